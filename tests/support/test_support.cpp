@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace sc::test {
+
+static fs::path envOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return fs::path(v && *v ? v : fallback);
+}
+
+fs::path dataDir() { return envOr("SC_TEST_DATA", SC_DEFAULT_TEST_DATA); }
+
+fs::path artifactsDir() {
+    fs::path dir = envOr("SC_ARTIFACTS", SC_DEFAULT_ARTIFACTS);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void keepArtifact(const fs::path& file, const std::string& name) {
+    fs::copy_file(file, artifactsDir() / name, fs::copy_options::overwrite_existing);
+}
+
+void keepArtifact(const std::vector<uint8_t>& bytes, const std::string& name) {
+    writeFile(artifactsDir() / name, bytes);
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "sc-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+std::vector<uint8_t> readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+} // namespace sc::test

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sc::test {
+
+// Folder of the checked-in fixtures (tests/data, or $SC_TEST_DATA).
+std::filesystem::path dataDir();
+
+// Folder that receives copies of files a user would get, so outside tools can
+// check them ($SC_ARTIFACTS, default build/artifacts). Created on demand.
+std::filesystem::path artifactsDir();
+
+// Copies a produced file into the artifacts folder under the given name.
+void keepArtifact(const std::filesystem::path& file, const std::string& name);
+void keepArtifact(const std::vector<uint8_t>& bytes, const std::string& name);
+
+// A fresh empty folder for one test, removed when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::vector<uint8_t> readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+
+} // namespace sc::test
