@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Sets (or, with nullopt, unsets) an environment variable for one scope and
+// restores it afterwards.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const std::optional<std::string>& value);
+    ~EnvGuard();
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Mode bits (07777) of a path, not following a final symlink.
+unsigned modeOf(const std::filesystem::path& p);
 
 std::vector<uint8_t> readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+// ---- Object clipboard -------------------------------------------------------
+
+enum class ClipboardKind : uint8_t { SlideObject, Scene };
+
+// A reference to a live slide object or scene of the model. The clipboard
+// never owns what it names; hasEvents marks interactive objects, which
+// cannot be pasted inside an event.
+struct ClipboardRef {
+    void* object = nullptr;
+    ClipboardKind kind = ClipboardKind::SlideObject;
+    bool hasEvents = false;
+};
+
+// The objects the last Copy or Cut put aside. An entry whose object is
+// deleted becomes empty (object == nullptr) rather than going away, so the
+// positions of the others stay; a paste skips empty entries.
+class ObjectClipboard {
+public:
+    void clear() { m_entries.clear(); }
+    void add(const ClipboardRef& ref) { m_entries.push_back(ref); }
+    size_t count() const { return m_entries.size(); }
+    const ClipboardRef& at(size_t index) const { return m_entries[index]; }
+    const std::vector<ClipboardRef>& entries() const { return m_entries; }
+
+    // Whether a paste finds slide objects; inside an event only when the
+    // first slide object is not interactive.
+    bool hasObjects(bool insideEvent) const;
+    bool hasScenes() const;
+    // Empties the first entry that names object.
+    void remove(const void* object);
+
+private:
+    std::vector<ClipboardRef> m_entries;
+};
+
+// ---- Process-wide state -----------------------------------------------------
+
+// Platform version codes, which callers compare numerically; this system
+// always reports the newest.
+inline constexpr int kWindowsVersionUnknown = -1;
+inline constexpr int kWindows10OrLater = 11;
+
+// Written during start-up (the flags by their owners) and read from any
+// thread afterwards. Folder strings end with "/".
+struct UCommon {
+    std::string programVersion = "11.00";
+    int windowsVersion = kWindowsVersionUnknown;
+    int16_t frameRate = 30;
+    bool mediaFoundationAvailable = false;
+    bool quickTimeAvailable = false;
+    bool pastingScenes = false;
+    bool mergingScenes = false;
+    ObjectClipboard clipboardObjects;
+
+    std::string programFolder;
+    std::string helpFolder;
+    std::string tempFolder;
+    std::string appDataFolder;
+    std::string samplesFolder;
+    std::string userAnimationsFolder;
+    std::string depotFolder;
+
+    std::string textTemplatesFolder;
+    std::string miscFolder;
+    std::string objectTransitionsInFolder;
+    std::string objectTransitionsOutFolder;
+    std::string textEffectsFolder;
+    std::string playerBarsFolder;
+    std::string playerBarsInfoFolder;
+    std::string clipartsFolder;
+    std::string preloadersFolder;
+    std::string animationsFolder;
+    std::string sketchToolsFolder;
+    std::string balloonsFolder;
+    std::string notesFolder;
+    std::string buttonsFolder;
+    std::string editsFolder;
+    std::string cursorsFolder;
+    std::string flashFolder;
+    std::string keystrokeFolder;
+    std::string htmlTemplatesFolder;
+    std::string audioGalleryFolder;
+    std::string introFolder;
+    std::string effectsFolder;
+    std::string docsFolder;
+    std::string addonsFolder;
+    std::string aiccFolder;
+    std::string scorm12Folder;
+    std::string scorm13Folder;
+    std::string flvFolder;
+    std::string wallpapersFolder;
+    std::string html5Folder;
+    std::string hotkeysFolder;
+    std::string charactersFolder;
+};
+
+UCommon& ucommon();
+
+// A named folder of the state, for listings.
+struct CommonFolder {
+    const char* name;
+    std::string UCommon::*folder;
+};
+
+// The sub-folders of the data folder in the order start-up builds them,
+// each with its path relative to depotFolder.
+struct DepotSubFolder {
+    const char* name;
+    std::string UCommon::*folder;
+    const char* relative;
+};
+
+inline constexpr std::array<DepotSubFolder, 32> kDepotSubFolders = {{
+    {"TextTemplatesFolder", &UCommon::textTemplatesFolder, "Text Templates/"},
+    {"MiscFolder", &UCommon::miscFolder, "Misc/"},
+    {"ObjectTransitionsInFolder", &UCommon::objectTransitionsInFolder, "Transitions/Object/In/"},
+    {"ObjectTransitionsOutFolder", &UCommon::objectTransitionsOutFolder, "Transitions/Object/Out/"},
+    {"TextEffectsFolder", &UCommon::textEffectsFolder, "Text Effects/"},
+    {"PlayerBarsFolder", &UCommon::playerBarsFolder, "Player Bars/"},
+    {"PlayerBarsInfoFolder", &UCommon::playerBarsInfoFolder, "Player Bars/Info/"},
+    {"ClipartsFolder", &UCommon::clipartsFolder, "Gallery/Cliparts/"},
+    {"PreloadersFolder", &UCommon::preloadersFolder, "Gallery/Preloaders/"},
+    {"AnimationsFolder", &UCommon::animationsFolder, "Animations/"},
+    {"SketchToolsFolder", &UCommon::sketchToolsFolder, "Animations/Sketch/Tools/"},
+    {"BalloonsFolder", &UCommon::balloonsFolder, "Objects/Balloons/"},
+    {"NotesFolder", &UCommon::notesFolder, "Objects/Notes/"},
+    {"ButtonsFolder", &UCommon::buttonsFolder, "Objects/Buttons/"},
+    {"EditsFolder", &UCommon::editsFolder, "Objects/Edits/"},
+    {"CursorsFolder", &UCommon::cursorsFolder, "Objects/Cursors/"},
+    {"FlashFolder", &UCommon::flashFolder, "Flash/"},
+    {"KeystrokeFolder", &UCommon::keystrokeFolder, "Objects/Keystroke/"},
+    {"HTMLTemplatesFolder", &UCommon::htmlTemplatesFolder, "HTML Templates/"},
+    {"AudioGalleryFolder", &UCommon::audioGalleryFolder, "Gallery/Audio/"},
+    {"IntroFolder", &UCommon::introFolder, "Intro/"},
+    {"EffectsFolder", &UCommon::effectsFolder, "Effects/"},
+    {"DocsFolder", &UCommon::docsFolder, "Docs/"},
+    {"AddonsFolder", &UCommon::addonsFolder, "Addons/"},
+    {"AICCFolder", &UCommon::aiccFolder, "Lms/AICC/"},
+    {"Scorm12Folder", &UCommon::scorm12Folder, "Lms/Scorm12/"},
+    {"Scorm13Folder", &UCommon::scorm13Folder, "Lms/Scorm13/"},
+    {"FLVFolder", &UCommon::flvFolder, "Objects/FLV/"},
+    {"WallpapersFolder", &UCommon::wallpapersFolder, "Gallery/Wallpapers/"},
+    {"HTML5Folder", &UCommon::html5Folder, "HTML5/"},
+    {"HotkeysFolder", &UCommon::hotkeysFolder, "Objects/Hotkeys/"},
+    {"CharactersFolder", &UCommon::charactersFolder, "Characters/"},
+}};
+
+inline constexpr std::array<CommonFolder, 7> kMainFolders = {{
+    {"ProgramFolder", &UCommon::programFolder},
+    {"HelpFolder", &UCommon::helpFolder},
+    {"TempFolder", &UCommon::tempFolder},
+    {"AppDataFolder", &UCommon::appDataFolder},
+    {"SamplesFolder", &UCommon::samplesFolder},
+    {"UserAnimationsFolder", &UCommon::userAnimationsFolder},
+    {"DepotFolder", &UCommon::depotFolder},
+}};
+
+// ---- Start-up and exit ------------------------------------------------------
+
+// Sets up the state once per process; later calls only count. Folders that
+// cannot be created are not reported (later file operations fail), except
+// the working folder: without it the answer is false and tempFolder empty.
+bool initializeCommonUnit();
+// Undoes the set-up when the last initialization is matched: empties the
+// clipboard and removes this instance's working folder.
+void finalizeCommonUnit();
+
+// Text of the last start-up failure.
+const std::string& commonUnitError();
+
+// ---- Environment probes -----------------------------------------------------
+
+int getWindowsVersionCode();
+// Four numbers joined by dots, from the build's version.
+std::string getProgramVersion();
+
+// Whether the SWF player is installed in the data folder.
+bool detectFlashPlayer();
+// True when the SWF player is present; otherwise hands the user the text of
+// flashPlayerMissingText() (to standard error when tell is empty) and
+// answers false, and the program ends.
+bool checkFlashPlayer(const std::function<void(const std::string&)>& tell = {});
+std::string flashPlayerMissingText();
+
+// Nothing to restore here: the display stack needs no acceleration fix.
+void fixDisplayAcceleration();
+
+bool isCJKSystemLanguage();
+// For a locale name such as "ja_JP" or "zh-Hant-TW".
+bool isCJKLocaleName(const std::string& localeName);
+
+bool hasAudioInput();
+// Name of the first capture device (at most 32 characters), empty when none.
+std::string getFirstAudioInputName();
+// Index of the device saved in the settings, -1 for the default device:
+// when the name is empty, when fewer than two devices exist, or when none
+// has that name (compared without regard to case).
+int findAudioInputIndex(const std::string& savedName);
+
+// Identifiers of getSpecialFolder.
+inline constexpr int kFolderDesktop = 0;
+inline constexpr int kFolderDocuments = 5;
+inline constexpr int kFolderRoamingAppData = 26;
+inline constexpr int kFolderLocalAppData = 28;
+
+// Each answers a folder ending with "/", empty when the system has none.
+std::string getSpecialFolder(int id);
+std::string getDesktopFolder();
+std::string getLocalAppDataFolder();
+std::string getDefaultMoviesFolder();
+std::string getTempFolder();
+
+// Trust lists belong to the old browser plug-in; the SWF player in use
+// grants local movies nothing through files, so nothing is recorded.
+void addFlashTrustPath(const std::string& path);
+
+// ---- Object clipboard of the process ----------------------------------------
+
+bool clipboardHasObjects(bool insideEvent);
+bool clipboardHasScenes();
+void removeFromClipboard(const void* object);
+
+} // namespace sc

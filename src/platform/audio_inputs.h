@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+// The sound system's capture devices (microphones and line inputs), in the
+// order the system lists them; index 0 is the first device.
+class AudioInputs {
+public:
+    virtual ~AudioInputs() = default;
+    // Human-readable names of the devices.
+    virtual std::vector<std::string> deviceNames() = 0;
+};
+
+// The source the program asks. Until a sound backend installs itself it is
+// a stand-in that reports no devices, as on a machine without sound input.
+AudioInputs& audioInputs();
+
+// Installs the source of device lists; nullptr restores the stand-in.
+void setAudioInputs(std::unique_ptr<AudioInputs> inputs);
+
+} // namespace sc
