@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "flash/swf_movie.h"
+
+#include "common/zlib_block.h"
+#include "flash/swf_bit_writer.h"
+#include "flash/swf_tag_code.h"
+#include "platform/atomic_file.h"
+
+#include <limits>
+
+namespace sc {
+
+namespace {
+
+// The frame RECT always uses 18-bit fields (5 + 4 x 18 bits, padded to 10
+// bytes), then the 8.8 frame rate and the frame count.
+void writeFrameHeader(FSWFStream& s, Twips width, Twips height, uint8_t frameRate,
+                      uint16_t frameCount) {
+    {
+        SwfBitWriter bits(s);
+        bits.writeUB(18, 5);
+        bits.writeSB(0, 18, "movie XMin");
+        bits.writeSB(width.get(), 18, "movie width");
+        bits.writeSB(0, 18, "movie YMin");
+        bits.writeSB(height.get(), 18, "movie height");
+    }
+    s.writeByte(0);
+    s.writeByte(frameRate);
+    s.writeWord(frameCount);
+}
+
+void writeFileHeader(std::vector<uint8_t>& out, bool compressed, uint8_t version,
+                     uint32_t fileLength) {
+    out.push_back(compressed ? 'C' : 'F');
+    out.push_back('W');
+    out.push_back('S');
+    out.push_back(version);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(fileLength >> (8 * i)));
+}
+
+// The body as one zlib stream at level 9; zlib needs it in one block, the
+// only copy of the payloads the writer makes. Empty when zlib fails.
+std::vector<uint8_t> compressBody(const FSWFStream& body) {
+    std::vector<uint8_t> plain = body.toBytes();
+    return zlibCompress(plain.data(), plain.size(), 9);
+}
+
+} // namespace
+
+FObjCollection::FObjCollection() = default;
+FObjCollection::~FObjCollection() = default;
+
+void FObjCollection::addObjectImpl(std::unique_ptr<FObj> obj) {
+    if (!obj)
+        return;
+    if (obj->isFrame()) {
+        if (m_frameCount == std::numeric_limits<uint16_t>::max())
+            fail("The movie holds more than 65,535 frames.");
+        else
+            ++m_frameCount;
+    }
+    m_objects.push_back(std::move(obj));
+}
+
+uint16_t FObjCollection::nextCharacterId() {
+    if (m_characterIdCounter == std::numeric_limits<uint16_t>::max()) {
+        fail("The movie holds more than 65,535 characters.");
+        return 0;
+    }
+    return ++m_characterIdCounter;
+}
+
+void FObjCollection::fail(std::string message) {
+    if (!m_failed) {
+        m_failed = true;
+        m_error = std::move(message);
+    }
+}
+
+bool FObjCollection::encodeBody(FSWFStream& body, Twips width, Twips height, uint8_t frameRate) {
+    writeFrameHeader(body, width, height, frameRate, m_frameCount);
+    for (const auto& obj : m_objects)
+        obj->writeToStream(body);
+    body.writeTagHeader(SwfTag::End, 0);
+    if (body.failed()) {
+        fail(body.error());
+        return false;
+    }
+    if (body.getSize() > std::numeric_limits<uint32_t>::max() - 8) {
+        fail("The movie is larger than 4 GiB.");
+        return false;
+    }
+    return true;
+}
+
+bool FObjCollection::saveToBuffer(std::vector<uint8_t>& out, Twips width, Twips height,
+                                  uint8_t frameRate, bool compressed) {
+    if (m_failed)
+        return false;
+    FSWFStream body(m_version);
+    if (!encodeBody(body, width, height, frameRate))
+        return false;
+    std::vector<uint8_t> bytes;
+    writeFileHeader(bytes, compressed, m_version, uint32_t(body.getSize() + 8));
+    if (compressed) {
+        std::vector<uint8_t> z = compressBody(body);
+        if (z.empty()) {
+            m_error = "The movie could not be compressed.";
+            return false;
+        }
+        bytes.insert(bytes.end(), z.begin(), z.end());
+    } else {
+        body.appendTo(bytes);
+    }
+    out = std::move(bytes);
+    m_error.clear();
+    return true;
+}
+
+bool FObjCollection::saveToFile(const std::filesystem::path& fileName, Twips width, Twips height,
+                                uint8_t frameRate, bool compressed) {
+    if (m_failed)
+        return false;
+    FSWFStream body(m_version);
+    if (!encodeBody(body, width, height, frameRate))
+        return false;
+
+    AtomicFile file(fileName);
+    auto fileError = [&] {
+        m_error = "Movie file cannot be written: " + fileName.string() +
+                  (file.error().empty() ? std::string() : ": " + file.error());
+        return false;
+    };
+    if (!file.isOpen())
+        return fileError();
+    std::vector<uint8_t> header;
+    writeFileHeader(header, compressed, m_version, uint32_t(body.getSize() + 8));
+    if (!file.write(header))
+        return fileError();
+    if (compressed) {
+        std::vector<uint8_t> z = compressBody(body);
+        if (z.empty()) {
+            m_error = "The movie could not be compressed.";
+            return false;
+        }
+        if (!file.write(z))
+            return fileError();
+    } else if (!body.writeToFile(file)) {
+        return fileError();
+    }
+    if (!file.commit())
+        return fileError();
+    m_error.clear();
+    return true;
+}
+
+} // namespace sc

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "flash/swf_tag.h"
+#include "flash/swf_types.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace sc {
+
+class FSWFStream;
+
+// A SWF movie under construction: its tags in output order, its frame count,
+// its SWF version and its character-ID counter, and the writer of the "FWS"
+// (plain) and "CWS" (zlib) files.
+//
+// Each movie numbers its own characters from 1, so two movies can be built at
+// the same time. A failed build (an ID past 65,535, a value that does not fit
+// its field) is sticky: every save then returns false. A file that cannot be
+// written makes that save return false. error() says what went wrong.
+class FObjCollection {
+public:
+    FObjCollection();
+    virtual ~FObjCollection();
+    FObjCollection(const FObjCollection&) = delete;
+    FObjCollection& operator=(const FObjCollection&) = delete;
+
+    // Appends a tag and takes ownership; a ShowFrame counts one frame.
+    // Returns the tag for further use by the caller.
+    template <typename T> T* addObject(std::unique_ptr<T> obj) {
+        static_assert(std::is_base_of_v<FObj, T>);
+        T* raw = obj.get();
+        addObjectImpl(std::unique_ptr<FObj>(std::move(obj)));
+        return raw;
+    }
+
+    // The next character ID of this movie (1 for its first character). Past
+    // 65,535 the movie fails and 0 is returned.
+    uint16_t nextCharacterId();
+    // The last ID handed out (0 before the first).
+    uint16_t lastCharacterId() const { return m_characterIdCounter; }
+
+    uint16_t frameCount() const { return m_frameCount; }
+    const std::vector<std::unique_ptr<FObj>>& objects() const { return m_objects; }
+
+    // Vertical offset (pixels) at which scene content starts; only the
+    // builders that place content read it.
+    int contentTop() const { return m_contentTop; }
+    void setContentTop(int pixels) { m_contentTop = pixels; }
+
+    // SWF version of the file header; 6 for a new movie.
+    uint8_t version() const { return m_version; }
+    void setVersion(uint8_t version) { m_version = version; }
+
+    // Writes the movie file atomically (an existing file is replaced only by a
+    // complete new one). Width and height in twips, frame rate in whole frames
+    // per second. False, with error(), when the movie failed or the file could
+    // not be written.
+    bool saveToFile(const std::filesystem::path& fileName, Twips width, Twips height,
+                    uint8_t frameRate, bool compressed);
+    // The same bytes into `out` (replacing its content).
+    bool saveToBuffer(std::vector<uint8_t>& out, Twips width, Twips height, uint8_t frameRate,
+                      bool compressed);
+
+    // True once the build failed (a field or ID out of range); sticky.
+    bool failed() const { return m_failed; }
+    // What the build failure or the last failed save was about.
+    const std::string& error() const { return m_error; }
+    // Records a failure of the build; the first one stays.
+    void fail(std::string message);
+
+private:
+    void addObjectImpl(std::unique_ptr<FObj> obj);
+    // Frame header, every tag, End. False (and failed) when a field did not fit.
+    bool encodeBody(FSWFStream& body, Twips width, Twips height, uint8_t frameRate);
+
+    std::vector<std::unique_ptr<FObj>> m_objects;
+    uint16_t m_frameCount = 0;
+    int m_contentTop = 0;
+    uint8_t m_version = 6;
+    uint16_t m_characterIdCounter = 0;
+    bool m_failed = false;
+    std::string m_error;
+};
+
+} // namespace sc
