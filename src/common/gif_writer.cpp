@@ -3,8 +3,10 @@
 
 #include "common/bitmap.h"
 
+#include <gif_lib.h>
 #include <libimagequant.h>
 #include <memory>
+#include <utility>
 
 namespace sc {
 
@@ -58,94 +60,56 @@ bool quantise(const QImage& picture, std::vector<uint8_t>& indexes,
     return true;
 }
 
-// Variable-length LZW codes, least significant bit first, as GIF packs them.
-class CodeWriter {
-public:
-    explicit CodeWriter(std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    void put(int code, int bits) {
-        m_acc |= uint32_t(code) << m_count;
-        m_count += bits;
-        while (m_count >= 8) {
-            m_bytes.push_back(uint8_t(m_acc));
-            m_acc >>= 8;
-            m_count -= 8;
-        }
-    }
-    void flush() {
-        if (m_count > 0)
-            m_bytes.push_back(uint8_t(m_acc));
-        m_acc = 0;
-        m_count = 0;
-    }
-
-private:
-    std::vector<uint8_t>& m_bytes;
-    uint32_t m_acc = 0;
-    int m_count = 0;
+// Collects giflib's output in memory; a failed append is remembered, as
+// giflib does not check the write of the trailer.
+struct GifSink {
+    std::vector<uint8_t>& bytes;
+    bool failed = false;
 };
 
-// LZW-compresses the indexes into a plain byte stream.
-std::vector<uint8_t> lzw(const std::vector<uint8_t>& indexes, int minCodeSize) {
-    constexpr int kMaxCodes = 4096;
-    constexpr int kTableSize = 8192; // open addressing, at most half full
-    const int clearCode = 1 << minCodeSize;
-    const int endCode = clearCode + 1;
-
-    std::vector<int32_t> keys(kTableSize);
-    std::vector<uint16_t> codes(kTableSize);
-    auto resetTable = [&] { std::fill(keys.begin(), keys.end(), -1); };
-
-    std::vector<uint8_t> bytes;
-    CodeWriter out(bytes);
-    int codeSize = minCodeSize + 1;
-    int nextCode = clearCode + 2;
-    bool cleared = false;
-    // Writes a code; the width grows once the table has outgrown it, one code
-    // late, as the decoder's table lags one entry behind.
-    auto writeCode = [&](int code) {
-        out.put(code, codeSize);
-        if (cleared) {
-            codeSize = minCodeSize + 1;
-            cleared = false;
-        } else if (nextCode > (1 << codeSize) - 1 && codeSize < 12) {
-            ++codeSize;
-        }
-    };
-
-    resetTable();
-    writeCode(clearCode);
-    int prefix = indexes[0];
-    for (size_t i = 1; i < indexes.size(); ++i) {
-        const int k = indexes[i];
-        const int32_t key = prefix << 8 | k;
-        uint32_t slot = (uint32_t(key) * 2654435761u) >> 19; // 13 bits
-        while (keys[slot] != -1 && keys[slot] != key)
-            slot = (slot + 1) & (kTableSize - 1);
-        if (keys[slot] == key) {
-            prefix = codes[slot];
-            continue;
-        }
-        writeCode(prefix);
-        if (nextCode < kMaxCodes) {
-            keys[slot] = key;
-            codes[slot] = uint16_t(nextCode++);
-        } else {
-            resetTable();
-            nextCode = clearCode + 2;
-            cleared = true;
-            writeCode(clearCode);
-        }
-        prefix = k;
+int writeToSink(GifFileType* gif, const GifByteType* data, int length) {
+    auto* sink = static_cast<GifSink*>(gif->UserData);
+    if (length < 0) {
+        sink->failed = true;
+        return 0;
     }
-    writeCode(prefix);
-    writeCode(endCode);
-    out.flush();
-    return bytes;
+    try {
+        sink->bytes.insert(sink->bytes.end(), data, data + length);
+    } catch (...) {
+        // No exception may cross giflib's C frames.
+        sink->failed = true;
+        return 0;
+    }
+    return length;
 }
 
-void putU16(std::vector<uint8_t>& out, int v) {
-    out.push_back(uint8_t(v & 0xFF));
-    out.push_back(uint8_t((v >> 8) & 0xFF));
+struct ColorMapDeleter {
+    void operator()(ColorMapObject* p) const { GifFreeMapObject(p); }
+};
+
+// Writes one image with a global palette and no extensions; false on any
+// giflib error. Always closes the encoder, which frees it.
+bool writeGif(GifFileType* gif, int w, int h, const std::vector<uint32_t>& palette,
+              std::vector<uint8_t>& indexes) {
+    int tableBits = 1;
+    while ((1 << tableBits) < int(palette.size()))
+        ++tableBits;
+    std::vector<GifColorType> colours(size_t(1) << tableBits, GifColorType{0, 0, 0});
+    for (size_t i = 0; i < palette.size(); ++i)
+        colours[i] = GifColorType{GifByteType(palette[i] >> 16), GifByteType(palette[i] >> 8),
+                                  GifByteType(palette[i])};
+    std::unique_ptr<ColorMapObject, ColorMapDeleter> map(
+        GifMakeMapObject(int(colours.size()), colours.data()));
+
+    // The header says GIF89a although no extension needs it.
+    EGifSetGifVersion(gif, true);
+    bool ok = map && EGifPutScreenDesc(gif, w, h, 8, 0, map.get()) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, indexes.data() + size_t(y) * size_t(w), w) == GIF_OK;
+    int error = 0;
+    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+    return ok && closed;
 }
 
 } // namespace
@@ -159,38 +123,15 @@ bool encodeGif(const QImage& source, std::vector<uint8_t>& out) {
     if (!quantise(picture, indexes, palette))
         return false;
 
-    int tableBits = 1;
-    while ((1 << tableBits) < int(palette.size()))
-        ++tableBits;
-    const int minCodeSize = std::max(2, tableBits);
-
-    out = {'G', 'I', 'F', '8', '9', 'a'};
-    putU16(out, picture.width());
-    putU16(out, picture.height());
-    out.push_back(uint8_t(0x80 | 0x70 | (tableBits - 1))); // global table, 8-bit colour
-    out.push_back(0);                                      // background index
-    out.push_back(0);                                      // pixel aspect
-    for (int i = 0; i < (1 << tableBits); ++i) {
-        uint32_t c = i < int(palette.size()) ? palette[size_t(i)] : 0;
-        out.push_back(uint8_t(c >> 16));
-        out.push_back(uint8_t(c >> 8));
-        out.push_back(uint8_t(c));
-    }
-    out.push_back(0x2C); // image descriptor
-    putU16(out, 0);
-    putU16(out, 0);
-    putU16(out, picture.width());
-    putU16(out, picture.height());
-    out.push_back(0);
-    out.push_back(uint8_t(minCodeSize));
-    const std::vector<uint8_t> data = lzw(indexes, minCodeSize);
-    for (size_t pos = 0; pos < data.size(); pos += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - pos);
-        out.push_back(uint8_t(n));
-        out.insert(out.end(), data.begin() + ptrdiff_t(pos), data.begin() + ptrdiff_t(pos + n));
-    }
-    out.push_back(0);    // end of image data
-    out.push_back(0x3B); // trailer
+    std::vector<uint8_t> bytes;
+    GifSink sink{bytes};
+    int error = 0;
+    GifFileType* gif = EGifOpen(&sink, writeToSink, &error);
+    if (!gif)
+        return false;
+    if (!writeGif(gif, picture.width(), picture.height(), palette, indexes) || sink.failed)
+        return false;
+    out = std::move(bytes);
     return true;
 }
 
