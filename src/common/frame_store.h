@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/changed_rects.h"
+#include "common/typed_stream.h"
+
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+// One rectangle of a frame record; right and bottom are exclusive. In a
+// changed-rectangle record the payload is where the rectangle's pixels lie in
+// the record's inflated block; in a key record both are 0 and the rectangle
+// only says where the picture differs from the one before.
+struct TKFrameRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t payloadOffset = 0;
+    int32_t payloadSize = 0;
+    // Set while decoding: a later record paints over the whole rectangle.
+    bool hidden = false;
+
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+};
+
+// One record of the frame store: a picture that starts showing at `time`.
+struct TKFrameRecord {
+    static constexpr uint8_t kKey = 0;
+    static constexpr uint8_t kChanged = 1;
+    static constexpr uint8_t kFormatPalette = 0; // 8-bit palette BMP payloads
+    static constexpr uint8_t kFormatRaw = 1;     // raw 32-bit pixels
+
+    uint8_t kind = kKey;
+    double time = 1.0; // frame number, 1-based, fractions allowed
+    int64_t offset = 0;
+    int32_t size = 0; // Z + 8; 0 when the record has no block
+    uint8_t format = kFormatRaw;
+    int32_t width = 0; // 0 x 0: an empty record that shows nothing
+    int32_t height = 0;
+    std::vector<TKFrameRect> rects;
+
+    // Kept for the SWF export of the record.
+    TKStream swfCache;
+    int32_t swfPartCount = 0;
+    bool swfPreviousPlaced = false;
+    // Copy of `time` kept by the timing snapshot.
+    double savedTime = 0.0;
+
+    bool isEmpty() const { return width == 0 || height == 0; }
+};
+
+// The frame store of one scene: records on the frame timeline (30 per
+// second) whose pictures are zlib blocks appended to the data file
+// fileName() + ".sc60". Key records hold a whole picture, changed-rectangle
+// records only the rectangles that differ from the picture before. The index
+// of records lives in memory and is written into a typed stream: the scene's
+// record, or for a recording the index file fileName() + ".sc60h".
+//
+// Failing operations return false (or an empty picture) and set lastError();
+// the records stay as they were. A store is used by one thread at a time and
+// takes no locks.
+class TKFMFile {
+public:
+    TKFMFile();
+    ~TKFMFile();
+    TKFMFile(const TKFMFile&) = delete;
+    TKFMFile& operator=(const TKFMFile&) = delete;
+
+    // A store of a scene without recording: one empty record.
+    static std::unique_ptr<TKFMFile> createEmpty();
+
+    // --- names ---
+    const std::string& fileName() const { return m_fileName; }
+    void setFileName(const std::string& base) { m_fileName = base; }
+    std::string dataFilePath() const { return m_fileName + ".sc60"; }
+    std::string indexFilePath() const { return m_fileName + ".sc60h"; }
+
+    // --- fields ---
+    uint8_t pixelFormat() const { return m_pixelFormat; }
+    void setPixelFormat(uint8_t format) { m_pixelFormat = format; }
+    bool isEmptyMovie() const { return m_isEmptyMovie; }
+    int32_t extraFrames() const { return m_extraFrames; }
+    void setExtraFrames(int32_t frames) { m_extraFrames = frames; }
+    int32_t savedExtraFrames() const { return m_savedExtraFrames; }
+    void setSavedExtraFrames(int32_t frames) { m_savedExtraFrames = frames; }
+    bool modified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    int32_t lastExportWidth() const { return m_lastExportWidth; }
+    int32_t lastExportHeight() const { return m_lastExportHeight; }
+    void setLastExportSize(int32_t w, int32_t h) {
+        m_lastExportWidth = w;
+        m_lastExportHeight = h;
+    }
+    const std::vector<TKFrameRecord>& records() const { return m_records; }
+    std::vector<TKFrameRecord>& records() { return m_records; }
+    const std::vector<int32_t>& frameTable() const { return m_frameTable; }
+    void clearFrameTable() { m_frameTable.clear(); }
+    const QImage& cachedPicture() const { return m_cachedPicture; }
+    int cachedIndex() const { return m_cachedIndex; }
+    const std::string& lastError() const { return m_lastError; }
+
+    // --- appending ---
+    // Appends picture P starting at `time` in `format` (0 palette, 1 raw):
+    // a key record or a changed-rectangle record by the key rule. A picture
+    // equal to the last one adds nothing (and succeeds).
+    bool addFrame(const QImage& picture, uint8_t format, double time);
+    // Appends a key record whose block is the compressed block of a
+    // compressed bitmap file, copied without decoding. False (nothing
+    // appended) when the file is missing or malformed.
+    bool addFrameFromFile(const std::filesystem::path& file, int time);
+    // Appends an empty record at getLength(); answers its index.
+    int addEmptyFrame();
+
+    // --- decoding ---
+    // Decodes record `index` and caches it. An index outside the records
+    // gives a null picture and true, leaving the cache alone; a failed decode
+    // gives a null picture and false.
+    bool getFrame(QImage& picture, int index);
+    void clearCache();
+
+    // --- timeline ---
+    int count() const { return int(m_records.size()); }
+    int getFrameCount() const { return m_records.empty() ? 1 : count(); }
+    int getLength() const;
+    void setLength(int frames);
+    // A record's time; 1.0 without records or for an index outside them.
+    double getFrameTime(int index) const;
+    int getFrameStart(int index) const;
+    // Nothing without records or for an index outside them.
+    void setFrameTime(int index, double time);
+    void getFrameRange(int index, int& first, int& last) const;
+    // Record shown at frame `frame` (1-based); with `rebuild` by a linear
+    // search after dropping the frame table, else through the table.
+    int frameIndexAt(int frame, bool rebuild = false);
+    int findFrameAt(int frame) const;
+    void getFrameSizeAt(int frame, int& width, int& height) const;
+    void getFirstFrameSize(int& width, int& height) const;
+    bool isLastFrameBlank() const;
+
+    // --- data file ---
+    bool openDataFile(bool write);
+    void closeDataFile();
+    bool dataFileOpen() const { return m_fd >= 0; }
+    bool dataFileWritable() const { return m_fd >= 0 && m_dataFileWritable; }
+
+    // --- index ---
+    // Appends the records of an index read from the stream. A truncated or
+    // malformed index gives false and appends nothing.
+    bool readIndex(TKStream& stream);
+    void writeIndex(TKStream& stream) const;
+    // Compacts, writes the index file and closes the data file.
+    bool saveIndex();
+    // Takes over the recording at base path `base`: reads its index file,
+    // moves its data file to this store's data file name and deletes the
+    // index file. On failure nothing changes and the recording's files stay.
+    bool loadFromFile(const std::string& base);
+
+    // Rewrites the data file without the blocks of replaced records; nothing
+    // when no edit left such blocks behind.
+    bool compact();
+
+    // --- building blocks of the record encodings ---
+    // Encodes `picture` as record `rec`'s key block and appends it; sets
+    // kind, offset, size, width and height (the rectangles are the caller's).
+    bool writeKeyBlock(TKFrameRecord& rec, const QImage& picture);
+    // Encodes the given rectangles of `picture` as `rec`'s changed-rectangle
+    // block and appends it; sets kind, rects with their payloads, offset,
+    // size, width and height. No rectangles give no block (size 0).
+    bool writeDeltaBlock(TKFrameRecord& rec, const QImage& picture, const RectsArray& changed);
+    // Reads and inflates at least the first `needed` bytes (all when -1) of
+    // a record's block into `content`; answers R through `contentSize`.
+    bool readBlock(const TKFrameRecord& rec, std::vector<uint8_t>& content,
+                   int64_t* contentSize = nullptr, int64_t needed = -1);
+
+private:
+    bool fail(const std::string& text);
+    bool decodeFrame(QImage& picture, int index);
+    bool decodeKey(const TKFrameRecord& rec, QImage& picture);
+    bool paintChanged(const TKFrameRecord& rec, QImage& picture);
+    bool needsKeyFrame(const QImage& picture) const;
+    // Appends the block in m_blockBuffer (of `blockSize` bytes, or the one
+    // being deflated into it when -1) and sets the record's offset and size.
+    bool finishBlock(TKFrameRecord& rec, int64_t blockSize = -1);
+    bool appendBytes(const uint8_t* data, size_t size, int64_t& offset);
+    bool readRaw(int64_t offset, void* out, size_t size);
+    // Reads a record's block into m_blockBuffer and checks its header;
+    // answers R and the zlib stream's bytes.
+    bool loadBlock(const TKFrameRecord& rec, int64_t& contentSize, const uint8_t*& stream,
+                   size_t& streamSize);
+    bool parseIndex(TKStream& stream, std::vector<TKFrameRecord>& records, uint8_t& pixelFormat,
+                    int32_t& extraFrames);
+    // Makes m_cachedPicture the picture of the last record.
+    bool cacheLastPicture();
+
+    std::string m_fileName;
+    uint8_t m_pixelFormat = 1;
+    bool m_isEmptyMovie = false;
+    int32_t m_extraFrames = 0;
+    int32_t m_savedExtraFrames = 0;
+    std::vector<TKFrameRecord> m_records;
+    int m_fd = -1;
+    bool m_dataFileWritable = false;
+    int64_t m_dataSize = 0; // end of the open data file
+    QImage m_cachedPicture;
+    int m_cachedIndex = -1;
+    bool m_modified = false;
+    std::vector<int32_t> m_frameTable;
+    int32_t m_lastExportWidth = 0;
+    int32_t m_lastExportHeight = 0;
+    std::string m_lastError;
+
+    // Reused between blocks so appends do not allocate picture-sized buffers.
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
+    struct KeyBands;
+    std::unique_ptr<KeyBands> m_keyBands;
+    std::vector<uint8_t> m_blockBuffer;
+    std::vector<uint8_t> m_contentBuffer;
+};
+
+} // namespace sc
