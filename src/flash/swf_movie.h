@@ -47,6 +47,10 @@ public:
 
     uint16_t frameCount() const { return m_frameCount; }
     const std::vector<std::unique_ptr<FObj>>& objects() const { return m_objects; }
+    // Removes the tags for which `pred` is true.
+    void removeObjectsIf(const std::function<bool(const FObj&)>& pred) {
+        m_frameCount = uint16_t(m_frameCount - eraseObjectsIf(m_objects, pred));
+    }
 
     // Vertical offset (pixels) at which scene content starts; only the
     // builders that place content read it.

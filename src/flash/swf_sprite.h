@@ -29,6 +29,10 @@ public:
 
     uint16_t frameCount() const { return m_frameCount; }
     const std::vector<std::unique_ptr<FObj>>& objects() const { return m_objects; }
+    // Removes the tags for which `pred` is true.
+    void removeObjectsIf(const std::function<bool(const FObj&)>& pred) {
+        m_frameCount = uint16_t(m_frameCount - eraseObjectsIf(m_objects, pred));
+    }
 
     // ID, frame count, every tag in order, End. A sprite with more than 65,535
     // frames fails the stream.

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace sc {
 
@@ -21,6 +24,12 @@ public:
     // True for a tag that ends a frame (ShowFrame).
     virtual bool isFrame() const { return false; }
 };
+
+using FObjList = std::vector<std::unique_ptr<FObj>>;
+
+// Removes the tags of a list for which `pred` is true and answers how many of
+// them ended a frame, so the owner can keep its frame count.
+size_t eraseObjectsIf(FObjList& tags, const std::function<bool(const FObj&)>& pred);
 
 // Base of definition tags. Characters take their ID from the movie being built
 // when they are constructed; definitions without an ID (sound stream heads and

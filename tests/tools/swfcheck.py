@@ -146,6 +146,20 @@ def _define_sound(self):
     return obj
 
 
+def _define_bits_jpeg2(self):
+    # The stock decoder wants the JPEG start marker first; players expect and
+    # skip the FF D9 FF D8 prefix our writer puts before the JPEG.
+    length = _tag_length(self)
+    obj = swfparser._make_object("DefineBitsJPEG2")
+    obj.CharacterID = unpack_ui16(self._src)
+    data = self._src.read(length - 2)
+    if data[:4] == b"\xff\xd9\xff\xd8":
+        data = data[4:]
+    if data[:2] != b"\xff\xd8" or not data.endswith(b"\xff\xd9"):
+        raise ValueError("DefineBitsJPEG2 without a JPEG file")
+    return obj
+
+
 def _lossless(name, alpha):
     def handler(self):
         length = _tag_length(self)
@@ -224,6 +238,7 @@ P._handle_tag_definesound = _define_sound
 P._handle_tag_definebitslossless = _lossless("DefineBitsLossless", False)
 P._handle_tag_definebitslossless2 = _lossless("DefineBitsLossless2", True)
 P._handle_tag_definebutton2 = _define_button2
+P._handle_tag_definebitsjpeg2 = _define_bits_jpeg2
 
 
 SUMMARY_FIRST = ("CharacterID", "CharacterId", "ButtonId", "SoundId", "Depth", "Name",
