@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Build-time generator of the data folder's files.
+//
+//   sc_depot_gen folders DEPOT                  the data folder and its sub-folders
+//   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
+//   sc_depot_gen probe-merge COMPILED.swf OUT   the probe around compiled Haxe code
+
+#include "depot_writer.h"
+#include "probe_movies.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+int main(int argc, char** argv) {
+    using namespace sc::depot;
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    std::string error;
+    bool ok = false;
+    if (command == "folders" && argc == 3) {
+        ok = createDepotFolders(argv[2], error);
+    } else if (command == "probe-library" && argc == 3) {
+        ok = writeProbeLibrary(argv[2], error);
+    } else if (command == "probe-merge" && argc == 4) {
+        ok = writeProbeMerged(argv[2], argv[3], error);
+    } else {
+        std::fprintf(stderr,
+                     "usage: %s folders DEPOT | probe-library OUT.swf | "
+                     "probe-merge COMPILED.swf OUT.swf\n",
+                     argv[0]);
+        return 2;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "sc_depot_gen %s: %s\n", std::string(command).c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
