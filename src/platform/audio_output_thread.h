@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/audio_output.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sc {
+
+// The thread and callback handling shared by the output backends; a backend
+// supplies the device operations, which all run on the output thread except
+// openDevice() (on the thread calling start(), so that a refusal is reported
+// by start()).
+class AudioOutputThread : public AudioOutput {
+public:
+    bool start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
+               StoppedFunction stopped) override;
+    void stop() override;
+    bool isActive() const override { return m_active; }
+    const std::string& error() const override { return m_error; }
+
+protected:
+    virtual bool openDevice() = 0;
+    // Queues one buffer; blocks while the queue is full. False on a device error.
+    virtual bool writeDevice(const uint8_t* data, size_t size) = 0;
+    // Waits until everything queued has played.
+    virtual void drainDevice() = 0;
+    // Drops what is queued.
+    virtual void dropDevice() = 0;
+    virtual void closeDevice() = 0;
+
+    const Format& format() const { return m_format; }
+    size_t bufferBytes() const { return m_bufferBytes; }
+    int bufferCount() const { return m_bufferCount; }
+    bool abortRequested() const { return m_abort; }
+    void setError(const std::string& text) { m_error = text; }
+    // Sleeps until `until` or until stop() is called; false when stopped.
+    bool waitOrAbort(std::chrono::steady_clock::time_point until);
+
+    // Backends call stop() in their destructor, before their members go.
+    ~AudioOutputThread() override = default;
+
+private:
+    void run();
+
+    Format m_format;
+    size_t m_bufferBytes = 0;
+    int m_bufferCount = 0;
+    FillFunction m_fill;
+    StoppedFunction m_stopped;
+    std::thread m_thread;
+    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_active{false};
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::string m_error;
+};
+
+} // namespace sc
