@@ -31,6 +31,6 @@ function(sc_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} sc_test_support GTest::gtest GTest::gmock
                                           GTest::gtest_main)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "SC_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "SC_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data\\;QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()

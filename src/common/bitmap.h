@@ -20,8 +20,15 @@ inline bool bitmapSizeAllowed(int64_t w, int64_t h) {
     return w > 0 && h > 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide;
 }
 
-// Byte size of the pixels of a w x h picture, in 64 bits.
-inline int64_t bitmapByteSize(int64_t w, int64_t h) { return w * h * 4; }
+// Byte size of the pixels of a w x h picture, in 64 bits. Sizes read from a
+// file can be anything: a negative or absurd side answers INT64_MAX, which no
+// "bytes remaining" check accepts.
+inline int64_t bitmapByteSize(int64_t w, int64_t h) {
+    constexpr int64_t kSideLimit = int64_t(1) << 30;
+    if (w < 0 || h < 0 || w > kSideLimit || h > kSideLimit)
+        return INT64_MAX;
+    return w * h * 4;
+}
 
 // A zero-filled (transparent black) picture; a null image when w or h is 0.
 inline QImage newBitmap(int w, int h) {

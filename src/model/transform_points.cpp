@@ -47,7 +47,8 @@ TKViewTransform TKTransformationPoints::baseValues() const {
 
 int TKTransformationPoints::compareTransformationPoints(const TKTransformationPoint& a,
                                                         const TKTransformationPoint& b) {
-    return a.getFrame() - b.getFrame();
+    // Frames read from a file can be anywhere in the int range.
+    return a.getFrame() < b.getFrame() ? -1 : a.getFrame() > b.getFrame() ? 1 : 0;
 }
 
 void TKTransformationPoints::sortItems() {

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/ui/display_list.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QOpenGLFunctions;
+class QOpenGLShaderProgram;
+
+namespace sc {
+
+// Replays recorded canvas frames into the framebuffer bound in the current
+// GL context (GL 2.1 or ES 2 shaders). Each context has its own renderer with
+// its own textures, made from the frames' shared pixels and kept while the
+// frames keep using them. Use one renderer on one thread with its context
+// current.
+class TGLRenderer {
+public:
+    TGLRenderer();
+    ~TGLRenderer();
+    TGLRenderer(const TGLRenderer&) = delete;
+    TGLRenderer& operator=(const TGLRenderer&) = delete;
+
+    // Compiles the programs in the current context; false with a reason when
+    // the context cannot run them.
+    bool initialize(QString* error);
+    bool initialized() const { return m_initialized; }
+    // Draws the frame into the bound framebuffer through the viewport
+    // (x, y, width, height in device pixels, GL's bottom-up y). A viewport
+    // larger than the framebuffer shows the part that falls inside it.
+    void render(const TCanvasFrame& frame, int x, int y, int width, int height);
+    // Frees every GL object; the context must be current.
+    void release();
+
+    size_t cachedTextureSets() const { return m_textures.size(); }
+
+private:
+    struct CachedImage {
+        std::vector<unsigned> textures;
+        std::vector<char> mipmapped;
+        uint64_t lastFrame = 0;
+    };
+    struct CachedPoints {
+        unsigned buffer = 0;
+        int count = 0;
+        uint64_t lastFrame = 0;
+    };
+
+    void drawColor(const TCmdColor& cmd);
+    void drawTiles(const TCmdTiles& cmd);
+    void drawLines(const TCmdLines& cmd, int width, int height);
+    void drawPoints(const TCmdPoints& cmd);
+    CachedImage& texturesFor(const TTileImage& image);
+    void upload(const TTileImage& image, CachedImage& cached);
+    void streamVertices(const void* data, size_t bytes);
+    void evictUnused();
+
+    bool m_initialized = false;
+    bool m_es = false;
+    QOpenGLFunctions* m_gl = nullptr;
+    std::unique_ptr<QOpenGLShaderProgram> m_colorProgram;
+    std::unique_ptr<QOpenGLShaderProgram> m_textureProgram;
+    std::unique_ptr<QOpenGLShaderProgram> m_lineProgram;
+    unsigned m_streamBuffer = 0;
+    uint64_t m_frameNumber = 0;
+    std::unordered_map<uint64_t, CachedImage> m_textures;
+    std::unordered_map<uint64_t, CachedPoints> m_points;
+    std::vector<uint8_t> m_scratch;
+    std::vector<float> m_vertexData;
+};
+
+} // namespace sc

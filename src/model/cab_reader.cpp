@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/cab_reader.h"
+
+#include "common/code_page.h"
+#include "model/media_name.h"
+
+#include <cstdio>
+#include <fstream>
+#include <mspack.h>
+
+namespace fs = std::filesystem;
+
+namespace sc {
+
+namespace {
+
+bool fail(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+    return false;
+}
+
+const char* mspackErrorText(int code) {
+    switch (code) {
+    case MSPACK_ERR_OPEN:
+        return "cannot open the file";
+    case MSPACK_ERR_READ:
+        return "read error";
+    case MSPACK_ERR_WRITE:
+        return "write error";
+    case MSPACK_ERR_SEEK:
+        return "seek error";
+    case MSPACK_ERR_NOMEMORY:
+        return "out of memory";
+    case MSPACK_ERR_SIGNATURE:
+        return "not a cabinet file";
+    case MSPACK_ERR_DATAFORMAT:
+        return "damaged cabinet";
+    case MSPACK_ERR_CHECKSUM:
+        return "checksum error";
+    case MSPACK_ERR_DECRUNCH:
+        return "decompression error";
+    default:
+        return "cabinet error";
+    }
+}
+
+struct Decompressor {
+    Decompressor() : cabd(mspack_create_cab_decompressor(nullptr)) {}
+    ~Decompressor() {
+        if (cabd) {
+            if (cab)
+                cabd->close(cabd, cab);
+            mspack_destroy_cab_decompressor(cabd);
+        }
+    }
+    mscab_decompressor* cabd;
+    mscabd_cabinet* cab = nullptr;
+};
+
+} // namespace
+
+bool isCabinetFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, 4) && magic[0] == 'M' && magic[1] == 'S' && magic[2] == 'C' &&
+           magic[3] == 'F';
+}
+
+bool extractCabinet(const fs::path& cabinet, const fs::path& folder, std::string* error) {
+    if (!isCabinetFile(cabinet))
+        return fail(error, "not a cabinet file");
+    Decompressor d;
+    if (!d.cabd)
+        return fail(error, "cannot create the cabinet reader");
+    const std::string source = cabinet.string();
+    d.cab = d.cabd->open(d.cabd, source.c_str());
+    if (!d.cab)
+        return fail(error, mspackErrorText(d.cabd->last_error(d.cabd)));
+    for (mscabd_file* file = d.cab->files; file; file = file->next) {
+        const std::string raw = file->filename ? file->filename : "";
+        const std::string name =
+            (file->attribs & MSCAB_ATTRIB_UTF_NAME) ? raw : fromStoredText(raw);
+        const auto target = resolveMediaName(folder, name);
+        if (!target)
+            return fail(error, "cabinet entry \"" + name + "\" is not a plain file name");
+        // Whatever stands under that name goes first, so a link placed there
+        // is replaced rather than written through.
+        std::error_code ec;
+        fs::remove(*target, ec);
+        const std::string out = target->string();
+        if (d.cabd->extract(d.cabd, file, out.c_str()) != MSPACK_ERR_OK)
+            return fail(error, std::string(mspackErrorText(d.cabd->last_error(d.cabd))) + " in \"" +
+                                   name + "\"");
+    }
+    return true;
+}
+
+} // namespace sc

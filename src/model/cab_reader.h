@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace sc {
+
+// Projects of old program versions were cabinet (CAB) archives of the
+// working folder's files.
+
+// True when the file starts with the cabinet signature "MSCF".
+bool isCabinetFile(const std::filesystem::path& file);
+
+// Extracts every file of the cabinet into folder (which must exist). Only
+// plain file names are accepted: a name with a folder part, "." or ".."
+// stops the extraction like a damaged archive. False with error on any
+// failure; files extracted before it stay.
+bool extractCabinet(const std::filesystem::path& cabinet, const std::filesystem::path& folder,
+                    std::string* error = nullptr);
+
+} // namespace sc

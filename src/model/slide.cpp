@@ -1,0 +1,443 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/slide.h"
+
+#include "common/common_unit.h"
+#include "common/frame_store.h"
+#include "common/image_utils.h"
+#include "model/key_strokes_collection.h"
+#include "model/object_base.h"
+#include "model/object_speech.h"
+#include "model/timeline_marks.h"
+
+#include <algorithm>
+
+namespace sc {
+
+namespace {
+
+TKSceneCharacterFactory& characterFactory() {
+    static TKSceneCharacterFactory factory;
+    return factory;
+}
+
+// Frames beyond which a scene counts as very long (eight minutes).
+constexpr int32_t kVeryLongFrames = 14400;
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool isSpeakingKind(uint8_t kind) {
+    return kind == kKindBalloon || kind == kKindNote || kind == kKindText;
+}
+
+} // namespace
+
+std::string sceneFileName(int sceneNumber) {
+    return std::to_string(sceneNumber) + ".sc";
+}
+
+void setSceneCharacterFactory(TKSceneCharacterFactory factory) {
+    characterFactory() = std::move(factory);
+}
+
+TKSlide::TKSlide(TKSlideOwner& owner)
+    : m_owner(owner), m_frames(std::make_unique<TKFMFile>()),
+      m_cursors(std::make_unique<TKCursors>()), m_marks(std::make_unique<TKTimelineMarks>()),
+      m_transformation(std::make_unique<TKTransformationPoints>(this)),
+      m_keystrokes(std::make_unique<TKKeyStrokesCollection>()) {
+    m_frames->setLength(int(ucommon().frameRate) * owner.sceneDurationSeconds());
+    m_cursors->setHost(this);
+    m_viewRect = PixelRect{0, 0, owner.baseSceneWidth(), owner.baseSceneHeight()};
+    if (characterFactory())
+        m_character = characterFactory()(*this);
+}
+
+TKSlide::~TKSlide() {
+    m_currentObject = nullptr;
+    m_eventOwner = nullptr;
+    m_eventKind = 0;
+    m_audioItems.clear();
+    m_frames.reset();
+    m_cursors.reset();
+    m_marks.reset();
+    m_keystrokes.reset();
+    m_transformation.reset();
+    m_background = QImage();
+    m_zoomAreas.clear();
+    m_blurs.clear();
+    m_character.reset();
+    // Last: objects may still look at their scene while they go.
+    m_layers.clear();
+}
+
+void TKSlide::setNumber(uint16_t number) {
+    m_number = number;
+}
+
+void TKSlide::setTransition(std::string name, uint8_t option, int32_t duration) {
+    m_transition = std::move(name);
+    m_transitionOption = option;
+    m_transitionDuration = duration;
+}
+
+void TKSlide::setRotation(float x, float y, float z) {
+    m_rotationX = x;
+    m_rotationY = y;
+    m_rotationZ = z;
+}
+
+void TKSlide::setOffset(float x, float y) {
+    m_offsetX = x;
+    m_offsetY = y;
+}
+
+void TKSlide::setTimelineScroll(int32_t horizontal, int32_t vertical) {
+    m_timelineScrollPos = horizontal;
+    m_timelineVertScrollPos = vertical;
+}
+
+TKSceneClip* TKSlide::addAudioClip(std::unique_ptr<TKSceneClip> clip) {
+    if (!clip)
+        return nullptr;
+    m_audioItems.push_back(std::move(clip));
+    return m_audioItems.back().get();
+}
+
+void TKSlide::deleteAudioClip(int index) {
+    if (index < 0 || index >= int(m_audioItems.size()))
+        return;
+    m_audioItems.erase(m_audioItems.begin() + index);
+}
+
+uint16_t TKSlide::nextClipIndex() const {
+    uint16_t highest = 0;
+    for (const auto& clip : m_audioItems)
+        highest = std::max(highest, clip->index());
+    return highest < UINT16_MAX ? uint16_t(highest + 1) : UINT16_MAX;
+}
+
+std::string TKSlide::uniqueClipName(const std::string& name) const {
+    auto isBlank = [](unsigned char c) { return c <= ' '; };
+    size_t first = 0;
+    size_t last = name.size();
+    while (first < last && isBlank(name[first]))
+        ++first;
+    while (last > first && isBlank(name[last - 1]))
+        --last;
+    std::string base = name.substr(first, last - first);
+    if (!base.empty() && base[0] >= 'a' && base[0] <= 'z')
+        base[0] = char(base[0] - 'a' + 'A');
+    auto taken = [&](const std::string& candidate) {
+        const std::string wanted = lowerAscii(candidate);
+        for (const auto& clip : m_audioItems)
+            if (lowerAscii(clip->name()) == wanted)
+                return true;
+        return false;
+    };
+    std::string result = base;
+    for (int n = 2; taken(result); ++n)
+        result = base + " (" + std::to_string(n) + ")";
+    return result;
+}
+
+void TKSlide::addZoomArea(TKBase* object) {
+    if (object && std::find(m_zoomAreas.begin(), m_zoomAreas.end(), object) == m_zoomAreas.end())
+        m_zoomAreas.push_back(object);
+}
+
+void TKSlide::addBlur(TKBase* object) {
+    if (object && std::find(m_blurs.begin(), m_blurs.end(), object) == m_blurs.end())
+        m_blurs.push_back(object);
+}
+
+// ---- Objects -------------------------------------------------------------------------
+
+TKBase* TKSlide::adoptObject(std::unique_ptr<TKBase> object) {
+    return m_layers.append(std::move(object));
+}
+
+void TKSlide::deleteObject(TKBase& object) {
+    const int index = m_layers.indexOf(&object);
+    if (index < 0)
+        return;
+    std::erase(m_zoomAreas, &object);
+    std::erase(m_blurs, &object);
+    if (m_currentObject == &object)
+        m_currentObject = nullptr;
+    if (m_eventOwner == &object) {
+        m_eventOwner = nullptr;
+        m_eventKind = 0;
+    }
+    m_layers.deleteAt(index);
+}
+
+void TKSlide::setEventOwner(TKBase* owner) {
+    m_eventOwner = owner;
+    if (!owner)
+        m_eventKind = 0;
+}
+
+void TKSlide::setEventKind(int kind) {
+    m_eventKind = m_eventOwner ? kind : 0;
+}
+
+// ---- Length --------------------------------------------------------------------------
+
+int32_t TKSlide::calcLength() {
+    int32_t length = m_frames->getLength();
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* object = m_layers.getItem(i);
+        if (!object->eventOwner())
+            length = std::max(length, object->endFrame());
+    }
+    length = std::max(length, m_keystrokes->getLastEndFrame());
+    for (const auto& clip : m_audioItems)
+        length = std::max(length, clip->endFrame());
+    if (m_cursors->groupCount() > 0) {
+        const TKCursorGroup* last = m_cursors->getGroup(m_cursors->groupCount() - 1);
+        if (const TKPoint* p = last->lastPoint())
+            length = std::max(length, int32_t(p->getFrame()));
+    }
+    if (m_marks->getCount() > 0)
+        length = std::max(length, int32_t(m_marks->getMark(m_marks->getCount() - 1)->getFrame()));
+    if (m_transformation->count() > 0)
+        length = std::max(
+            length, int32_t(m_transformation->getItem(m_transformation->count() - 1)->getFrame()));
+    if (m_character && m_character->isShown())
+        length = std::max(length, m_character->getLastFrame());
+    m_frames->setLength(length);
+    return length;
+}
+
+void TKSlide::setLength(int32_t frames) {
+    m_frames->setLength(frames);
+}
+
+int32_t TKSlide::getExportLength(int32_t length) {
+    const int32_t base = length != 0 ? length : calcLength();
+    int64_t result = int64_t(base) + m_transitionDuration;
+    if (!m_owner.videoNoAudio()) {
+        for (int i = 0; i < m_layers.count(); ++i) {
+            const TKBase* object = m_layers.getItem(i);
+            if (object->eventOwner() || !isSpeakingKind(object->kind()))
+                continue;
+            const auto* speech = dynamic_cast<const TKSpeechObject*>(object);
+            if (!speech || !speech->hasSpeech() || !speech->speechOutlastsPause())
+                continue;
+            const int32_t pause = speech->getPauseFrame();
+            if (pause <= base)
+                result +=
+                    int64_t(speech->getSpeechStartFrame()) + speech->getSpeechFrameCount() - pause;
+        }
+    }
+    return int32_t(std::clamp<int64_t>(result, INT32_MIN, INT32_MAX));
+}
+
+bool TKSlide::isVeryLong() const {
+    return m_frames->getLength() > kVeryLongFrames;
+}
+
+// ---- Queries -------------------------------------------------------------------------
+
+bool TKSlide::isBlank() const {
+    return m_frames->count() == 0 || m_frames->isEmptyMovie();
+}
+
+bool TKSlide::hasKeystrokes() const {
+    return m_keystrokes->count() > 0;
+}
+
+bool TKSlide::hasAudio() const {
+    if (!m_audioItems.empty())
+        return true;
+    if (hasKeystrokes() && !m_keystrokes->mute())
+        return true;
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* object = m_layers.getItem(i);
+        for (int e = 1; e <= kEventCount; ++e)
+            if (!object->event(e).audioClips.empty())
+                return true;
+    }
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* object = m_layers.getItem(i);
+        if (!isSpeakingKind(object->kind()))
+            continue;
+        if (const auto* speech = dynamic_cast<const TKSpeechObject*>(object);
+            speech && speech->hasSpeech())
+            return true;
+    }
+    return false;
+}
+
+bool TKSlide::hasSound() const {
+    return hasAudio() || m_cursors->hasClickSounds();
+}
+
+bool TKSlide::hasStopMarkAt(int32_t frame) const {
+    for (int i = 0; i < m_marks->getCount(); ++i) {
+        const TKTimelineMark* mark = m_marks->getMark(i);
+        if (mark->action() == TKTimelineMark::kStop && mark->getFrame() == frame)
+            return true;
+    }
+    return false;
+}
+
+bool TKSlide::hasPauseBetween(int32_t first, int32_t last) const {
+    for (int i = 0; i < m_marks->getCount(); ++i) {
+        const TKTimelineMark* mark = m_marks->getMark(i);
+        if (mark->action() == TKTimelineMark::kStop && mark->getFrame() >= first &&
+            mark->getFrame() <= last)
+            return true;
+    }
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* object = m_layers.getItem(i);
+        if (object->eventOwner() || (object->kind() != kKindBalloon && object->kind() != kKindNote))
+            continue;
+        if (object->endFrame() < first || object->startFrame() >= last)
+            continue;
+        const auto* speech = dynamic_cast<const TKSpeechObject*>(object);
+        if (!speech || !speech->pauseEnabled())
+            continue;
+        const int32_t pause = speech->getPauseFrame();
+        if (pause >= first && pause <= last)
+            return true;
+    }
+    return false;
+}
+
+bool TKSlide::isEditingEvent() const {
+    return m_eventOwner && m_eventKind >= 1 && m_eventKind <= kEventCount;
+}
+
+void TKSlide::getSceneSize(int& width, int& height) const {
+    if (isBlank()) {
+        width = m_owner.baseSceneWidth();
+        height = m_owner.baseSceneHeight();
+        return;
+    }
+    m_frames->getFirstFrameSize(width, height);
+}
+
+// ---- Recorded changes ----------------------------------------------------------------
+
+bool TKSlide::getChangeImage(QImage& picture, int index) const {
+    if (!m_frames->getFrame(picture, index)) {
+        picture = QImage();
+        return false;
+    }
+    return true;
+}
+
+bool TKSlide::saveChangeImage(const std::filesystem::path& file, std::string* error) const {
+    QImage picture;
+    if (!getChangeImage(picture, m_currentChange) || picture.isNull()) {
+        if (error)
+            *error = "The picture of record " + std::to_string(m_currentChange) + " of " +
+                     describe() + " cannot be decoded: " + m_frames->lastError();
+        return false;
+    }
+    if (!saveBitmap32ToFile(picture, file.string())) {
+        if (error)
+            *error = "Cannot save the picture to " + file.string();
+        return false;
+    }
+    return true;
+}
+
+void TKSlide::releaseImageCache() {
+    m_background = QImage();
+    m_frames->clearCache();
+}
+
+void TKSlide::clearExportCache() {
+    for (TKFrameRecord& rec : m_frames->records()) {
+        rec.swfCache.clear();
+        rec.swfPartCount = 0;
+        rec.swfPreviousPlaced = false;
+    }
+    m_owner.exportCacheStale(m_number);
+}
+
+void TKSlide::clearKeystrokes() {
+    m_keystrokes->clear();
+    calcLength();
+}
+
+// ---- Canvas bindings -----------------------------------------------------------------
+
+PixelRect TKSlide::transformationSceneRect() const {
+    int w = 0;
+    int h = 0;
+    getSceneSize(w, h);
+    return PixelRect{0, 0, w, h};
+}
+
+TKViewTransform TKSlide::baseTransform() const {
+    TKViewTransform t;
+    t.viewRect = m_viewRect;
+    t.alpha = m_opacity;
+    t.offsetX = m_offsetX;
+    t.offsetY = m_offsetY;
+    t.scale = m_scale;
+    t.rotationX = m_rotationX;
+    t.rotationY = m_rotationY;
+    t.rotationZ = m_rotationZ;
+    return t;
+}
+
+void TKSlide::setBaseTransform(const TKViewTransform& base) {
+    m_viewRect = base.viewRect;
+    m_opacity = base.alpha;
+    m_offsetX = base.offsetX;
+    m_offsetY = base.offsetY;
+    m_scale = base.scale;
+    m_rotationX = base.rotationX;
+    m_rotationY = base.rotationY;
+    m_rotationZ = base.rotationZ;
+}
+
+// ---- Invariants ----------------------------------------------------------------------
+
+std::string TKSlide::describe() const {
+    std::string text = "scene " + std::to_string(m_number);
+    if (!m_name.empty())
+        text += " (" + m_name + ")";
+    return text;
+}
+
+bool TKSlide::checkConsistency(std::string* why) const {
+    auto fail = [&](std::string text) {
+        if (why)
+            *why = describe() + ": " + std::move(text);
+        return false;
+    };
+    std::string inner;
+    if (!m_layers.checkConsistency(&inner))
+        return fail(inner);
+    if (!m_eventOwner && m_eventKind != 0)
+        return fail("event kind " + std::to_string(m_eventKind) + " without an event owner");
+    if (m_eventOwner && m_layers.indexOf(m_eventOwner) < 0)
+        return fail("the event owner is not on the scene");
+    if (m_currentObject && m_layers.indexOf(m_currentObject) < 0)
+        return fail("the current object is not on the scene");
+    for (const TKBase* z : m_zoomAreas)
+        if (m_layers.indexOf(z) < 0)
+            return fail("a zoom area is not on the scene");
+    for (const TKBase* b : m_blurs)
+        if (m_layers.indexOf(b) < 0)
+            return fail("a blur is not on the scene");
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* object = m_layers.getItem(i);
+        if (&object->scene() != this)
+            return fail("object " + std::to_string(i) + " belongs to another scene");
+        if (!object->checkConsistency(&inner))
+            return fail("object " + std::to_string(i) + ": " + inner);
+    }
+    return true;
+}
+
+} // namespace sc

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/changed_rects.h"
+#include "model/click_action.h"
+#include "model/cursor_path.h"
+#include "model/layers_collection.h"
+#include "model/object_registry.h"
+#include "model/object_scene.h"
+#include "model/transform_points.h"
+
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+class TKBase;
+class TKFMFile;
+class TKKeyStrokesCollection;
+class TKSceneCharacter;
+class TKSceneClip;
+class TKSlide;
+class TKStream;
+class TKTimelineMarks;
+
+// Scene name of a scene file, in the working folder: "4.sc".
+std::string sceneFileName(int sceneNumber);
+
+// What a scene needs of the project that owns it. The project implements
+// it; every member not marked otherwise has a neutral default so that a
+// scene can live in tests without a project.
+class TKSlideOwner {
+public:
+    virtual ~TKSlideOwner() = default;
+
+    // The project's working folder, which holds the scene files.
+    virtual std::filesystem::path workingFolder() const = 0;
+    // A new number for a snapshot file name ("u" + n + ".sc").
+    virtual int nextTempNumber() = 0;
+    // The published movie's size.
+    virtual int movieWidth() const = 0;
+    virtual int movieHeight() const = 0;
+    // Size of a scene without recording (the project's base scene size).
+    virtual int baseSceneWidth() const { return movieWidth(); }
+    virtual int baseSceneHeight() const { return movieHeight(); }
+    // The project changed (the one project-modified call).
+    virtual void projectModified() {}
+    // The preferences' length of a new scene, in seconds.
+    virtual int sceneDurationSeconds() const { return 3; }
+    // The preferences' length of a new object, in seconds.
+    virtual int objectDurationSeconds() const { return 2; }
+    // The project's video option "No Audio".
+    virtual bool videoNoAudio() const { return false; }
+    // Position of the scene in the project's scene list (-1 when absent).
+    virtual int slideIndex(const TKSlide& slide) const {
+        (void)slide;
+        return -1;
+    }
+    // The cached export data of this scene number is stale.
+    virtual void exportCacheStale(uint16_t sceneNumber) { (void)sceneNumber; }
+    // The shared canvas; null when none is shown.
+    virtual T3DLayerCanvas* canvas() const { return nullptr; }
+    // The editor's timeline playhead (frame).
+    virtual int timelinePlayhead() const { return 1; }
+    // Asks before an object is deleted; true to go on.
+    virtual bool confirmObjectDelete() { return true; }
+    // Kinds the scene's objects are made of.
+    virtual const TKObjectRegistry& objectRegistry() const { return defaultObjectRegistry(); }
+};
+
+// A scene's audio clip as the scene sees it. The audio code supplies the
+// full clip through setSceneClipFactory; until then every clip is kept as
+// its stored record. Clips are owned by the scene's clip list.
+class TKSceneClip {
+public:
+    virtual ~TKSceneClip() = default;
+    // The clip record. With snapshot set the clip moves its files to snapshot
+    // names and records them, so the record is self-contained for undo.
+    virtual bool saveToStream(TKStream& stream, bool snapshot) = 0;
+    // False when the record is damaged (the stream position is then
+    // unknown), with the reason in error.
+    virtual bool loadFromStream(TKStream& stream, bool snapshot, std::string* error) = 0;
+    virtual const std::string& name() const = 0;
+    virtual void setName(std::string name) = 0;
+    virtual uint16_t index() const = 0;
+    virtual void setIndex(uint16_t index) = 0;
+    // Length in milliseconds.
+    virtual uint32_t duration() const = 0;
+    virtual void setDuration(uint32_t milliseconds) = 0;
+    virtual int32_t startFrame() const = 0;
+    virtual int32_t endFrame() const = 0;
+    virtual void setFrames(int32_t start, int32_t end) = 0;
+    // The clip's sound file in the working folder.
+    virtual std::filesystem::path getFileName() const = 0;
+    // Makes the sound file of an old scene the clip's file: converted to the
+    // clip format when it has another form, else moved. The source is gone
+    // afterwards unless the move failed.
+    virtual bool takeOverOldSound(const std::filesystem::path& source, std::string* error) = 0;
+};
+
+// Makes an empty clip of the scene, to be loaded from a record.
+using TKSceneClipFactory = std::function<std::unique_ptr<TKSceneClip>(TKSlide& slide)>;
+// The factory scenes use; the default keeps clip records as they are.
+void setSceneClipFactory(TKSceneClipFactory factory);
+std::unique_ptr<TKSceneClip> createSceneClip(TKSlide& slide);
+
+// The 3-D character track of a scene as the scene sees it. The character
+// code supplies the type and a factory; a scene without one has none.
+class TKSceneCharacter {
+public:
+    virtual ~TKSceneCharacter() = default;
+    // The character exists on the scene.
+    virtual bool isShown() const = 0;
+    // Last frame of the character's tracks.
+    virtual int32_t getLastFrame() const = 0;
+    // The scene's character file in the working folder.
+    virtual std::filesystem::path getDataFileName() const = 0;
+    virtual bool saveToFile(std::string* error) = 0;
+    virtual bool loadFromFile(std::string* error) = 0;
+    // The file with its speech files parked under unique names, and back.
+    virtual bool saveForUndo(std::string* error) = 0;
+    virtual bool loadForUndo(std::string* error) = 0;
+};
+
+using TKSceneCharacterFactory = std::function<std::unique_ptr<TKSceneCharacter>(TKSlide& slide)>;
+void setSceneCharacterFactory(TKSceneCharacterFactory factory);
+
+// One scene of a project: its recording (the frame store), the objects on
+// it, its cursor path, timeline marks, view key points, key strokes,
+// character and audio clips, and the scene's own settings. All times are
+// frame numbers at 30 per second, frame 1 first.
+class TKSlide : public TKObjectScene, public TKCursorsHost, public TKTransformationScene {
+public:
+    explicit TKSlide(TKSlideOwner& owner);
+    ~TKSlide() override;
+    TKSlide(const TKSlide&) = delete;
+    TKSlide& operator=(const TKSlide&) = delete;
+
+    TKSlideOwner& owner() const { return m_owner; }
+    // Position in the project's scene list.
+    int getIndex() const { return m_owner.slideIndex(*this); }
+
+    // --- identity and settings ---
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
+    uint16_t number() const { return m_number; }
+    void setNumber(uint16_t number);
+    bool included() const { return m_included != 0; }
+    void setIncluded(bool included) { m_included = included ? 1 : 0; }
+    const std::string& note() const { return m_note; }
+    void setNote(std::string note) { m_note = std::move(note); }
+    const std::string& transition() const { return m_transition; }
+    uint8_t transitionOption() const { return m_transitionOption; }
+    int32_t transitionDuration() const { return m_transitionDuration; }
+    // Stores the three values as given.
+    void setTransition(std::string name, uint8_t option, int32_t duration);
+    const TKClickAction& endAction() const { return m_endAction; }
+    void setEndAction(const TKClickAction& action) { m_endAction = action; }
+    int32_t currentFrame() const { return m_currentFrame; }
+    void setCurrentFrame(int32_t frame) { m_currentFrame = frame; }
+    bool selected() const { return m_selected; }
+    void setSelected(bool selected) { m_selected = selected; }
+
+    // --- base view of the recording ---
+    bool viewLocked() const { return m_viewLocked; }
+    void setViewLocked(bool locked) { m_viewLocked = locked; }
+    float rotationX() const { return m_rotationX; }
+    float rotationY() const { return m_rotationY; }
+    float rotationZ() const { return m_rotationZ; }
+    void setRotation(float x, float y, float z);
+    float scale() const { return m_scale; }
+    void setScale(float scale) { m_scale = scale; }
+    int32_t opacity() const { return m_opacity; }
+    void setOpacity(int32_t opacity) { m_opacity = opacity; }
+    float offsetX() const { return m_offsetX; }
+    float offsetY() const { return m_offsetY; }
+    void setOffset(float x, float y);
+    const PixelRect& viewRect() const { return m_viewRect; }
+    void setViewRect(const PixelRect& rect) { m_viewRect = rect; }
+
+    // --- border and effects ---
+    bool border() const { return m_border; }
+    void setBorder(bool on) { m_border = on; }
+    int32_t borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(int32_t width) { m_borderWidth = width; }
+    uint32_t borderColor() const { return m_borderColor; }
+    void setBorderColor(uint32_t argb) { m_borderColor = argb; }
+    int32_t borderPadding() const { return m_borderPadding; }
+    void setBorderPadding(int32_t padding) { m_borderPadding = padding; }
+    bool reflection() const { return m_reflection; }
+    void setReflection(bool on) { m_reflection = on; }
+    bool dropShadow() const { return m_dropShadow; }
+    void setDropShadow(bool on) { m_dropShadow = on; }
+
+    // --- owned parts ---
+    TKLayersCollection& layers() { return m_layers; }
+    const TKLayersCollection& layers() const { return m_layers; }
+    TKFMFile& frames() const { return *m_frames; }
+    TKCursors& cursors() const { return *m_cursors; }
+    TKTimelineMarks& marks() const { return *m_marks; }
+    TKTransformationPoints& transformation() const { return *m_transformation; }
+    TKKeyStrokesCollection& keystrokes() const { return *m_keystrokes; }
+    // Null when the character code registered no factory.
+    TKSceneCharacter* character() const { return m_character.get(); }
+    const std::vector<std::unique_ptr<TKSceneClip>>& audioItems() const { return m_audioItems; }
+    // Appends a clip (the list owns it); answers it.
+    TKSceneClip* addAudioClip(std::unique_ptr<TKSceneClip> clip);
+    void deleteAudioClip(int index);
+    // 1 + the highest clip index of the scene.
+    uint16_t nextClipIndex() const;
+    // The name trimmed, its first letter upper-cased and, when another clip
+    // has it (in any case), " (2)", " (3)"... appended.
+    std::string uniqueClipName(const std::string& name) const;
+    // The objects that registered as zoom areas or blurs (not owned).
+    const std::vector<TKBase*>& zoomAreas() const { return m_zoomAreas; }
+    const std::vector<TKBase*>& blurs() const { return m_blurs; }
+    void addZoomArea(TKBase* object);
+    void addBlur(TKBase* object);
+    // Decoded picture of the current recorded change.
+    QImage& background() { return m_background; }
+    const QImage& background() const { return m_background; }
+    // The 138 x 104 thumbnail of the scene strip.
+    QImage& thumbnail() { return m_thumbnail; }
+    const QImage& thumbnail() const { return m_thumbnail; }
+    bool thumbnailDirty() const { return m_thumbnailDirty; }
+    void setThumbnailDirty(bool dirty) { m_thumbnailDirty = dirty; }
+
+    // --- editing state ---
+    int32_t timelineScrollPos() const { return m_timelineScrollPos; }
+    int32_t timelineVertScrollPos() const { return m_timelineVertScrollPos; }
+    void setTimelineScroll(int32_t horizontal, int32_t vertical);
+    int32_t currentChange() const { return m_currentChange; }
+    void setCurrentChange(int32_t index) { m_currentChange = index; }
+    bool playing() const { return m_playing; }
+    void setPlaying(bool playing) { m_playing = playing; }
+    bool buildingSwf() const { return m_buildingSwf; }
+    void setBuildingSwf(bool building) { m_buildingSwf = building; }
+    int32_t cursorImageIndex() const { return m_cursorImageIndex; }
+
+    // --- length ---
+    // The longest of the recording and everything timed on the scene; also
+    // stored as the frame store's length.
+    int32_t calcLength();
+    void setLength(int32_t frames);
+    // Frames the scene occupies in a published movie (0: calcLength()).
+    int32_t getExportLength(int32_t length);
+    // The frame store is longer than 14,400 frames (eight minutes).
+    bool isVeryLong() const;
+
+    // --- queries ---
+    bool isBlank() const;
+    bool hasKeystrokes() const;
+    bool hasAudio() const;
+    bool hasSound() const;
+    bool hasStopMarkAt(int32_t frame) const;
+    bool hasPauseBetween(int32_t first, int32_t last) const;
+    bool isEditingEvent() const;
+    bool isPlayingOrBuilding() const override { return m_playing || m_buildingSwf; }
+    // The size of the recording's first frame, or the base scene size for a
+    // blank scene.
+    void getSceneSize(int& width, int& height) const;
+
+    // --- recorded changes ---
+    // Decodes frame-store record index; a null picture and false on failure.
+    bool getChangeImage(QImage& picture, int index) const;
+    // Writes the current change's picture to a file by its extension.
+    bool saveChangeImage(const std::filesystem::path& file, std::string* error = nullptr) const;
+    // Empties the background picture and the frame store's decoded cache.
+    void releaseImageCache();
+    // Drops the export caches and tells the project they are stale.
+    void clearExportCache();
+    // Frees every key stroke and updates the scene length.
+    void clearKeystrokes();
+
+    // --- record and file ---
+    // Writes the scene record. With snapshot the record is self-contained
+    // for undo: the frame data and character files move to snapshot names
+    // (the scene written is the one being removed). False, with error, when
+    // the record could not be written whole.
+    bool saveToStream(TKStream& stream, bool snapshot, std::string* error = nullptr);
+    // Reads a record into this freshly created scene. False, with a message
+    // naming the scene and what failed, when the record is damaged; what was
+    // read up to that point stays (objects up to the first damaged one).
+    bool loadFromStream(TKStream& stream, bool snapshot, std::string* error = nullptr);
+    // The scene file: working folder, number, ".sc".
+    std::filesystem::path sceneFilePath() const;
+    // Writes the scene file atomically and the character's file, then clears
+    // the object undo list.
+    bool saveToFile(std::string* error = nullptr);
+    // Reads the scene file when it exists (true and nothing read when it
+    // does not), then the character's file.
+    bool loadFromFile(std::string* error = nullptr);
+
+    // Structural invariants: event state, zoom-area and blur lists pointing
+    // into the layers, every object's own links. False with the reason.
+    bool checkConsistency(std::string* why = nullptr) const;
+
+    // --- TKObjectScene ---
+    T3DLayerList& layerList() override { return m_layers; }
+    TKBase* adoptObject(std::unique_ptr<TKBase> object) override;
+    void deleteObject(TKBase& object) override;
+    T3DLayerCanvas* canvas() const override { return m_owner.canvas(); }
+    const TKObjectRegistry& objectRegistry() const override { return m_owner.objectRegistry(); }
+    int movieWidth() const override { return m_owner.movieWidth(); }
+    int movieHeight() const override { return m_owner.movieHeight(); }
+    std::filesystem::path workingFolder() const override { return m_owner.workingFolder(); }
+    int nextSnapshotNumber() override { return m_owner.nextTempNumber(); }
+    int objectDurationSeconds() const override { return m_owner.objectDurationSeconds(); }
+    TKBase* currentObject() const override { return m_currentObject; }
+    void selectObject(TKBase* object) override { m_currentObject = object; }
+    TKBase* eventOwner() const override { return m_eventOwner; }
+    void setEventOwner(TKBase* owner) override;
+    int eventKind() const override { return m_eventKind; }
+    void setEventKind(int kind) override;
+    int timelinePlayhead() const override { return m_owner.timelinePlayhead(); }
+    bool confirmObjectDelete() override { return m_owner.confirmObjectDelete(); }
+
+    // --- TKCursorsHost ---
+    void forgetUploadedPointer() override { m_cursorImageIndex = -1; }
+    std::filesystem::path cursorWorkFolder() const override { return m_owner.workingFolder(); }
+    int cursorSceneNumber() const override { return m_number; }
+
+    // --- TKTransformationScene ---
+    PixelRect transformationSceneRect() const override;
+    TKViewTransform baseTransform() const override;
+    void setBaseTransform(const TKViewTransform& base) override;
+
+private:
+    // The scene as named in messages: "scene 3 (Intro)".
+    std::string describe() const;
+    // Reading steps of the record (slide_record.cpp).
+    bool readOldAudio(TKStream& s, std::string& error);
+    void convertOldBackground(int32_t oldLength);
+    void fitOldRecording(uint8_t oldFitMode);
+    bool readObjects(TKStream& s, bool snapshot, std::string& error);
+    void relinkEventChildren();
+    void convertOldEventChildren();
+    bool restoreSnapshotFile(const std::string& snapshotName, const std::string& ownName,
+                             std::string& error);
+    std::string takeSnapshotName();
+
+    TKSlideOwner& m_owner;
+    TKLayersCollection m_layers;
+    std::string m_name;
+    uint16_t m_number = 0;
+    uint8_t m_included = 1;
+    std::string m_note;
+    std::string m_transition = "(none)";
+    uint8_t m_transitionOption = 0;
+    int32_t m_transitionDuration = 0;
+    std::vector<std::unique_ptr<TKSceneClip>> m_audioItems;
+    TKClickAction m_endAction;
+    std::unique_ptr<TKFMFile> m_frames;
+    std::unique_ptr<TKCursors> m_cursors;
+    std::unique_ptr<TKTimelineMarks> m_marks;
+    int32_t m_currentFrame = 1;
+    std::unique_ptr<TKTransformationPoints> m_transformation;
+    bool m_viewLocked = false;
+    float m_rotationX = 0.0f;
+    float m_rotationY = 0.0f;
+    float m_rotationZ = 0.0f;
+    float m_scale = 1.0f;
+    int32_t m_opacity = 255;
+    float m_offsetX = 0.0f;
+    float m_offsetY = 0.0f;
+    PixelRect m_viewRect;
+    bool m_border = false;
+    int32_t m_borderWidth = 2;
+    uint32_t m_borderColor = 0xFF000000u;
+    int32_t m_borderPadding = 0;
+    bool m_reflection = false;
+    bool m_dropShadow = false;
+    std::unique_ptr<TKKeyStrokesCollection> m_keystrokes;
+    std::unique_ptr<TKSceneCharacter> m_character;
+    QImage m_background;
+    TKBase* m_currentObject = nullptr;
+    QImage m_thumbnail;
+    bool m_selected = false;
+    int32_t m_timelineScrollPos = 0;
+    int32_t m_timelineVertScrollPos = 0;
+    int32_t m_currentChange = 0;
+    bool m_playing = false;
+    bool m_buildingSwf = false;
+    bool m_thumbnailDirty = true;
+    std::vector<TKBase*> m_zoomAreas;
+    std::vector<TKBase*> m_blurs;
+    int32_t m_blurFrame = -1;
+    int32_t m_cursorImageIndex = -1;
+    TKBase* m_eventOwner = nullptr;
+    int m_eventKind = 0;
+};
+
+} // namespace sc
