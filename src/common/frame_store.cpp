@@ -1009,17 +1009,10 @@ void TKFMFile::writeIndex(TKStream& s) const {
     }
 }
 
-bool TKFMFile::compact() {
-    // Only edits leave dead blocks behind, and the rewrite that drops them
-    // belongs with those edits; a store that was only appended to is compact.
-    return true;
-}
-
 bool TKFMFile::saveIndex() {
-    if (!compact()) {
-        closeDataFile();
-        return false;
-    }
+    // A failed compaction leaves the blocks where the index says they are:
+    // the index is written all the same, only the dead blocks stay.
+    compact();
     // The blocks reach the disk before an index that points at them.
     if (m_fd >= 0 && m_dataFileWritable && ::fdatasync(m_fd) != 0) {
         const std::string why = std::strerror(errno);

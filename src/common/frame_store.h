@@ -156,16 +156,46 @@ public:
     // malformed index gives false and appends nothing.
     bool readIndex(TKStream& stream);
     void writeIndex(TKStream& stream) const;
-    // Compacts, writes the index file and closes the data file.
+    // Compacts (a failed compaction only leaves the dead blocks), writes the
+    // index file and closes the data file.
     bool saveIndex();
     // Takes over the recording at base path `base`: reads its index file,
     // moves its data file to this store's data file name and deletes the
     // index file. On failure nothing changes and the recording's files stay.
     bool loadFromFile(const std::string& base);
 
-    // Rewrites the data file without the blocks of replaced records; nothing
-    // when no edit left such blocks behind.
+    // --- editing ---
+    // Gives record `index` a new picture: the record is encoded again against
+    // the one before it (a key record when there is none or its size
+    // differs), and unless `noFollow` the record after it is encoded against
+    // the new picture so that it still shows its own. A null picture makes
+    // the record empty. A store without records takes the picture as its
+    // first record at frame 1. Every new encoding is complete before a
+    // record is replaced: on failure the records are as before.
+    bool replaceFrame(const QImage& picture, int index, bool noFollow = false);
+    // Removes record `index`; the record after it is encoded against the one
+    // before, and the previous record shows for the removed one's time.
+    // False (nothing changed) when the index is outside the records or a
+    // picture cannot be decoded or encoded.
+    bool deleteFrame(int index);
+    // Removes frames `first` to `last` of the timeline. Without `shift` the
+    // range shows the picture shown just before it; with `shift` the frames
+    // are cut out and every later record starts that many frames earlier.
+    bool deleteTimeRange(int first, int last, bool shift);
+    // Rewrites the data file with the blocks of the live records only, in
+    // record order. The copy is written beside the data file and replaces
+    // it only when complete; on failure the data file, the offsets and
+    // modified() stay as they were. Nothing when modified() is false.
     bool compact();
+    // Keeps every record's time and the extra frames, and brings them back.
+    void saveTimes();
+    void restoreTimes();
+    // Empties every record's cached SWF parts.
+    void clearSpriteCaches();
+
+    // Steps of compact() at which a test makes it fail.
+    enum class CompactStep { None, CreateCopy, ReadBlock, WriteBlock, Commit };
+    void failCompactAtForTesting(CompactStep step) { m_compactFault = step; }
 
     // --- building blocks of the record encodings ---
     // Encodes `picture` as record `rec`'s key block and appends it; sets
@@ -199,6 +229,16 @@ private:
                     int32_t& extraFrames);
     // Makes m_cachedPicture the picture of the last record.
     bool cacheLastPicture();
+    // Editing steps (frame_store_edit.cpp).
+    // Encodes `picture` into `rec` (a fresh copy of the record it replaces)
+    // against `previous`, the picture of the record before (null when none).
+    bool encodeRecord(TKFrameRecord& rec, const QImage& picture, const QImage& previous);
+    // The picture a freshly encoded record decodes to.
+    bool storedPicture(TKFrameRecord& rec, const QImage& previous, const QImage& picture,
+                       QImage& out);
+    // Removes records first..last (an empty range removes nothing) and
+    // encodes the record after them against the record before them.
+    bool removeRecords(int first, int last);
 
     std::string m_fileName;
     uint8_t m_pixelFormat = 1;
@@ -216,6 +256,7 @@ private:
     int32_t m_lastExportWidth = 0;
     int32_t m_lastExportHeight = 0;
     std::string m_lastError;
+    CompactStep m_compactFault = CompactStep::None;
 
     // Reused between blocks so appends do not allocate picture-sized buffers.
     struct Deflater;

@@ -35,6 +35,13 @@ public:
     // False when the record is damaged; the stream position is then unknown.
     virtual bool loadFromStream(TKStream& stream, bool snapshot) = 0;
     virtual int32_t endFrame() const = 0;
+    // The clip's sound file in the working folder (empty when it has none),
+    // and the waveform peaks kept beside it.
+    virtual std::filesystem::path getFileName() const { return {}; }
+    virtual std::filesystem::path getSpectrumFileName() const {
+        const std::filesystem::path file = getFileName();
+        return file.empty() ? file : std::filesystem::path(file).replace_extension(".mp3-spectrum");
+    }
     // A copy for event `event` of another object.
     virtual std::unique_ptr<TKEventClip> clone(TKBase& owner, int event) const = 0;
     // Deletes the clip's sound file; one already gone is not an error.

@@ -12,6 +12,7 @@
 #include "flash/swf_parser.h"
 #include "model/media_name.h"
 #include "model/projects_collection.h"
+#include "model/scene_undo_list.h"
 #include "platform/secret_store.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ TKProject::TKProject(T3DLayerCanvas* canvas, TKProjectHost* host)
     fillEnvironmentDefaults();
     m_slides.setOnBeforeChange([this] { onBeforeSlideChange(); });
     m_slides.setOnAfterChange([this] { onAfterSlideChange(); });
+    m_undoSlides = std::make_unique<TKUndoSlideList>(*this);
 }
 
 TKProject::~TKProject() {
@@ -219,7 +221,7 @@ bool TKProject::resize(int32_t w, int32_t h, int alignment) {
     if (!setSize(w, h))
         return false;
     for (int i = 0; i < m_slides.count(); ++i)
-        m_host->fitRecording(*m_slides.getItem(i), alignment);
+        m_slides.getItem(i)->fitRecording(alignment);
     return true;
 }
 

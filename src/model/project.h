@@ -386,8 +386,6 @@ public:
     virtual void storeTimelineSelection(TKSlide& slide) { (void)slide; }
     // Binds the new current scene to the timeline and shows it on the canvas.
     virtual void displaySlide(TKSlide& slide) { (void)slide; }
-    // Fits a scene's recording into the movie after a resize (0..8 alignment).
-    virtual void fitRecording(TKSlide& slide, int alignment) { (void)slide, (void)alignment; }
     // Number of the scene the insert-position page chose as the anchor; 0
     // when there is none.
     virtual uint16_t insertAnchorScene() const { return 0; }
@@ -414,8 +412,8 @@ private:
     int64_t m_statusDuration = -1;
 };
 
-// The project's scene undo list as the project uses it; the undo code
-// supplies the list.
+// The project's scene undo list as the project uses it (see
+// TKUndoSlideList).
 class TKProjectUndo {
 public:
     virtual ~TKProjectUndo() = default;
@@ -508,7 +506,8 @@ public:
     TKP_FontsList& fonts() { return m_fonts; }
     TKProjectHost& host() const { return *m_host; }
     void setHost(TKProjectHost* host);
-    // Null when the undo code gave none yet.
+    // The scene undo list: a TKUndoSlideList (scene_undo_list.h) unless
+    // another was set in its place.
     TKProjectUndo* undoSlides() const { return m_undoSlides.get(); }
     void setUndoSlides(std::unique_ptr<TKProjectUndo> undo) { m_undoSlides = std::move(undo); }
     // The store of the server passwords; the process default when not set.
@@ -686,7 +685,6 @@ private:
     bool readScenes(TKProgressSink* progress, bool& cancelled);
     // An object's scene-record files for the pack.
     void addObjectFiles(const TKSlide& slide, const TKBase& object,
-                        const std::vector<std::string>& listing,
                         std::vector<std::filesystem::path>& files) const;
 
     T3DLayerCanvas* m_canvas;

@@ -244,10 +244,7 @@ bool TKProject::backupSceneTimings(std::string* error) {
     bool ok = true;
     for (int i = 0; i < m_slides.count(); ++i) {
         TKSlide& s = *m_slides.getItem(i);
-        TKFMFile& frames = s.frames();
-        for (TKFrameRecord& record : frames.records())
-            record.savedTime = record.time;
-        frames.setSavedExtraFrames(frames.extraFrames());
+        s.frames().saveTimes();
         std::string why;
         if (!s.cursors().saveBackup(&why)) {
             if (ok && error)

@@ -157,11 +157,6 @@ std::vector<std::string> folderListing(const std::string& folder) {
     return names;
 }
 
-bool isDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 // ---- project.sc ------------------------------------------------------------
@@ -820,7 +815,6 @@ bool TKProject::writeProjectFiles(std::string& error) {
 }
 
 void TKProject::addObjectFiles(const TKSlide& slide, const TKBase& object,
-                               const std::vector<std::string>& listing,
                                std::vector<fs::path>& files) const {
     const fs::path folder(m_workFolder);
     const std::string n = std::to_string(slide.number());
@@ -836,44 +830,14 @@ void TKProject::addObjectFiles(const TKSlide& slide, const TKBase& object,
         }
         return;
     }
-    char letter = 0;
-    switch (object.kind()) {
-    case kKindClickZone:
-        letter = 'c';
-        break;
-    case kKindButton:
-        letter = 'b';
-        break;
-    case kKindEdit:
-        letter = 'e';
-        break;
-    default:
-        return;
-    }
-    // Event clips are named scene, kind letter, object number, event letter
-    // (s, e, h), clip index; each with its peaks file.
-    static constexpr char kEventLetters[] = {'s', 'e', 'h'};
+    // Each event clip with its peaks file.
     for (int e = 1; e <= kEventCount; ++e) {
         if (!kindStoresEvent(object.kind(), e))
             continue;
-        const std::string prefix = n + letter + id + kEventLetters[e - 1];
-        std::vector<std::pair<int64_t, std::string>> clips;
-        for (const std::string& name : listing) {
-            if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-                name.compare(name.size() - 4, 4, ".mp3") != 0)
-                continue;
-            const std::string_view digits(name.data() + prefix.size(),
-                                          name.size() - prefix.size() - 4);
-            if (isDigits(digits) && digits.size() < 10)
-                clips.emplace_back(std::stoll(std::string(digits)), name);
-        }
-        std::sort(clips.begin(), clips.end());
-        for (const auto& clip : clips) {
-            files.push_back(folder / clip.second);
-            const fs::path peaks = folder / (clip.second + "-spectrum");
-            if (fs::is_regular_file(peaks, ec))
-                files.push_back(peaks);
-        }
+        for (const auto& clip : object.event(e).audioClips)
+            for (const fs::path& file : {clip->getFileName(), clip->getSpectrumFileName()})
+                if (!file.empty() && fs::is_regular_file(file, ec))
+                    files.push_back(file);
     }
 }
 
@@ -931,9 +895,8 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
         }
         files.push_back(thumb);
         for (const auto& clip : slide.audioItems()) {
-            const std::string name = n + "s" + std::to_string(clip->index()) + ".mp3";
-            addIfExists(folder / name);
-            addIfExists(folder / (name + "-spectrum"));
+            addIfExists(clip->getFileName());
+            addIfExists(clip->getSpectrumFileName());
         }
         const TKKeyStrokesCollection& keys = slide.keystrokes();
         for (int k = 0; k < keys.count(); ++k)
@@ -942,7 +905,7 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
                     addIfExists(*file);
         const TKLayersCollection& layers = slide.layers();
         for (int k = 0; k < layers.count(); ++k)
-            addObjectFiles(slide, *layers.getItem(k), listing, files);
+            addObjectFiles(slide, *layers.getItem(k), files);
         if (progress && progress->cancelled()) {
             cancelled = true;
             files.clear();

@@ -7,9 +7,12 @@
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
+#include "model/object_undo_list.h"
 #include "model/timeline_marks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace sc {
 
@@ -54,6 +57,7 @@ TKSlide::TKSlide(TKSlideOwner& owner)
     m_viewRect = PixelRect{0, 0, owner.baseSceneWidth(), owner.baseSceneHeight()};
     if (characterFactory())
         m_character = characterFactory()(*this);
+    m_objectUndo = std::make_unique<TKUndoObjectList>(*this, 0, nullptr);
 }
 
 TKSlide::~TKSlide() {
@@ -173,6 +177,27 @@ void TKSlide::deleteObject(TKBase& object) {
         m_eventKind = 0;
     }
     m_layers.deleteAt(index);
+}
+
+// ---- Undo ----------------------------------------------------------------------------
+
+TKUndoObjectList& TKSlide::getUndoList() const {
+    if (isEditingEvent())
+        if (auto* list = dynamic_cast<TKUndoObjectList*>(m_eventOwner->eventUndo(m_eventKind)))
+            return *list;
+    return *m_objectUndo;
+}
+
+std::unique_ptr<TKEventUndo> TKSlide::createEventUndo(TKBase& owner, int event) {
+    return std::make_unique<TKUndoObjectList>(*this, event, &owner);
+}
+
+void TKSlide::addObjectUndo(TKObjectEdit edit, TKBase& object) {
+    TKUndoObjectList& list = getUndoList();
+    if (edit == TKObjectEdit::Delete)
+        list.addDelete(object, false);
+    else
+        list.add(object, TKUndoKind::Duplicate, false);
 }
 
 void TKSlide::setEventOwner(TKBase* owner) {
@@ -354,17 +379,188 @@ void TKSlide::releaseImageCache() {
 }
 
 void TKSlide::clearExportCache() {
-    for (TKFrameRecord& rec : m_frames->records()) {
-        rec.swfCache.clear();
-        rec.swfPartCount = 0;
-        rec.swfPreviousPlaced = false;
-    }
+    m_frames->clearSpriteCaches();
     m_owner.exportCacheStale(m_number);
 }
 
 void TKSlide::clearKeystrokes() {
     m_keystrokes->clear();
     calcLength();
+}
+
+void TKSlide::refreshBackground() {
+    T3DLayerCanvas* shown = canvas();
+    if (!shown)
+        return;
+    if (isBlank() || !getChangeImage(m_background, m_currentChange))
+        m_background = QImage();
+    m_blurFrame = -1;
+}
+
+bool TKSlide::replaceChangeImage(const std::filesystem::path& file, std::string* error) {
+    QImage picture;
+    bool ok = loadBitmapFile(file.string(), picture) && !isEmptyBitmap(picture);
+    if (!ok) {
+        if (error)
+            *error = "Cannot read the picture " + file.string();
+    } else if (!m_frames->replaceFrame(picture, m_currentChange)) {
+        ok = false;
+        if (error)
+            *error = "The picture of record " + std::to_string(m_currentChange) + " of " +
+                     describe() + " cannot be replaced: " + m_frames->lastError();
+    }
+    if (ok) {
+        refreshBackground();
+        clearExportCache();
+        clearKeystrokes();
+    }
+    if (T3DLayerCanvas* shown = canvas())
+        shown->repaint();
+    m_owner.projectModified();
+    return ok;
+}
+
+bool TKSlide::deleteCurrentChange(std::string* error) {
+    if (!m_frames->deleteFrame(m_currentChange)) {
+        if (error)
+            *error = "Record " + std::to_string(m_currentChange) + " of " + describe() +
+                     " cannot be deleted: " + m_frames->lastError();
+        return false;
+    }
+    m_currentChange = m_frames->frameIndexAt(m_currentFrame);
+    clearExportCache();
+    clearKeystrokes();
+    refreshBackground();
+    if (isBlank()) {
+        // Nothing is left for the view, the cursor and the zoom areas to show.
+        m_background = QImage();
+        m_currentObject = nullptr;
+        m_transformation->clear();
+        m_cursors->clear();
+        for (int i = 0; i < m_layers.count(); ++i)
+            m_layers.getItem(i)->setAttached(false);
+        while (!m_zoomAreas.empty()) {
+            TKBase* zoom = m_zoomAreas.back();
+            ucommon().clipboardObjects.remove(zoom);
+            if (TKBase* owner = zoom->eventOwner())
+                owner->removeEventObject(zoom, zoom->eventNumber());
+            zoom->deleteFromSlide();
+            if (!m_zoomAreas.empty() && m_zoomAreas.back() == zoom)
+                m_zoomAreas.pop_back();
+        }
+        m_objectUndo->clear();
+    }
+    if (T3DLayerCanvas* shown = canvas())
+        shown->repaint();
+    m_owner.projectModified();
+    return true;
+}
+
+// ---- Fitting the recording -----------------------------------------------------------
+
+namespace {
+
+// Scale at which a w x h picture fits a W x H movie, at most 1.
+double fitScale(int w, int h, int movieW, int movieH) {
+    if (w <= 0 || h <= 0)
+        return 1.0;
+    double s = double(movieW) / w;
+    if (h * s > movieH)
+        s = double(movieH) / h;
+    return std::min(s, 1.0);
+}
+
+// Moves an object by the point that must stay over the same place of the
+// recording, keeping its size; shapes and click zones map both corners.
+template <class Map> void moveByAnchor(TKBase& object, const Map& map) {
+    const TFloatRect b = object.bounds();
+    auto moveAnchor = [&](float x, float y) {
+        const auto [nx, ny] = map(x, y);
+        object.setBounds(b.moved(nx - x, ny - y));
+    };
+    const auto* tailed = dynamic_cast<const TKTailedObject*>(&object);
+    if (object.kind() == kKindBalloon && tailed) {
+        const int32_t angle = tailed->tailAngle();
+        if (angle >= 1 && angle <= 90)
+            moveAnchor(b.left, b.bottom);
+        else if (angle >= 91 && angle <= 180)
+            moveAnchor(b.left, b.top);
+        else if (angle >= 181 && angle <= 270)
+            moveAnchor(b.right, b.top);
+        else if (angle >= 271 && angle <= 360)
+            moveAnchor(b.right, b.bottom);
+        return;
+    }
+    if (object.kind() == kKindShape || object.kind() == kKindClickZone) {
+        const auto [left, top] = map(b.left, b.top);
+        const auto [right, bottom] = map(b.right, b.bottom);
+        object.setBounds({left, top, right, bottom});
+        return;
+    }
+    moveAnchor((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+}
+
+} // namespace
+
+void TKSlide::fitRecordingScale() {
+    if (isBlank())
+        return;
+    int w = 0;
+    int h = 0;
+    m_frames->getFirstFrameSize(w, h);
+    m_scale = float(fitScale(w, h, movieWidth(), movieHeight()));
+    for (int i = 0; i < m_transformation->count(); ++i)
+        m_transformation->getItem(i)->values().scale = m_scale;
+}
+
+void TKSlide::fitRecording(int alignment) {
+    const float oldScale = m_scale;
+    const float oldX = m_offsetX;
+    const float oldY = m_offsetY;
+    int w = 0;
+    int h = 0;
+    getSceneSize(w, h);
+    const int W = movieWidth();
+    const int H = movieHeight();
+    const double s = fitScale(w, h, W, H);
+    m_scale = float(s);
+    const int fw = int(std::nearbyint(w * s));
+    const int fh = int(std::nearbyint(h * s));
+    const int left = (fw - W) / 2, right = (W - fw) / 2;
+    const int top = (H - fh) / 2, bottom = (fh - H) / 2;
+    struct Offsets {
+        int x, y;
+    };
+    const Offsets table[] = {{0, 0},          {left, top}, {0, top},       {right, top}, {right, 0},
+                             {right, bottom}, {0, bottom}, {left, bottom}, {left, 0}};
+    const Offsets o = alignment >= 0 && alignment <= 8 ? table[alignment] : table[0];
+    m_offsetX = float(o.x);
+    m_offsetY = float(o.y);
+
+    if (oldScale != 0.0f) {
+        const float ratio = m_scale / oldScale;
+        auto map = [&](float x, float y) {
+            return std::pair<float, float>{(x - oldX) * ratio + m_offsetX,
+                                           (y + oldY) * ratio - m_offsetY};
+        };
+        const int32_t length = calcLength();
+        for (int i = 0; i < m_layers.count(); ++i) {
+            TKBase* object = m_layers.getItem(i);
+            const int32_t start = object->startFrame();
+            const int32_t end = object->endFrame();
+            const bool touches = (start >= 0 && start <= length) || (end >= 0 && end <= length) ||
+                                 (start <= 0 && end >= length);
+            if (!object->attached() && touches)
+                moveByAnchor(*object, map);
+        }
+        for (int i = 0; i < m_transformation->count(); ++i) {
+            TKViewTransform& v = m_transformation->getItem(i)->values();
+            v.scale = v.scale * ratio;
+            v.offsetX += m_offsetX - oldX;
+            v.offsetY += m_offsetY - oldY;
+        }
+    }
+    m_thumbnailDirty = true;
 }
 
 // ---- Canvas bindings -----------------------------------------------------------------

@@ -27,6 +27,7 @@ class TKSceneClip;
 class TKSlide;
 class TKStream;
 class TKTimelineMarks;
+class TKUndoObjectList;
 
 // Scene name of a scene file, in the working folder: "4.sc".
 std::string sceneFileName(int sceneNumber);
@@ -97,6 +98,10 @@ public:
     virtual void setFrames(int32_t start, int32_t end) = 0;
     // The clip's sound file in the working folder.
     virtual std::filesystem::path getFileName() const = 0;
+    // The waveform peaks kept beside the sound file.
+    virtual std::filesystem::path getSpectrumFileName() const {
+        return std::filesystem::path(getFileName()).replace_extension(".mp3-spectrum");
+    }
     // Makes the sound file of an old scene the clip's file: converted to the
     // clip format when it has another form, else moved. The source is gone
     // afterwards unless the move failed.
@@ -129,6 +134,16 @@ public:
 
 using TKSceneCharacterFactory = std::function<std::unique_ptr<TKSceneCharacter>(TKSlide& slide)>;
 void setSceneCharacterFactory(TKSceneCharacterFactory factory);
+
+// What scene geometry asks of a balloon: the angle of its tail in degrees,
+// which picks the corner that stays over the same place when the recording
+// moves (1..90 bottom left, 91..180 top left, 181..270 top right, 271..360
+// bottom right; at other angles the balloon keeps its bounds).
+class TKTailedObject {
+public:
+    virtual ~TKTailedObject() = default;
+    virtual int32_t tailAngle() const = 0;
+};
 
 // One scene of a project: its recording (the frame store), the objects on
 // it, its cursor path, timeline marks, view key points, key strokes,
@@ -276,6 +291,29 @@ public:
     void clearExportCache();
     // Frees every key stroke and updates the scene length.
     void clearKeystrokes();
+    // Gives the current change the picture of the file (any picture format)
+    // and lets the frame store encode the change after it against it; then
+    // drops the export cache and the key strokes. False, with error, when
+    // the file cannot be read or the frame store fails: the recording is
+    // then as before. The project is marked modified in both cases.
+    bool replaceChangeImage(const std::filesystem::path& file, std::string* error = nullptr);
+    // Deletes the current change; the change shown at the playhead becomes
+    // current. A scene left without recording also loses its zoom areas,
+    // view key points and cursor path, its objects are detached from the
+    // background and its object undo list is cleared. False, with error,
+    // when the frame store fails: nothing changes and the project is not
+    // marked modified.
+    bool deleteCurrentChange(std::string* error = nullptr);
+
+    // --- fitting the recording into the movie ---
+    // Scale at which the first picture fits the movie (at most 1), given to
+    // the scene and every view key point. Nothing for a blank scene.
+    void fitRecordingScale();
+    // Fits the recording into the movie and places it by alignment (0
+    // centre, 1 top left, 2 top, 3 top right, 4 right, 5 bottom right, 6
+    // bottom, 7 bottom left, 8 left); objects that do not follow the
+    // background and the view key points move with it.
+    void fitRecording(int alignment);
 
     // --- record and file ---
     // Writes the scene record. With snapshot the record is self-contained
@@ -319,6 +357,15 @@ public:
     void setEventKind(int kind) override;
     int timelinePlayhead() const override { return m_owner.timelinePlayhead(); }
     bool confirmObjectDelete() override { return m_owner.confirmObjectDelete(); }
+    void addObjectUndo(TKObjectEdit edit, TKBase& object) override;
+    std::unique_ptr<TKEventUndo> createEventUndo(TKBase& owner, int event) override;
+
+    // --- undo ---
+    // The scene's own object undo list.
+    TKUndoObjectList& objectUndo() const { return *m_objectUndo; }
+    // The list in use: while an event is edited the owner's list of that
+    // event, otherwise the scene's own.
+    TKUndoObjectList& getUndoList() const;
 
     // --- TKCursorsHost ---
     void forgetUploadedPointer() override { m_cursorImageIndex = -1; }
@@ -333,6 +380,8 @@ public:
 private:
     // The scene as named in messages: "scene 3 (Intro)".
     std::string describe() const;
+    // Decodes the current change into the background picture and repaints.
+    void refreshBackground();
     // Reading steps of the record (slide_record.cpp).
     bool readOldAudio(TKStream& s, std::string& error);
     void convertOldBackground(int32_t oldLength);
@@ -393,6 +442,7 @@ private:
     int32_t m_cursorImageIndex = -1;
     TKBase* m_eventOwner = nullptr;
     int m_eventKind = 0;
+    std::unique_ptr<TKUndoObjectList> m_objectUndo;
 };
 
 } // namespace sc

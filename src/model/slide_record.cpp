@@ -11,6 +11,7 @@
 #include "model/media_name.h"
 #include "model/object_base.h"
 #include "model/object_registry.h"
+#include "model/object_undo_list.h"
 #include "model/timeline_marks.h"
 
 #include <algorithm>
@@ -704,6 +705,7 @@ bool TKSlide::saveToFile(std::string* error) {
             *error = "The character of the " + describe() + " cannot be saved: " + why;
         return false;
     }
+    m_objectUndo->clear();
     return true;
 }
 

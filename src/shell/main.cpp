@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/common_unit.h"
+#include "model/audio_clip.h"
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@ int main() {
         sc::finalizeCommonUnit();
         return 1;
     }
+    sc::registerAudioClipKinds();
     if (!sc::checkFlashPlayer()) {
         sc::finalizeCommonUnit();
         return 1;
