@@ -144,18 +144,20 @@ TEST(AudioOutput, PlaysThroughSoundServer) {
     ASSERT_TRUE(rec.waitForStarted(5000));
     std::this_thread::sleep_for(500ms);
 
-    // A second of silence first, while the recorder gets going.
+    // The null sink works in blocks of about two seconds: a fresh sink drops
+    // the first 1.5 s of capture and stopping the recorder early loses the
+    // tail. Two seconds of silence lead in, and the recorder runs on after.
     Feeder f;
-    auto samplesOut = std::vector<int16_t>(22050, 0);
+    auto samplesOut = std::vector<int16_t>(2 * 22050, 0);
     const auto tone = test::tone(440, 22050, 22050);
     samplesOut.insert(samplesOut.end(), tone.begin(), tone.end());
     f.data = test::pcm16(samplesOut);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(out->start({22050, 1, 16}, 4608, 11, f.fill(), f.stopped())) << out->error();
     EXPECT_TRUE(waitFor([&] { return !out->isActive(); }, 10s));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, 1800ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 2800ms);
     EXPECT_EQ(f.stops, 1);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(2500ms);
     rec.terminate();
     rec.waitForFinished(5000);
     daemon.terminate();
