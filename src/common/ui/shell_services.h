@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace sc {
+
+// What the controls need of the main window, installed by the program at
+// start-up. Every member may stay empty (tests, the smaller programs): the
+// controls then do without.
+struct ShellServices {
+    // Dialogs centre on it and the popups switch its shortcuts off.
+    QPointer<QWidget> mainWindow;
+    // Marks the current project modified (nothing when none is open).
+    std::function<void()> markCurrentProjectModified;
+    // Switches the main window's own keyboard shortcuts on or off, so that
+    // they do not fire while the user types into a popup page.
+    std::function<void(bool enabled)> setMainShortcutsEnabled;
+};
+
+// The process-wide instance; GUI thread only.
+ShellServices& shellServices();
+
+} // namespace sc
