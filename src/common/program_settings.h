@@ -63,8 +63,10 @@ struct ZoomAreaStyle {
 };
 
 // Questions the user can silence with "Don't show again"; the value is the
-// offset of the switch in the record. A set switch means: do not ask, give
-// the default answer.
+// offset of the switch in the record. 0 means ask; 1 means do not ask and give
+// the yes/OK answer (what older records hold); any other value is the stored
+// answer itself. Read switches through the message box, never as a plain
+// flag, or a stored "No" would be taken as yes.
 enum class DontAsk : uint16_t {
     DeleteObject = 0x2AD6, // also cursor groups
     DeleteScene = 0x2AD7,
@@ -162,6 +164,8 @@ public:
 
     bool dontAsk(DontAsk question) const { return flagAt(size_t(question)); }
     void setDontAsk(DontAsk question, bool skip) { setFlagAt(size_t(question), skip); }
+    uint8_t dontAskValue(DontAsk question) const { return byteAt(size_t(question)); }
+    void setDontAskValue(DontAsk question, uint8_t value) { setByteAt(size_t(question), value); }
 
     // ---- Main window and capture rectangles ---------------------------------
 

@@ -56,17 +56,6 @@ ControlGlyph iconGlyph(int icon, int& picture) {
     }
 }
 
-// The settings record takes whole records only: the switch is changed in a
-// copy.
-void storeSettingsByte(size_t offset, uint8_t value) {
-    TProgramSettings& settings = programSettings();
-    if (settings.bytes()[offset] == value)
-        return;
-    std::vector<uint8_t> record(settings.bytes().begin(), settings.bytes().end());
-    record[offset] = value;
-    settings.assign(record);
-}
-
 } // namespace
 
 std::vector<MessageBoxButton> messageBoxButtons(int buttons) {
@@ -265,10 +254,9 @@ int TMessageBoxEx::showWithDontAsk(const QString& text, int buttons, int icon, u
 }
 
 int TMessageBoxEx::showWithDontAsk(const QString& text, int buttons, int icon, DontAsk question) {
-    const size_t offset = size_t(question);
-    uint8_t value = programSettings().bytes()[offset];
+    uint8_t value = programSettings().dontAskValue(question);
     const int result = showWithDontAsk(text, buttons, icon, value);
-    storeSettingsByte(offset, value);
+    programSettings().setDontAskValue(question, value);
     return result;
 }
 
