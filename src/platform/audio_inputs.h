@@ -14,6 +14,9 @@ public:
     virtual ~AudioInputs() = default;
     // Human-readable names of the devices.
     virtual std::vector<std::string> deviceNames() = 0;
+    // The sound server's names of the same devices, in the same order (what
+    // AudioCaptureSource::name takes); empty when the source has none.
+    virtual std::vector<std::string> deviceIds() { return {}; }
 };
 
 // The source the program asks. Until a sound backend installs itself it is
@@ -22,5 +25,9 @@ AudioInputs& audioInputs();
 
 // Installs the source of device lists; nullptr restores the stand-in.
 void setAudioInputs(std::unique_ptr<AudioInputs> inputs);
+
+// The sound server's inputs (every source that is not the monitor of an
+// output); nullptr when no sound server answers.
+std::unique_ptr<AudioInputs> makePulseAudioInputs();
 
 } // namespace sc

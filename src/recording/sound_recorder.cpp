@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording/sound_recorder.h"
+
+#include "common/common_unit.h"
+#include "platform/audio_inputs.h"
+#include "recording/recording_files.h"
+#include "recording/recording_recovery.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sc {
+
+namespace {
+
+constexpr auto kSaverPeriod = std::chrono::milliseconds(300);
+// How far behind the take's time the saver lets a source fall before it
+// fills the missing time with silence: sound later than this is taken as
+// lost. Well above the 20 ms the captures ask the server for.
+constexpr int64_t kSilenceLagUs = 1'000'000;
+// A source's sound that lands within this of where the previous sound
+// ended is taken as continuing it (samples at 100 per second of rate).
+constexpr int kPlacementToleranceDivisor = 100;
+// Peak level of the meter.
+constexpr int kLevelFull = 32700;
+
+int64_t samplesAt(int64_t elapsedUs, int rate) {
+    return int64_t(std::llround(double(elapsedUs) * rate / 1e6));
+}
+
+bool writeAt(int fd, const void* data, size_t size, uint64_t offset) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isSystemSoundAvailable() {
+    return systemSoundCaptureAvailable();
+}
+
+std::string microphoneSourceName(const std::string& savedDevice) {
+    const int index = findAudioInputIndex(savedDevice);
+    if (index < 0)
+        return {};
+    const std::vector<std::string> ids = audioInputs().deviceIds();
+    return size_t(index) < ids.size() ? ids[size_t(index)] : std::string();
+}
+
+// ---- TMFAudioConverter ---------------------------------------------------------------
+
+void TMFAudioConverter::setFormat(int sourceRate, int channels, int targetRate) {
+    m_channels = std::max(1, channels);
+    m_ratio = targetRate > 0 ? float(sourceRate) / float(targetRate) : 1.0f;
+    m_accumulator = 0.0f;
+}
+
+void TMFAudioConverter::convert(const int16_t* samples, size_t frames, float volume,
+                                std::vector<int16_t>& out) {
+    for (size_t f = 0; f < frames; ++f) {
+        const int16_t* frame = samples + f * size_t(m_channels);
+        int16_t mono = 0;
+        for (int c = 0; c < m_channels; ++c)
+            mono = int16_t(mono + frame[c] / m_channels);
+        const auto value =
+            int16_t(std::clamp(std::nearbyint(float(mono) * volume), -32768.0f, 32767.0f));
+        if (m_ratio >= 1.0f) {
+            if (m_accumulator <= 0.0f) {
+                out.push_back(value);
+                m_accumulator += m_ratio;
+            }
+            m_accumulator -= 1.0f;
+        } else {
+            while (m_accumulator < 1.0f) {
+                out.push_back(value);
+                m_accumulator += m_ratio;
+            }
+            m_accumulator -= 1.0f;
+        }
+    }
+}
+
+// ---- TMFAudioDualBuffer --------------------------------------------------------------
+
+TMFAudioDualBuffer::TMFAudioDualBuffer(int mode, int blockSamples)
+    : m_mode(mode), m_block(std::max(1, blockSamples)), m_a(size_t(m_block)), m_b(size_t(m_block)) {
+}
+
+void TMFAudioDualBuffer::setPaused(bool paused) {
+    m_ringA.setPaused(paused);
+    m_ringB.setPaused(paused);
+}
+
+bool TMFAudioDualBuffer::readBlock(int16_t* out) {
+    const size_t bytes = size_t(m_block) * 2;
+    if (m_mode == kSoundModeMicrophone)
+        return m_ringA.read(out, bytes) == bytes;
+    if (m_mode == kSoundModeSystem)
+        return m_ringB.read(out, bytes) == bytes;
+    if (m_ringA.getFilled() < bytes || m_ringB.getFilled() < bytes)
+        return false;
+    m_ringA.read(m_a.data(), bytes);
+    m_ringB.read(m_b.data(), bytes);
+    for (int i = 0; i < m_block; ++i) {
+        const int s = int(m_a[size_t(i)]) + int(m_b[size_t(i)]);
+        out[i] = int16_t(s >= 32701 ? 32700 : s < -32700 ? -32700 : s);
+    }
+    return true;
+}
+
+// ---- TMFAudioRecorderThread ----------------------------------------------------------
+
+TMFAudioRecorderThread::TMFAudioRecorderThread(std::unique_ptr<AudioCapture> capture,
+                                               AudioCaptureSource source, TCircleBufferThread& ring,
+                                               int targetRate, std::shared_ptr<TakeClock> clock,
+                                               LevelFunction level)
+    : m_capture(std::move(capture)), m_source(std::move(source)), m_ring(ring), m_rate(targetRate),
+      m_clock(std::move(clock)), m_level(std::move(level)), m_zeros(4096, 0) {}
+
+TMFAudioRecorderThread::~TMFAudioRecorderThread() {
+    stop();
+}
+
+bool TMFAudioRecorderThread::start() {
+    if (!m_capture) {
+        m_error = "No sound capture";
+        return false;
+    }
+    AudioCapture* capture = m_capture.get();
+    const bool ok = capture->start(m_source, [this, capture](const AudioCaptureBlock& block) {
+        handleBlock(block, capture->sampleRate(), capture->channels());
+    });
+    if (!ok)
+        m_error = capture->error();
+    return ok;
+}
+
+void TMFAudioRecorderThread::stop() {
+    if (m_capture)
+        m_capture->stop();
+}
+
+int64_t TMFAudioRecorderThread::emitted() const {
+    std::lock_guard lock(m_mutex);
+    return m_emitted;
+}
+
+int64_t TMFAudioRecorderThread::silenceSamples() const {
+    std::lock_guard lock(m_mutex);
+    return m_silence;
+}
+
+void TMFAudioRecorderThread::handleBlock(const AudioCaptureBlock& block, int sourceRate,
+                                         int channels) {
+    if (!block.samples || block.frames == 0 || sourceRate <= 0 || channels <= 0)
+        return;
+    int report = -1, reportPosition = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        // Before the take starts and while it is paused the sound is left out.
+        if (!m_clock->started() || m_clock->paused() || m_ring.isPaused())
+            return;
+        if (sourceRate != m_convertedRate || channels != m_convertedChannels) {
+            m_converter.setFormat(sourceRate, channels, m_rate);
+            m_convertedRate = sourceRate;
+            m_convertedChannels = channels;
+        }
+        m_out.clear();
+        // The sound server's monitor of an output already carries the
+        // output's volume and mute, so the sound is taken at full scale.
+        m_converter.convert(block.samples, block.frames, 1.0f, m_out);
+        if (m_level) {
+            for (int16_t v : m_out)
+                m_peak = std::max(m_peak, std::abs(int(v)));
+            m_count += int(m_out.size());
+        }
+        place(samplesAt(m_clock->elapsedUs(block.timeUs), m_rate), m_out.data(), m_out.size());
+        if (m_level && m_count > m_rate / 30) {
+            report = m_peak;
+            reportPosition = int(std::llround(double(m_emitted) / m_rate * 1000.0));
+            m_peak = 0;
+            m_count = 0;
+        }
+    }
+    if (report >= 0)
+        m_level(report, reportPosition);
+}
+
+void TMFAudioRecorderThread::place(int64_t position, const int16_t* samples, size_t count) {
+    // The first sound of the take goes exactly where it belongs; later
+    // sound moves only when it leaves the continuation by more than the
+    // tolerance, so the timing noise of deliveries does not cut it up.
+    const int64_t tolerance = m_placed ? m_rate / kPlacementToleranceDivisor : 0;
+    m_placed = true;
+    const int64_t gap = position - m_emitted;
+    if (gap > tolerance) {
+        pushSilence(gap);
+    } else if (gap < -tolerance) {
+        // Sound for a time already written (repeated by the server, or from
+        // before the take or a pause).
+        const size_t skip = size_t(std::min<int64_t>(int64_t(count), -gap));
+        samples += skip;
+        count -= skip;
+    }
+    if (count > 0)
+        pushSamples(samples, count);
+}
+
+void TMFAudioRecorderThread::pushSamples(const int16_t* samples, size_t count) {
+    m_emitted += int64_t(count);
+    if (!flushOwed() || m_ring.write(samples, count * 2) == 0) {
+        // The ring is full: the sound is lost, its time becomes silence.
+        m_owed += int64_t(count);
+        m_silence += int64_t(count);
+    }
+}
+
+void TMFAudioRecorderThread::pushSilence(int64_t count) {
+    m_emitted += count;
+    m_owed += count;
+    m_silence += count;
+    flushOwed();
+}
+
+bool TMFAudioRecorderThread::flushOwed() {
+    while (m_owed > 0) {
+        const int64_t room = int64_t(m_ring.getFree() / 2);
+        const int64_t n = std::min<int64_t>({m_owed, room, int64_t(m_zeros.size())});
+        if (n <= 0 || m_ring.write(m_zeros.data(), size_t(n) * 2) == 0)
+            return false;
+        m_owed -= n;
+    }
+    return true;
+}
+
+void TMFAudioRecorderThread::padTo(int64_t position) {
+    std::lock_guard lock(m_mutex);
+    if (m_ring.isPaused())
+        return;
+    if (position > m_emitted) {
+        pushSilence(position - m_emitted);
+        m_placed = true;
+    } else {
+        flushOwed();
+    }
+}
+
+// ---- TMFAudioSaver -------------------------------------------------------------------
+
+TMFAudioSaver::TMFAudioSaver(int sampleRate, TMFAudioDualBuffer& buffer,
+                             std::shared_ptr<TakeClock> clock, PadFunction pad)
+    : m_rate(sampleRate), m_buffer(buffer), m_clock(std::move(clock)), m_pad(std::move(pad)),
+      m_block(size_t(buffer.blockSamples())) {}
+
+TMFAudioSaver::~TMFAudioSaver() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool TMFAudioSaver::open(const std::filesystem::path& file) {
+    m_file = file;
+    m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        m_error = "Cannot create \"" + file.string() + "\": " + std::strerror(errno);
+        return false;
+    }
+    m_dataBytes = 0;
+    return writeHeader();
+}
+
+void TMFAudioSaver::start() {
+    m_thread = std::thread([this] { run(); });
+}
+
+void TMFAudioSaver::run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        m_wake.wait_for(lock, kSaverPeriod, [this] { return m_stop; });
+        if (m_stop)
+            break;
+        lock.unlock();
+        const int64_t now = monotonicUs();
+        if (m_pad && m_clock->started() && !m_clock->paused())
+            m_pad(samplesAt(m_clock->elapsedUs(now) - kSilenceLagUs, m_rate));
+        if (drain())
+            writeHeader();
+        lock.lock();
+    }
+}
+
+bool TMFAudioSaver::drain() {
+    if (m_fd < 0 || m_failed)
+        return false;
+    bool wrote = false;
+    while (m_buffer.readBlock(m_block.data())) {
+        const size_t bytes = m_block.size() * 2;
+        if (!writeAt(m_fd, m_block.data(), bytes, kRecWaveHeaderBytes + m_dataBytes)) {
+            m_error = "Cannot write \"" + m_file.string() + "\": " + std::strerror(errno);
+            m_failed = true;
+            return false;
+        }
+        m_dataBytes += bytes;
+        wrote = true;
+    }
+    return wrote;
+}
+
+bool TMFAudioSaver::writeHeader() {
+    if (m_fd < 0)
+        return false;
+    const uint32_t data = uint32_t(std::min<uint64_t>(m_dataBytes, 0xFFFFFFFFull - 38));
+    const auto header = recordingWaveHeader(uint32_t(m_rate), data);
+    if (!writeAt(m_fd, header.data(), header.size(), 0)) {
+        m_error = "Cannot write \"" + m_file.string() + "\": " + std::strerror(errno);
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool TMFAudioSaver::finish(int64_t endPosition) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_pad)
+        m_pad(endPosition);
+    drain();
+    const bool ok = writeHeader() && !m_failed;
+    if (m_fd >= 0) {
+        if (::close(m_fd) != 0 && ok) {
+            m_error = "Cannot write \"" + m_file.string() + "\": " + std::strerror(errno);
+            m_fd = -1;
+            return false;
+        }
+        m_fd = -1;
+    }
+    return ok;
+}
+
+// ---- TMFAudioRecorder ----------------------------------------------------------------
+
+TMFAudioRecorder::TMFAudioRecorder() : TMFAudioRecorder(CaptureFactory(&createAudioCapture)) {}
+
+TMFAudioRecorder::TMFAudioRecorder(CaptureFactory factory) : m_factory(std::move(factory)) {}
+
+TMFAudioRecorder::~TMFAudioRecorder() {
+    stop();
+}
+
+void TMFAudioRecorder::setParams(int mode, int sampleRate, const std::filesystem::path& fileName) {
+    m_mode = std::clamp(mode, kSoundModeSystem, kSoundModeBoth);
+    m_rate = std::max(1, sampleRate);
+    m_block = std::max(1, m_rate / 30);
+    m_file = fileName;
+}
+
+bool TMFAudioRecorder::start(std::shared_ptr<TakeClock> clock) {
+    if (m_started)
+        return true;
+    m_error.clear();
+    if (!m_file.empty() && holdsInterruptedRecording(m_file.parent_path())) {
+        m_error = "The folder holds a recording that was cut off; recover or discard it first.";
+        return false;
+    }
+    const bool ownClock = !clock;
+    m_clock = ownClock ? std::make_shared<TakeClock>() : std::move(clock);
+    if (ownClock)
+        m_clock->start(monotonicUs());
+    m_buffer = std::make_unique<TMFAudioDualBuffer>(m_mode, m_block);
+    m_paused = false;
+    m_peaks[0] = m_peaks[1] = 0;
+    m_positions[0] = m_positions[1] = 0;
+
+    auto levelOf = [this](int source) -> TMFAudioRecorderThread::LevelFunction {
+        if (!m_onLevel)
+            return {};
+        return [this, source](int peak, int position) { handleLevel(source, peak, position); };
+    };
+    if (m_mode == kSoundModeMicrophone || m_mode == kSoundModeBoth) {
+        AudioCaptureSource source{AudioCaptureSource::Kind::Input, m_inputName};
+        m_microphone = std::make_unique<TMFAudioRecorderThread>(
+            m_factory(), source, m_buffer->ringA(), m_rate, m_clock, levelOf(1));
+    }
+    if (m_mode == kSoundModeSystem || m_mode == kSoundModeBoth) {
+        AudioCaptureSource source{AudioCaptureSource::Kind::SystemSound, {}};
+        m_loopback = std::make_unique<TMFAudioRecorderThread>(
+            m_factory(), source, m_buffer->ringB(), m_rate, m_clock, levelOf(0));
+    }
+    if (!m_file.empty()) {
+        m_saver =
+            std::make_unique<TMFAudioSaver>(m_rate, *m_buffer, m_clock, [this](int64_t position) {
+                if (m_microphone)
+                    m_microphone->padTo(position);
+                if (m_loopback)
+                    m_loopback->padTo(position);
+            });
+        if (!m_saver->open(m_file)) {
+            m_error = m_saver->error();
+            m_saver.reset();
+            m_microphone.reset();
+            m_loopback.reset();
+            m_buffer.reset();
+            return false;
+        }
+    }
+    // A source that cannot start records silence; its error stays readable.
+    if (m_microphone)
+        m_microphone->start();
+    if (m_loopback)
+        m_loopback->start();
+    if (m_saver)
+        m_saver->start();
+    m_started = true;
+    return true;
+}
+
+void TMFAudioRecorder::setPaused(bool paused) {
+    if (!m_started || paused == m_paused)
+        return;
+    m_paused = paused;
+    m_buffer->setPaused(paused);
+    if (paused)
+        m_clock->pause(monotonicUs());
+    else
+        m_clock->resume(monotonicUs());
+}
+
+bool TMFAudioRecorder::stop() {
+    if (!m_started)
+        return true;
+    const int64_t end =
+        m_clock->started() ? samplesAt(m_clock->elapsedUs(monotonicUs()), m_rate) : 0;
+    if (m_microphone)
+        m_microphone->stop();
+    if (m_loopback)
+        m_loopback->stop();
+    if (m_paused)
+        m_buffer->setPaused(false);
+    bool ok = true;
+    if (m_saver) {
+        ok = m_saver->finish(end);
+        if (!ok)
+            m_error = m_saver->error();
+    }
+    m_started = false;
+    return ok;
+}
+
+std::vector<std::string> TMFAudioRecorder::sourceErrors() const {
+    std::vector<std::string> errors;
+    for (const auto* t : {m_microphone.get(), m_loopback.get()})
+        if (t && !t->error().empty())
+            errors.push_back(t->error());
+    return errors;
+}
+
+int64_t TMFAudioRecorder::silenceSamples() const {
+    int64_t n = 0;
+    for (const auto* t : {m_microphone.get(), m_loopback.get()})
+        if (t)
+            n += t->silenceSamples();
+    return n;
+}
+
+void TMFAudioRecorder::handleLevel(int source, int peak, int positionMs) {
+    int level = 0, position = 0;
+    {
+        std::lock_guard lock(m_levelMutex);
+        m_peaks[source] = peak;
+        m_positions[source] = positionMs;
+        if (m_mode == kSoundModeMicrophone) {
+            level = int(std::nearbyint(double(m_peaks[1]) * 100 / kLevelFull));
+            position = m_positions[1];
+        } else if (m_mode == kSoundModeSystem) {
+            level = int(std::nearbyint(double(m_peaks[0]) * 100 / kLevelFull));
+            position = m_positions[0];
+        } else {
+            level = int(std::nearbyint(double(m_peaks[0] + m_peaks[1]) * 100 / kLevelFull));
+            position = (m_positions[0] + m_positions[1]) / 2;
+        }
+    }
+    if (m_onLevel)
+        m_onLevel(level, position);
+}
+
+} // namespace sc
