@@ -3,6 +3,9 @@
 // parse with an independent parser and play in the player without errors.
 
 #include "depot_test_support.h"
+#include "flash/swf_parser.h"
+#include "flash/swf_reader_tags.h"
+#include "flash/swf_tag_code.h"
 #include "ruffle_check.h"
 #include "swf_check.h"
 #include "test_support.h"
@@ -17,12 +20,27 @@ using namespace sc::test;
 namespace {
 
 // The movies a user would play: the data folder's and the two probes (the
-// probe's sprite library is only an input of the compiler).
+// probe's sprite library is only an input of the compiler). Of the object
+// transitions, which differ between speeds only in their frame count, the
+// short ones stand for all three speeds, to keep the player's time down.
 std::vector<fs::path> playableMovies() {
-    std::vector<fs::path> movies = moviesBelow(builtDepot());
+    std::vector<fs::path> movies;
+    for (const fs::path& m : moviesBelow(builtDepot()))
+        if (m.extension() != ".kvb" || m.stem().string().ends_with(" short"))
+            movies.push_back(m);
     movies.push_back(probeDir() / "probe.swf");
     movies.push_back(probeDir() / "probe-merged.swf");
     return movies;
+}
+
+bool hasCode(const fs::path& movie) {
+    sc::TKP_Parser p;
+    if (!p.loadFromFile(movie))
+        return true;
+    for (const auto& tag : p.tags())
+        if (tag->code() == sc::SwfTag::DoABC)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -44,7 +62,7 @@ TEST(DepotMovies, EveryMovieLoadsInThePlayerWithoutErrors) {
     for (size_t i = 0; i < movies.size(); ++i) {
         RuffleMovie m{movies[i]};
         // Long enough for start-up code and a few frames of every timeline.
-        m.options["settleMs"] = 1000;
+        m.options["settleMs"] = hasCode(movies[i]) ? 1000 : 300;
         m.steps = {screenshotStep(shots / (std::to_string(i) + ".png"))};
         jobs.push_back(m);
     }

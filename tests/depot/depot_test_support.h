@@ -21,13 +21,20 @@ inline std::filesystem::path probeDir() {
     return SC_TEST_PROBE_DIR;
 }
 
-// Every .swf file below a folder, sorted.
+// The movie runtime built with its test hooks.
+inline std::filesystem::path runtimeTestDir() {
+    return SC_TEST_RUNTIME_DIR;
+}
+
+// Every movie below a folder (.swf files and the object transitions, .kvb),
+// sorted.
 inline std::vector<std::filesystem::path> moviesBelow(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".swf")
+        if (it->is_regular_file() &&
+            (it->path().extension() == ".swf" || it->path().extension() == ".kvb"))
             out.push_back(it->path());
     std::sort(out.begin(), out.end());
     return out;
