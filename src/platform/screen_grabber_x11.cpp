@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/screen_grabber.h"
 #include "platform/x11_error_trap.h"
+#include "platform/x_image_pixels.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,6 +10,7 @@
 #include <sys/shm.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace sc {
@@ -39,6 +41,26 @@ struct ChannelMask {
     }
     uint32_t to8(unsigned long pixel) const { return channelTo8((pixel & mask) >> shift, bits); }
 };
+
+// Four pixels at a time; the compiler maps this onto the vector unit.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
+// Copies a row of 0x00RRGGBB pixels with every alpha set to 255.
+void copyOpaqueRow(const uint8_t* src, uint32_t* dst, int width) {
+    constexpr Pixels4 alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        Pixels4 v;
+        std::memcpy(&v, src + size_t(x) * 4, sizeof v);
+        v |= alpha;
+        std::memcpy(dst + x, &v, sizeof v);
+    }
+    for (; x < width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, src + size_t(x) * 4, 4);
+        dst[x] = p | 0xFF000000u;
+    }
+}
 
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
@@ -119,7 +141,7 @@ private:
         const bool got = XShmGetImage(m_display, m_root, m_shmImage, part.x(), part.y(), AllPlanes);
         if (trap.sync() != 0 || !got)
             return false;
-        convert(m_shmImage, target, offset);
+        copyXImagePixels(m_shmImage, target, offset);
         return true;
     }
 
@@ -131,7 +153,7 @@ private:
         if (!img)
             return false;
         if (error == 0)
-            convert(img, target, offset);
+            copyXImagePixels(img, target, offset);
         XDestroyImage(img);
         return error == 0;
     }
@@ -185,33 +207,6 @@ private:
         m_segmentSize = 0;
     }
 
-    // Writes img into target at offset as opaque 0xAARRGGBB pixels.
-    static void convert(XImage* img, QImage& target, QPoint offset) {
-        const int w = img->width, h = img->height;
-        const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst &&
-                            img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
-                            img->blue_mask == 0xFF;
-        if (direct) {
-            for (int y = 0; y < h; ++y) {
-                const auto* src =
-                    reinterpret_cast<const uint32_t*>(img->data + size_t(y) * img->bytes_per_line);
-                auto* dst =
-                    reinterpret_cast<uint32_t*>(target.scanLine(offset.y() + y)) + offset.x();
-                for (int x = 0; x < w; ++x)
-                    dst[x] = src[x] | 0xFF000000u;
-            }
-            return;
-        }
-        const ChannelMask red(img->red_mask), green(img->green_mask), blue(img->blue_mask);
-        for (int y = 0; y < h; ++y) {
-            auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(offset.y() + y)) + offset.x();
-            for (int x = 0; x < w; ++x) {
-                const unsigned long p = XGetPixel(img, x, y);
-                dst[x] = 0xFF000000u | (red.to8(p) << 16) | (green.to8(p) << 8) | blue.to8(p);
-            }
-        }
-    }
-
     Display* m_display;
     Window m_root;
     Visual* m_visual;
@@ -223,6 +218,30 @@ private:
 };
 
 } // namespace
+
+void copyXImagePixels(XImage* img, QImage& target, QPoint offset, bool generic) {
+    const int w = img->width, h = img->height;
+    const bool direct = !generic && std::endian::native == std::endian::little &&
+                        img->bits_per_pixel == 32 && img->byte_order == LSBFirst &&
+                        img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                        img->blue_mask == 0xFF;
+    if (direct) {
+        for (int y = 0; y < h; ++y)
+            copyOpaqueRow(reinterpret_cast<const uint8_t*>(img->data) +
+                              size_t(y) * size_t(img->bytes_per_line),
+                          reinterpret_cast<uint32_t*>(target.scanLine(offset.y() + y)) + offset.x(),
+                          w);
+        return;
+    }
+    const ChannelMask red(img->red_mask), green(img->green_mask), blue(img->blue_mask);
+    for (int y = 0; y < h; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(offset.y() + y)) + offset.x();
+        for (int x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            dst[x] = 0xFF000000u | (red.to8(p) << 16) | (green.to8(p) << 8) | blue.to8(p);
+        }
+    }
+}
 
 std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber(bool allowSharedMemory) {
     Display* display = XOpenDisplay(nullptr);

@@ -163,6 +163,98 @@ TEST(FrameStore, KeyBlocksAreCompleteZlibStreams) {
     }
 }
 
+TEST(FrameStore, KeyBlocksFollowAWindowThatKeepsChanging) {
+    // A window changing at every grab makes every second record a key record,
+    // each built from the last one's stream where the pixels stayed. The
+    // window's content alternates between pictures that look like its
+    // surroundings (so the stream around it may refer back into it) and
+    // others; changes also spill over the window's columns, move away from it
+    // and come back. Every key block must stay one zlib stream of exactly its
+    // picture, and every record must decode.
+    Store st;
+    const QRect window(300, 200, 420, 400);
+    // Under the window and right of it each row repeats its own 64 random
+    // pixels: the row above is no help, the same row's pixels 64 back are.
+    QImage base = screen(1024, 768, 7);
+    std::mt19937 rng(11);
+    for (int y = window.top(); y <= window.bottom(); ++y) {
+        uint32_t period[64];
+        for (uint32_t& p : period)
+            p = 0xFF000000u | (rng() & 0xFFFFFFu);
+        auto row = reinterpret_cast<uint32_t*>(base.scanLine(y));
+        for (int x = window.left(); x < base.width(); ++x)
+            row[x] = period[x % 64];
+    }
+    auto fillWindow = [&](QImage& img, const QImage& content, QPoint from) {
+        for (int y = 0; y < window.height(); ++y)
+            std::memcpy(img.scanLine(window.top() + y) + window.left() * 4,
+                        content.constScanLine(from.y() + y) + from.x() * 4,
+                        size_t(window.width()) * 4);
+    };
+    std::vector<std::function<void(QImage&)>> steps;
+    for (uint32_t seed = 20; seed < 26; ++seed)
+        steps.push_back([&, seed](QImage& img) {
+            fillWindow(img, screen(window.width(), window.height(), seed), QPoint(0, 0));
+        });
+    // The window shows what lies under it, and a line beside it widens the
+    // change: the stream right of the window refers back into it, which the
+    // green pictures then replace.
+    steps.push_back([&](QImage& img) { fillWindow(img, base, window.topLeft()); });
+    steps.push_back([&](QImage& img) { paint(img, QRect(760, 200, 2, 400), 0xFF0000FFu); });
+    steps.push_back([&](QImage& img) { paint(img, window, 0xFF00FF00u); });
+    steps.push_back([&](QImage& img) { paint(img, window, 0xFF00FF01u); });
+    steps.push_back([&](QImage& img) { fillWindow(img, base, window.topLeft() + QPoint(7, 0)); });
+    steps.push_back([&](QImage& img) {
+        fillWindow(img, screen(window.width(), window.height(), 30), QPoint(0, 0));
+        paint(img, QRect(0, 250, 1024, 20), 0xFF336699u); // across the whole width
+    });
+    for (uint32_t colour = 0; colour < 6; ++colour)
+        steps.push_back([colour](QImage& img) { // elsewhere only: the window stays
+            paint(img, QRect(0, 610, 1024, 158), 0xFF000000u | (colour * 0x203040u));
+        });
+    for (uint32_t seed = 40; seed < 44; ++seed)
+        steps.push_back([&, seed](QImage& img) {
+            fillWindow(img, screen(window.width(), window.height(), seed), QPoint(0, 0));
+        });
+
+    std::vector<QImage> pictures{base};
+    ASSERT_TRUE(st.fm.addFrame(base, 1, 1.0));
+    for (const auto& step : steps) {
+        QImage img = pictures.back().copy();
+        step(img);
+        ASSERT_TRUE(st.fm.addFrame(img, 1, 1.0 + double(pictures.size()))) << st.fm.lastError();
+        pictures.push_back(img);
+    }
+    ASSERT_EQ(st.fm.count(), int(pictures.size()));
+    int keys = 0;
+    for (const TKFrameRecord& r : st.fm.records())
+        keys += r.kind == TKFrameRecord::kKey;
+    EXPECT_GE(keys, 10);
+
+    st.fm.closeDataFile();
+    const auto data = test::readFile(st.fm.dataFilePath());
+    std::vector<uint8_t> pixels(1024 * 768 * 4);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const TKFrameRecord& r = st.fm.records()[i];
+        if (r.kind != TKFrameRecord::kKey)
+            continue;
+        uLongf size = uLongf(pixels.size());
+        ASSERT_EQ(uncompress(pixels.data(), &size, &data[size_t(r.offset) + 8], uLong(r.size - 8)),
+                  Z_OK)
+            << "record " << i;
+        ASSERT_EQ(size, pixels.size());
+        EXPECT_EQ(std::memcmp(pixels.data(), pictures[i].constBits(), pixels.size()), 0)
+            << "record " << i;
+    }
+    auto fresh = reload(st.fm);
+    for (size_t i = pictures.size(); i-- > 0;) {
+        QImage out;
+        ASSERT_TRUE(fresh->getFrame(out, int(i))) << fresh->lastError();
+        fresh->clearCache();
+        EXPECT_TRUE(samePixels(out, pictures[i])) << "record " << i;
+    }
+}
+
 TEST(FrameStore, KeyRuleCountsChangesSinceTheLastKeyRecord) {
     // 150,000 changed pixels, then 3,000 (19.45 % of 786,432: still a changed
     // record next) or 3,700 (19.54 %: a key record next).
