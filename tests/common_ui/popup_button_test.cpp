@@ -97,7 +97,8 @@ TEST_F(PopupButtonOpen, OpensFilledByOwnerAndClosesOnDeactivation) {
     });
     button->press();
     ASSERT_EQ(activate.count(), 1);
-    EXPECT_EQ(modified, 1);
+    // Opening alone does not mark the project modified.
+    EXPECT_EQ(modified, 0);
     EXPECT_TRUE(button->down());
     EXPECT_TRUE(button->popup()->isVisible());
     EXPECT_EQ(button->popup()->size(), QSize(154, 84));

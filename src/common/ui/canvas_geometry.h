@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/math3d.h"
+#include "common/path_kind.h"
 
 #include <cstdint>
 #include <optional>
@@ -97,8 +98,6 @@ struct TMarginBand {
 std::vector<TMarginBand> marginBands(float fx, float fy, int renderWidth, int renderHeight);
 
 // ---- Cursor path ----------------------------------------------------------------------
-
-enum TPathKind : uint8_t { kPathStraight = 0, kPathConcave = 1, kPathConvex = 2, kPathCustom = 3 };
 
 // The flattened curve from first to last of a concave or convex path; the
 // two points for a straight one.

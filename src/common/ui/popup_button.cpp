@@ -6,6 +6,7 @@
 #include "common/ui/translator.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -152,13 +153,17 @@ void TPopupForm::press() {
         update();
         return;
     }
+    // Opening changes nothing: the page's owner marks the project modified
+    // when the page changes a value.
     emit formPopupActivate(m_popup);
-    if (shellServices().markCurrentProjectModified)
-        shellServices().markCurrentProjectModified();
     m_down = true;
     update();
     const QRect button(mapToGlobal(QPoint(0, 0)), size());
-    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+    // The screen under the button, which need not be its window's screen.
+    QScreen* buttonScreen = QGuiApplication::screenAt(button.center());
+    if (!buttonScreen)
+        buttonScreen = screen();
+    const QRect screenRect = buttonScreen ? buttonScreen->geometry() : QRect(0, 0, 1024, 768);
     m_popup->move(popupPlacement(button, m_popup->size(), screenRect));
     m_popup->show();
     m_popup->raise();

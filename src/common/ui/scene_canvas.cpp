@@ -35,6 +35,13 @@ void clearToGrey(QOpenGLContext* ctx, float grey) {
 
 } // namespace
 
+// A frame another thread waits for; guarded by m_requestMutex.
+struct T3DScene::RenderRequest {
+    std::shared_ptr<TCanvasFrame> frame;
+    TOffscreenRenderer* renderer = nullptr;
+    bool done = false;
+};
+
 QString T3DScene::noHardwareMessage() {
     return QStringLiteral("No 3D-accelerated hardware cards or drivers found.Show Crafter requires "
                           "3D hardware acceleration.\n\nPlease re-install your video card drivers "
@@ -54,6 +61,14 @@ T3DScene::~T3DScene() {
     // The widget's context outlives these members; its last signal must not
     // reach them.
     QObject::disconnect(m_contextConnection);
+    // Threads still waiting for a frame get none.
+    {
+        std::lock_guard lock(m_requestMutex);
+        for (RenderRequest* request : m_requests)
+            request->done = true;
+        m_requests.clear();
+    }
+    m_requestDone.notify_all();
     clearCursorPath();
     if (m_renderer && context()) {
         makeCurrent();
@@ -297,24 +312,58 @@ void T3DScene::ensureOffscreenRenderer() {
     m_offscreen = std::move(offscreen);
 }
 
+TOffscreenRenderer* T3DScene::recordOffscreenFrame(std::shared_ptr<TCanvasFrame>& frame) {
+    ensureOffscreenRenderer();
+    if (!m_offscreen)
+        return nullptr;
+    m_offScreen = true;
+    frame = renderScene();
+    m_offScreen = false;
+    return m_offscreen.get();
+}
+
+void T3DScene::serveRenderRequests() {
+    std::unique_lock lock(m_requestMutex);
+    while (!m_requests.empty()) {
+        RenderRequest* request = m_requests.front();
+        m_requests.pop_front();
+        lock.unlock();
+        std::shared_ptr<TCanvasFrame> frame;
+        TOffscreenRenderer* renderer = recordOffscreenFrame(frame);
+        lock.lock();
+        request->frame = std::move(frame);
+        request->renderer = renderer;
+        request->done = true;
+    }
+    lock.unlock();
+    m_requestDone.notify_all();
+}
+
 bool T3DScene::renderToBitmap(QImage& bitmap) {
     std::shared_ptr<TCanvasFrame> frame;
     TOffscreenRenderer* renderer = nullptr;
     // The frame is recorded where the canvas lives; only the finished list
-    // crosses to the renderer's thread.
-    auto record = [&] {
-        ensureOffscreenRenderer();
-        if (!m_offscreen)
-            return;
-        renderer = m_offscreen.get();
-        m_offScreen = true;
-        frame = renderScene();
-        m_offScreen = false;
-    };
-    if (QThread::currentThread() == thread())
-        record();
-    else
-        QMetaObject::invokeMethod(this, record, Qt::BlockingQueuedConnection);
+    // crosses to the renderer's thread. Another thread hands its request
+    // over through a queue and a condition of our own (not a blocking
+    // queued call), so the hand-over is plain to race checkers.
+    if (QThread::currentThread() == thread()) {
+        renderer = recordOffscreenFrame(frame);
+    } else {
+        RenderRequest request;
+        {
+            std::lock_guard lock(m_requestMutex);
+            m_requests.push_back(&request);
+        }
+        if (!QMetaObject::invokeMethod(this, "serveRenderRequests", Qt::QueuedConnection)) {
+            std::lock_guard lock(m_requestMutex);
+            std::erase(m_requests, &request);
+            return false;
+        }
+        std::unique_lock lock(m_requestMutex);
+        m_requestDone.wait(lock, [&request] { return request.done; });
+        frame = std::move(request.frame);
+        renderer = request.renderer;
+    }
     if (!renderer || !frame)
         return false;
     QImage picture;

@@ -10,7 +10,10 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QString>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QMenu;
@@ -446,6 +449,13 @@ protected:
 private:
     class EditHost;
     friend class EditHost;
+    struct RenderRequest;
+
+    // Records the frames that other threads asked renderToBitmap for.
+    Q_INVOKABLE void serveRenderRequests();
+    // The off-screen frame of the current state and the renderer to draw it
+    // (null when none can run); GUI thread only.
+    TOffscreenRenderer* recordOffscreenFrame(std::shared_ptr<TCanvasFrame>& frame);
 
     TCanvasMatrices currentMatrices() const;
     void setupMatrices();
@@ -506,6 +516,10 @@ private:
     bool m_widgetGLFailed = false;
     QMetaObject::Connection m_contextConnection;
     std::unique_ptr<TOffscreenRenderer> m_offscreen;
+    // Frames asked for by other threads, waiting for the GUI thread.
+    std::mutex m_requestMutex;
+    std::condition_variable m_requestDone;
+    std::deque<RenderRequest*> m_requests;
     std::unique_ptr<T3DCharacterDevice> m_characterDevice;
     std::unique_ptr<TCanvasCursors> m_cursors;
 
