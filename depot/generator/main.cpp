@@ -5,9 +5,11 @@
 //   sc_depot_gen templates DEPOT                the template movies (buttons, bars, forms)
 //   sc_depot_gen transitions DEPOT              the object transitions (.kvb)
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
+//   sc_depot_gen balloons DEPOT                 the balloon skins
 //   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
 //   sc_depot_gen probe-merge COMPILED.swf OUT   the probe around compiled Haxe code
 
+#include "balloon_skins.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
 #include "object_transitions.h"
@@ -31,16 +33,18 @@ int main(int argc, char** argv) {
         ok = writeObjectTransitions(argv[2], error);
     } else if (command == "sounds" && argc == 3) {
         ok = writeClickSounds(argv[2], error);
+    } else if (command == "balloons" && argc == 3) {
+        ok = writeBalloonSkins(argv[2], error);
     } else if (command == "probe-library" && argc == 3) {
         ok = writeProbeLibrary(argv[2], error);
     } else if (command == "probe-merge" && argc == 4) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
-        std::fprintf(
-            stderr,
-            "usage: %s folders|templates|transitions|sounds DEPOT | probe-library OUT.swf | "
-            "probe-merge COMPILED.swf OUT.swf\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s folders|templates|transitions|sounds|balloons DEPOT | "
+                     "probe-library OUT.swf | "
+                     "probe-merge COMPILED.swf OUT.swf\n",
+                     argv[0]);
         return 2;
     }
     if (!ok) {

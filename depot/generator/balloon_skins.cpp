@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "balloon_skins.h"
+
+#include "common/colour_utils.h"
+#include "objects/balloon_skin.h"
+#include "platform/atomic_file.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace sc::depot {
+
+namespace {
+
+struct Style {
+    const char* name;
+    int borderWidth;
+    QRgb borderColor;
+    bool bevel;
+    bool shadow;
+};
+
+// A flat style with a dark outline, and a softer one with a bevel.
+constexpr Style kStyles[] = {
+    {"Classic", 2, 0xFF303030, false, true},
+    {"Glossy", 1, 0xFF5A5A5A, true, true},
+};
+
+constexpr TColor kColours[] = {0x00FFFF /* Yellow */, 0xFFFFFF /* White */, 0xF0CAA6 /* SkyBlue */};
+
+constexpr int kWidth = 150;
+constexpr int kHeight = 120;
+
+// Text margins, which leave the tail and the body's curve outside.
+constexpr int kEllipseMargin = 30;
+constexpr int kRectangleMargin = 24;
+
+QRgb argbOf(TColor c) {
+    return 0xFF000000u | QRgb(redOf(c)) << 16 | QRgb(greenOf(c)) << 8 | QRgb(blueOf(c));
+}
+
+bool writePng(const QImage& picture, const fs::path& file, std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) {
+        error = "cannot encode " + file.string();
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (!writeFileAtomically(file, bytes.constData(), size_t(bytes.size()))) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeBalloonSkins(const fs::path& depot, std::string& error) {
+    for (const Style& style : kStyles)
+        for (const bool ellipse : {true, false})
+            for (const TColor colour : kColours) {
+                const fs::path folder = depot / "Objects" / "Balloons" / style.name /
+                                        (ellipse ? "ellipse" : "rectangle") / colorToText(colour);
+                for (const int angle : kBalloonTailAngles) {
+                    TKBalloonSkinLook look;
+                    look.width = kWidth;
+                    look.height = kHeight;
+                    look.angle = angle;
+                    look.ellipse = ellipse;
+                    look.bodyColor = argbOf(colour);
+                    look.borderColor = style.borderColor;
+                    look.borderWidth = style.borderWidth;
+                    look.rounded = true;
+                    look.bevel = style.bevel;
+                    look.shadow = style.shadow;
+                    QImage skin = paintBalloonSkin(look);
+                    const int m = ellipse ? kEllipseMargin : kRectangleMargin;
+                    skin.setPixel(m, m, 0xFFFF00FFu);
+                    skin.setPixel(kWidth - m, kHeight - m, 0xFFFF00FFu);
+                    const fs::path file =
+                        folder / (std::string(style.name) + std::to_string(angle) + ".png");
+                    if (!writePng(skin, file, error))
+                        return false;
+                }
+            }
+    return true;
+}
+
+} // namespace sc::depot

@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "objects/object_kinds.h"
+
+#include "model/object_base.h"
+#include "model/project.h"
+#include "objects/balloon.h"
+
+#include <memory>
+
+namespace sc {
+
+namespace {
+
+// Builders of the properties of one kind K from plain accessors.
+template <class K> struct Properties {
+    using Type = TKPropertyType;
+
+    static const K* cast(const TKBase& o) { return dynamic_cast<const K*>(&o); }
+    static K* cast(TKBase& o) { return dynamic_cast<K*>(&o); }
+
+    static TKPropertyDescriptor flag(const char* id, const char* caption, bool (*get)(const K&),
+                                     void (*set)(K&, bool)) {
+        TKPropertyDescriptor d{id, caption, Type::Flag, 0, 1, {}, {}, {}};
+        d.get = [get](const TKBase& o) -> TKPropertyValue {
+            const K* k = cast(o);
+            return k ? get(*k) : false;
+        };
+        d.set = [set](TKBase& o, const TKPropertyValue& v) {
+            K* k = cast(o);
+            const bool* b = std::get_if<bool>(&v);
+            if (!k || !b)
+                return false;
+            set(*k, *b);
+            return true;
+        };
+        return d;
+    }
+
+    static TKPropertyDescriptor number(const char* id, const char* caption, Type type, int64_t min,
+                                       int64_t max, int64_t (*get)(const K&),
+                                       void (*set)(K&, int64_t),
+                                       std::vector<std::string> choices = {}) {
+        TKPropertyDescriptor d{id, caption, type, min, max, std::move(choices), {}, {}};
+        d.get = [get](const TKBase& o) -> TKPropertyValue {
+            const K* k = cast(o);
+            return k ? get(*k) : int64_t(0);
+        };
+        d.set = [set, min, max](TKBase& o, const TKPropertyValue& v) {
+            K* k = cast(o);
+            const int64_t* n = std::get_if<int64_t>(&v);
+            if (!k || !n || *n < min || *n > max)
+                return false;
+            set(*k, *n);
+            return true;
+        };
+        return d;
+    }
+
+    static TKPropertyDescriptor text(const char* id, const char* caption, Type type,
+                                     std::string (*get)(const K&),
+                                     void (*set)(K&, const std::string&)) {
+        TKPropertyDescriptor d{id, caption, type, 0, 0, {}, {}, {}};
+        d.get = [get](const TKBase& o) -> TKPropertyValue {
+            const K* k = cast(o);
+            return k ? get(*k) : std::string();
+        };
+        d.set = [set](TKBase& o, const TKPropertyValue& v) {
+            K* k = cast(o);
+            const std::string* s = std::get_if<std::string>(&v);
+            if (!k || !s)
+                return false;
+            set(*k, *s);
+            return true;
+        };
+        return d;
+    }
+};
+
+std::vector<TKPropertyDescriptor> balloonProperties() {
+    using P = Properties<TKBalloon>;
+    using B = TKBalloon;
+    using T = TKPropertyType;
+    constexpr int64_t kColourMax = 0xFFFFFFFFll;
+    return {
+        P::text(
+            "text", "Text", T::RichText, [](const B& b) { return b.text(); },
+            [](B& b, const std::string& v) { b.setText(v); }),
+        P::number(
+            "tailAngle", "Tail", T::Integer, 0, 359,
+            [](const B& b) { return int64_t(b.tailAngle()); },
+            [](B& b, int64_t v) { b.setTailAngle(int32_t(v)); }),
+        P::number(
+            "verticalAlign", "Vertical alignment", T::Choice, 0, 2,
+            [](const B& b) { return int64_t(b.verticalAlign()); },
+            [](B& b, int64_t v) { b.setVerticalAlign(uint8_t(v)); }, {"Top", "Middle", "Bottom"}),
+        P::text(
+            "style", "Style", T::Text, [](const B& b) { return b.style(); },
+            [](B& b, const std::string& v) { b.setStyle(v); }),
+        P::number(
+            "color", "Color", T::Colour, 0, kColourMax,
+            [](const B& b) { return int64_t(b.color()); },
+            [](B& b, int64_t v) { b.setColor(TColor(v)); }),
+        P::text(
+            "shape", "Shape", T::Text, [](const B& b) { return b.shape(); },
+            [](B& b, const std::string& v) { b.setShape(v); }),
+        P::number(
+            "customBodyColor", "Fill Color", T::Colour, 0, kColourMax,
+            [](const B& b) { return int64_t(b.customBodyColor()); },
+            [](B& b, int64_t v) { b.setCustomBodyColor(TColor(v)); }),
+        P::number(
+            "customBorderColor", "Border color", T::Colour, 0, kColourMax,
+            [](const B& b) { return int64_t(b.customBorderColor()); },
+            [](B& b, int64_t v) { b.setCustomBorderColor(TColor(v)); }),
+        P::number(
+            "customBorderWidth", "Border width", T::Integer, 1, 5,
+            [](const B& b) { return int64_t(b.customBorderWidth()); },
+            [](B& b, int64_t v) { b.setCustomBorderWidth(int32_t(v)); }),
+        P::flag(
+            "customRoundedCorners", "Rounded Corners",
+            [](const B& b) { return b.customRoundedCorners(); },
+            [](B& b, bool v) { b.setCustomRoundedCorners(v); }),
+        P::flag(
+            "customBevel", "Bevel", [](const B& b) { return b.customBevel(); },
+            [](B& b, bool v) { b.setCustomBevel(v); }),
+        P::flag(
+            "customShadow", "Drop Shadow", [](const B& b) { return b.customShadow(); },
+            [](B& b, bool v) { b.setCustomShadow(v); }),
+        P::flag(
+            "clickToContinue", "Click to Continue",
+            [](const B& b) { return b.continueSettings().clickToContinue; },
+            [](B& b, bool v) { b.setClickToContinue(v); }),
+        P::text(
+            "buttonCaption", "Caption", T::Text,
+            [](const B& b) { return b.continueSettings().buttonCaption; },
+            [](B& b, const std::string& v) { b.setButtonCaption(v); }),
+        P::flag(
+            "buttonUsesText", "Show the text",
+            [](const B& b) { return b.continueSettings().buttonUsesText; },
+            [](B& b, bool v) { b.setButtonUsesText(v); }),
+        P::number(
+            "buttonMode", "Mode", T::Choice, 0, 2,
+            [](const B& b) { return int64_t(b.continueSettings().buttonMode); },
+            [](B& b, int64_t v) { b.setButtonMode(uint8_t(v)); },
+            {"Attach", "Align Top", "Align Bottom"}),
+        P::number(
+            "buttonBorderColor", "Border Color", T::Argb, 0, kColourMax,
+            [](const B& b) { return int64_t(b.continueSettings().buttonBorderColor); },
+            [](B& b, int64_t v) { b.setButtonBorderColor(uint32_t(v)); }),
+        P::number(
+            "buttonFillColor", "Fill Color", T::Argb, 0, kColourMax,
+            [](const B& b) { return int64_t(b.continueSettings().buttonFillColor); },
+            [](B& b, int64_t v) { b.setButtonFillColor(uint32_t(v)); }),
+        P::number(
+            "buttonTextColor", "Text Color", T::Argb, 0, kColourMax,
+            [](const B& b) { return int64_t(b.continueSettings().buttonTextColor); },
+            [](B& b, int64_t v) { b.setButtonTextColor(uint32_t(v)); }),
+        P::number(
+            "bandColor", "Fill Color", T::Argb, 0, kColourMax,
+            [](const B& b) { return int64_t(b.continueSettings().bandColor); },
+            [](B& b, int64_t v) { b.setBandColor(uint32_t(v)); }),
+        P::number(
+            "bandAlpha", "Opacity", T::Integer, 0, 255,
+            [](const B& b) { return int64_t(b.continueSettings().bandAlpha); },
+            [](B& b, int64_t v) { b.setBandAlpha(uint8_t(v)); }),
+        P::number(
+            "bandRolloverColor", "Fill Color (rollover)", T::Argb, 0, kColourMax,
+            [](const B& b) { return int64_t(b.continueSettings().bandRolloverColor); },
+            [](B& b, int64_t v) { b.setBandRolloverColor(uint32_t(v)); }),
+        P::number(
+            "bandRolloverAlpha", "Opacity (rollover)", T::Integer, 0, 255,
+            [](const B& b) { return int64_t(b.continueSettings().bandRolloverAlpha); },
+            [](B& b, int64_t v) { b.setBandRolloverAlpha(uint8_t(v)); }),
+        P::text(
+            "buttonFontName", "Font", T::Text,
+            [](const B& b) { return b.continueSettings().buttonFontName; },
+            [](B& b, const std::string& v) { b.setButtonFontName(v); }),
+        P::number(
+            "buttonFontSize", "Font size", T::Integer, 1, 200,
+            [](const B& b) { return int64_t(b.continueSettings().buttonFontSize); },
+            [](B& b, int64_t v) { b.setButtonFontSize(int32_t(v)); }),
+        P::number(
+            "buttonFontStyle", "Font style", T::Integer, 0, 3,
+            [](const B& b) { return int64_t(b.continueSettings().buttonFontStyle); },
+            [](B& b, int64_t v) { b.setButtonFontStyle(uint8_t(v)); }),
+    };
+}
+
+std::vector<TKObjectKindDescriptor> makeDescriptors() {
+    std::vector<TKObjectKindDescriptor> kinds;
+    kinds.push_back({kKindBalloon, "balloon", "Balloon",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKBalloon>(scene);
+                     },
+                     balloonProperties()});
+    return kinds;
+}
+
+// Tool code of the balloon tool.
+constexpr int kBalloonTool = 0;
+
+} // namespace
+
+const TKPropertyDescriptor* TKObjectKindDescriptor::property(const std::string& propertyId) const {
+    for (const TKPropertyDescriptor& p : properties)
+        if (propertyId == p.id)
+            return &p;
+    return nullptr;
+}
+
+const std::vector<TKObjectKindDescriptor>& objectKindDescriptors() {
+    static const std::vector<TKObjectKindDescriptor> kinds = makeDescriptors();
+    return kinds;
+}
+
+const TKObjectKindDescriptor* findObjectKind(uint8_t kind) {
+    for (const TKObjectKindDescriptor& d : objectKindDescriptors())
+        if (d.kind == kind)
+            return &d;
+    return nullptr;
+}
+
+void registerObjectKinds(TKObjectRegistry& registry) {
+    for (const TKObjectKindDescriptor& d : objectKindDescriptors())
+        if (!registry.hasKind(d.kind))
+            registry.registerKind(d.kind, d.factory);
+    // A new balloon takes the size of its text.
+    setObjectToolSetup(kBalloonTool, [](TKBase& object, int) {
+        object.autoSize(true);
+        return true;
+    });
+}
+
+void registerObjectKinds() {
+    registerObjectKinds(defaultObjectRegistry());
+}
+
+} // namespace sc

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A scene for object tests (a project stand-in with its own working folder
+// and the library's kinds), a balloon folder of hand-made skins, and a
+// synthesizer that speaks silence.
+
+#include "common/bitmap.h"
+#include "common/common_unit.h"
+#include "model/slide.h"
+#include "objects/object_kinds.h"
+#include "platform/speech_synth.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc::test {
+
+// Text layout needs a GUI application; one offscreen instance serves the
+// binary.
+inline void ensureGuiApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "sc_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit Qt's own globals are already gone.
+    static QGuiApplication* const app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+class ObjectsOwner : public TKSlideOwner {
+public:
+    ObjectsOwner() { registerObjectKinds(registry); }
+    std::filesystem::path workingFolder() const override { return folder; }
+    int nextTempNumber() override { return ++tempNumber; }
+    int movieWidth() const override { return width; }
+    int movieHeight() const override { return height; }
+    const TKObjectRegistry& objectRegistry() const override { return registry; }
+
+    std::filesystem::path folder;
+    int tempNumber = 0;
+    int width = 640;
+    int height = 480;
+    TKObjectRegistry registry;
+};
+
+// A skin picture of w x h: opaque colour with a transparent column at the
+// left edge (the tail side) and the two margin markers.
+inline QImage handSkin(int w, int h, QRgb colour, int left, int top, int right, int bottom) {
+    QImage skin = newBitmap(w, h);
+    skin.fill(colour);
+    for (int y = 0; y < h; ++y)
+        skin.setPixel(0, y, 0x00FFFFFFu);
+    skin.setPixel(left, top, 0xFFFF00FFu);
+    skin.setPixel(w - right, h - bottom, 0xFFFF00FFu);
+    return skin;
+}
+
+inline void savePng(const QImage& picture, const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG")) << file;
+}
+
+// Sets the balloon folder for one scope.
+class BalloonsFolderGuard {
+public:
+    explicit BalloonsFolderGuard(const std::filesystem::path& folder)
+        : m_saved(ucommon().balloonsFolder) {
+        ucommon().balloonsFolder = folder.string() + "/";
+    }
+    ~BalloonsFolderGuard() { ucommon().balloonsFolder = m_saved; }
+    BalloonsFolderGuard(const BalloonsFolderGuard&) = delete;
+    BalloonsFolderGuard& operator=(const BalloonsFolderGuard&) = delete;
+
+private:
+    std::string m_saved;
+};
+
+// A scene of its own working folder with an empty balloon folder beside it.
+struct SceneFixture : ::testing::Test {
+    TempDir dir;
+    ObjectsOwner owner;
+    std::unique_ptr<TKSlide> slide;
+    std::filesystem::path balloons;
+    std::unique_ptr<BalloonsFolderGuard> guard;
+
+    void SetUp() override {
+        ensureGuiApplication();
+        owner.folder = dir / "work";
+        std::filesystem::create_directories(owner.folder);
+        balloons = dir / "Balloons";
+        std::filesystem::create_directories(balloons);
+        guard = std::make_unique<BalloonsFolderGuard>(balloons);
+        slide = newSlide(3);
+    }
+
+    std::unique_ptr<TKSlide> newSlide(uint16_t number) {
+        auto s = std::make_unique<TKSlide>(owner);
+        s->setNumber(number);
+        return s;
+    }
+};
+
+// Speaks every text as `seconds` of a quiet tone at 22050 Hz.
+class ToneSynth final : public SpeechSynth {
+public:
+    double seconds = 1.5;
+    int calls = 0;
+    bool fail = false;
+    std::string lastText;
+
+    std::string backendName() const override { return "tone"; }
+    bool isAvailable() const override { return true; }
+    std::vector<SpeechVoice> voices() override { return {{"Tone", "tone", "xx"}}; }
+    int sampleRate() const override { return 22050; }
+    SpeechStatus synthesize(const SpeechRequest& request, SpeechSynthesis& out) override {
+        ++calls;
+        lastText = request.text;
+        out = {};
+        if (fail)
+            return SpeechStatus::Failed;
+        out.sampleRate = 22050;
+        out.samples.resize(size_t(seconds * 22050));
+        for (size_t i = 0; i < out.samples.size(); ++i)
+            out.samples[i] = int16_t((i / 25) % 2 ? 3000 : -3000);
+        return SpeechStatus::Ok;
+    }
+};
+
+} // namespace sc::test
