@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "publishing/ui/export_command.h"
+
+#include "common/ui/message_box.h"
+#include "common/ui/progress_window.h"
+#include "common/ui/value_controls.h"
+#include "model/project.h"
+#include "publishing/export_run.h"
+#include "publishing/ui/summary_form.h"
+
+#include <QCoreApplication>
+
+namespace sc {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+void TKProgressFormSink::setBar(int percent) {
+    if (m_form.progressBar())
+        m_form.progressBar()->setPosition(percent);
+}
+
+void TKProgressFormSink::processMessages() {
+    QCoreApplication::processEvents();
+}
+
+bool TKProgressFormSink::cancelled() const {
+    return m_form.cancelled();
+}
+
+void TKProgressFormSink::addError(const std::string& text) {
+    m_form.showError(qs(text));
+}
+
+void TKProgressFormSink::addHeading(const std::string& text) {
+    m_form.addHeading(qs(text));
+}
+
+void TKProgressFormSink::addSeparator() {
+    m_form.addSeparator();
+}
+
+void TKProgressFormSink::addTask(const std::string& text, bool done) {
+    m_form.addTask(qs(text), done);
+}
+
+void TKProgressFormSink::endTask() {
+    m_form.endTask();
+}
+
+void TKProgressFormSink::restartClock() {
+    m_form.restartClock();
+}
+
+bool TKProgressFormSink::askRetry(const std::string& question) {
+    return TMessageBoxEx::show(qs(question), kMbRetryCancel, kMbIconError) == kIdRetry;
+}
+
+bool exportProject(TKProject& project) {
+    if (project.settings().exportFormat == export_format::kFlash && project.isLargeMovie()) {
+        const int answer = TMessageBoxEx::showWithDontAsk(
+            QCoreApplication::translate(
+                "Export", "The Flash format is not ideal for movies as large as yours. The "
+                          "Flash plug-in may experience problems.\r\nIt is recommended that you "
+                          "export the movie in MP4 format.\r\n\r\nDo you still want to export "
+                          "the movie in Flash format ?"),
+            kMbYesNo, kMbIconQuestion, DontAsk::LargeSwfMovie);
+        if (answer != kIdYes)
+            return false;
+    }
+    std::vector<std::filesystem::path> outputs;
+    std::string folder;
+    bool failed = false;
+    bool userCancelled = false;
+    TProgressForm::execute(QCoreApplication::translate("Export", "Export"), [&] {
+        TProgressForm* form = progressForm();
+        if (!form)
+            return false;
+        TKProgressFormSink sink(*form);
+        TMExport run(project, sink);
+        const bool ok = run.run();
+        failed = run.failed();
+        userCancelled = form->cancelled();
+        outputs = run.outputs();
+        folder = run.outputFolder();
+        return ok;
+    });
+    if (failed)
+        return userCancelled;
+    TSummaryForm::execute(project, outputs, folder);
+    return true;
+}
+
+} // namespace sc
