@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/path_kind.h"
+
 #include <cstdint>
 #include <string>
 
 namespace sc {
-
-// Path types of a cursor motion.
-constexpr uint8_t kPathStraight = 0;
-constexpr uint8_t kPathConcave = 1;
-constexpr uint8_t kPathConvex = 2;
-constexpr uint8_t kPathCustom = 3;
 
 // Click kinds at the end of a cursor motion.
 constexpr uint8_t kClickNone = 0;

@@ -13,6 +13,9 @@
 
 namespace sc {
 
+class FDTSprite;
+class TKMovie;
+class TKMovieBuildState;
 class TKP_Parser;
 class TKStream;
 
@@ -122,6 +125,33 @@ public:
     virtual void autoSize(bool initial) { (void)initial; }
     virtual void autoTime() {}
 
+    // --- movie output ---
+    // Defines the kind's characters for the movie (as a rule ending with
+    // defineBaseSprite) and leaves the character to place in
+    // swfCharacterId(); false when there is nothing to place. The screen
+    // sprite takes what stays on the screen, the background sprite what
+    // moves with the recorded background.
+    virtual bool defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
+                                     FDTSprite& backgroundSprite);
+    // Plans every frame of the object's life before a scene is written:
+    // its depths from firstDepth, its centre and its place, transition and
+    // removal frames.
+    virtual void buildFramePlan(TKMovie& movie, uint16_t firstDepth);
+    // Writes the object's tags of one frame (index from 0) by its plan.
+    virtual void writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSprite,
+                               FDTSprite& backgroundSprite);
+    // The placement of frame n of the side's named transition file: only
+    // the outputs the file gives are written. Absolute: the file's turn and
+    // scale as they are; relative: added to the object's turn and
+    // multiplied into scale.
+    virtual void getNamedTransitionTransform(int side, int n, bool absolute, float& scale,
+                                             int32_t& rotation, int32_t& alpha, float& dy,
+                                             float& dx);
+    // The transition transform at the playhead while the scene plays or is
+    // written into a movie.
+    void getFrameTransform(float& dx, float& dy, float& scale, int32_t& rotationZ,
+                           int32_t& opacity) override;
+
     // --- operations ---
     // 1 + the highest number among the scene's other objects of this kind.
     uint16_t assignNextNumber();
@@ -141,6 +171,25 @@ public:
     // only when its file parses; "custom" goes to setCustomTransition.
     void setTransition(int side, const std::string& name, uint8_t speed, int32_t duration);
     void setCustomTransition(int side, uint8_t speed);
+    // The transform of both transitions at a frame; writes only what a
+    // transition changes there.
+    void getTransitionTransform(int frame, bool absolute, float& dx, float& dy, int32_t& alpha,
+                                int32_t& rotation, float& scale);
+
+    // --- movie output helpers ---
+    // Wraps swfCharacterId() in the sprite bound to "scbase" that carries
+    // getSwfLabel(sx, sy), and that in a plain sprite, which becomes
+    // swfCharacterId(). sx and sy are the scale factors of the kind's
+    // drawing. False (nothing defined) without a character.
+    bool defineBaseSprite(TKMovie& movie, double sx, double sy);
+    // "t,rx,ry,rz,sx,sy,": whether the wrapper turns or scales, its turns
+    // (degrees, clockwise) and scales (millionths).
+    std::string getSwfLabel(double sx, double sy) const;
+    // Writes event e (1..3) into the two sprites the kind made for it: the
+    // label of its action, its effect movie and its children and clips frame
+    // by frame.
+    void defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& backgroundSprite,
+                        int e);
 
     // --- events (e is 1..3; other numbers do nothing) ---
     void addEventObject(TKBase* child, int e);
@@ -191,8 +240,17 @@ public:
     uint8_t hasEvents() const { return m_hasEvents; }
     uint16_t depthCount() const { return m_depthCount; }
     uint16_t swfCharacterId() const { return m_swfCharacterId; }
+    void setSwfCharacterId(uint16_t id) { m_swfCharacterId = id; }
     uint16_t swfDepth() const { return m_swfDepth; }
     std::vector<TKFramePlanEntry>& framePlan() { return m_framePlan; }
+    const std::vector<TKFramePlanEntry>& framePlan() const { return m_framePlan; }
+    int32_t swfCenterX() const { return m_swfCenterX; }
+    int32_t swfCenterY() const { return m_swfCenterY; }
+    float swfWidth() const { return m_swfWidth; }
+    float swfHeight() const { return m_swfHeight; }
+    int32_t inDefineState() const { return m_inDefineState; }
+    // The movie build in progress of the object's scene (null when none).
+    TKMovieBuildState* movieBuild() const;
     TKBase* eventOwner() const { return m_eventOwner; }
     uint8_t eventNumber() const { return m_eventNumber; }
     // Event 1..3.

@@ -13,6 +13,7 @@
 #include "model/media_name.h"
 #include "model/projects_collection.h"
 #include "model/scene_undo_list.h"
+#include "model/slide_swf.h"
 #include "platform/secret_store.h"
 
 #include <algorithm>
@@ -115,6 +116,15 @@ void TKProject::setModified(bool modified) {
 
 uint16_t TKProject::nextSceneNumber() {
     return ++m_settings.lastSceneNumber;
+}
+
+void TKProject::exportCacheStale(uint16_t sceneNumber) {
+    // Scenes whose picture patches were made against this scene's first
+    // picture make them again at the next build.
+    std::vector<TKSlide*> scenes;
+    for (int i = 0; i < m_slides.count(); ++i)
+        scenes.push_back(m_slides.getItem(i));
+    invalidateSceneExportCaches(scenes, sceneNumber);
 }
 
 int TKProject::sceneDurationSeconds() const {

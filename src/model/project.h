@@ -652,6 +652,7 @@ public:
     int objectDurationSeconds() const override;
     bool videoNoAudio() const override { return m_settings.videoOptions.noAudio; }
     int slideIndex(const TKSlide& slide) const override { return m_slides.indexOf(&slide); }
+    void exportCacheStale(uint16_t sceneNumber) override;
     T3DLayerCanvas* canvas() const override { return m_canvas; }
     int timelinePlayhead() const override { return m_host->timelinePlayhead(); }
     bool confirmObjectDelete() override { return m_host->confirmObjectDelete(); }

@@ -14,6 +14,7 @@
 #include "model/media_name.h"
 #include "model/object_base.h"
 #include "model/object_event.h"
+#include "model/scene_sounds.h"
 #include "platform/secret_store.h"
 
 #include <algorithm>
@@ -820,6 +821,10 @@ void TKProject::addObjectFiles(const TKSlide& slide, const TKBase& object,
     const std::string n = std::to_string(slide.number());
     const std::string id = std::to_string(object.number());
     std::error_code ec;
+    // Balloons, notes and texts with speech keep it in a file of their own.
+    const std::string speech = speechFileName(slide.number(), object.kind(), object.number());
+    if (!speech.empty() && fs::is_regular_file(folder / speech, ec))
+        files.push_back(folder / speech);
     if (object.kind() == kKindImage) {
         for (const char* ext : {".sc51", ".png", ".gif"}) {
             const fs::path file = folder / (n + "i" + id + ext);

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/action_labels.h"
+
+#include "common/frame_store.h"
+#include "flash/label_text.h"
+#include "flash/movie.h"
+#include "model/click_action.h"
+#include "model/object_base.h"
+#include "model/object_speech.h"
+#include "model/slide.h"
+#include "model/timeline_marks.h"
+
+namespace sc {
+
+namespace {
+
+// Frames of a transition stored with duration 0.
+constexpr int32_t kDefaultTransitionFrames = 30;
+
+std::string cleanAddress(std::string_view address) {
+    std::string s;
+    for (char c : address)
+        if (c != '\t' && c != '\n' && c != '\r')
+            s += c;
+    size_t a = 0, b = s.size();
+    while (a < b && uint8_t(s[a]) <= 32)
+        ++a;
+    while (b > a && uint8_t(s[b - 1]) <= 32)
+        --b;
+    return s.substr(a, b - a);
+}
+
+} // namespace
+
+int32_t sceneTransitionFrames(const TKSlide& slide) {
+    if (slide.transition() == "(none)")
+        return 0;
+    return slide.transitionDuration() > 0 ? slide.transitionDuration() : kDefaultTransitionFrames;
+}
+
+bool isSafeMovieAddress(std::string_view address) {
+    const std::string u = cleanAddress(address);
+    if (u.empty())
+        return true; // opens nothing
+    for (char c : u)
+        if (uint8_t(c) < 32 || c == 127)
+            return false;
+    const size_t colon = u.find(':');
+    if (colon == std::string::npos)
+        return true;
+    const size_t stop = u.find_first_of("/?#");
+    if (stop != std::string::npos && stop < colon)
+        return true; // the colon is past the path: relative
+    std::string scheme = u.substr(0, colon);
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::string labelAddress(const std::string& address, TKMovie& movie) {
+    if (!isSafeMovieAddress(address)) {
+        movie.reportError("The address \"" + address +
+                          "\" is neither a web, mail nor relative address; the action "
+                          "opens nothing.");
+        return std::string();
+    }
+    return encodeLabelText(address);
+}
+
+TKSceneTarget goToSceneTarget(const std::vector<TKSlide*>& scenes, int sceneNumber, int32_t markId,
+                              bool endByCalcLength) {
+    TKSceneTarget t;
+    TKSlide* target = nullptr;
+    for (size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i] && scenes[i]->number() == sceneNumber) {
+            target = scenes[i];
+            t.index = int(i);
+            break;
+        }
+    if (!target)
+        return t;
+    const int32_t lead = sceneTransitionFrames(*target);
+    if (markId == TKClickAction::kSceneStartMark) {
+        t.frame = 1;
+    } else if (markId == TKClickAction::kSceneEndMark) {
+        t.frame = (endByCalcLength ? target->calcLength() : target->frames().getLength()) + lead;
+    } else {
+        t.frame = 0;
+        const TKTimelineMarks& marks = target->marks();
+        for (int i = 0; i < marks.getCount(); ++i)
+            if (marks.getMark(i)->id() == markId) {
+                t.frame = marks.getMark(i)->getFrame() + lead;
+                break;
+            }
+    }
+    return t;
+}
+
+bool objectNeedsSpeechPause(const TKBase& object, int32_t frame) {
+    if (object.kind() != kKindBalloon && object.kind() != kKindNote && object.kind() != kKindText)
+        return false;
+    const auto* speech = dynamic_cast<const TKSpeechObject*>(&object);
+    return speech && speech->hasSpeech() && speech->speechOutlastsPause() &&
+           !speech->pauseEnabled() && speech->getPauseFrame() == frame;
+}
+
+} // namespace sc

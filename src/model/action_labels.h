@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sc {
+
+class TKBase;
+class TKMovie;
+class TKSlide;
+
+// Frames a scene's transition takes at the head of its sprite: 0 without
+// one, else its duration, or 30 when that is 0.
+int32_t sceneTransitionFrames(const TKSlide& slide);
+
+// Whether the published movie may open the address of a Go To URL or Go
+// To Movie action: an http, https or mailto address or a relative one
+// (judged after dropping blanks and control characters at its ends and
+// tabs and line breaks inside, as browsers do). Other schemes (javascript:,
+// file: ...) could run code or reach local files.
+bool isSafeMovieAddress(std::string_view address);
+
+// The address as a label field: encoded, or empty (with a line in the
+// movie's errors) when it is not safe to open.
+std::string labelAddress(const std::string& address, TKMovie& movie);
+
+// Where a Go To Scene action lands: the target's position in the scene
+// list (0 when no scene has the number) and the frame of the target's
+// sprite (1 when no scene has the number).
+struct TKSceneTarget {
+    int index = 0;
+    int32_t frame = 1;
+};
+// Mark 10000 is the target's first frame, 10001 its end (its length after
+// the transition: calcLength() with endByCalcLength, else its frame
+// store's length), another id that mark's frame after the transition (0
+// when the target has no such mark).
+TKSceneTarget goToSceneTarget(const std::vector<TKSlide*>& scenes, int sceneNumber, int32_t markId,
+                              bool endByCalcLength);
+
+// A balloon, note or text whose speech outlasts its pause frame, which is
+// `frame`, and whose own pause option does not already stop the movie
+// there: the movie stops at that frame until the speech has ended.
+bool objectNeedsSpeechPause(const TKBase& object, int32_t frame);
+
+} // namespace sc

@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio_test_support.h"
+#include "common/frame_store.h"
+#include "model/key_strokes_collection.h"
+#include "model/project.h"
+#include "model/scene_timeline.h"
+#include "model/timeline_marks.h"
+#include "project_test_support.h"
+#include "slide_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+using test::TestOwner;
+using test::TestShape;
+
+TestShape* addShape(TKSlide& slide, int32_t start, int32_t end) {
+    auto* shape = TKBase::construct<TestShape>(slide);
+    shape->setStartFrame(start);
+    shape->setEndFrame(end);
+    return shape;
+}
+
+TKKeyStrokeEx* addKeystroke(TKSlide& slide, int32_t start, int32_t end) {
+    TKKeyStrokeEx* ks = slide.keystrokes().add();
+    ks->setFrames(start, end);
+    return ks;
+}
+
+TKSceneClip* addStoredClip(TKSlide& slide, int32_t start, int32_t end) {
+    TKSceneClip* clip = slide.addAudioClip(createSceneClip(slide));
+    clip->setFrames(start, end);
+    return clip;
+}
+
+// Change records at the given frames without pictures.
+void setChanges(TKSlide& slide, const std::vector<double>& times, int32_t length) {
+    for (double t : times) {
+        TKFrameRecord rec;
+        rec.time = t;
+        rec.width = 4;
+        rec.height = 4;
+        slide.frames().records().push_back(std::move(rec));
+    }
+    slide.frames().setLength(length);
+}
+
+struct Span {
+    int32_t start, end;
+    bool operator==(const Span&) const = default;
+};
+
+std::vector<Span> objectSpans(const TKSlide& slide) {
+    std::vector<Span> spans;
+    for (int i = 0; i < slide.layers().count(); ++i)
+        spans.push_back({slide.layers().getItem(i)->startFrame(), slide.layers().getItem(i)->endFrame()});
+    return spans;
+}
+
+std::vector<Span> keystrokeSpans(const TKSlide& slide) {
+    std::vector<Span> spans;
+    for (int i = 0; i < slide.keystrokes().count(); ++i)
+        spans.push_back({slide.keystrokes().getItem(i)->startFrame(),
+                         slide.keystrokes().getItem(i)->endFrame()});
+    return spans;
+}
+
+TEST(SlideTimeline, DeleteTimeRangeTrimsMovesAndDeletesObjects) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    addShape(slide, 5, 15);
+    addShape(slide, 12, 30);
+    addShape(slide, 12, 18);
+    addShape(slide, 25, 40);
+    addShape(slide, 1, 4);
+    ASSERT_EQ(slide.frames().getLength(), 300);
+    EXPECT_TRUE(slide.deleteTimeRange(10, 20));
+    EXPECT_EQ(objectSpans(slide), (std::vector<Span>{{5, 9}, {10, 19}, {14, 29}, {1, 4}}));
+    EXPECT_EQ(slide.frames().getLength(), 289);
+    EXPECT_EQ(slide.currentFrame(), 9);
+}
+
+TEST(SlideTimeline, ASingleFrameIsARangeToo) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    addShape(slide, 5, 15);
+    addShape(slide, 20, 40);
+    addShape(slide, 10, 10);
+    EXPECT_TRUE(slide.deleteTimeRange(10, 10));
+    EXPECT_EQ(objectSpans(slide), (std::vector<Span>{{5, 14}, {19, 39}}));
+    EXPECT_EQ(slide.frames().getLength(), 299);
+    EXPECT_FALSE(slide.deleteTimeRange(20, 19));
+    EXPECT_EQ(slide.frames().getLength(), 299);
+}
+
+TEST(SlideTimeline, DeleteTimeRangeKeepsKeystrokesAndClipsInStep) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    addKeystroke(slide, 5, 15);  // ends inside: cut before the range
+    addKeystroke(slide, 8, 30);  // spans: loses the range's frames
+    addKeystroke(slide, 12, 30); // starts inside: starts at the range
+    addKeystroke(slide, 12, 18); // inside: removed
+    addKeystroke(slide, 25, 40); // after: moves back
+    addStoredClip(slide, 25, 60);
+    addStoredClip(slide, 11, 19);
+    slide.deleteTimeRange(10, 20);
+    EXPECT_EQ(keystrokeSpans(slide),
+              (std::vector<Span>{{5, 9}, {8, 19}, {10, 19}, {14, 29}}));
+    ASSERT_EQ(slide.audioItems().size(), 1u);
+    EXPECT_EQ(slide.audioItems()[0]->startFrame(), 14);
+    EXPECT_EQ(slide.audioItems()[0]->endFrame(), 49);
+}
+
+TEST(SlideTimeline, DeletingARangeCutsTheMiddleOutOfAClip) {
+    test::ClipOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    slide.setNumber(1);
+    auto clip = std::make_unique<TKAudio>(slide);
+    clip->setIndex(1);
+    test::writeToneClip(clip->getFileName(), 26.0 / 30.0);
+    ASSERT_TRUE(clip->updateDuration());
+    // The clip's frames follow its sound (the encoder pads it a little).
+    const int32_t end = 5 + test::soundFrames(clip->duration()) - 1;
+    clip->setFrames(5, end);
+    auto* audio = static_cast<TKAudio*>(slide.addAudioClip(std::move(clip)));
+    const uint32_t before = audio->duration();
+    slide.deleteTimeRange(10, 20);
+    EXPECT_EQ(audio->startFrame(), 5);
+    EXPECT_NEAR(audio->endFrame(), end - 11, 1);
+    EXPECT_NEAR(double(before - audio->duration()), 11 * 1000.0 / 30, 70);
+}
+
+TEST(SlideTimeline, InsertTimeMovesEverythingTimedAfterTheFrame) {
+    TestOwner owner;
+    TKSlide slide(owner);
+    setChanges(slide, {1, 100, 200}, 300);
+    addShape(slide, 150, 180);
+    addShape(slide, 100, 140);
+    slide.marks().addMark("at", 150);
+    slide.marks().addMark("before", 120);
+    slide.transformation().add(150, 10, TKViewTransform());
+    slide.transformation().add(170, 5, TKViewTransform());
+    addKeystroke(slide, 160, 190);
+    addKeystroke(slide, 110, 130);
+    addStoredClip(slide, 150, 250);
+    addStoredClip(slide, 10, 90);
+    slide.cursors().addPointer(0, 0, builtInArrowPointer());
+    TKCursorGroup* motion = slide.cursors().addGroup();
+    motion->addPoint(0, 0, 1, 0, 155);
+    motion->addPoint(9, 9, 1, 0, 165);
+
+    ASSERT_TRUE(slide.insertTime(150, 30, false));
+    EXPECT_EQ(slide.frames().getFrameStart(1), 100);
+    EXPECT_EQ(slide.frames().getFrameStart(2), 230);
+    EXPECT_EQ(objectSpans(slide), (std::vector<Span>{{180, 210}, {100, 140}}));
+    EXPECT_EQ(slide.marks().getMark(0)->getFrame(), 120);
+    EXPECT_EQ(slide.marks().getMark(1)->getFrame(), 180);
+    EXPECT_EQ(slide.transformation().getItem(0)->getFrame(), 150) << "a point at the frame stays";
+    EXPECT_EQ(slide.transformation().getItem(1)->getFrame(), 200);
+    EXPECT_EQ(motion->firstPoint()->getFrame(), 185);
+    // Narration and typing stay with their picture.
+    EXPECT_EQ(keystrokeSpans(slide), (std::vector<Span>{{190, 220}, {110, 130}}));
+    EXPECT_EQ(slide.audioItems()[0]->startFrame(), 180);
+    EXPECT_EQ(slide.audioItems()[0]->endFrame(), 280);
+    EXPECT_EQ(slide.audioItems()[1]->startFrame(), 10);
+}
+
+TEST(SlideTimeline, InsertTimeAtTheLastChangeLengthensTheSceneByTheCount) {
+    TestOwner owner;
+    TKSlide slide(owner);
+    setChanges(slide, {1, 100, 200}, 300);
+    ASSERT_TRUE(slide.insertTime(200, 30, true));
+    EXPECT_EQ(slide.frames().getLength(), 330);
+    EXPECT_EQ(slide.frames().getFrameStart(2), 200);
+    EXPECT_FALSE(slide.insertTime(-1, 5, true));
+    EXPECT_FALSE(slide.insertTime(331, 5, true));
+    EXPECT_FALSE(slide.insertTime(10, -5, true));
+    EXPECT_EQ(slide.frames().getLength(), 330);
+}
+
+TEST(SlideTimeline, RowsFollowTheOverlapsOfStartsAndEnds) {
+    struct Case {
+        std::vector<Span> objects;
+        std::vector<int32_t> rows;
+    };
+    const std::vector<Case> cases = {
+        {{{1, 100}, {50, 150}, {120, 200}}, {3, 2, 1}},
+        // The first contains the others without its start or end in them.
+        {{{1, 100}, {50, 60}, {90, 95}}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TestOwner owner;
+        TKSlide slide(owner);
+        for (const Span& s : c.objects)
+            addShape(slide, s.start, s.end);
+        slide.arrangeTimelineRows(false);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(slide.layers().getItem(int(i))->timelineRow(), c.rows[i]) << i;
+    }
+}
+
+TEST(SlideTimeline, ItemsAreObjectsThenKeystrokesThenClips) {
+    TestOwner owner;
+    TKSlide slide(owner);
+    TestShape* shape = addShape(slide, 3, 40);
+    shape->setLocked(true);
+    auto* button = slide.objectRegistry().createObject(kKindButton, slide);
+    TestShape* child = addShape(slide, 1, 10);
+    button->addEventObject(child, 1);
+    addKeystroke(slide, 50, 80);
+    addStoredClip(slide, 90, 120);
+    ASSERT_EQ(slide.getTimelineItemCount(), 5);
+    TObjectData d;
+    slide.getTimelineItem(0, d);
+    EXPECT_FALSE(d.skip);
+    EXPECT_TRUE(d.isObject && d.resizable && d.locked);
+    EXPECT_EQ(d.item, shape);
+    EXPECT_EQ(timelineObject(d), shape);
+    slide.getTimelineItem(2, d);
+    EXPECT_TRUE(d.skip) << "an event child is on its event's timeline";
+    slide.getTimelineItem(3, d);
+    EXPECT_EQ(d.kind, kTimelineKindKeystroke);
+    EXPECT_EQ(d.startFrame, 50);
+    EXPECT_NE(timelineKeystroke(d), nullptr);
+    slide.getTimelineItem(4, d);
+    EXPECT_EQ(d.kind, kTimelineKindSceneClip);
+    EXPECT_EQ(d.endFrame, 120);
+
+    // Written back only to the item the record names.
+    slide.getTimelineItem(0, d);
+    d.startFrame = -5;
+    d.endFrame = 60;
+    d.row = 3;
+    slide.setTimelineItem(0, d);
+    EXPECT_EQ(shape->startFrame(), 1);
+    EXPECT_EQ(shape->endFrame(), 60);
+    EXPECT_EQ(shape->timelineRow(), 3);
+    slide.setTimelineItem(1, d);
+    EXPECT_EQ(button->endFrame(), slide.layers().getItem(1)->endFrame());
+    EXPECT_NE(button->timelineRow(), 3);
+
+    // Key strokes keep their row while the project is open.
+    slide.getTimelineItem(3, d);
+    d.row = 4;
+    d.selected = 1;
+    slide.setTimelineItem(3, d);
+    slide.getTimelineItem(3, d);
+    EXPECT_EQ(d.row, 4);
+    EXPECT_TRUE(d.selected);
+}
+
+// ---- Splitting ------------------------------------------------------------------------
+
+TEST(SlideTimeline, SplitMakesANewSceneOfTheRestAndRepointsItsEnd) {
+    test::TempDir dir;
+    auto project = test::makeProject(dir / "work");
+    TKSlide* first = project->addScene();
+    TKSlide* other = project->addScene();
+    first->setLength(300);
+    first->setName("Intro");
+    TKClickAction end;
+    end.code = TKClickAction::kGoToScene;
+    end.sceneNumber = int16_t(other->number());
+    end.value = TKClickAction::kSceneStartMark;
+    first->setEndAction(end);
+    addShape(*first, 50, 150);
+    addShape(*first, 120, 200);
+    first->marks().addMark("late", 180);
+    // The other scene links to the first one's end and to its late mark.
+    const int lateId = first->marks().getMark(0)->id();
+    other->marks().addMark("to end", 10);
+    other->marks().getMark(0)->setAction(TKTimelineMark::kGoToScene);
+    other->marks().getMark(0)->setParams(std::to_string(first->number()), "10001");
+    other->marks().addMark("to late", 40);
+    other->marks().getMark(1)->setAction(TKTimelineMark::kGoToScene);
+    other->marks().getMark(1)->setParams(std::to_string(first->number()), std::to_string(lateId));
+
+    first->setCurrentFrame(100);
+    TKSlide* second = first->splitAtPlayhead();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(project->slides().indexOf(second), project->slides().indexOf(first) + 1);
+    EXPECT_EQ(second->name(), "Intro(2)");
+    EXPECT_EQ(second->frames().getLength(), 201);
+    EXPECT_EQ(second->endAction(), end);
+    EXPECT_EQ(first->endAction().code, TKClickAction::kContinue);
+    EXPECT_EQ(objectSpans(*first), (std::vector<Span>{{50, 99}}));
+    EXPECT_EQ(objectSpans(*second), (std::vector<Span>{{1, 51}, {21, 101}}));
+    ASSERT_EQ(second->marks().getCount(), 1);
+    EXPECT_EQ(second->marks().getMark(0)->getFrame(), 81);
+    EXPECT_EQ(first->marks().getCount(), 0);
+    EXPECT_EQ(other->marks().getMark(0)->param1(), std::to_string(second->number()));
+    EXPECT_EQ(other->marks().getMark(0)->param2(), "10001");
+    EXPECT_EQ(other->marks().getMark(1)->param1(), std::to_string(second->number()));
+    EXPECT_EQ(other->marks().getMark(1)->param2(), std::to_string(lateId));
+    EXPECT_EQ(first->currentFrame(), 99);
+    EXPECT_EQ(first->frames().getLength(), 99);
+}
+
+TEST(SlideTimeline, SplitNeedsAProjectAndAPlayheadInside) {
+    TestOwner owner;
+    TKSlide loose(owner);
+    loose.setCurrentFrame(40);
+    EXPECT_EQ(loose.splitAtPlayhead(), nullptr);
+    test::TempDir dir;
+    auto project = test::makeProject(dir / "work");
+    TKSlide* slide = project->addScene();
+    slide->setCurrentFrame(1);
+    EXPECT_EQ(slide->splitAtPlayhead(), nullptr);
+    EXPECT_EQ(project->slides().count(), 1);
+}
+
+} // namespace
+} // namespace sc
