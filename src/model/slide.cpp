@@ -379,6 +379,8 @@ void TKSlide::releaseImageCache() {
 }
 
 void TKSlide::clearExportCache() {
+    m_swf.imageCache.clear();
+    m_swf.changesCache.clear();
     m_frames->clearSpriteCaches();
     m_owner.exportCacheStale(m_number);
 }
@@ -389,12 +391,7 @@ void TKSlide::clearKeystrokes() {
 }
 
 void TKSlide::refreshBackground() {
-    T3DLayerCanvas* shown = canvas();
-    if (!shown)
-        return;
-    if (isBlank() || !getChangeImage(m_background, m_currentChange))
-        m_background = QImage();
-    m_blurFrame = -1;
+    updateCanvasBackground();
 }
 
 bool TKSlide::replaceChangeImage(const std::filesystem::path& file, std::string* error) {
@@ -470,36 +467,6 @@ double fitScale(int w, int h, int movieW, int movieH) {
     return std::min(s, 1.0);
 }
 
-// Moves an object by the point that must stay over the same place of the
-// recording, keeping its size; shapes and click zones map both corners.
-template <class Map> void moveByAnchor(TKBase& object, const Map& map) {
-    const TFloatRect b = object.bounds();
-    auto moveAnchor = [&](float x, float y) {
-        const auto [nx, ny] = map(x, y);
-        object.setBounds(b.moved(nx - x, ny - y));
-    };
-    const auto* tailed = dynamic_cast<const TKTailedObject*>(&object);
-    if (object.kind() == kKindBalloon && tailed) {
-        const int32_t angle = tailed->tailAngle();
-        if (angle >= 1 && angle <= 90)
-            moveAnchor(b.left, b.bottom);
-        else if (angle >= 91 && angle <= 180)
-            moveAnchor(b.left, b.top);
-        else if (angle >= 181 && angle <= 270)
-            moveAnchor(b.right, b.top);
-        else if (angle >= 271 && angle <= 360)
-            moveAnchor(b.right, b.bottom);
-        return;
-    }
-    if (object.kind() == kKindShape || object.kind() == kKindClickZone) {
-        const auto [left, top] = map(b.left, b.top);
-        const auto [right, bottom] = map(b.right, b.bottom);
-        object.setBounds({left, top, right, bottom});
-        return;
-    }
-    moveAnchor((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-}
-
 } // namespace
 
 void TKSlide::fitRecordingScale() {
@@ -539,9 +506,8 @@ void TKSlide::fitRecording(int alignment) {
 
     if (oldScale != 0.0f) {
         const float ratio = m_scale / oldScale;
-        auto map = [&](float x, float y) {
-            return std::pair<float, float>{(x - oldX) * ratio + m_offsetX,
-                                           (y + oldY) * ratio - m_offsetY};
+        auto map = [&](TFloatPoint p) {
+            return TFloatPoint{(p.x - oldX) * ratio + m_offsetX, (p.y + oldY) * ratio - m_offsetY};
         };
         const int32_t length = calcLength();
         for (int i = 0; i < m_layers.count(); ++i) {
@@ -551,7 +517,7 @@ void TKSlide::fitRecording(int alignment) {
             const bool touches = (start >= 0 && start <= length) || (end >= 0 && end <= length) ||
                                  (start <= 0 && end >= length);
             if (!object->attached() && touches)
-                moveByAnchor(*object, map);
+                moveObjectByAnchor(*object, map);
         }
         for (int i = 0; i < m_transformation->count(); ++i) {
             TKViewTransform& v = m_transformation->getItem(i)->values();

@@ -7,6 +7,7 @@
 #include "model/layers_collection.h"
 #include "model/object_registry.h"
 #include "model/object_scene.h"
+#include "model/slide_canvas.h"
 #include "model/transform_points.h"
 
 #include <QImage>
@@ -20,6 +21,7 @@
 namespace sc {
 
 class TKBase;
+class TKCanvasView;
 class TKFMFile;
 class TKKeyStrokesCollection;
 class TKSceneCharacter;
@@ -27,7 +29,12 @@ class TKSceneClip;
 class TKSlide;
 class TKStream;
 class TKTimelineMarks;
+class TKMovieBuildState;
 class TKUndoObjectList;
+class TKProject;
+class TKSceneTimeline;
+class TKSlideEditState;
+struct TObjectData;
 
 // Scene name of a scene file, in the working folder: "4.sc".
 std::string sceneFileName(int sceneNumber);
@@ -145,6 +152,24 @@ public:
     virtual int32_t tailAngle() const = 0;
 };
 
+// What a scene keeps for its sprite in a published movie: the encoded first
+// picture, and its patches over the first picture of the scene written
+// before it (that scene's number in changesScene), reused by later builds
+// until the recording changes; the form they were encoded in (see
+// buildSwfSprite); and the state of the build in progress.
+struct TKSlideSwfState {
+    TKStream imageCache;
+    TKStream changesCache;
+    int32_t changesScene = -1;
+    int32_t imageCacheForm = -1;
+    int32_t changesCacheForm = -1;
+    uint16_t imageDepthTop = 0;
+    uint16_t swfCharacterId = 0;
+    bool needSoundHead = false;
+    // The movie build writing the scene's sprite (null between builds).
+    TKMovieBuildState* build = nullptr;
+};
+
 // One scene of a project: its recording (the frame store), the objects on
 // it, its cursor path, timeline marks, view key points, key strokes,
 // character and audio clips, and the scene's own settings. All times are
@@ -255,6 +280,8 @@ public:
     void setPlaying(bool playing) { m_playing = playing; }
     bool buildingSwf() const { return m_buildingSwf; }
     void setBuildingSwf(bool building) { m_buildingSwf = building; }
+    TKSlideSwfState& swfState() { return m_swf; }
+    const TKSlideSwfState& swfState() const { return m_swf; }
     int32_t cursorImageIndex() const { return m_cursorImageIndex; }
 
     // --- length ---
@@ -315,6 +342,56 @@ public:
     // background and the view key points move with it.
     void fitRecording(int alignment);
 
+    // --- on the canvas (slide_canvas.cpp) ---
+    // The canvas the scene is shown on (the project's); null without one.
+    TKCanvasView* getCanvas() const;
+    // Binds the canvas to the scene at its current frame: layers, recorded
+    // background, border, view, cursor, zoom areas, blurs and character.
+    void showOnCanvas();
+    void applyBorderToCanvas();
+    // The base view, or the key points' view at the current frame.
+    void applyTransformationToCanvas();
+    void resizeCanvasBackgroundIfNeeded();
+    // Decodes the current change with its key-stroke patches and uploads it.
+    void updateCanvasBackground();
+    // Uploads the background with the blurs active at the current frame;
+    // unless forced only when the set of active blurs changed.
+    void applyBlursToBackground(bool force);
+    void updateBlurs();
+    void updateZoomAreas();
+    void updateCursorOnCanvas();
+    void updateCharacterOnCanvas();
+    // Shows the objects alive at the current frame, or while an event is
+    // edited its children alive at the event's playhead and its owner.
+    void updateObjectVisibility();
+    // Takes the thumbnail file a save left, else renders the canvas into the
+    // thumbnail when it is dirty. A failed rendering leaves it dirty.
+    void updateThumbnail();
+    // Renders recorded change `changeIndex` with the objects whose kinds are
+    // in `kinds` (kind 10: the cursor) into a width x height picture. Leaves
+    // the current change and frame at the change (its end frame with
+    // atChangeEnd, else its start). False, picture untouched, when the size
+    // is not allowed or the canvas cannot render.
+    bool renderChangeImage(QImage& picture, const TKKindSet& kinds, int width, int height,
+                           int changeIndex, bool atChangeEnd);
+
+    // --- scene geometry (slide_canvas.cpp); points centred on the scene ---
+    // Moves the point shown at `point` under view `from` to where the same
+    // scene pixel shows under view `to`.
+    void mapPointBetweenViews(const PixelRect& from, const PixelRect& to, TFloatPoint& point) const;
+    // Keeps the objects that follow the background and live in the frames
+    // firstFrame..lastFrame over the same place of the recording when the
+    // view changes from oldView to newView.
+    void adjustObjectsToViewRect(const PixelRect& oldView, const PixelRect& newView,
+                                 int32_t lastFrame, int32_t firstFrame);
+    // A recorded pixel at a frame into object coordinates (centred, through
+    // the zoom view in effect there).
+    void viewToScenePoint(int32_t frame, int32_t& x, int32_t& y) const;
+    void viewToSceneRect(int32_t frame, PixelRect& rect) const;
+    // A recorded pixel at a frame to canvas pixels through the scene's 3-D
+    // view at that frame.
+    void projectPoint(int32_t frame, int32_t& x, int32_t& y) const;
+
     // --- record and file ---
     // Writes the scene record. With snapshot the record is self-contained
     // for undo: the frame data and character files move to snapshot names
@@ -359,6 +436,67 @@ public:
     bool confirmObjectDelete() override { return m_owner.confirmObjectDelete(); }
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override;
     std::unique_ptr<TKEventUndo> createEventUndo(TKBase& owner, int event) override;
+
+    // --- timeline (slide_timeline.cpp) ---
+    // Binds the timeline to the scene, or to the event being edited, and
+    // answers its callbacks until another binder takes it over.
+    void attachTimeline(TKSceneTimeline& timeline);
+    // The bound timeline; null when none.
+    TKSceneTimeline* timeline() const;
+    // Makes the scene the shown one: timeline, canvas, length and panel.
+    void display(TKSceneTimeline& timeline);
+    // The timeline's items: objects, key strokes, clips (or, while an event
+    // is edited, its children and clips).
+    int getTimelineItemCount() const;
+    void getTimelineItem(int index, TObjectData& data) const;
+    // Ignored when the record's item is not the item at that index.
+    void setTimelineItem(int index, const TObjectData& data);
+    // Shows the frame: playhead, recorded change, canvas.
+    void goToFrame(int changeIndex, int32_t frame, bool render);
+    void beginPreview();
+    void endPreview();
+    // The scene's transition; empty while an event is edited.
+    std::string getTransitionName() const;
+    // Recomputes the length of what the timeline shows and refreshes it.
+    void updateLength();
+    // Rows of objects and clips from their overlaps; nothing when skip.
+    void arrangeTimelineRows(bool skip);
+    // Deletes frames first..last (inclusive) of the current level and closes
+    // the gap; false (nothing changed) for an empty range.
+    bool deleteTimeRange(int32_t first, int32_t last);
+    // Splits the scene at the playhead into a new scene after it; null
+    // when the scene is not in a project or the playhead is not inside it.
+    TKSlide* splitAtPlayhead();
+    // Makes count frames of room at frame at; false for a position outside
+    // the scene or a negative count.
+    bool insertTime(int32_t at, int32_t count, bool keepCharacter);
+    void stretchChangeForCursor(int motion, int32_t& endFrame);
+    void stretchChangeForCursorRange(int motion, bool exact, int32_t& endFrame,
+                                     int32_t& startFrame);
+    // Drops the timeline's undo snapshot and repaints it.
+    void notifyTimelineChanged();
+    void repaintTimeline();
+
+    // --- scene operations (scene_operations.cpp) ---
+    // A copy in the target project, appended to its scenes; null when it
+    // could not be made whole (nothing is left behind then).
+    TKSlide* duplicate(TKProject& target);
+    // Appends the scene's content at the end of target (always true).
+    bool appendTo(TKSlide& target);
+    // Re-points Go To Scene links of the end action, marks and events.
+    void remapSceneReferences(const TKConvertArray& convert);
+    // Shows the panel of the selection (the timeline's selection callback).
+    void selectionChanged();
+    bool hasSelection() const;
+    bool hasMultipleSelection() const;
+    void updateEventToolbar();
+    void copyObjects(bool cut);
+    void pasteObjects();
+    void deleteSelectedObjects();
+    void deleteCurrentObject();
+    void savePosition();
+    void restorePosition();
+    void markClipboardCut(bool cut) override;
 
     // --- undo ---
     // The scene's own object undo list.
@@ -435,6 +573,7 @@ private:
     int32_t m_currentChange = 0;
     bool m_playing = false;
     bool m_buildingSwf = false;
+    TKSlideSwfState m_swf;
     bool m_thumbnailDirty = true;
     std::vector<TKBase*> m_zoomAreas;
     std::vector<TKBase*> m_blurs;
@@ -443,6 +582,9 @@ private:
     TKBase* m_eventOwner = nullptr;
     int m_eventKind = 0;
     std::unique_ptr<TKUndoObjectList> m_objectUndo;
+    // Created on first use; shared so that the scene need not know its type.
+    mutable std::shared_ptr<TKSlideEditState> m_editState;
+    TKSlideEditState& editState() const;
 };
 
 } // namespace sc

@@ -1,0 +1,975 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scene's side of the timeline: binding, the item callbacks, showing a
+// frame, and the time edits (deleting a range, splitting, inserting time).
+#include "common/common_unit.h"
+#include "common/frame_store.h"
+#include "model/audio_clip.h"
+#include "model/key_strokes_collection.h"
+#include "model/object_base.h"
+#include "model/object_undo_list.h"
+#include "model/project.h"
+#include "model/scene_operations.h"
+#include "model/scene_timeline.h"
+#include "model/slide.h"
+#include "model/slide_edit_state.h"
+#include "model/timeline_marks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sc {
+
+// ---- Records ------------------------------------------------------------------------
+
+TKBase* timelineObject(const TObjectData& data) {
+    return data.isObject && !data.skip ? static_cast<TKBase*>(data.item) : nullptr;
+}
+
+TKAudioClip* timelineClip(const TObjectData& data) {
+    if (data.skip || !data.item)
+        return nullptr;
+    if (data.kind == kTimelineKindSceneClip)
+        return dynamic_cast<TKAudioClip*>(static_cast<TKSceneClip*>(data.item));
+    if (data.kind == kTimelineKindEventClip)
+        return dynamic_cast<TKAudioClip*>(static_cast<TKEventClip*>(data.item));
+    return nullptr;
+}
+
+TKKeyStrokeEx* timelineKeystroke(const TObjectData& data) {
+    return data.isKeystroke && !data.skip ? static_cast<TKKeyStrokeEx*>(data.item) : nullptr;
+}
+
+// ---- Edit state -----------------------------------------------------------------------
+
+TKSlideEditState::~TKSlideEditState() {
+    if (timeline)
+        timeline->unbind(&m_slide);
+}
+
+TKSlideEditState& TKSlide::editState() const {
+    if (!m_editState)
+        m_editState = std::make_shared<TKSlideEditState>(const_cast<TKSlide&>(*this));
+    return *m_editState;
+}
+
+TKSceneTimeline* TKSlide::timeline() const {
+    return m_editState ? m_editState->timeline : nullptr;
+}
+
+namespace {
+
+// Clamps to what a frame can be in 32 bits.
+int32_t clampFrame(int64_t frame) {
+    return int32_t(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX));
+}
+
+// Key strokes keep their timeline rows by number: the collection can only
+// be rebuilt, not edited in place.
+TKKeystrokeView& keystrokeView(TKSlideEditState& state, const TKKeyStrokeEx& ks) {
+    return state.keystrokes[&ks];
+}
+
+// Rebuilds the collection with only the key strokes `keep` accepts, keeping
+// their numbers and their timeline rows.
+void keepKeystrokes(TKSlideEditState& state, TKKeyStrokesCollection& strokes,
+                    const std::function<bool(const TKKeyStrokeEx&)>& keep) {
+    TKStream stream;
+    int kept = 0;
+    TKStream records;
+    std::map<uint16_t, TKKeystrokeView> views;
+    for (int i = 0; i < strokes.count(); ++i) {
+        const TKKeyStrokeEx* ks = strokes.getItem(i);
+        if (!keep(*ks))
+            continue;
+        ks->saveToStream(records);
+        if (auto it = state.keystrokes.find(ks); it != state.keystrokes.end())
+            views[ks->number()] = it->second;
+        ++kept;
+    }
+    if (kept == strokes.count())
+        return;
+    stream.writeBoolean(strokes.mute());
+    stream.writeInteger(kept);
+    stream.write(records.bytes());
+    stream.setPosition(0);
+    const bool mute = strokes.mute();
+    for (int i = 0; i < strokes.count(); ++i)
+        state.keystrokes.erase(strokes.getItem(i));
+    strokes.clear();
+    strokes.loadFromStream(stream);
+    strokes.setMute(mute);
+    for (int i = 0; i < strokes.count(); ++i) {
+        const TKKeyStrokeEx* ks = strokes.getItem(i);
+        if (auto it = views.find(ks->number()); it != views.end())
+            state.keystrokes[ks] = it->second;
+    }
+}
+
+// The audio clip behind a scene clip, when the audio code made it.
+TKAudioClip* audioOf(TKSceneClip* clip) {
+    return dynamic_cast<TKAudioClip*>(clip);
+}
+
+TKAudioClip* audioOf(TKEventClip* clip) {
+    return dynamic_cast<TKAudioClip*>(clip);
+}
+
+// Sets a clip's frames through whichever interface it has.
+void setClipFrames(TKSceneClip& clip, int32_t start, int32_t end) {
+    clip.setFrames(start, end);
+}
+
+void setClipFrames(TKEventClip& clip, int32_t start, int32_t end) {
+    if (TKAudioClip* audio = audioOf(&clip))
+        audio->setFrames(start, end);
+}
+
+int32_t clipStart(const TKSceneClip& clip) {
+    return clip.startFrame();
+}
+
+int32_t clipStart(TKEventClip& clip) {
+    const TKAudioClip* audio = audioOf(&clip);
+    return audio ? audio->startFrame() : 0;
+}
+
+int32_t clipEnd(const TKSceneClip& clip) {
+    return clip.endFrame();
+}
+
+int32_t clipEnd(TKEventClip& clip) {
+    return clip.endFrame();
+}
+
+// Deletes frames a..b (length d) from one clip of a list; answers false when
+// the clip lies inside the range and must go.
+template <class Clip> bool deleteRangeFromClip(Clip& clip, int32_t a, int32_t b) {
+    const int32_t d = b - a + 1;
+    const int32_t start = clipStart(clip);
+    const int32_t end = clipEnd(clip);
+    TKAudioClip* audio = audioOf(&clip);
+    if (start > b) {
+        setClipFrames(clip, start - d, end - d);
+    } else if (start < a && end > b) {
+        // The middle goes; the clip's end follows its shorter sound.
+        if (!audio || audio->trimFrames(a - start, b - start, true, false) != TKAudioEditResult::Done)
+            setClipFrames(clip, start, end - d);
+    } else if (start >= a && end <= b) {
+        return false;
+    } else if (start < a) {
+        if (!audio || audio->trimFrames(a - start + 1, 0, false, false) != TKAudioEditResult::Done)
+            setClipFrames(clip, start, a - 1);
+    } else {
+        // Starts inside, ends after: the head goes, then the clip moves back.
+        if (audio && audio->trimFrames(b - start + 1, 0, false, true) == TKAudioEditResult::Done)
+            setClipFrames(clip, audio->startFrame() - d, audio->endFrame() - d);
+        else
+            setClipFrames(clip, a, end - d);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Binding --------------------------------------------------------------------------
+
+void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
+    TKSlideEditState& state = editState();
+    if (state.timeline && state.timeline != &timeline)
+        state.timeline->unbind(this);
+    state.timeline = &timeline;
+
+    timeline.beginUpdate();
+    timeline.setActive(false);
+    TKTimelineEvents events;
+    events.onGetObject = [this](int index, TObjectData& data) { getTimelineItem(index, data); };
+    events.onGetObjectCount = [this] { return getTimelineItemCount(); };
+    events.onSetObject = [this](int index, const TObjectData& data) {
+        setTimelineItem(index, data);
+    };
+    events.onGetSceneName = [this](std::string& name) {
+        name = isEditingEvent() ? std::string() : m_name;
+    };
+    events.onPlayheadChange = [this](int change, int frame, bool render) {
+        goToFrame(change, frame, render);
+    };
+    events.onSelectionChange = [this] { selectionChanged(); };
+    events.onTransitionPopup = [this](int side) {
+        TKBase* first = nullptr;
+        for (int i = 0; i < m_layers.count() && !first; ++i)
+            if (TKBase* o = m_layers.getItem(i); o->selected() && o->shownInEditor())
+                first = o;
+        if (side == kTransitionOut && !first)
+            return;
+        sceneEditorHost().showTransitionPage(*this, side, first);
+    };
+    events.onTransitionClose = [this](int side) {
+        sceneEditorHost().closeTransitionPage(*this, side);
+        if (auto* project = dynamic_cast<TKProject*>(&m_owner))
+            project->updateStatusText();
+    };
+    events.onSplitScene = [this] { splitAtPlayhead(); };
+    events.onDeleteRange = [this](int first, int last) { deleteTimeRange(first, last); };
+    events.onZoomAreaMoved = [this](TKBase& zoom) {
+        if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom); picture &&
+                                                                   picture->updateZoomImage())
+            zoom.refresh();
+    };
+    events.onPreviewBegin = [this] { beginPreview(); };
+    events.onPreviewEnd = [this] { endPreview(); };
+    events.onTimingChanged = [] {};
+    events.onUnbind = [this] { editState().timeline = nullptr; };
+    timeline.bind(this, std::move(events));
+    timeline.setCharacter(dynamic_cast<TKTimelineCharacter*>(m_character.get()));
+
+    if (isEditingEvent()) {
+        TKEvent& ev = m_eventOwner->event(m_eventKind);
+        timeline.setFrameFile(ev.length.get());
+        timeline.setCursors(nullptr);
+        timeline.setMarks(nullptr);
+        timeline.setTransformationPoints(nullptr);
+        timeline.setScrollPos(ev.scrollPos);
+        timeline.setVertScrollPos(ev.vertScrollPos);
+        timeline.setPlayhead(ev.playhead);
+        timeline.setSceneMode(false);
+    } else {
+        timeline.setFrameFile(m_frames.get());
+        timeline.setCursors(m_cursors.get());
+        timeline.setMarks(m_marks.get());
+        timeline.setTransformationPoints(m_transformation.get());
+        timeline.setScrollPos(m_timelineScrollPos);
+        timeline.setVertScrollPos(m_timelineVertScrollPos);
+        timeline.setPlayhead(m_currentFrame);
+        timeline.setSceneMode(true);
+    }
+    m_cursors->setSelectedGroup(-1);
+    timeline.clearSnapshot();
+    timeline.resolveRowOverlaps(false);
+    timeline.updateObjectRowCount();
+    m_cursors->setCurrentFrame(m_currentFrame);
+    timeline.setActive(true);
+    timeline.endUpdate();
+    sceneEditorHost().refreshSidePanel();
+}
+
+void TKSlide::display(TKSceneTimeline& timeline) {
+    attachTimeline(timeline);
+    showOnCanvas();
+    updateObjectVisibility();
+    updateLength();
+    TKSceneEditorHost& host = sceneEditorHost();
+    if (m_currentObject)
+        host.showObjectProperties(*m_currentObject);
+    else if (isEditingEvent())
+        host.showObjectProperties(*m_eventOwner);
+    else if (hasMultipleSelection())
+        host.showMultiSelection(*this);
+    else
+        host.showSceneProperties(*this);
+    host.updateCharacterPanel(*this);
+}
+
+// ---- Items ----------------------------------------------------------------------------
+
+int TKSlide::getTimelineItemCount() const {
+    if (isEditingEvent()) {
+        const TKEvent& ev = m_eventOwner->event(m_eventKind);
+        return int(ev.children.size() + ev.audioClips.size());
+    }
+    return m_layers.count() + m_keystrokes->count() + int(m_audioItems.size());
+}
+
+void TKSlide::getTimelineItem(int index, TObjectData& data) const {
+    data = TObjectData();
+    auto fillObject = [&](TKBase& o) {
+        data.name = o.getCaption();
+        data.startFrame = o.startFrame();
+        data.endFrame = o.endFrame();
+        data.row = o.timelineRow();
+        data.selected = o.selected();
+        data.shownInEditor = o.shownInEditor();
+        data.locked = o.locked();
+        data.attached = o.attached();
+        data.resizable = 1;
+        data.isObject = 1;
+        data.backgroundLayer = o.backgroundLevel();
+        data.kind = o.kind();
+        data.hasTransitions = o.hasTransitions();
+        data.inTransition = o.transition(kTransitionIn).name;
+        data.outTransition = o.transition(kTransitionOut).name;
+        data.item = &o;
+        data.skip = 0;
+    };
+    auto fillClip = [&](const std::string& name, int32_t start, int32_t end, TKAudioClip* audio,
+                        uint8_t kind, void* item) {
+        data.name = name;
+        data.startFrame = start;
+        data.endFrame = end;
+        if (audio) {
+            data.row = audio->timelineRow();
+            data.locked = audio->locked();
+            data.selected = audio->selected();
+        }
+        data.kind = kind;
+        data.item = item;
+        data.skip = 0;
+    };
+    if (index < 0)
+        return;
+    if (isEditingEvent()) {
+        const TKEvent& ev = m_eventOwner->event(m_eventKind);
+        if (index < int(ev.children.size())) {
+            if (TKBase* child = ev.children[size_t(index)]; child && child->kind() != kKindCursorData)
+                fillObject(*child);
+            return;
+        }
+        index -= int(ev.children.size());
+        if (index < int(ev.audioClips.size())) {
+            TKEventClip* clip = ev.audioClips[size_t(index)].get();
+            TKAudioClip* audio = audioOf(clip);
+            fillClip(audio ? audio->name() : std::string(), audio ? audio->startFrame() : 0,
+                     clip->endFrame(), audio, kTimelineKindEventClip, clip);
+        }
+        return;
+    }
+    if (index < m_layers.count()) {
+        TKBase* o = m_layers.getItem(index);
+        if (o && o->kind() != kKindCursorData && !o->eventOwner())
+            fillObject(*o);
+        return;
+    }
+    index -= m_layers.count();
+    if (index < m_keystrokes->count()) {
+        TKKeyStrokeEx* ks = m_keystrokes->getItem(index);
+        const TKKeystrokeView& view = keystrokeView(editState(), *ks);
+        data.name = ks->getDisplayName();
+        data.startFrame = ks->startFrame();
+        data.endFrame = ks->endFrame();
+        data.row = view.row;
+        data.locked = view.locked;
+        data.selected = view.selected;
+        data.resizable = 1;
+        data.kind = kTimelineKindKeystroke;
+        data.isKeystroke = 1;
+        data.item = ks;
+        data.skip = 0;
+        return;
+    }
+    index -= m_keystrokes->count();
+    if (index < int(m_audioItems.size())) {
+        TKSceneClip* clip = m_audioItems[size_t(index)].get();
+        fillClip(clip->name(), clip->startFrame(), clip->endFrame(), audioOf(clip),
+                 kTimelineKindSceneClip, clip);
+    }
+}
+
+void TKSlide::setTimelineItem(int index, const TObjectData& data) {
+    auto writeObject = [&](TKBase& o) {
+        if (data.item != &o)
+            return;
+        o.setStartFrame(std::max(data.startFrame, 1));
+        o.setEndFrame(data.endFrame);
+        o.setTimelineRow(data.row);
+        o.setLocked(data.locked != 0);
+        if (o.attached() != (data.attached != 0))
+            o.setAttached(data.attached != 0);
+        o.setShownInEditor(data.shownInEditor != 0);
+        o.setSelected(data.selected != 0);
+    };
+    auto writeClip = [&](TKAudioClip* audio) {
+        if (!audio)
+            return;
+        audio->setTimelineRow(data.row);
+        audio->setLocked(data.locked != 0);
+        audio->setSelected(data.selected != 0);
+    };
+    if (index < 0)
+        return;
+    if (isEditingEvent()) {
+        TKEvent& ev = m_eventOwner->event(m_eventKind);
+        if (index < int(ev.children.size())) {
+            if (TKBase* child = ev.children[size_t(index)])
+                writeObject(*child);
+            return;
+        }
+        index -= int(ev.children.size());
+        if (index < int(ev.audioClips.size())) {
+            TKEventClip* clip = ev.audioClips[size_t(index)].get();
+            if (data.item != clip)
+                return;
+            setClipFrames(*clip, data.startFrame, data.endFrame);
+            writeClip(audioOf(clip));
+        }
+        return;
+    }
+    if (index < m_layers.count()) {
+        if (TKBase* o = m_layers.getItem(index))
+            writeObject(*o);
+        return;
+    }
+    index -= m_layers.count();
+    if (index < m_keystrokes->count()) {
+        TKKeyStrokeEx* ks = m_keystrokes->getItem(index);
+        if (data.item != ks)
+            return;
+        ks->setFrames(data.startFrame, data.endFrame);
+        TKKeystrokeView& view = keystrokeView(editState(), *ks);
+        view.row = data.row;
+        view.locked = data.locked != 0;
+        view.selected = data.selected != 0;
+        return;
+    }
+    index -= m_keystrokes->count();
+    if (index < int(m_audioItems.size())) {
+        TKSceneClip* clip = m_audioItems[size_t(index)].get();
+        if (data.item != clip)
+            return;
+        clip->setFrames(data.startFrame, data.endFrame);
+        writeClip(audioOf(clip));
+    }
+}
+
+// ---- Showing a frame -------------------------------------------------------------------
+
+void TKSlide::goToFrame(int changeIndex, int32_t frame, bool render) {
+    (void)render;
+    const int32_t oldFrame = isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind)
+                                              : m_currentFrame;
+    TKSceneTimeline* bound = timeline();
+    if (isEditingEvent()) {
+        m_eventOwner->setEventPlayhead(frame, m_eventKind);
+        if (bound)
+            m_eventOwner->setEventScroll(bound->scrollPos(), bound->vertScrollPos(), m_eventKind);
+    } else {
+        m_currentFrame = frame;
+        if (bound)
+            setTimelineScroll(bound->scrollPos(), bound->vertScrollPos());
+    }
+
+    if (!isEditingEvent()) {
+        if (changeIndex != m_currentChange) {
+            m_currentChange = changeIndex;
+            updateCanvasBackground();
+            updateZoomAreas();
+        }
+        applyBlursToBackground(false);
+        bool viewMoves = false;
+        for (int i = 0; i < m_transformation->count() && !viewMoves; ++i) {
+            const TKTransformationPoint* point = m_transformation->getItem(i);
+            const int32_t f = point->getFrame();
+            const int32_t from = f - point->moveDuration();
+            auto inWindow = [&](int32_t x) { return x >= from && x <= f; };
+            viewMoves = inWindow(frame) || inWindow(oldFrame) ||
+                        (f >= std::min(frame, oldFrame) && f <= std::max(frame, oldFrame));
+        }
+        if (viewMoves)
+            applyTransformationToCanvas();
+        updateBlurs();
+        updateCursorOnCanvas();
+        updateCharacterOnCanvas();
+    }
+
+    if (bound && bound->draggingPlayhead()) {
+        if (isEditingEvent() || m_cursors->selectedGroup() < 0) {
+            const int32_t p = bound->getPlayhead();
+            if (m_currentObject &&
+                (p < m_currentObject->startFrame() || p > m_currentObject->endFrame())) {
+                m_currentObject->setSelected(false);
+                m_currentObject = nullptr;
+                selectionChanged();
+            }
+        } else if (!m_cursors->findGroupAt(frame).inside) {
+            m_cursors->setSelectedGroup(-1);
+            sceneEditorHost().showSceneProperties(*this);
+        }
+    }
+    updateObjectVisibility();
+    if (T3DLayerCanvas* shown = canvas())
+        shown->repaint();
+}
+
+void TKSlide::beginPreview() {
+    m_playing = true;
+    if (T3DLayerCanvas* shown = canvas())
+        shown->repaint();
+}
+
+void TKSlide::endPreview() {
+    m_playing = false;
+    applyTransformationToCanvas();
+    updateCursorOnCanvas();
+    updateCharacterOnCanvas();
+    if (T3DLayerCanvas* shown = canvas())
+        shown->repaint();
+}
+
+std::string TKSlide::getTransitionName() const {
+    return isEditingEvent() ? std::string() : m_transition;
+}
+
+// ---- Length and rows -------------------------------------------------------------------
+
+void TKSlide::updateLength() {
+    TKFMFile& file = isEditingEvent() ? *m_eventOwner->event(m_eventKind).length : *m_frames;
+    const int32_t before = file.getLength();
+    if (isEditingEvent())
+        m_eventOwner->fitEventLength(m_eventKind);
+    else
+        calcLength();
+    file.clearFrameTable();
+    TKSceneTimeline* bound = timeline();
+    if (bound && file.getLength() != before)
+        bound->updateHorzScrollBar();
+    updateEventToolbar();
+    if (bound) {
+        bound->resolveRowOverlaps(false);
+        bound->refresh();
+    }
+    sceneEditorHost().refreshSidePanel();
+}
+
+void TKSlide::arrangeTimelineRows(bool skip) {
+    if (skip)
+        return;
+    std::vector<TKBase*> top;
+    for (int i = 0; i < m_layers.count(); ++i)
+        if (TKBase* o = m_layers.getItem(i); !o->eventOwner())
+            top.push_back(o);
+    auto inside = [](int32_t f, const TKBase& o) {
+        return f >= o.startFrame() && f <= o.endFrame();
+    };
+    for (int i = int(top.size()) - 1; i >= 0; --i) {
+        TKBase& a = *top[size_t(i)];
+        int32_t row = 1;
+        for (int j = int(top.size()) - 1; j > i; --j) {
+            const TKBase& b = *top[size_t(j)];
+            if (inside(a.startFrame(), b) || inside(a.endFrame(), b))
+                row = b.timelineRow() + 1;
+        }
+        a.setTimelineRow(row);
+    }
+    for (const auto& clip : m_audioItems) {
+        TKAudioClip* audio = audioOf(clip.get());
+        if (!audio)
+            continue;
+        int32_t row = 1;
+        for (int j = int(top.size()) - 1; j >= 0; --j) {
+            const TKBase& b = *top[size_t(j)];
+            if (inside(clip->startFrame(), b) || inside(clip->endFrame(), b))
+                row = b.timelineRow() + 1;
+        }
+        audio->setTimelineRow(row);
+    }
+}
+
+void TKSlide::notifyTimelineChanged() {
+    if (TKSceneTimeline* bound = timeline()) {
+        bound->clearSnapshot();
+        bound->refresh();
+    }
+    sceneEditorHost().refreshSidePanel();
+}
+
+void TKSlide::repaintTimeline() {
+    if (TKSceneTimeline* bound = timeline())
+        bound->refresh();
+}
+
+// ---- Deleting a range ------------------------------------------------------------------
+
+namespace {
+
+// The key strokes lose frames a..b; one that spans the range ends where its
+// end was, pulled back by the range, and one that starts inside it starts
+// at a.
+void deleteKeystrokeFrames(TKSlideEditState& state, TKKeyStrokesCollection& strokes, int32_t a,
+                           int32_t b) {
+    const int32_t d = b - a + 1;
+    keepKeystrokes(state, strokes, [&](const TKKeyStrokeEx& ks) {
+        return ks.endFrame() < a || ks.startFrame() < a || ks.endFrame() > b;
+    });
+    for (int i = 0; i < strokes.count(); ++i) {
+        TKKeyStrokeEx* ks = strokes.getItem(i);
+        const int32_t start = ks->startFrame();
+        const int32_t end = ks->endFrame();
+        if (end < a)
+            continue;
+        if (start > b)
+            ks->setFrames(start - d, end - d);
+        else if (start < a)
+            ks->setFrames(start, end > b ? end - d : a - 1);
+        else
+            ks->setFrames(a, end - d);
+    }
+}
+
+} // namespace
+
+bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
+    // A single frame is a range too: first = last deletes that frame.
+    const int32_t a = std::max(first, 1);
+    const int32_t b = last;
+    if (a > b)
+        return false;
+    const int32_t d = b - a + 1;
+    const bool eventLevel = isEditingEvent();
+    TKBase* owner = m_eventOwner;
+    const int kind = m_eventKind;
+
+    m_currentObject = nullptr;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < m_layers.count(); ++i) {
+        TKBase* o = m_layers.getItem(i);
+        const bool level = eventLevel ? o->eventOwner() == owner && o->eventNumber() == kind
+                                      : !o->eventOwner();
+        if (level)
+            ids.push_back(o->id());
+    }
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        TKBase* o = nullptr;
+        for (int i = 0; i < m_layers.count() && !o; ++i)
+            if (m_layers.getItem(i)->id() == *id)
+                o = m_layers.getItem(i);
+        if (!o || o->endFrame() < a)
+            continue;
+        const int32_t start = o->startFrame();
+        const int32_t end = o->endFrame();
+        if (start > b) {
+            o->offsetFrames(-d);
+        } else if (start < a && end > b) {
+            o->setEndFrame(end - d);
+        } else if (start >= a && end > b) {
+            o->setStartFrame(a);
+            o->setEndFrame(end - d);
+        } else if (start >= a) {
+            if (eventLevel)
+                owner->removeEventObject(o, kind);
+            o->deleteFromSlide();
+        } else {
+            o->setEndFrame(a - 1);
+        }
+    }
+
+    if (!eventLevel) {
+        deleteKeystrokeFrames(editState(), *m_keystrokes, a, b);
+        for (int i = int(m_audioItems.size()) - 1; i >= 0; --i) {
+            TKSceneClip& clip = *m_audioItems[size_t(i)];
+            if (clip.endFrame() < a)
+                continue;
+            if (!deleteRangeFromClip(clip, a, b))
+                deleteAudioClip(i);
+        }
+        m_frames->deleteTimeRange(a, b, true);
+        m_frames->clearFrameTable();
+    } else {
+        TKEvent& ev = owner->event(kind);
+        for (int i = int(ev.audioClips.size()) - 1; i >= 0; --i) {
+            TKEventClip& clip = *ev.audioClips[size_t(i)];
+            if (clip.endFrame() < a)
+                continue;
+            if (!deleteRangeFromClip(clip, a, b))
+                ev.audioClips.erase(ev.audioClips.begin() + i);
+        }
+        ev.length->deleteTimeRange(a, b, true);
+    }
+
+    const int32_t playhead = a == 1 ? 1 : a - 1;
+    if (TKSceneTimeline* bound = timeline())
+        bound->setPlayhead(playhead);
+    else if (eventLevel)
+        owner->setEventPlayhead(playhead, kind);
+    else
+        m_currentFrame = playhead;
+    m_objectUndo->clear();
+    forgetClipboardCut();
+    ucommon().clipboardObjects.clear();
+    m_owner.projectModified();
+    if (auto* project = dynamic_cast<TKProject*>(&m_owner))
+        project->updateStatusText();
+    releaseImageCache();
+    clearExportCache();
+    updateLength();
+    updateCanvasBackground();
+    return true;
+}
+
+// ---- Inserting time --------------------------------------------------------------------
+
+bool TKSlide::insertTime(int32_t at, int32_t count, bool keepCharacter) {
+    const int32_t length = m_frames->getLength();
+    if (at < 0 || at > length || count < 0)
+        return false;
+    const int records = m_frames->count();
+    if (records > 0 && at < m_frames->getFrameStart(records - 1)) {
+        for (int i = 0; i < records; ++i) {
+            const int start = m_frames->getFrameStart(i);
+            if (start >= at && start > 1)
+                m_frames->setFrameTime(i, m_frames->getFrameTime(i) + count);
+        }
+    } else {
+        // The last change shows count frames longer.
+        m_frames->setLength(clampFrame(int64_t(length) + count));
+    }
+    m_frames->clearFrameTable();
+
+    // Event children keep their own timelines; only the scene's objects move.
+    for (int i = 0; i < m_layers.count(); ++i) {
+        TKBase* o = m_layers.getItem(i);
+        if (!o->eventOwner() && o->startFrame() >= at)
+            o->offsetFrames(count);
+    }
+    for (int i = 0; i < m_marks->getCount(); ++i)
+        if (TKTimelineMark* mark = m_marks->getMark(i); mark->getFrame() >= at)
+            mark->setPosition(mark->position() + count);
+    for (int i = 0; i < m_transformation->count(); ++i)
+        if (TKTransformationPoint* point = m_transformation->getItem(i); point->getFrame() > at)
+            point->setTime(point->time() + count);
+    for (int g = 0; g < m_cursors->groupCount(); ++g) {
+        TKCursorGroup* group = m_cursors->getGroup(g);
+        const TKPoint* first = group->firstPoint();
+        if (!first || first->getFrame() < at)
+            continue;
+        for (int k = 0; k < group->pointCount(); ++k)
+            group->getPoint(k)->setTime(group->getPoint(k)->time() + count);
+    }
+    m_cursors->invalidateCache();
+    // Narration and typing stay with the picture they belong to.
+    for (int i = 0; i < m_keystrokes->count(); ++i)
+        if (TKKeyStrokeEx* ks = m_keystrokes->getItem(i); ks->startFrame() >= at)
+            ks->setFrames(ks->startFrame() + count, ks->endFrame() + count);
+    for (const auto& clip : m_audioItems)
+        if (clip->startFrame() >= at)
+            clip->setFrames(clip->startFrame() + count, clip->endFrame() + count);
+    if (!keepCharacter)
+        if (auto* character = dynamic_cast<TKTimelineCharacter*>(m_character.get());
+            character && character->isShown())
+            character->shiftItemsFrom(at, count);
+    return true;
+}
+
+namespace {
+
+// Frames from t to the start of the record after the one shown at t, or to
+// the scene end when t lies in the last record.
+int32_t framesToNextChange(TKFMFile& frames, int32_t t) {
+    const int index = frames.findFrameAt(t);
+    if (index + 1 < frames.count())
+        return frames.getFrameStart(index + 1) - t;
+    return frames.getLength() - t;
+}
+
+} // namespace
+
+void TKSlide::stretchChangeForCursor(int motion, int32_t& endFrame) {
+    const TKCursorGroup* group = m_cursors->getGroup(motion);
+    if (group && group->lastPoint()) {
+        const int32_t t = group->lastPoint()->getFrame();
+        if (m_frames->findFrameAt(t) != m_frames->findFrameAt(endFrame)) {
+            const int32_t g = framesToNextChange(*m_frames, t);
+            insertTime(t, endFrame - t - g + 1, true);
+        }
+    }
+    if (m_frames->getLength() < endFrame)
+        m_frames->setLength(endFrame);
+    m_frames->clearFrameTable();
+}
+
+void TKSlide::stretchChangeForCursorRange(int motion, bool exact, int32_t& endFrame,
+                                          int32_t& startFrame) {
+    if (exact) {
+        stretchChangeForCursor(motion, endFrame);
+        return;
+    }
+    const TKCursorGroup* group = m_cursors->getGroup(motion);
+    if (group && group->lastPoint()) {
+        const int32_t t = group->lastPoint()->getFrame();
+        const int32_t c = endFrame - startFrame - 1;
+        if (c > 0 && m_frames->findFrameAt(t) != m_frames->findFrameAt(t + c)) {
+            const int32_t g = framesToNextChange(*m_frames, t);
+            insertTime(t, c - g + 1, true);
+        }
+        startFrame = t - 1;
+        endFrame = t + c;
+    }
+    if (m_frames->getLength() < endFrame)
+        m_frames->setLength(endFrame);
+    m_frames->clearFrameTable();
+}
+
+// ---- Splitting -------------------------------------------------------------------------
+
+namespace {
+
+// Sets the pasting flags for one operation and puts them back afterwards.
+class PastingGuard {
+public:
+    PastingGuard(bool pasting, bool merging)
+        : m_pasting(ucommon().pastingScenes), m_merging(ucommon().mergingScenes) {
+        ucommon().pastingScenes = pasting;
+        ucommon().mergingScenes = merging;
+    }
+    ~PastingGuard() {
+        ucommon().pastingScenes = m_pasting;
+        ucommon().mergingScenes = m_merging;
+    }
+    PastingGuard(const PastingGuard&) = delete;
+    PastingGuard& operator=(const PastingGuard&) = delete;
+
+private:
+    bool m_pasting;
+    bool m_merging;
+};
+
+void clearTransition(TKBase& o, int side) {
+    const int32_t end = o.endFrame();
+    o.setTransition(side, kTransitionNone, 0, 0);
+    o.setEndFrame(end);
+}
+
+} // namespace
+
+TKSlide* TKSlide::splitAtPlayhead() {
+    auto* project = dynamic_cast<TKProject*>(&m_owner);
+    const int32_t p = m_currentFrame;
+    const int32_t length = m_frames->getLength();
+    const int index = project ? project->slides().indexOf(this) : -1;
+    if (index < 0 || isEditingEvent() || p <= 1 || p > length)
+        return nullptr;
+
+    TKSlide* fresh = project->slides().insert(index + 1, project->newSlide(m_name + "(2)"));
+    fresh->setEndAction(m_endAction);
+    m_endAction = TKClickAction();
+    fresh->setRotation(m_rotationX, m_rotationY, m_rotationZ);
+    fresh->setScale(m_scale);
+    fresh->setOpacity(m_opacity);
+    fresh->setOffset(m_offsetX, m_offsetY);
+    fresh->setViewRect(m_viewRect);
+    fresh->setBorder(m_border);
+    fresh->setBorderWidth(m_borderWidth);
+    fresh->setBorderColor(m_borderColor);
+    fresh->setBorderPadding(m_borderPadding);
+    fresh->setReflection(m_reflection);
+    fresh->setDropShadow(m_dropShadow);
+
+    // Pictures from the change shown at the split on.
+    const int firstChange = m_frames->findFrameAt(p);
+    for (int i = firstChange; i >= 0 && i < m_frames->count(); ++i) {
+        QImage picture;
+        if (!m_frames->getFrame(picture, i) || picture.isNull())
+            continue;
+        const double time = i == firstChange ? 1.0 : double(m_frames->getFrameStart(i) - p + 1);
+        fresh->frames().addFrame(picture, m_frames->records()[size_t(i)].format, time);
+    }
+    fresh->setLength(length - p + 1);
+
+    // Key strokes after the split go with it; one spanning it starts at 1.
+    TKSlideEditState& state = editState();
+    for (int i = 0; i < m_keystrokes->count(); ++i) {
+        const TKKeyStrokeEx* ks = m_keystrokes->getItem(i);
+        if (ks->endFrame() <= p)
+            continue;
+        TKKeyStrokeEx* copy = fresh->keystrokes().add();
+        copy->images() = ks->images();
+        if (ks->startFrame() > p)
+            copy->setFrames(ks->startFrame() - p, ks->endFrame() - p);
+        else
+            copy->setFrames(1, ks->endFrame() - p + 1);
+    }
+    keepKeystrokes(state, *m_keystrokes, [&](const TKKeyStrokeEx& ks) { return ks.endFrame() <= p; });
+
+    {
+        // The clones keep their numbers, names and places.
+        PastingGuard pasting(true, false);
+        std::vector<TKBase*> top;
+        for (int i = 0; i < m_layers.count(); ++i)
+            if (TKBase* o = m_layers.getItem(i); !o->eventOwner() && o->endFrame() >= p)
+                top.push_back(o);
+        for (TKBase* o : top) {
+            TKBase* copy = o->clone(*fresh);
+            if (!copy)
+                continue;
+            if (o->startFrame() < p) {
+                const int32_t end = o->endFrame();
+                clearTransition(*copy, kTransitionIn);
+                copy->setStartFrame(1);
+                copy->setEndFrame(end - p + 1);
+                clearTransition(*o, kTransitionOut);
+                o->setEndFrame(p - 1);
+            } else {
+                copy->setStartFrame(o->startFrame() - (p - 1));
+                copy->setEndFrame(o->endFrame() - (p - 1));
+            }
+        }
+        for (int i = int(m_audioItems.size()) - 1; i >= 0; --i) {
+            auto* clip = dynamic_cast<TKAudio*>(m_audioItems[size_t(i)].get());
+            if (!clip || clip->endFrame() < p)
+                continue;
+            std::unique_ptr<TKAudio> copy = clip->clone(*fresh);
+            if (!copy)
+                continue; // the clip stays whole in this scene
+            const int32_t start = clip->startFrame();
+            auto* added = static_cast<TKAudio*>(fresh->addAudioClip(std::move(copy)));
+            if (start < p) {
+                if (added->trimFrames(p - start + 1, 0, false, true) == TKAudioEditResult::Done) {
+                    const int32_t span = added->endFrame() - added->startFrame();
+                    added->setFrames(1, 1 + span);
+                }
+                clip->trimFrames(p - start + 1, 0, false, false);
+            } else {
+                added->setFrames(start - (p - 1), clip->endFrame() - (p - 1));
+                deleteAudioClip(i);
+            }
+        }
+    }
+
+    m_cursors->splitAtFrame(p, fresh->cursors());
+    m_transformation->splitAtFrame(p, fresh->transformation());
+
+    TKConvertArray convert;
+    for (int i = 0; i < m_marks->getCount(); ++i)
+        if (const TKTimelineMark* mark = m_marks->getMark(i); mark->getFrame() >= p)
+            convert.push_back({int16_t(m_number), int16_t(mark->id()), int16_t(fresh->number()),
+                               int16_t(mark->id())});
+    convert.push_back({int16_t(m_number), int16_t(TKClickAction::kSceneEndMark),
+                       int16_t(fresh->number()), int16_t(TKClickAction::kSceneEndMark)});
+    sc::remapSceneReferences(*project, convert);
+    m_marks->splitAt(p, fresh->marks());
+
+    std::vector<int32_t> later;
+    for (int i = 0; i < m_layers.count(); ++i)
+        if (TKBase* o = m_layers.getItem(i); !o->eventOwner() && o->startFrame() >= p)
+            later.push_back(o->id());
+    for (auto id = later.rbegin(); id != later.rend(); ++id)
+        for (int i = 0; i < m_layers.count(); ++i)
+            if (TKBase* o = m_layers.getItem(i); o->id() == *id) {
+                o->deleteFromSlide();
+                break;
+            }
+    m_frames->deleteTimeRange(p, length, true);
+    m_frames->clearFrameTable();
+    if (TKSceneTimeline* bound = timeline())
+        bound->setPlayhead(p - 1);
+    else
+        m_currentFrame = p - 1;
+
+    m_objectUndo->clear();
+    if (TKProjectUndo* undo = project->undoSlides())
+        undo->clear();
+    forgetClipboardCut();
+    ucommon().clipboardObjects.clear();
+    project->setModified(true);
+    project->updateStatusText();
+    m_frames->saveTimes();
+    fresh->frames().saveTimes();
+    m_cursors->saveBackup();
+    fresh->cursors().saveBackup();
+    fresh->setThumbnailDirty(true);
+    m_thumbnailDirty = true;
+    releaseImageCache();
+    clearExportCache();
+    updateLength();
+    sceneEditorHost().showScene(*fresh);
+    return fresh;
+}
+
+} // namespace sc

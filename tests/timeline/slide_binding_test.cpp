@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A real scene bound to the real timeline controller.
+#include "../model/slide_test_support.h"
+#include "common/frame_store.h"
+#include "model/timeline_marks.h"
+#include "timeline/timeline.h"
+#include "timeline/timeline_editor.h"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+using test::TestOwner;
+using test::TestShape;
+
+TestShape* addShape(TKSlide& slide, int32_t start, int32_t end, int32_t row = 1) {
+    auto* shape = TKBase::construct<TestShape>(slide);
+    shape->setStartFrame(start);
+    shape->setEndFrame(end);
+    shape->setTimelineRow(row);
+    return shape;
+}
+
+TEST(SlideBinding, TheTimelineShowsTheScenesItemsAndPlayhead) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    addShape(slide, 10, 60);
+    addShape(slide, 30, 90); // overlaps: moved to another row on binding
+    slide.setCurrentFrame(42);
+    TKTimeline timeline;
+    slide.attachTimeline(timeline);
+    EXPECT_TRUE(timeline.active());
+    EXPECT_EQ(slide.timeline(), &timeline);
+    EXPECT_EQ(timeline.getPlayhead(), 42);
+    EXPECT_EQ(timeline.doGetObjectCount(), 2);
+    EXPECT_EQ(timeline.sceneLength(), 300);
+    EXPECT_NE(slide.layers().getItem(0)->timelineRow(), slide.layers().getItem(1)->timelineRow());
+    EXPECT_EQ(timeline.maxRow(), 2);
+    timeline.setPlayhead(120);
+    EXPECT_EQ(slide.currentFrame(), 120);
+}
+
+TEST(SlideBinding, DraggingABarsEndChangesTheObjectAndUndoRestoresIt) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    TestShape* shape = addShape(slide, 11, 60);
+    TKTimeline timeline;
+    slide.attachTimeline(timeline);
+    timeline.setBodySize(1000, 300);
+    TKTimelineEditor editor(timeline);
+    const PixelRect bar = editor.getItemRect(0, true);
+    const int32_t y = (bar.top + bar.bottom) / 2;
+    ASSERT_EQ(editor.hitTest(bar.right - 1, y).code, kHitBarRight);
+    editor.mousePress(bar.right - 1, y, false, false);
+    editor.mouseMove(bar.right + 80, y, false);
+    editor.mouseRelease();
+    EXPECT_EQ(shape->endFrame(), 100);
+    timeline.restoreSnapshot();
+    EXPECT_EQ(shape->endFrame(), 60);
+}
+
+TEST(SlideBinding, ASceneThatGoesAwayUnbindsItself) {
+    TestOwner owner;
+    TKTimeline timeline;
+    {
+        TKSlide slide(owner);
+        addShape(slide, 1, 30);
+        slide.attachTimeline(timeline);
+        EXPECT_EQ(timeline.doGetObjectCount(), 1);
+    }
+    EXPECT_FALSE(timeline.active());
+    EXPECT_EQ(timeline.doGetObjectCount(), 0);
+    EXPECT_EQ(timeline.frameFile(), nullptr);
+}
+
+TEST(SlideBinding, BindingAnotherSceneReleasesTheFirst) {
+    TestOwner owner;
+    TKSlide a(owner);
+    TKSlide b(owner);
+    addShape(b, 1, 30);
+    addShape(b, 40, 70);
+    TKTimeline timeline;
+    a.attachTimeline(timeline);
+    b.attachTimeline(timeline);
+    EXPECT_EQ(a.timeline(), nullptr);
+    EXPECT_EQ(b.timeline(), &timeline);
+    EXPECT_EQ(timeline.doGetObjectCount(), 2);
+    auto gone = std::make_unique<TKTimeline>();
+    a.attachTimeline(*gone);
+    gone.reset();
+    EXPECT_EQ(a.timeline(), nullptr);
+}
+
+TEST(SlideBinding, AnEventShowsItsOwnTimeline) {
+    TestOwner owner;
+    TKSlide slide(owner);
+    TKBase* button = slide.objectRegistry().createObject(kKindButton, slide);
+    TestShape* child = addShape(slide, 1, 20);
+    button->addEventObject(child, 1);
+    button->setEventLength(50, 1);
+    button->setEventPlayhead(7, 1);
+    slide.setEventOwner(button);
+    slide.setEventKind(1);
+    TKTimeline timeline;
+    slide.attachTimeline(timeline);
+    EXPECT_FALSE(timeline.canSplit());
+    EXPECT_EQ(timeline.marks(), nullptr);
+    EXPECT_EQ(timeline.doGetObjectCount(), 1);
+    EXPECT_EQ(timeline.getPlayhead(), 7);
+    EXPECT_EQ(timeline.sceneLength(), 50);
+    EXPECT_EQ(timeline.doGetSceneName(), "");
+    timeline.setPlayhead(12);
+    EXPECT_EQ(button->getEventPlayhead(1), 12);
+}
+
+TEST(SlideBinding, DeleteRangeThroughTheTimelineMovesItsPlayhead) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    addShape(slide, 50, 80);
+    TKTimeline timeline;
+    slide.attachTimeline(timeline);
+    timeline.events().onDeleteRange(10, 20);
+    EXPECT_EQ(timeline.getPlayhead(), 9);
+    EXPECT_EQ(slide.layers().getItem(0)->startFrame(), 39);
+    EXPECT_EQ(timeline.sceneLength(), 289);
+}
+
+} // namespace
+} // namespace sc
