@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/app_startup.h"
+
+#include "common/common_unit.h"
+#include "common/program_settings.h"
+#include "common/ui/message_box.h"
+#include "flash/ui/flash_player.h"
+#include "model/audio_clip.h"
+#include "objects/object_kinds.h"
+#include "shell/main_window.h"
+#include "shell/single_instance.h"
+#include "shell/splash_form.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace sc {
+
+StartupOptions parseStartupOptions(const QStringList& argumentsWithProgram) {
+    StartupOptions options;
+    options.arguments = argumentsWithProgram.mid(1);
+    options.allowSecondInstance =
+        !options.arguments.isEmpty() && options.arguments.first() == QLatin1String("-recsc");
+    return options;
+}
+
+namespace {
+
+// Ends the run the same way on every path after the shared folders exist.
+struct CommonUnitScope {
+    ~CommonUnitScope() { finalizeCommonUnit(); }
+};
+
+void tellUser(const std::string& text) {
+    std::fprintf(stderr, "Show Crafter: %s\n", text.c_str());
+    TMessageBoxEx::show(QString::fromStdString(text), kMbOk, kMbIconError);
+}
+
+} // namespace
+
+int runShowCrafter(int argc, char** argv) {
+    // The player's engine takes its options before the application exists.
+    TShockwaveFlashEx::prepareApplication();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Show Crafter"));
+
+    if (!initializeCommonUnit()) {
+        std::fprintf(stderr, "Show Crafter: %s\n", commonUnitError().c_str());
+        finalizeCommonUnit();
+        return 1;
+    }
+    CommonUnitScope common;
+    registerAudioClipKinds();
+    registerObjectKinds();
+
+    const StartupOptions options = parseStartupOptions(QCoreApplication::arguments());
+    SingleInstance instance;
+    if (instance.acquire() && !options.allowSecondInstance) {
+        // Another instance runs: it comes to the front, this one ends.
+        instance.bringRunningToFront();
+        return 0;
+    }
+    instance.listen();
+
+    showSplash();
+    if (!checkFlashPlayer(tellUser) || !checkFlashPlayerEngine(tellUser)) {
+        hideSplash();
+        return 0;
+    }
+
+    TMainForm window;
+    window.setCommandLine(options.arguments);
+    QObject::connect(&instance, &SingleInstance::bringToFront, &window, &TMainForm::onBringToFront);
+    if (!window.formCreate()) {
+        hideSplash();
+        std::fprintf(stderr, "Show Crafter: %s\n", window.creationError().toLocal8Bit().constData());
+        TMessageBoxEx::show(window.creationError(), kMbOk, kMbIconError);
+        // The program cannot work without its canvas: a failed start.
+        return 2;
+    }
+    if (programSettings().mainWindowState() == 2)
+        window.showMaximized();
+    else
+        window.show();
+    hideSplash();
+    return app.exec();
+}
+
+} // namespace sc

@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/bitmap_layer.h"
+#include "common/canvas_view.h"
+#include "common/colour_utils.h"
+#include "model/project.h"
+#include "model/scene_operations.h"
+#include "shell/movies_panel.h"
+#include "shell/project_panel.h"
+#include "shell/shell_panels.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class QSplitter;
+class QStackedWidget;
+
+namespace sc {
+
+class T3DScene;
+class TKToolbar;
+class TSlideInfoForm;
+class TToolBtn;
+class TKFlatButton;
+class TProjectFrame;
+
+// Commands of the main window whose work belongs to other parts of the
+// program (previews, exports, recording, imports, preferences...). An empty
+// entry hides its menu item and does nothing on its key or button.
+struct ShellCommands {
+    std::function<void(TKProject& project, int mode)> previewMovie; // 0 movie, 1 scene
+    // Export: false when the export did not run.
+    std::function<bool(TKProject& project)> exportProject;
+    // Export options: true when the dialog closed with "Export".
+    std::function<bool(TKProject& project)> exportOptions;
+    std::function<void(TKProject& project)> shareMovie;
+    std::function<void(TKProject& project)> localize;
+    // Preferences: true when confirmed.
+    std::function<bool()> preferences;
+    // A recording session into the project; true when something was recorded.
+    std::function<bool(TKProject& project)> recordScreen;
+    // The import dialogs; true when they made a project.
+    std::function<bool()> importImages;
+    std::function<bool()> importVideo;
+    std::function<void(TKProject& project)> insertScenes;
+    // The personalize wizard; true when confirmed.
+    std::function<bool(TKProject& project, bool withDontAsk)> personalize;
+    // The automatic-actions dialog on its page (1..6) and its generator;
+    // true when something was generated.
+    std::function<bool(TKSlide& slide, int page)> autoGenerate;
+    // A shot of a region of the screen of the given size; true when taken.
+    std::function<bool(int width, int height, QImage& picture)> takeScreenShot;
+    // Clears a track of the scene's character: 0 all, 1 eyes, 2 head,
+    // 3 audio, 4 animations.
+    std::function<void(TKSlide& slide, int track)> clearCharacterTrack;
+};
+ShellCommands& shellCommands();
+
+// The main window of the authoring program: the menus and the hint bar, the
+// start page while no project is open, and otherwise the workshop: the
+// Movies panel, the tool strip, the property panel, the thumbnail view or the
+// canvas of the current scene with its timeline, helper and character
+// panels. It owns the open projects and the canvas, and is every project's
+// host.
+//
+// The class is split by concern: main_window.cpp (creation, messages,
+// shutdown, current project and scene), main_window_files.cpp (project
+// commands), main_window_edit.cpp (editing commands and keys),
+// main_window_view.cpp (panels, zoom and canvas sizing) and
+// main_window_canvas.cpp (the canvas's events and the project host).
+class TMainForm : public QMainWindow, public TKProjectHost, public TKSceneEditorHost {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The start of the window: false (with creationError()) when the canvas
+    // cannot be made; the window is then unusable and the program ends.
+    bool formCreate();
+    const QString& creationError() const { return m_creationError; }
+
+    // ---- current project and scene ----
+    OpenProjects& projects() { return m_projects; }
+    TKProject* getCurrentProject() const { return m_projects.getCurrent(); }
+    TKSlide* currentSlide() const;
+    T3DScene* canvas() const { return m_canvas; }
+    ShellTimeline& timeline() const { return *m_timeline; }
+    ShellThumbnails& thumbnails() const { return *m_thumbnails; }
+
+    void updateCaption() override;
+    void goToScene(int index);
+    void goToThumbnailView();
+    void goToNextScene();
+    void goToPreviousScene();
+    void sceneChanged();
+    void projectChanged();
+    void updateWorkspace();
+    void initScene();
+
+    // ---- project commands ----
+    void openProject(const QString& path);
+    // An empty path saves in place.
+    void saveProject(const QString& path);
+    void saveProjectAs();
+    bool closeProject();
+    bool closeAllProjects();
+    TKProject* addNewProject(const QString& name, int width, int height, TColor background);
+    void movieTaskClick(int tag);
+    void sceneTaskClick(int tag);
+    void startSiblingProgram(const QString& fileName);
+    void openRecent(int entry);
+    void newBlankMovie();
+    // Save as into a path without the dialog (scripts and tests).
+    void saveProjectAsPath(const QString& path);
+
+    // ---- editing ----
+    void updateActions();
+    void addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint framePoint);
+    void releaseEventButtons();
+    void eventButtonsChanged();
+    bool keyPreview() const { return m_keyPreview; }
+    void setKeyPreview(bool on) { m_keyPreview = on; }
+    // The window's key handling; true when the key was used.
+    bool formKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // ---- layout ----
+    void freezeWorkspace();
+    void unfreezeWorkspace();
+    void updatePanels();
+    void updateCharacterPanel();
+    void updateLayoutButtons();
+    void updateSceneLayout();
+    void setZoomPercent(int percent);
+    void setShrinkToFit();
+    void viewChanged();
+
+    // ---- the project host ----
+    int64_t statusDuration() const override;
+    void setStatusText(const std::string& text, int64_t duration) override;
+    void repaintProjectsPanel() override;
+    void refreshThumbnail(TKSlide& slide) override;
+    void showInThumbnails(TKProject* project) override;
+    void detachCharacterPanel() override;
+    void storeTimelineSelection(TKSlide& slide) override;
+    void displaySlide(TKSlide& slide) override;
+    uint16_t insertAnchorScene() const override;
+    void setCanvasBackground(const TKCanvasBackground& background) override;
+    void setCanvasWatermark(const TKCanvasWatermark& watermark) override;
+    void repaintCanvas() override;
+    void resizeCanvasIfNeeded(int width, int height) override;
+    int timelinePlayhead() const override;
+    bool confirmObjectDelete() override;
+
+    // ---- the scene editor host ----
+    void showSceneProperties(TKSlide& slide) override;
+    void showObjectProperties(TKBase& object) override;
+    void showMultiSelection(TKSlide& slide) override;
+    void showCursorProperties(TKSlide& slide) override;
+    void updateEventToolbar(const TKEventToolbarState& state) override;
+    void refreshSidePanel() override;
+    void updateCharacterPanel(TKSlide& slide) override;
+    bool confirmDeleteObjects() override;
+    void showScene(TKSlide& slide) override;
+
+    // ---- parts, for the program and its tests ----
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QWidget* part(const QString& name) const;
+    TKToolbar* movieTasks() const { return m_movieTasks; }
+    TKToolbar* sceneTasks() const { return m_sceneTasks; }
+    TKToolbar* toolsBar() const { return m_tools; }
+    QLabel* statusPane() const { return m_statusPane; }
+    QLabel* percentLabel() const { return m_lbPercent; }
+    QLabel* projectSizeLabel() const { return m_lbProjSize; }
+    QScrollBar* hRangeBar() const { return m_hRangeBar; }
+    QScrollBar* vRangeBar() const { return m_vRangeBar; }
+    QWidget* grip() const { return m_grip; }
+    QWidget* propertyPanel() const { return m_panelProp; }
+    QMenu* percentMenu() const { return m_ppmPercent; }
+    TSlideInfoForm* slideInfo() const { return m_slideInfo; }
+    bool sessionLocked() const { return m_sessionLocked; }
+    void setSessionLocked(bool locked);
+    // The start-up timer's work: opens a ".psc" named on the command line.
+    void openCommandLineProject(const QStringList& arguments);
+
+    // The start-up timer's arguments (the program's command line).
+    void setCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
+
+public slots:
+    // The running instance is asked to come to the front.
+    void onBringToFront();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // main_window.cpp
+    void buildWindow();
+    void buildMenus();
+    void createToolbars();
+    void initWorkspace();
+    void releaseWorkspace();
+    bool formClose();
+    void saveCanvasSettings();
+    void onStartupTimer();
+    void showHint(const QString& hint);
+    ProjectFrameHooks projectFrameHooks();
+    void showPropertiesOfProject(TKProject& project);
+    void clearPropertyPanel();
+    void setPropertyFrame(QWidget* frame);
+
+    // main_window_files.cpp
+    bool doOpenProject(const QString& path);
+    bool doSaveProject(TKProject& project);
+    void onActionOpen();
+    void onActionSaveAll();
+    void onActionExport();
+    void onActionExportAll();
+    void onActionExportOptions();
+    void onActionRecordScreen();
+    void onActionImport(bool video);
+    void rebuildRecentMenu();
+    void onHelpButton();
+    QString sceneOrProjectTitle() const;
+
+    // main_window_edit.cpp
+    bool editGuardBlocks() const;
+    bool editorOpen() const { return false; }
+    void onActionUndo();
+    void onActionRedo();
+    void onActionCut();
+    void onActionCopy();
+    void onActionPaste();
+    void onActionDelete();
+    void onActionDuplicate();
+    void onActionSelectAll();
+    void onActionPreferences();
+    void onActionGrid();
+    void onActionSnapToGrid();
+    void onActionViewTimeline();
+    void onActionPreviewScenes();
+    void onActionPreviewMovie();
+    void onToolsDown(int tag);
+    void selectTool(int tag, int variantButton);
+    void releaseTools();
+    void moveSelection(int key, Qt::KeyboardModifiers modifiers);
+    void selectionChanged();
+    void notifyTimelineChanged();
+    void onAutomaticKeyClicked();
+    void removeObjectsOfKind(int tag);
+    void removeAllMarks();
+    void removeAllTransformations();
+    void removeCharacterTrack(int tag);
+    void buildUtilityMenus();
+    void resetTimeline();
+    void runAutoGenerator(int page);
+    void runPersonalize(bool withDontAsk);
+
+    // main_window_view.cpp
+    void onContainerResized();
+    void onRangeBarChanged();
+    void onPercentMenuAboutToShow();
+    void showSlideInfo();
+    void onLayoutSwitchClicked(int which);
+    void applyAutomaticKeyPicture(int picture);
+
+    // main_window_canvas.cpp
+    void connectCanvas();
+    void onCanvasBackgroundMenuPopup(QMenu* items);
+    void onCanvasBackgroundMenuClick(int tag);
+    void onCanvasSelectionMenuClick(int tag);
+    void onCanvasSelectionChange();
+    void onCanvasPointPicked(TFloatPoint backgroundPoint, TFloatPoint canvasPoint);
+    void onCanvasLayerChanged();
+    void onCanvasCursorSelectionChange();
+    void onCanvasDeleteCursor();
+    void onCanvasPathStartChange();
+    void onCanvasPathEndChange();
+    void onCanvasCursorPathChange();
+    void onCanvasOpenBackground();
+    void onCanvasSaveBackground();
+    void onCanvasTakeScreenshot();
+    void onCanvasRemoveBackground();
+    void onCanvasSnapshot();
+    void onCanvasBeforeDeviceReset();
+    void onCanvasAfterDeviceReset();
+
+    QString m_creationError;
+    OpenProjects m_projects;
+    T3DScene* m_canvas = nullptr;
+    // The canvas as the projects' scenes draw on it.
+    std::unique_ptr<TKCanvasView> m_canvasView;
+    std::unique_ptr<ShellTimeline> m_timeline;
+    std::unique_ptr<ShellThumbnails> m_thumbnails;
+    std::unique_ptr<ShellCharacterPanel> m_characterPanel;
+    TKToolbar* m_movieTasks = nullptr;
+    TKToolbar* m_sceneTasks = nullptr;
+    TKToolbar* m_tools = nullptr;
+    std::vector<QImage> m_movieTaskGlyphs;
+    std::vector<QImage> m_sceneTaskGlyphs;
+    std::vector<QImage> m_toolGlyphs;
+    std::vector<QImage> m_automaticKeyPictures;
+    QStringList m_commandLine;
+    QString m_pendingPath;
+    bool m_sessionLocked = false;
+    bool m_keyPreview = true;
+    bool m_closing = false;
+    bool m_closeAccepted = false;
+    int64_t m_statusDuration = -1;
+    int m_automaticKeyPicture = 0;
+
+    // Window parts.
+    QWidget* m_pHint = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    QLabel* m_lbHint = nullptr;
+    TToolBtn* m_btObjHelp = nullptr;
+    TToolBtn* m_btClose = nullptr;
+    QStackedWidget* m_mainNotebook = nullptr;
+    QWidget* m_pIntro = nullptr;
+    QWidget* m_workshop = nullptr;
+    QSplitter* m_splMovies = nullptr;
+    QWidget* m_pMovies = nullptr;
+    QWidget* m_pProjectsCollection = nullptr;
+    QLabel* m_statusPane = nullptr;
+    QStackedWidget* m_pgcTool = nullptr;
+    QWidget* m_sheetProject = nullptr;
+    QWidget* m_sheetFrame = nullptr;
+    QWidget* m_panelProp = nullptr;
+    QStackedWidget* m_notebook = nullptr;
+    QWidget* m_pThumbnails = nullptr;
+    QWidget* m_framePage = nullptr;
+    QSplitter* m_splTimeline = nullptr;
+    QSplitter* m_splTimelineHelper = nullptr;
+    QWidget* m_pTimeLine = nullptr;
+    QWidget* m_pTimelineHelper = nullptr;
+    QWidget* m_pCharacterContainer = nullptr;
+    QWidget* m_pContainer = nullptr;
+    QScrollBar* m_hRangeBar = nullptr;
+    QScrollBar* m_vRangeBar = nullptr;
+    QWidget* m_grip = nullptr;
+    QWidget* m_pUtils = nullptr;
+    QWidget* m_pTimelineObjectEvents = nullptr;
+    TToolBtn* m_eventButtons[3] = {};
+    QWidget* m_pProjSize = nullptr;
+    QLabel* m_lbProjSize = nullptr;
+    QWidget* m_pPercent = nullptr;
+    QLabel* m_lbPercent = nullptr;
+    TKFlatButton* m_btAuto = nullptr;
+    TKFlatButton* m_btRemoveAll = nullptr;
+    QLabel* m_iAutomaticKey = nullptr;
+    QWidget* m_layoutSwitches[4] = {};
+    QMenu* m_ppmPercent = nullptr;
+    QMenu* m_ppmAuto = nullptr;
+    QMenu* m_ppmRemove = nullptr;
+    QMenu* m_ppmTextTool = nullptr;
+    QMenu* m_ppmShapeTool = nullptr;
+    QMenu* m_ppmClickTool = nullptr;
+    QMenu* m_ppmImage = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    TSlideInfoForm* m_slideInfo = nullptr;
+    QTimer m_startupTimer;
+    QTimer m_updateTimer;
+};
+
+// The program's main window while it exists; null before and after.
+TMainForm* mainForm();
+
+} // namespace sc

@@ -1,0 +1,506 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's project commands: new, open, save, close, export and
+// share, the companion programs and the help.
+#include "common/common_unit.h"
+#include "common/file_utils.h"
+#include "common/program_settings.h"
+#include "common/ui/message_box.h"
+#include "common/ui/progress_window.h"
+#include "common/ui/scene_canvas.h"
+#include "common/ui/value_controls.h"
+#include "model/slide.h"
+#include "platform/record_store.h"
+#include "shell/main_window.h"
+#include "shell/small_dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <filesystem>
+
+namespace sc {
+
+namespace {
+
+constexpr char kPscFilter[] = "Morvek Show Crafter Files(*.psc)";
+
+// The progress window as the project's long work sees it.
+class ProgressSink : public TKProgressSink {
+public:
+    void setBar(int percent) override {
+        if (TProgressForm* form = progressForm())
+            form->progressBar()->setPosition(percent);
+    }
+    void processMessages() override { QCoreApplication::processEvents(); }
+    bool cancelled() const override {
+        const TProgressForm* form = progressForm();
+        return form && form->cancelled();
+    }
+    void addError(const std::string& text) override {
+        if (TProgressForm* form = progressForm())
+            form->showError(QString::fromStdString(text));
+    }
+};
+
+std::string folderOf(const QString& path) {
+    QString folder = QFileInfo(path).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder.toStdString();
+}
+
+} // namespace
+
+// ---- Opening ------------------------------------------------------------------------------
+
+void TMainForm::openProject(const QString& path) {
+    m_pendingPath = path;
+    TProgressForm::execute(tr("Open Movie"), [this] { return doOpenProject(m_pendingPath); });
+}
+
+bool TMainForm::doOpenProject(const QString& path) {
+    TProgressForm* progress = progressForm();
+    const QFileInfo info(path);
+    if (progress)
+        progress->addTask(info.fileName());
+    auto error = [progress](const QString& text) {
+        if (progress)
+            progress->showError(text);
+        return false;
+    };
+    if (!info.isFile())
+        return error(tr("File %1 does not exist.").arg(info.fileName()));
+    if (info.suffix().toLower() != QLatin1String("psc"))
+        return error(tr("Invalid file extension."));
+
+    const std::string work = createTempSubfolder(ucommon().tempFolder);
+    if (work.empty())
+        return error(tr("Movie cannot be opened."));
+    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    owned->setWorkFolder(work);
+    owned->setFolder(folderOf(info.absoluteFilePath()));
+    owned->setFileName(info.fileName().toStdString());
+    programSettings().setLastMovieFolder(owned->folder());
+    TKProject* project = m_projects.add(std::move(owned));
+
+    showInThumbnails(project);
+    ProgressSink sink;
+    bool loaded = false;
+    try {
+        loaded = project->loadFromFile(&sink);
+    } catch (...) {
+        loaded = false;
+        error(tr("Movie cannot be opened."));
+    }
+    if (!loaded) {
+        if (progress && !progress->errorShown())
+            error(project->lastError().empty() ? tr("Movie cannot be opened.")
+                                               : QString::fromStdString(project->lastError()));
+        showInThumbnails(getCurrentProject());
+        project->cleanup();
+        m_projects.list().take(project).reset();
+        return false;
+    }
+    m_mainNotebook->setCurrentWidget(m_workshop);
+    project->backupSceneTimings();
+    programSettings().addRecentFile(info.absoluteFilePath().toStdString());
+    rebuildRecentMenu();
+    m_projects.setCurrentIndex(m_projects.count() - 1);
+    sceneChanged();
+    m_thumbnails->updateScrollRange();
+    if (progress)
+        progress->endTask();
+    return true;
+}
+
+void TMainForm::onActionOpen() {
+    if (editorOpen())
+        return;
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Open"), QString::fromStdString(programSettings().lastMovieFolder()),
+        QString::fromLatin1(kPscFilter));
+    QCoreApplication::processEvents();
+    for (const QString& file : files) {
+        const QString full = QFileInfo(file).absoluteFilePath();
+        if (m_projects.indexOfFile(full.toStdString()) >= 0) {
+            TMessageBoxEx::show(tr("'%1' is already open.").arg(QFileInfo(file).fileName()),
+                                kMbOk, kMbIconWarning);
+            continue;
+        }
+        openProject(full);
+    }
+    updateWorkspace();
+}
+
+void TMainForm::openRecent(int entry) {
+    if (editorOpen())
+        return;
+    const std::string path = programSettings().recentFile(entry - 1);
+    if (path.empty() || m_projects.indexOfFile(path) >= 0)
+        return;
+    openProject(QString::fromStdString(path));
+    updateWorkspace();
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+bool TMainForm::doSaveProject(TKProject& project) {
+    TProgressForm* progress = progressForm();
+    QString title = !m_pendingPath.isEmpty() ? QFileInfo(m_pendingPath).fileName()
+                                             : QString::fromStdString(project.fileName());
+    if (title.isEmpty())
+        title = tr("Save Movie");
+    if (progress)
+        progress->addTask(title);
+    if (!m_pendingPath.isEmpty()) {
+        const QFileInfo info(m_pendingPath);
+        project.setFolder(folderOf(info.absoluteFilePath()));
+        project.setFileName(info.fileName().toStdString());
+    }
+    ProgressSink sink;
+    bool saved = false;
+    try {
+        saved = project.saveToFile(&sink);
+    } catch (...) {
+        saved = false;
+    }
+    if (!saved) {
+        if (progress && !progress->errorShown())
+            progress->showError(tr("Movie cannot be saved."));
+        return false;
+    }
+    if (progress) {
+        if (!project.lastError().empty())
+            progress->showError(QString::fromStdString(project.lastError()));
+        else
+            progress->endTask();
+    }
+    return true;
+}
+
+void TMainForm::saveProject(const QString& path) {
+    TKProject* project = getCurrentProject();
+    if (!project || editorOpen())
+        return;
+    TProgramSettings& prefs = programSettings();
+    if (!path.isEmpty()) {
+        m_pendingPath = QFileInfo(path).absoluteFilePath();
+        prefs.addRecentFile(m_pendingPath.toStdString());
+        prefs.setLastMovieFolder(folderOf(m_pendingPath));
+    } else if (project->fileName().empty()) {
+        saveProjectAs();
+        return;
+    } else {
+        if (project->fileMajorVersion() != 11 || project->fileMinorVersion() != 0) {
+            switch (TCompatibilityForm::execute(this)) {
+            case 0:
+                return;
+            case 2:
+                saveProjectAs();
+                return;
+            default:
+                break;
+            }
+        }
+        m_pendingPath.clear();
+        prefs.addRecentFile(project->folder() + project->fileName());
+        prefs.setLastMovieFolder(project->folder());
+    }
+    TProgressForm::execute(tr("Save Movie"), [this, project] { return doSaveProject(*project); });
+    m_pendingPath.clear();
+    RecordStore store;
+    prefs.saveSettings(store);
+    rebuildRecentMenu();
+}
+
+void TMainForm::saveProjectAs() {
+    TKProject* project = getCurrentProject();
+    if (!project || editorOpen())
+        return;
+    QString start;
+    if (!project->fileName().empty())
+        start = QString::fromStdString(project->folder() + project->fileName());
+    else
+        start = QDir(QString::fromStdString(programSettings().lastMovieFolder()))
+                    .filePath(QString::fromStdString(project->name()) + QStringLiteral(".psc"));
+    QFileDialog dialog(this, tr("Save As"), start, QString::fromLatin1(kPscFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("psc"));
+    dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    saveProjectAsPath(dialog.selectedFiles().first());
+}
+
+void TMainForm::saveProjectAsPath(const QString& path) {
+    TKProject* project = getCurrentProject();
+    if (!project)
+        return;
+    const QString chosen = QFileInfo(path).completeBaseName();
+    const QString oldBase = QFileInfo(QString::fromStdString(project->fileName())).completeBaseName();
+    const QString name = QString::fromStdString(project->name());
+    if (project->fileName().empty() || oldBase.compare(name, Qt::CaseInsensitive) == 0)
+        if (chosen.compare(name, Qt::CaseInsensitive) != 0)
+            project->rename(chosen.toStdString());
+    saveProject(path);
+    if (project->slides().currentIndex() < 0)
+        showPropertiesOfProject(*project);
+    updateCaption();
+    if (QAction* close = action(QStringLiteral("ActionCloseMovie")))
+        close->setText(tr("Close '%1'").arg(QString::fromStdString(project->name())));
+    m_projects.repaint();
+}
+
+void TMainForm::onActionSaveAll() {
+    for (int i = 0; i < m_projects.count(); ++i) {
+        m_projects.setCurrentIndex(i);
+        saveProject(QString());
+    }
+}
+
+// ---- Closing ------------------------------------------------------------------------------
+
+bool TMainForm::closeProject() {
+    TKProject* project = getCurrentProject();
+    if (!project)
+        return true;
+    if (editorOpen())
+        return false;
+    m_timeline->closeMarkNameEditor();
+    m_timeline->stopPreview();
+    if (project->modified()) {
+        const int answer = TMessageBoxEx::show(
+            tr("Save changes to '%1' ?").arg(QString::fromStdString(project->name())),
+            kMbYesNoCancel, kMbIconQuestion);
+        if (answer == kIdCancel || answer == kIdNone)
+            return false;
+        if (answer == kIdYes) {
+            saveProject(QString());
+            if (project->modified())
+                return false;
+        }
+    }
+    m_timeline->setActive(false);
+    if (m_canvas) {
+        m_canvas->setActive(false);
+        m_canvas->setLayers(nullptr);
+    }
+    m_characterPanel->setSlide(nullptr);
+    project->cleanup();
+    m_projects.remove(m_projects.indexOfProject(project));
+    m_projects.panel()->updateScrollRange();
+    rebuildRecentMenu();
+    updateWorkspace();
+    return true;
+}
+
+bool TMainForm::closeAllProjects() {
+    bool ok = true;
+    while (ok && m_projects.count() > 0) {
+        if (!getCurrentProject())
+            m_projects.setCurrentIndex(0);
+        ok = closeProject();
+    }
+    return ok;
+}
+
+// ---- New projects ---------------------------------------------------------------------------
+
+TKProject* TMainForm::addNewProject(const QString& name, int width, int height,
+                                    TColor background) {
+    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    owned->setWorkFolder(createTempSubfolder(ucommon().tempFolder));
+    TKProject* project = m_projects.add(std::move(owned));
+    project->rename(name.toStdString());
+    project->setSize(width, height);
+    project->settings().orgWidth = project->width();
+    project->settings().orgHeight = project->height();
+    project->settings().backgroundColor1 = background;
+    programSettings().setLastProjectWidth(width);
+    programSettings().setLastProjectHeight(height);
+    m_projects.setCurrentIndex(m_projects.count() - 1);
+    showInThumbnails(project);
+    return project;
+}
+
+void TMainForm::newBlankMovie() {
+    const TProgramSettings& prefs = programSettings();
+    std::vector<std::string> names;
+    for (int i = 0; i < m_projects.count(); ++i)
+        names.push_back(m_projects.getItem(i)->name());
+    const QString name =
+        QString::fromStdString(makeUniqueProjectName(prefs.lastMovieFolder(), "untitled", names));
+    const int w = prefs.lastProjectWidth() > 0 ? prefs.lastProjectWidth() : 640;
+    const int h = prefs.lastProjectHeight() > 0 ? prefs.lastProjectHeight() : 480;
+    TKProject* created = nullptr;
+    const bool ok = TBlankForm::execute(
+        name, w, h,
+        [this, &created](const BlankMovie& m) {
+            created = addNewProject(m.name, m.width, m.height, m.background);
+        },
+        this);
+    if (!ok || !created)
+        return;
+    created->addScene();
+    m_thumbnails->updateChanged();
+    m_thumbnails->updateScrollRange();
+    updateWorkspace();
+}
+
+void TMainForm::onActionRecordScreen() {
+    if (!shellCommands().recordScreen)
+        return;
+    std::vector<std::string> names;
+    for (int i = 0; i < m_projects.count(); ++i)
+        names.push_back(m_projects.getItem(i)->name());
+    const QString name = QString::fromStdString(
+        makeUniqueProjectName(programSettings().lastMovieFolder(), "untitled", names));
+    TKProject* project = addNewProject(name, 640, 480, 0x95640);
+    hide();
+    const bool recorded = shellCommands().recordScreen(*project);
+    if (!recorded) {
+        project->cleanup();
+        m_projects.remove(m_projects.indexOfProject(project));
+    }
+    projectChanged();
+    if (recorded) {
+        project->backupSceneTimings();
+        m_thumbnails->updateChanged();
+    }
+    show();
+    onBringToFront();
+    updateWorkspace();
+    QCoreApplication::processEvents();
+    if (recorded) {
+        if (project->isLargeMovie() &&
+            (ucommon().mediaFoundationAvailable || ucommon().quickTimeAvailable))
+            project->settings().exportFormat = 9;
+        if (programSettings().showPersonalizeAfterRecording())
+            runPersonalize(true);
+    }
+}
+
+void TMainForm::onActionImport(bool video) {
+    const auto& run = video ? shellCommands().importVideo : shellCommands().importImages;
+    if (!run || !run())
+        return;
+    projectChanged();
+    m_thumbnails->updateChanged();
+    m_thumbnails->updateScrollRange();
+    updateWorkspace();
+}
+
+// ---- Export and share -------------------------------------------------------------------------
+
+void TMainForm::onActionExport() {
+    TKProject* project = getCurrentProject();
+    if (!project || editorOpen() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    if (shellCommands().exportProject && !shellCommands().exportProject(*project))
+        movieTaskClick(1);
+}
+
+void TMainForm::onActionExportAll() {
+    for (int i = 0; i < m_projects.count(); ++i) {
+        m_projects.setCurrentIndex(i);
+        onActionExport();
+    }
+}
+
+void TMainForm::onActionExportOptions() {
+    TKProject* project = getCurrentProject();
+    if (!project || editorOpen() || !shellCommands().exportOptions)
+        return;
+    if (shellCommands().exportOptions(*project))
+        movieTaskClick(2);
+}
+
+void TMainForm::movieTaskClick(int tag) {
+    TKProject* project = getCurrentProject();
+    if (!project)
+        return;
+    const ShellCommands& c = shellCommands();
+    switch (tag) {
+    case 0:
+        if (c.previewMovie)
+            c.previewMovie(*project, 0);
+        break;
+    case 1:
+        if (c.exportOptions && c.exportOptions(*project))
+            movieTaskClick(2);
+        break;
+    case 2:
+        if (c.exportProject && !c.exportProject(*project))
+            movieTaskClick(1);
+        break;
+    case 3:
+        if (c.shareMovie && !editorOpen())
+            c.shareMovie(*project);
+        break;
+    case 4:
+        if (c.insertScenes)
+            c.insertScenes(*project);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::sceneTaskClick(int tag) {
+    switch (tag) {
+    case 0:
+        goToThumbnailView();
+        break;
+    case 1:
+        goToPreviousScene();
+        break;
+    case 2:
+        goToNextScene();
+        break;
+    case 3:
+        if (TKProject* project = getCurrentProject(); project && shellCommands().previewMovie)
+            shellCommands().previewMovie(*project, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::startSiblingProgram(const QString& fileName) {
+    const QString path =
+        QDir(QString::fromStdString(ucommon().programFolder)).filePath(fileName);
+    if (QFileInfo(path).isFile())
+        QProcess::startDetached(path, {});
+}
+
+// ---- Help button ------------------------------------------------------------------------------
+
+void TMainForm::onHelpButton() {
+    static const std::pair<const char*, const char*> pages[] = {
+        {"ProjectFrame", "movie"},        {"SlideForm", "scenes"},
+        {"BalloonFrame", "balloon"},      {"NoteFrame", "note"},
+        {"TextFrame", "text"},            {"TextAnimationForm", "animated_text"},
+        {"ShapeForm", "rectangle"},       {"ImageForm", "image"},
+        {"CursorForm", "cursor"},         {"EditFrame", "edit_zone"},
+        {"ButtonFrame", "button"},        {"ClickZoneFrame", "click_zone"},
+        {"AnimationForm", "animation"},   {"FLVFrame", "flash_video"},
+        {"ZoomAreaFrame", "zoom_area"},   {"BlurFrame", "blur"},
+        {"HotkeyFrame", "hotkey"},
+    };
+    const QList<QWidget*> frames = m_panelProp->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (frames.isEmpty())
+        return;
+    const QString name = frames.first()->objectName();
+    for (const auto& [frame, page] : pages)
+        if (name == QLatin1String(frame)) {
+            openHelpPage(QString::fromLatin1(page));
+            return;
+        }
+}
+
+} // namespace sc

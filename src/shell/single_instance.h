@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+namespace sc {
+
+// One running program per user. The first instance holds the lock
+// "SHOW CRAFTER" for its whole run and listens on a local socket of the same
+// name; a later start finds the lock taken, sends the bring-to-front message
+// over the socket and ends. Both live in a folder only the user can enter.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr char kMutexName[] = "SHOW CRAFTER";
+    static constexpr char kBringToFrontMessage[] = "ShowCrafterBringToFront";
+
+    // $XDG_RUNTIME_DIR, else a folder of this user (mode 0700) under the
+    // temporary folder; empty when neither can be used.
+    static QString defaultFolder();
+
+    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock. True when another living instance already held it
+    // (the lock of a dead instance is taken over). Without a usable folder
+    // nothing is held and the answer is false.
+    bool acquire();
+    bool owner() const { return m_owner; }
+
+    // Sends the bring-to-front message to the instance that holds the lock;
+    // true when it was delivered within the time.
+    bool bringRunningToFront(int timeoutMs = 3000) const;
+
+    // Answers the messages of later starts (owner only).
+    bool listen();
+
+    QString socketPath() const;
+    QString lockPath() const;
+
+signals:
+    // A later start asked this instance to come to the front.
+    void bringToFront();
+
+private:
+    void onNewConnection();
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    bool m_owner = false;
+};
+
+} // namespace sc

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program itself: single instance, the project of the command line.
+#include "shell_gui_support.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::shellApp();
+        if (qEnvironmentVariableIsEmpty("SC_XVFB_SESSION"))
+            GTEST_SKIP() << "needs the X session of with_xvfb.sh";
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "config").string()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "data").string()));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    }
+    void TearDown() override {
+        for (QProcess* p : started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(2000);
+            }
+            delete p;
+        }
+    }
+
+    QProcess* start(const QStringList& arguments) {
+        auto* p = new QProcess;
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(SC_PROGRAM), arguments);
+        started.push_back(p);
+        return p;
+    }
+
+    // Ids of the windows whose name matches, through xdotool.
+    static QStringList windows(const QString& name) {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), name});
+        x.waitForFinished(5000);
+        return QString::fromLocal8Bit(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    static bool waitForWindow(const QString& name, int ms = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (!windows(name).isEmpty())
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    static QString xdotool(const QStringList& arguments) {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), arguments);
+        x.waitForFinished(5000);
+        return QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed();
+    }
+
+    test::TempDir dir;
+    QProcessEnvironment env;
+    std::vector<QProcess*> started;
+};
+
+TEST_F(Program, ASecondStartBringsTheFirstToTheFrontAndEndsWithZero) {
+    QProcess* first = start({});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")))
+        << "the first instance shows no window";
+    const QString id = windows(QStringLiteral("^Morvek Show Crafter$")).first();
+    xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
+
+    QProcess* second = start({});
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // The first one was restored and came to the front.
+    QElapsedTimer clock;
+    clock.start();
+    QString active;
+    while (clock.elapsed() < 10000 && active != id) {
+        active = xdotool({QStringLiteral("getactivewindow")});
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(active, id);
+
+    // Written in capitals the switch does not count.
+    QProcess* capitals = start({QStringLiteral("-RECSC")});
+    ASSERT_TRUE(capitals->waitForFinished(20000));
+    EXPECT_EQ(capitals->exitCode(), 0);
+    // "-recsc" starts a second full instance.
+    QProcess* another = start({QStringLiteral("-recsc")});
+    EXPECT_FALSE(another->waitForFinished(5000));
+    EXPECT_EQ(another->state(), QProcess::Running);
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 30000 && windows(QStringLiteral("^Morvek Show Crafter$")).size() < 2)
+        QTest::qWait(100);
+    EXPECT_EQ(windows(QStringLiteral("^Morvek Show Crafter$")).size(), 2);
+}
+
+TEST_F(Program, OpensTheProjectOfTheCommandLine) {
+    const auto file = dir / "Lesson.PSC";
+    test::writeTwoSceneProject(dir / "made", file, "Lesson");
+    start({QString::fromStdString(file.string())});
+    EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")));
+}
+
+TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
+    // Without OpenGL on the display the canvas cannot run.
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    QProcess* program = start({});
+    // The message comes first; it is answered with Enter.
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Morvek Show Crafter$")));
+    const QString box = windows(QStringLiteral("Morvek Show Crafter$")).first();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    ASSERT_TRUE(program->waitForFinished(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 2);
+}
+
+} // namespace
+} // namespace sc

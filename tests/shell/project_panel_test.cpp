@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/ui/shell_services.h"
+#include "model/project.h"
+#include "shell/project_panel.h"
+#include "shell_test_app.h"
+#include "test_support.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+TEST(ProjectPanel, NameFieldDropsWhatFileNamesCannotHold) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Demo", "Demo"},         {"a:b?c", "abc"},           {"..\\..\\etc/passwd", "....etcpasswd"},
+        {"<x>|\"y\"*", "xy"},     {"Caf\u00e9 \u00e0", "Caf\u00e9 \u00e0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filterProjectName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept));
+
+    test::shellTestApp();
+    TKProject project;
+    project.rename("Demo");
+    QWidget panel;
+    new QHBoxLayout(&panel);
+    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    // Typing and pasting alike.
+    QTest::keyClicks(frame->nameEdit(), QStringLiteral(":x?"));
+    EXPECT_EQ(frame->nameEdit()->text(), QStringLiteral("Demox"));
+    EXPECT_EQ(project.name(), "Demox");
+    EXPECT_TRUE(project.modified());
+    frame->nameEdit()->setText(QStringLiteral("a/b"));
+    EXPECT_EQ(project.name(), "ab");
+}
+
+TEST(ProjectPanel, ShowingAnotherProjectReusesTheBarAndMarksNothing) {
+    test::shellTestApp();
+    TKProject a, b;
+    a.rename("First");
+    b.rename("Second");
+    b.setSize(1024, 768);
+    QWidget panel;
+    new QHBoxLayout(&panel);
+    auto* stray = new QWidget(&panel);
+    TProjectFrame* frame = showProjectFrame(a, &panel, {});
+    EXPECT_TRUE(stray->isHidden() || !panel.findChildren<QWidget*>().contains(stray));
+    TProjectFrame* again = showProjectFrame(b, &panel, {});
+    EXPECT_EQ(frame, again);
+    EXPECT_EQ(frame->nameEdit()->text(), QStringLiteral("Second"));
+    EXPECT_EQ(frame->pageButton(ProjectPage::Size)->caption(), QStringLiteral("1024x768"));
+    EXPECT_FALSE(a.modified());
+    EXPECT_FALSE(b.modified());
+    EXPECT_FALSE(frame->watermarkGlyphPresent());
+    EXPECT_FALSE(frame->audioGlyphPresent());
+}
+
+TEST(ProjectPanel, APageMarksTheProjectOnlyWhenItChangesSomething) {
+    test::shellTestApp();
+    test::TempDir dir;
+    int created = 0;
+    bool change = false;
+    ProjectPageFactory& options = shellPanelFactories().projectPages[int(ProjectPage::Options)];
+    options.create = [&](TPopupWindow* popup, TKProject&) -> QWidget* {
+        ++created;
+        auto* page = new TFrame;
+        page->resize(100, 50);
+        popup->hostPage(page);
+        return page;
+    };
+    options.close = [&](QWidget*, TKProject&) { return change; };
+    int marked = 0;
+    shellServices().markCurrentProjectModified = [&] { ++marked; };
+
+    TKProject project;
+    project.setWorkFolder(dir.path().string());
+    QWidget panel;
+    new QHBoxLayout(&panel);
+    panel.show();
+    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    TPopupForm* button = frame->pageButton(ProjectPage::Options);
+    ASSERT_TRUE(button->buttonEnabled());
+    // A page nobody provides stays shut.
+    EXPECT_FALSE(frame->pageButton(ProjectPage::Description)->buttonEnabled());
+
+    button->press();
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(project.modified());
+    EXPECT_EQ(marked, 0);
+    button->popupDeactivated();
+    EXPECT_FALSE(project.modified());
+
+    change = true;
+    button->press();
+    button->popupDeactivated();
+    EXPECT_TRUE(project.modified());
+    EXPECT_EQ(marked, 0);
+
+    shellServices().markCurrentProjectModified = nullptr;
+    options = ProjectPageFactory();
+}
+
+} // namespace
+} // namespace sc
