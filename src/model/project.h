@@ -24,6 +24,7 @@ class TKBase;
 class TKProject;
 class TKProjectsCollection;
 class TKStream;
+struct TShotRecord;
 
 // A set of byte values as the project file stores it: a count, then each
 // member.
@@ -627,6 +628,27 @@ public:
     void applyPersonalizeCursors();
     void applyPersonalizeAutoActions();
 
+    // --- imports (project_import.cpp) ---
+    // One scene from the full-motion take the recorder left in the working
+    // folder; recordedWidth x recordedHeight is the capture area. False when
+    // the take's frames could not be taken over (the take's files stay).
+    bool importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress = nullptr);
+    // One scene per full shot of a take-shot list, in order; the take's
+    // sound becomes the background sound. False when cancelled.
+    bool importTakeShotRecording(const std::vector<std::unique_ptr<TShotRecord>>& shots,
+                                 int32_t endTime, TKProgressSink* progress = nullptr);
+    // One scene from a video file grabbed at captureRate frames a second
+    // (0: its own rate), fitted to width x height; a blank scene when the
+    // video cannot be imported (then false).
+    bool importVideo(const std::string& file, int captureRate, bool withAudio, int height,
+                     int width, TKProgressSink* progress = nullptr);
+    // One scene per picture file; a file that cannot be read leaves its
+    // scene without picture and an error line. False when cancelled.
+    bool importImages(const std::vector<std::string>& files, TKProgressSink* progress = nullptr);
+    // The base scale of a recorded w x h picture in a W x H movie.
+    static float importFitScale(int projectWidth, int projectHeight, int recordedWidth,
+                                int recordedHeight);
+
     // --- export queries ---
     void getExportScenes(std::vector<TKSlide*>& scenes) const;
     TKByteSet getExportOptionSet() const;
@@ -668,6 +690,8 @@ private:
     };
 
     void fillEnvironmentDefaults();
+    // The only selected scene after an import.
+    void selectImportedSlide(TKSlide& slide);
     // Inserts at index (appends past the end); the scene list owns it.
     TKSlide* insertSlide(std::unique_ptr<TKSlide> slide, int index);
     // Puts the passwords into the secret store and the references into the

@@ -12,6 +12,7 @@
 #include "recording/recording_files.h"
 #include "recording/recording_recovery.h"
 #include "recording/sound_recorder.h"
+#include "desktop_take_support.h"
 #include "recording_test_support.h"
 
 #include <gtest/gtest.h>
@@ -325,104 +326,24 @@ TEST(FullMotionRecorder, TakeKilledMidwayIsRecovered) {
 
 // ---- on a real desktop --------------------------------------------------------------
 
-bool haveDesktopAndSound() {
-    return test::inPrivateSession() && test::haveSoundServer() && test::haveProgram("xdotool") &&
-           test::haveProgram("paplay");
-}
-
-// The Qt test window with its "Press Me" button.
-struct TestApplication {
-    test::ChildProcess process;
-    QRect button, edit;
-
-    bool start() {
-        if (!process.start({SC_TEST_ACCESSIBLE_WINDOW},
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}))
-            return false;
-        int r[8];
-        const std::string line = process.readLine();
-        if (std::sscanf(line.c_str(), "READY %d %d %d %d %d %d %d %d", &r[0], &r[1], &r[2], &r[3],
-                        &r[4], &r[5], &r[6], &r[7]) != 8)
-            return false;
-        button = QRect(r[0], r[1], r[2], r[3]);
-        edit = QRect(r[4], r[5], r[6], r[7]);
-        // The application registers with the accessibility bus a moment
-        // after it shows.
-        return test::waitUntil(
-            [&] {
-                AccessibleElement e;
-                return accessibility().elementAt(button.center(), e) && e.name == "Press Me";
-            },
-            5000);
-    }
-};
-
-void xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_EQ(test::runProgram(argv), 0);
-}
-
-// The record shown at a take time.
-int recordAt(const TKFMFile& store, double time) {
-    int index = 0;
-    for (int i = 0; i < store.count(); ++i)
-        if (store.records()[size_t(i)].time <= time)
-            index = i;
-    return index;
-}
+using test::haveDesktopAndSound;
+using test::recordAt;
+using test::TestApplication;
+using test::xdotool;
 
 TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
     if (!haveDesktopAndSound())
         GTEST_SKIP() << "needs the private X session with a sound server, xdotool and paplay";
     TempDir dir;
-    TestApplication app;
-    ASSERT_TRUE(app.start());
-    const QRect area(app.button.x() - 150, app.button.y() - 100, 640, 400);
-    xdotool({"mousemove", std::to_string(area.x() + 20), std::to_string(area.y() + 20)});
-
-    auto clock = std::make_shared<TakeClock>();
-    clock->start(monotonicUs());
-    TMFAudioRecorder system, microphone;
-    system.setParams(kSoundModeSystem, 22050, dir / kRecSystemSoundFile);
-    microphone.setParams(kSoundModeMicrophone, 22050, dir / kRecMicrophoneFile);
-    ASSERT_TRUE(system.start(clock)) << system.error();
-    ASSERT_TRUE(microphone.start(clock)) << microphone.error();
-    TFMRec rec(dir.path(), false, area, 10);
-    rec.setInsertCursors(true);
-    rec.setAutoMark(true);
-    ASSERT_TRUE(rec.installHook()) << rec.error();
-    ASSERT_TRUE(rec.start(clock)) << rec.error();
-
-    // Move onto the button in steps, click it, type.
-    const QPoint target = app.button.center();
-    for (int i = 1; i <= 5; ++i) {
-        const QPoint p = QPoint(area.x() + 20, area.y() + 20) +
-                         (target - QPoint(area.x() + 20, area.y() + 20)) * i / 5;
-        xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double clickTime = clock->frameTime(monotonicUs());
-    xdotool({"click", "1"});
-    xdotool({"type", "--delay", "20", "abc"});
-    // Let the screen settle, then copy it as the reference of that moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto grabber = makeX11ScreenGrabber();
-    ASSERT_TRUE(grabber);
-    QImage reference;
-    const int64_t referenceUs = monotonicUs();
-    ASSERT_TRUE(grabber->grab(area, reference));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The tone, at the take time the sound server plays it.
-    const int64_t toneUs = test::playTone(0.4, 12000);
-    ASSERT_GE(toneUs, 0);
-    const int64_t toneMs = clock->elapsedMs(toneUs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    ASSERT_TRUE(system.stop()) << system.error();
-    ASSERT_TRUE(microphone.stop()) << microphone.error();
-    ASSERT_TRUE(rec.stop()) << rec.error();
+    test::ScriptedTake take;
+    ASSERT_NO_FATAL_FAILURE(test::recordScriptedTake(dir.path(), take));
+    const QRect area = take.area;
+    const QPoint target = take.app.button.center();
+    const std::shared_ptr<TakeClock> clock = take.clock;
+    const double clickTime = take.clickTime;
+    const QImage& reference = take.reference;
+    const int64_t referenceUs = take.referenceUs;
+    const int64_t toneMs = take.toneMs;
     test::keepArtifact(dir / kRecSystemSoundFile, "recording_take_recsc.wav");
 
     // The frames are the screen: the record of the reference moment equals
@@ -436,6 +357,8 @@ TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
     EXPECT_EQ(recorded, reference);
     // And so is the last one, against the screen now.
     QImage now, last;
+    auto grabber = makeX11ScreenGrabber();
+    ASSERT_TRUE(grabber);
     ASSERT_TRUE(grabber->grab(area, now));
     ASSERT_TRUE(store.getFrame(last, store.count() - 1));
     EXPECT_EQ(last, now);
