@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -108,10 +110,21 @@ void BM_WindowRepaint(benchmark::State& state) {
     }
     scene.canvas->setDisplayScale(1280.0f / 1920.0f);
     scene.canvas->show();
-    QApplication::processEvents();
+    // Timing starts once the window is on the screen: before that a repaint
+    // draws nothing.
+    if (!QTest::qWaitForWindowExposed(scene.canvas.get(), 5000)) {
+        state.SkipWithError("the window did not show");
+        return;
+    }
+    // One iteration is a full on-screen frame: the update is painted and
+    // composed, up to the widget's swap.
+    QSignalSpy swapped(scene.canvas.get(), &QOpenGLWidget::frameSwapped);
     for (auto _ : state) {
-        scene.canvas->repaint();
-        QApplication::processEvents();
+        scene.canvas->update();
+        if (!swapped.wait(2000)) {
+            state.SkipWithError("the window stopped painting");
+            return;
+        }
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
