@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the rich text tests: a GUI application for text layout, and a
-// check of written RTF by an independent reader (unrtf).
+// check of written RTF by independent readers (unrtf, LibreOffice).
 #pragma once
 
 #include "test_support.h"
@@ -109,6 +109,43 @@ inline bool readWithUnrtf(const std::string& rtf, const std::string& name, TextS
     return true;
 }
 
+// Converts the RTF to plain text with LibreOffice, as a second independent
+// reader: false when it cannot open the file.
+inline bool readWithLibreOffice(const std::string& rtf, const std::string& name,
+                                std::string& text) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice is not installed (scripts/setup installs it)";
+        return false;
+    }
+    TempDir dir;
+    const auto file = dir / (name + ".rtf");
+    writeFile(file, std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    QProcess process;
+    process.start(soffice,
+                  {QStringLiteral("-env:UserInstallation=file://") +
+                       QString::fromStdString((dir / "profile").string()),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                   QString::fromStdString(dir.path().string()),
+                   QString::fromStdString(file.string())});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return false;
+    const std::vector<uint8_t> bytes = readFile(dir / (name + ".txt"));
+    if (bytes.empty())
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Text with every run of blanks and breaks as one space, no byte-order mark.
+inline std::string collapsedText(const std::string& text) {
+    QString in = QString::fromStdString(text);
+    if (in.startsWith(QChar(0xFEFF)))
+        in.remove(0, 1);
+    return in.simplified().replace(QChar::Nbsp, u' ').simplified().toStdString();
+}
+
 // Expects unrtf to read the same text and the same bold and italic
 // characters as the document holds.
 inline void expectUnrtfAgrees(const std::string& rtf, const QTextDocument& ours,
@@ -119,6 +156,9 @@ inline void expectUnrtfAgrees(const std::string& rtf, const QTextDocument& ours,
     const TextSignature mine = signatureOf(ours);
     EXPECT_EQ(theirs.text, mine.text) << name << "\n" << rtf;
     EXPECT_EQ(theirs.styles, mine.styles) << name << "\n" << rtf;
+    std::string office;
+    ASSERT_TRUE(readWithLibreOffice(rtf, name, office)) << "LibreOffice cannot open " << name;
+    EXPECT_EQ(collapsedText(office), collapsedText(mine.text)) << name << "\n" << rtf;
 }
 
 } // namespace sc::test
