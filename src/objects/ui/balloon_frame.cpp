@@ -1,0 +1,644 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "objects/ui/balloon_frame.h"
+
+#include "common/common_unit.h"
+#include "common/program_settings.h"
+#include "common/rich_text.h"
+#include "common/ui/check_controls.h"
+#include "common/ui/colour_button.h"
+#include "common/ui/control_glyphs.h"
+#include "common/ui/progress_window.h"
+#include "common/ui/tool_buttons.h"
+#include "common/ui/translator.h"
+#include "common/ui/value_controls.h"
+#include "model/project.h"
+#include "model/slide.h"
+#include "objects/balloon.h"
+#include "objects/ui/click_continue_frame.h"
+#include "objects/ui/style_list_page.h"
+#include "recording/speech_engine.h"
+
+#include <QCoreApplication>
+#include <QDial>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <array>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace sc {
+
+namespace {
+
+const Translator* g_dictionary = nullptr;
+TTSEnvironment g_speechEnv;
+
+const QString kApplyTitle = QStringLiteral("Apply to all balloons");
+
+QImage drawGlyph(int index) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on =
+        index == TBalloonFrame::kGlyphContinueOn || index == TBalloonFrame::kGlyphSpeech;
+    const QColor ink = on ? QColor(30, 120, 210) : QColor(150, 150, 150);
+    p.setPen(QPen(ink, 1.4));
+    if (index <= TBalloonFrame::kGlyphContinueOn) {
+        // A play triangle in a box: the movie goes on after a click.
+        p.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 2, 2);
+        QPainterPath play;
+        play.moveTo(6, 5.5);
+        play.lineTo(11, 8);
+        play.lineTo(6, 10.5);
+        play.closeSubpath();
+        p.setBrush(ink);
+        p.drawPath(play);
+    } else {
+        // A mouth with sound waves.
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(1.5, 5, 7, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6, 4, 6, 8), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(6, 1.5, 9, 13), -60 * 16, 120 * 16);
+    }
+    return image;
+}
+
+// The drop-down arrow of the popups, and its grey form for a disabled one.
+void setArrows(TPopupForm* popup) {
+    const QImage& arrow = controlGlyph(ControlGlyph::DropDownArrow);
+    QImage grey = arrow.copy();
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            if (qAlpha(grey.pixel(x, y)))
+                grey.setPixel(x, y, qRgba(160, 160, 160, qAlpha(grey.pixel(x, y))));
+    popup->setRightGlyph(arrow);
+    popup->setDisableRightGlyph(grey);
+}
+
+// The pictures of the text and position buttons.
+QImage textGlyph() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(QPen(QColor(60, 60, 60), 2));
+    p.drawLine(3, 3, 12, 3);
+    p.drawLine(7, 3, 7, 13);
+    p.setPen(QPen(QColor(30, 120, 210), 1));
+    p.drawLine(13, 8, 13, 14);
+    return image;
+}
+
+QImage positionGlyph() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.4));
+    p.drawRect(QRectF(3.5, 3.5, 9, 9));
+    p.drawLine(QPointF(8, 0.5), QPointF(8, 15.5));
+    p.drawLine(QPointF(0.5, 8), QPointF(15.5, 8));
+    return image;
+}
+
+TKSlide* slideOf(const TKBalloon& balloon) {
+    return dynamic_cast<TKSlide*>(&balloon.scene());
+}
+
+TKProject* projectOf(const TKBalloon& balloon) {
+    TKSlide* slide = slideOf(balloon);
+    return slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
+}
+
+// The balloons of a scene, children of events included.
+std::vector<TKBalloon*> balloonsOf(TKSlide& slide) {
+    std::vector<TKBalloon*> list;
+    for (int i = 0; i < slide.layers().count(); ++i)
+        if (auto* b = dynamic_cast<TKBalloon*>(slide.layers().getItem(i)))
+            list.push_back(b);
+    return list;
+}
+
+// Runs step over every scene of the source's project inside the progress
+// window. step answers whether it changed a balloon of the scene; such a
+// scene's thumbnail is marked changed. With countBalloons the bar follows
+// the balloons done instead of the scenes.
+bool runOverProject(TKBalloon& source,
+                    const std::function<bool(TKSlide& slide, TKBalloon& balloon)>& step,
+                    bool countBalloons = false, bool* visited = nullptr) {
+    TKProject* project = projectOf(source);
+    if (!project)
+        return false;
+    return TProgressForm::execute(kApplyTitle, [&] {
+        TProgressForm* form = progressForm();
+        if (form) {
+            form->addTask(kApplyTitle);
+            form->progressBar()->setPosition(0);
+        }
+        const int scenes = project->slides().count();
+        int total = 0;
+        if (countBalloons)
+            for (int i = 0; i < scenes; ++i)
+                if (TKSlide* s = project->slides().getItem(i))
+                    total += int(balloonsOf(*s).size());
+        int done = 0;
+        for (int i = 0; i < scenes; ++i) {
+            TKSlide* slide = project->slides().getItem(i);
+            if (!slide)
+                continue;
+            bool changed = false;
+            for (TKBalloon* b : balloonsOf(*slide)) {
+                if (step(*slide, *b))
+                    changed = true;
+                if (visited)
+                    *visited = true;
+                ++done;
+                if (countBalloons && form && total > 0)
+                    form->progressBar()->setPosition(done * 100 / total);
+                QCoreApplication::processEvents();
+            }
+            if (changed) {
+                slide->setThumbnailDirty(true);
+                project->exportCacheStale(slide->number());
+            }
+            if (form && !countBalloons)
+                form->progressBar()->setPosition((i + 1) * 100 / std::max(scenes, 1));
+            QCoreApplication::processEvents();
+            if (form && form->cancelled())
+                return false;
+        }
+        if (form) {
+            form->progressBar()->setPosition(100);
+            form->endTask();
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+// ---- Speech page -----------------------------------------------------------------------------
+
+TBalloonSpeechPage::TBalloonSpeechPage(QWidget* parent) : TFrame(parent) {
+    setObjectName(QStringLiteral("TTSFrame"));
+    resize(198, 120);
+    ckTextToSpeech = new TKCheckbox(this);
+    ckTextToSpeech->setCaption(QStringLiteral("Text-To-Speech"));
+    ckTextToSpeech->setGeometry(8, 6, 182, 20);
+    lbInfo = new QLabel(this);
+    lbInfo->setWordWrap(true);
+    lbInfo->setGeometry(8, 30, 182, 56);
+    ckApplyToAll = new TKCheckbox(this);
+    ckApplyToAll->setCaption(QStringLiteral("Apply to all balloons"));
+    ckApplyToAll->setGeometry(8, 92, 182, 20);
+    connect(ckTextToSpeech, &TKCheckbox::clicked, this, &TBalloonSpeechPage::onCkTextToSpeechClick);
+}
+
+void TBalloonSpeechPage::load(TKBalloon& balloon) {
+    setTag(1);
+    m_balloon = &balloon;
+    refresh();
+    setTag(0);
+}
+
+bool TBalloonSpeechPage::applyToAll() const {
+    return ckApplyToAll->checked();
+}
+
+void TBalloonSpeechPage::refresh() {
+    if (!m_balloon)
+        return;
+    const QString plain = QString::fromStdString(getRTFPlainText(m_balloon->text())).trimmed();
+    if (plain.isEmpty()) {
+        ckTextToSpeech->setEnabled(false);
+        ckTextToSpeech->setChecked(false);
+        lbInfo->setText(QStringLiteral("Convert text into speech."));
+        return;
+    }
+    ckTextToSpeech->setEnabled(true);
+    const bool on = m_balloon->hasSpeech();
+    ckTextToSpeech->setChecked(on);
+    lbInfo->setText(on ? QStringLiteral("The movie will automatically pause if there is not "
+                                        "enough time allocated in the Timeline.")
+                       : QStringLiteral("Convert text into speech."));
+}
+
+void TBalloonSpeechPage::onCkTextToSpeechClick() {
+    if (tag() == 1 || !m_balloon)
+        return;
+    std::error_code ec;
+    const fs::path file = m_balloon->getSpeechFileName();
+    if (!ckTextToSpeech->checked()) {
+        if (!file.empty())
+            fs::remove(file, ec);
+    } else {
+        lbInfo->setText(QStringLiteral("Converting..."));
+        lbInfo->repaint();
+        m_balloon->generateSpeech(g_speechEnv);
+    }
+    const bool checked = ckTextToSpeech->checked();
+    refresh();
+    // A failed speaking leaves the box as clicked.
+    ckTextToSpeech->setChecked(checked);
+    if (TKSlide* slide = slideOf(*m_balloon))
+        slide->owner().projectModified();
+    m_balloon->scene().repaintCanvas();
+}
+
+// ---- Frame -----------------------------------------------------------------------------------
+
+QImage TBalloonFrame::glyph(int index) {
+    static const std::array<QImage, 4> glyphs = {drawGlyph(0), drawGlyph(1), drawGlyph(2),
+                                                 drawGlyph(3)};
+    return glyphs[size_t(std::clamp(index, 0, 3))];
+}
+
+void TBalloonFrame::setDictionary(const Translator* dictionary) {
+    g_dictionary = dictionary;
+}
+
+void TBalloonFrame::setSpeechEnvironment(const TTSEnvironment& env) {
+    g_speechEnv = env;
+}
+
+const TTSEnvironment& TBalloonFrame::speechEnvironment() {
+    return g_speechEnv;
+}
+
+TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("BalloonFrame"));
+    resize(kWidth, kHeight);
+
+    edName = new QLineEdit(this);
+    edName->setText(QStringLiteral("Balloon 1"));
+    edName->setGeometry(4, 4, 130, 22);
+
+    pfStyle = new TPopupForm(this);
+    pfStyle->setToolTip(QStringLiteral("Style"));
+    pfStyle->setDictionary(g_dictionary);
+    pfStyle->setGeometry(140, 3, 110, 24);
+
+    pCTC = new QWidget(this);
+    pCTC->setGeometry(254, 0, 48, kHeight);
+    pfCTC = new TPopupForm(pCTC);
+    pfCTC->setToolTip(QStringLiteral("Click to Continue"));
+    pfCTC->setGeometry(0, 3, 44, 24);
+
+    pAngle = new QWidget(this);
+    pAngle->setGeometry(302, 0, 86, kHeight);
+    lbAngle = new QLabel(QStringLiteral("Angle"), pAngle);
+    lbAngle->setGeometry(0, 7, 40, 16);
+    knob = new QDial(pAngle);
+    knob->setToolTip(QStringLiteral("Orientation"));
+    knob->setRange(0, 359);
+    knob->setWrapping(true);
+    knob->setGeometry(44, 1, 28, 28);
+
+    pfTTS = new TPopupForm(this);
+    pfTTS->setToolTip(QStringLiteral("Text-To-Speech"));
+    pfTTS->setGeometry(392, 3, 44, 24);
+
+    btFontColor = new TColorBtn(this);
+    btFontColor->setToolTip(QStringLiteral("Text Color"));
+    btFontColor->setStyle(TColorBtnStyle::csText);
+    btFontColor->setAllObjCaption(kApplyTitle);
+    btFontColor->setGeometry(440, 3, 40, 24);
+
+    btText = new TToolBtn(this);
+    btText->setToolTip(QStringLiteral("Text"));
+    btText->setCaption(QStringLiteral("Text"));
+    btText->setGlyph(textGlyph());
+    btText->setGrouped(false);
+    btText->setGeometry(484, 3, 56, 24);
+
+    // The position page belongs to the scene editor; until it is there the
+    // popup stays disabled.
+    pfPosition = new TPopupForm(this);
+    pfPosition->setToolTip(QStringLiteral("Position"));
+    pfPosition->setLeftGlyph(positionGlyph());
+    pfPosition->setButtonEnabled(false);
+    pfPosition->setGeometry(544, 3, 50, 24);
+
+    for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
+        setArrows(popup);
+
+    connect(knob, &QDial::valueChanged, this, &TBalloonFrame::onKnobChange);
+    connect(btText, &TToolBtn::clicked, this, &TBalloonFrame::onBtTextEditClick);
+    connect(edName, &QLineEdit::textChanged, this, &TBalloonFrame::onEdNameChange);
+    connect(pfStyle, &TPopupForm::formPopupActivate, this,
+            &TBalloonFrame::onPfStyleFormPopupActivate);
+    connect(pfStyle, &TPopupForm::formPopupDeactivate, this,
+            &TBalloonFrame::onPfStyleFormPopupDeactivate);
+    connect(pfCTC, &TPopupForm::formPopupActivate, this, &TBalloonFrame::onPfCTCFormPopupActivate);
+    connect(pfCTC, &TPopupForm::formPopupDeactivate, this,
+            &TBalloonFrame::onPfCTCFormPopupDeactivate);
+    connect(pfTTS, &TPopupForm::formPopupActivate, this, &TBalloonFrame::onPfTTSFormPopupActivate);
+    connect(pfTTS, &TPopupForm::formPopupDeactivate, this,
+            &TBalloonFrame::onPfTTSFormPopupDeactivate);
+    connect(btFontColor, &TColorBtn::colorSelected, this,
+            &TBalloonFrame::onBtFontColorColorSelected);
+}
+
+TBalloonFrame::~TBalloonFrame() {
+    // Pages still open are freed with their popups; forget the ones of this
+    // balloon so no page outlives it.
+    if (TLFrame::instance() && m_balloon && &TLFrame::instance()->target()->object() == m_balloon)
+        TLFrame::freeInstance();
+    if (TClickContinueFrame::instance() && TClickContinueFrame::instance()->object() == m_balloon)
+        TClickContinueFrame::freeInstance();
+    delete m_speechPage.data();
+}
+
+TBalloonFrame* TBalloonFrame::createFor(QWidget* panel, TKBalloon& balloon) {
+    if (panel)
+        qDeleteAll(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    auto* frame = new TBalloonFrame(panel);
+    frame->setBalloon(&balloon);
+    frame->show();
+    return frame;
+}
+
+void TBalloonFrame::setBalloon(TKBalloon* balloon) {
+    m_loading = true;
+    m_balloon = balloon;
+    setEnabled(balloon != nullptr);
+    if (balloon) {
+        edName->setText(QString::fromStdString(balloon->name()));
+        pfStyle->setCaption(QString::fromStdString(balloon->style()));
+        btFontColor->setSelectedColor(getRTFTextColor(balloon->text()));
+        knob->setValue(int(balloon->tailAngle()) % 360);
+        // A balloon of an event has no continue button: the angle takes its
+        // place.
+        const bool inEvent = balloon->eventOwner() != nullptr;
+        pCTC->setVisible(!inEvent);
+        pAngle->move(inEvent ? pCTC->x() : pCTC->x() + pCTC->width(), 0);
+        updateGlyphs();
+    }
+    m_loading = false;
+}
+
+void TBalloonFrame::updateGlyphs() {
+    if (!m_balloon)
+        return;
+    pfCTC->setLeftGlyph(glyph(m_balloon->continueSettings().clickToContinue ? kGlyphContinueOn
+                                                                            : kGlyphContinueOff));
+    pfTTS->setLeftGlyph(glyph(m_balloon->hasSpeech() ? kGlyphSpeech : kGlyphNoSpeech));
+    pfCTC->update();
+    pfTTS->update();
+}
+
+void TBalloonFrame::repaintCanvas() {
+    if (m_balloon)
+        m_balloon->scene().repaintCanvas();
+}
+
+void TBalloonFrame::markModified() {
+    if (!m_balloon)
+        return;
+    if (TKSlide* slide = slideOf(*m_balloon))
+        slide->owner().projectModified();
+    emit projectModified();
+}
+
+void TBalloonFrame::refreshThumbnails() {
+    if (TKProject* project = m_balloon ? projectOf(*m_balloon) : nullptr)
+        for (int i = 0; i < project->slides().count(); ++i) {
+            TKSlide* s = project->slides().getItem(i);
+            if (s && s->thumbnailDirty())
+                project->host().refreshThumbnail(*s);
+        }
+    emit thumbnailsChanged();
+}
+
+// ---- Handlers --------------------------------------------------------------------------------
+
+void TBalloonFrame::onKnobChange(int position) {
+    if (m_loading || !m_balloon)
+        return;
+    if (int(m_balloon->tailAngle()) == position)
+        return;
+    m_balloon->setTailAngle(position);
+    repaintCanvas();
+    markModified();
+}
+
+void TBalloonFrame::onBtTextEditClick() {
+    if (m_balloon)
+        m_balloon->setEditing(true);
+}
+
+void TBalloonFrame::onEdNameChange(const QString& text) {
+    if (m_loading || !m_balloon)
+        return;
+    m_balloon->setName(text.toStdString());
+    markModified();
+}
+
+namespace {
+
+// The style settings the style step compares and copies.
+struct StyleFields {
+    std::string style, shape;
+    TColor color = 0, body = 0, border = 0;
+    int32_t borderWidth = 0;
+    bool rounded = false, bevel = false, shadow = false;
+    explicit StyleFields(const TKBalloon& b)
+        : style(b.style()), shape(b.shape()), color(b.color()), body(b.customBodyColor()),
+          border(b.customBorderColor()), borderWidth(b.customBorderWidth()),
+          rounded(b.customRoundedCorners()), bevel(b.customBevel()), shadow(b.customShadow()) {}
+    bool operator==(const StyleFields&) const = default;
+};
+
+} // namespace
+
+struct TBalloonFrame::StyleSnapshot {
+    StyleFields fields;
+};
+
+void TBalloonFrame::onPfStyleFormPopupActivate(TPopupWindow* popup) {
+    if (!m_balloon || !popup)
+        return;
+    m_styleBefore = std::make_unique<StyleSnapshot>(StyleSnapshot{StyleFields(*m_balloon)});
+    TLFrame::showFor(*popup, *m_balloon, m_balloon->style(), fs::path(ucommon().balloonsFolder));
+}
+
+void TBalloonFrame::onPfStyleFormPopupDeactivate(TPopupWindow*) {
+    TLFrame* page = TLFrame::instance();
+    if (!m_balloon || !page)
+        return;
+    TKBalloon& b = *m_balloon;
+    pfStyle->setCaption(QString::fromStdString(b.style()));
+    TProgramSettings& settings = programSettings();
+    if (settings.rememberLastStyle()) {
+        settings.setBalloonStyle(b.style());
+        settings.setBalloonStyleColour(b.color());
+        settings.setBalloonShape(b.shape());
+    }
+    bool changed = !m_styleBefore || !(StyleFields(b) == m_styleBefore->fields);
+    m_styleBefore.reset();
+    if (page->applyToAll()) {
+        applyStyleToAll(b);
+        refreshThumbnails();
+        changed = true;
+    }
+    TLFrame::freeInstance();
+    repaintCanvas();
+    if (changed)
+        markModified();
+}
+
+void TBalloonFrame::onPfCTCFormPopupActivate(TPopupWindow* popup) {
+    if (!m_balloon || !popup)
+        return;
+    TClickContinueFrame* page = TClickContinueFrame::showFor(*popup, *m_balloon);
+    connect(page, &TClickContinueFrame::timelineRefreshRequested, this,
+            &TBalloonFrame::timelineRefreshRequested);
+}
+
+void TBalloonFrame::onPfCTCFormPopupDeactivate(TPopupWindow*) {
+    TClickContinueFrame* page = TClickContinueFrame::instance();
+    if (!m_balloon || !page)
+        return;
+    if (page->applyToAll()) {
+        applyContinueToAll(*m_balloon);
+        refreshThumbnails();
+        emit timelineRefreshRequested();
+        markModified();
+    }
+    updateGlyphs();
+    TClickContinueFrame::freeInstance();
+    repaintCanvas();
+}
+
+void TBalloonFrame::onPfTTSFormPopupActivate(TPopupWindow* popup) {
+    if (!m_balloon || !popup)
+        return;
+    delete m_speechPage.data();
+    m_speechPage = new TBalloonSpeechPage();
+    popup->hostPage(m_speechPage);
+    m_speechPage->load(*m_balloon);
+}
+
+void TBalloonFrame::onPfTTSFormPopupDeactivate(TPopupWindow*) {
+    if (!m_balloon || !m_speechPage)
+        return;
+    m_balloon->resetSpeechFrames();
+    if (m_speechPage->applyToAll())
+        applySpeechToAll(*m_balloon);
+    updateGlyphs();
+    emit timelineRefreshRequested();
+    delete m_speechPage.data();
+}
+
+void TBalloonFrame::onBtFontColorColorSelected() {
+    if (m_loading || !m_balloon)
+        return;
+    m_balloon->setText(setRTFTextColor(btFontColor->selectedColor(), m_balloon->text()));
+    if (btFontColor->allObjChecked()) {
+        applyTextColorToAll(*m_balloon);
+        refreshThumbnails();
+    }
+    repaintCanvas();
+    markModified();
+}
+
+// ---- Apply to all ----------------------------------------------------------------------------
+
+bool TBalloonFrame::applyStyleToAll(TKBalloon& source) {
+    const StyleFields wanted(source);
+    return runOverProject(source, [&](TKSlide&, TKBalloon& b) {
+        if (StyleFields(b) == wanted)
+            return false;
+        b.setStyle(wanted.style);
+        b.setShape(wanted.shape);
+        b.setColor(wanted.color);
+        b.setCustomBodyColor(wanted.body);
+        b.setCustomBorderColor(wanted.border);
+        b.setCustomBorderWidth(wanted.borderWidth);
+        b.setCustomRoundedCorners(wanted.rounded);
+        b.setCustomBevel(wanted.bevel);
+        b.setCustomShadow(wanted.shadow);
+        b.loadSkin();
+        return true;
+    });
+}
+
+bool TBalloonFrame::applyContinueToAll(TKBalloon& source) {
+    const TKContinueSettings s = source.continueSettings();
+    return runOverProject(source, [&](TKSlide&, TKBalloon& b) {
+        if (b.eventOwner() || &b == &source)
+            return false;
+        const TKContinueSettings o = b.continueSettings();
+        bool changed = false;
+        auto set = [&changed](bool differs, const auto& apply) {
+            if (differs) {
+                apply();
+                changed = true;
+            }
+        };
+        set(o.clickToContinue != s.clickToContinue,
+            [&] { b.setClickToContinue(s.clickToContinue); });
+        set(o.buttonBorderColor != s.buttonBorderColor,
+            [&] { b.setButtonBorderColor(s.buttonBorderColor); });
+        set(o.buttonFillColor != s.buttonFillColor,
+            [&] { b.setButtonFillColor(s.buttonFillColor); });
+        set(o.buttonTextColor != s.buttonTextColor,
+            [&] { b.setButtonTextColor(s.buttonTextColor); });
+        set(o.buttonCaption != s.buttonCaption, [&] { b.setButtonCaption(s.buttonCaption); });
+        set(o.buttonUsesText != s.buttonUsesText, [&] { b.setButtonUsesText(s.buttonUsesText); });
+        set(o.buttonMode != s.buttonMode, [&] { b.setButtonMode(s.buttonMode); });
+        set(o.bandColor != s.bandColor, [&] { b.setBandColor(s.bandColor); });
+        set(o.bandAlpha != s.bandAlpha, [&] { b.setBandAlpha(s.bandAlpha); });
+        set(o.bandRolloverColor != s.bandRolloverColor,
+            [&] { b.setBandRolloverColor(s.bandRolloverColor); });
+        set(o.bandRolloverAlpha != s.bandRolloverAlpha,
+            [&] { b.setBandRolloverAlpha(s.bandRolloverAlpha); });
+        set(o.buttonFontName != s.buttonFontName, [&] { b.setButtonFontName(s.buttonFontName); });
+        set(o.buttonFontSize != s.buttonFontSize, [&] { b.setButtonFontSize(s.buttonFontSize); });
+        set(o.buttonFontStyle != s.buttonFontStyle,
+            [&] { b.setButtonFontStyle(s.buttonFontStyle); });
+        return changed;
+    });
+}
+
+bool TBalloonFrame::applySpeechToAll(TKBalloon& source) {
+    const bool speech = source.hasSpeech();
+    bool visited = false;
+    const bool done = runOverProject(
+        source,
+        [&](TKSlide&, TKBalloon& b) {
+            b.resetSpeechFrames();
+            if (&b == &source)
+                return false;
+            if (speech)
+                return b.generateSpeech(g_speechEnv);
+            const fs::path file = b.getSpeechFileName();
+            std::error_code ec;
+            return !file.empty() && fs::remove(file, ec);
+        },
+        true, &visited);
+    if (visited)
+        if (TKProject* project = projectOf(source))
+            project->projectModified();
+    return done;
+}
+
+bool TBalloonFrame::applyTextColorToAll(TKBalloon& source) {
+    const TColor colour = getRTFTextColor(source.text());
+    return runOverProject(source, [&](TKSlide&, TKBalloon& b) {
+        if (b.eventOwner() || &b == &source)
+            return false;
+        const std::string text = setRTFTextColor(colour, b.text());
+        if (text == b.text())
+            return false;
+        b.setText(text);
+        return true;
+    });
+}
+
+} // namespace sc

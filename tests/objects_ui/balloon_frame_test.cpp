@@ -1,0 +1,387 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "objects/ui/balloon_frame.h"
+
+#include "../objects/objects_test_support.h"
+#include "common/program_settings.h"
+#include "common/rich_text.h"
+#include "common/ui/check_controls.h"
+#include "common/ui/colour_button.h"
+#include "common/ui/list_box.h"
+#include "common/ui/tool_buttons.h"
+#include "model/project.h"
+#include "objects/balloon.h"
+#include "objects/object_kinds.h"
+#include "objects/ui/click_continue_frame.h"
+#include "objects/ui/style_list_page.h"
+#include "recording/speech_engine.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDial>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "sc_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* const app = new QApplication(argc, argv);
+    (void)app;
+}
+
+// An object with events, to hold balloons inside an event.
+class EventOwner : public TKBase {
+public:
+    explicit EventOwner(TKObjectScene& scene) : TKBase(scene) {
+        setKind(kKindButton);
+        setHasEvents(1);
+    }
+};
+
+std::string plainRtf(const std::string& text) {
+    return buildRTFFromText(text, "Verdana", 12, 0, kRtfAlignCenter, 0);
+}
+
+// Opens the popup, lets the page be edited, and closes it as a loss of
+// focus does.
+template <class Edit> void throughPopup(TPopupForm* popup, Edit edit) {
+    popup->press();
+    edit();
+    popup->popupDeactivated();
+}
+
+// A project of two scenes in its own folders, with a balloon folder of two
+// styles and a synthesizer that speaks a tone.
+struct BalloonFrameTest : ::testing::Test {
+    test::TempDir dir;
+    fs::path balloons;
+    std::unique_ptr<test::BalloonsFolderGuard> guard;
+    std::unique_ptr<TKProject> project;
+    TKSlide* first = nullptr;
+    TKSlide* second = nullptr;
+    TProgramSettings savedSettings;
+    TProgramSettings speechSettings;
+    test::ToneSynth synth;
+    std::unique_ptr<QWidget> panelHolder;
+
+    void SetUp() override {
+        ensureApplication();
+        static const bool kinds = [] {
+            registerObjectKinds();
+            return true;
+        }();
+        (void)kinds;
+        panelHolder = std::make_unique<QWidget>();
+        savedSettings = programSettings();
+        balloons = dir / "Balloons";
+        for (const char* style : {"Classic", "Glossy"})
+            for (const char* shape : {"ellipse", "rectangle"})
+                for (const char* colour : {"Yellow", "White"})
+                    test::savePng(test::handSkin(150, 120, 0xFFFFFF00, 30, 30, 30, 30),
+                                  balloons / style / shape / colour /
+                                      (std::string(style) + "315.png"));
+        guard = std::make_unique<test::BalloonsFolderGuard>(balloons);
+        project = openProject(dir / "work");
+        first = project->addScene();
+        second = project->addScene();
+        TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&synth, &speechSettings, {}});
+    }
+    void TearDown() override {
+        panelHolder.reset();
+        TLFrame::freeInstance();
+        TClickContinueFrame::freeInstance();
+        TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
+        programSettings() = savedSettings;
+    }
+
+    std::unique_ptr<TKProject> openProject(const fs::path& work) {
+        fs::create_directories(work);
+        auto p = std::make_unique<TKProject>();
+        p->setWorkFolder(work.string() + "/");
+        p->setFolder(dir.path().string() + "/");
+        p->setFileName("movie.psc");
+        return p;
+    }
+
+    TKBalloon* addBalloon(TKSlide& slide, const std::string& text) {
+        auto* b = TKBase::construct<TKBalloon>(slide);
+        b->assignNextNumber();
+        b->assignDefaultName();
+        b->setStartWithDefaultDuration(1);
+        b->setShape("ellipse");
+        b->setStyle("Classic");
+        b->setColor(clWhite);
+        b->setText(plainRtf(text));
+        b->setBounds({0.0f, 0.0f, 150.0f, 120.0f});
+        return b;
+    }
+
+    TKBalloon* addEventBalloon(TKSlide& slide, const std::string& text) {
+        auto* owner = TKBase::construct<EventOwner>(slide);
+        owner->assignNextNumber();
+        TKBalloon* b = addBalloon(slide, text);
+        owner->addEventObject(b, 1);
+        return b;
+    }
+
+    void settle() {
+        for (int i = 0; i < project->slides().count(); ++i)
+            project->slides().getItem(i)->setThumbnailDirty(false);
+        project->setModified(false);
+    }
+};
+
+TEST_F(BalloonFrameTest, ShowsTheBalloonAndOpeningPopupsChangesNothing) {
+    TKBalloon* b = addBalloon(*first, "Hello there");
+    b->setName("Greeting");
+    b->setTailAngle(135);
+    b->setText(setRTFTextColor(clRed, b->text()));
+    settle();
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+    ASSERT_EQ(frame->parentWidget(), panelHolder.get());
+    EXPECT_EQ(frame->edName->text(), QStringLiteral("Greeting"));
+    EXPECT_EQ(frame->pfStyle->caption(), QStringLiteral("Classic"));
+    EXPECT_EQ(frame->knob->value(), 135);
+    EXPECT_EQ(frame->btFontColor->selectedColor(), clRed);
+    EXPECT_EQ(frame->pfCTC->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphContinueOff));
+    EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphNoSpeech));
+    EXPECT_TRUE(frame->pCTC->isVisibleTo(frame));
+    EXPECT_FALSE(frame->pfPosition->buttonEnabled());
+
+    throughPopup(frame->pfStyle, [] { ASSERT_NE(TLFrame::instance(), nullptr); });
+    throughPopup(frame->pfCTC, [] { ASSERT_NE(TClickContinueFrame::instance(), nullptr); });
+    throughPopup(frame->pfTTS, [] {});
+    EXPECT_EQ(TLFrame::instance(), nullptr);
+    EXPECT_EQ(TClickContinueFrame::instance(), nullptr);
+    EXPECT_FALSE(project->modified());
+    EXPECT_EQ(b->style(), "Classic");
+
+    // A second frame in the panel takes the place of the first.
+    TBalloonFrame* again = TBalloonFrame::createFor(panelHolder.get(), *b);
+    EXPECT_EQ(panelHolder->findChildren<TBalloonFrame*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(again->balloon(), b);
+}
+
+TEST_F(BalloonFrameTest, ABalloonOfAnEventHasNoContinueButton) {
+    TKBalloon* b = addEventBalloon(*first, "Inside");
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+    EXPECT_FALSE(frame->pCTC->isVisibleTo(frame));
+    EXPECT_EQ(frame->pAngle->x(), frame->pCTC->x());
+}
+
+TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
+    TKBalloon* b = addBalloon(*first, "Please read this");
+    settle();
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+
+    frame->edName->setText(QStringLiteral("Welcome"));
+    EXPECT_TRUE(project->modified());
+    throughPopup(frame->pfStyle, [] {
+        TLFrame* page = TLFrame::instance();
+        page->clickStyle(int(page->styleNames().indexOf("glossy")));
+        page->clickColour(1);
+    });
+    EXPECT_EQ(frame->pfStyle->caption(), QStringLiteral("Glossy"));
+    frame->knob->setValue(90);
+    throughPopup(frame->pfCTC, [] {
+        TClickContinueFrame* page = TClickContinueFrame::instance();
+        page->ckCTC->setChecked(true);
+        page->onCkCTCClicked();
+    });
+    EXPECT_EQ(frame->pfCTC->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphContinueOn));
+    throughPopup(frame->pfTTS, [&] {
+        QWidget* page = frame->pfTTS->popup()->findChild<TBalloonSpeechPage*>();
+        ASSERT_NE(page, nullptr);
+        auto* speech = static_cast<TBalloonSpeechPage*>(page);
+        EXPECT_TRUE(speech->ckTextToSpeech->isEnabled());
+        speech->ckTextToSpeech->setChecked(true);
+        speech->onCkTextToSpeechClick();
+    });
+    EXPECT_GE(synth.calls, 1);
+    EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphSpeech));
+    frame->btFontColor->setSelectedColor(clLime);
+    frame->onBtFontColorColorSelected();
+
+    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    auto reopened = openProject(dir / "work2");
+    ASSERT_TRUE(reopened->loadFromFile()) << reopened->lastError();
+    ASSERT_EQ(reopened->slides().count(), 2);
+    TKSlide* scene = reopened->slides().getItem(0);
+    TKBalloon* loaded = nullptr;
+    for (int i = 0; i < scene->layers().count(); ++i)
+        if (auto* found = dynamic_cast<TKBalloon*>(scene->layers().getItem(i)))
+            loaded = found;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->name(), "Welcome");
+    EXPECT_EQ(loaded->style(), "glossy");
+    EXPECT_EQ(loaded->color(), 0x00FFFFu);
+    EXPECT_EQ(loaded->tailAngle(), 90);
+    EXPECT_TRUE(loaded->continueSettings().clickToContinue);
+    EXPECT_EQ(getRTFTextColor(loaded->text()), clLime);
+    EXPECT_EQ(getRTFPlainText(loaded->text()).find("Please read this"), 0u);
+    EXPECT_TRUE(loaded->hasSpeech());
+}
+
+TEST_F(BalloonFrameTest, TheKnobTurnsTheTailAndTheTextButtonStartsEditing) {
+    TKBalloon* b = addBalloon(*first, "Turn");
+    settle();
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+    frame->knob->setValue(200);
+    EXPECT_EQ(b->tailAngle(), 200);
+    EXPECT_TRUE(project->modified());
+    frame->onBtTextEditClick();
+    EXPECT_TRUE(b->editing());
+}
+
+TEST_F(BalloonFrameTest, ClosingTheStylePopupRemembersTheStyleOnlyWhenAsked) {
+    TKBalloon* b = addBalloon(*first, "Remember");
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+    TProgramSettings& settings = programSettings();
+    for (const bool remember : {false, true}) {
+        settings.setRememberLastStyle(remember);
+        settings.setBalloonStyle("Custom");
+        settings.setBalloonShape("ellipse");
+        settings.setBalloonCustomBorderWidth(4);
+        throughPopup(frame->pfStyle, [&] {
+            TLFrame* page = TLFrame::instance();
+            page->clickStyle(int(page->styleNames().indexOf("custom")));
+            page->btRectangle->setDown(true);
+            page->onBtRectangleClick();
+            int width = 3;
+            page->onCustomBorderWidthChange(width);
+        });
+        EXPECT_EQ(settings.balloonStyle(), remember ? "custom" : "Custom");
+        EXPECT_EQ(settings.balloonShape(), remember ? "rectangle" : "ellipse");
+        // The Custom settings are stored either way.
+        EXPECT_EQ(settings.balloonCustomBorderWidth(), 3);
+        b->setStyle("Classic");
+        b->setShape("ellipse");
+    }
+}
+
+TEST_F(BalloonFrameTest, StyleStepCopiesTheStyleToEveryOtherBalloon) {
+    TKBalloon* source = addBalloon(*first, "Source");
+    TKBalloon* sameStyle = addBalloon(*second, "Different words only");
+    TKBalloon* inEvent = addEventBalloon(*second, "Inside an event");
+    inEvent->setStyle("Glossy");
+    inEvent->setColor(0x00FFFF);
+    settle();
+    source->setCustomBorderWidth(2);
+    sameStyle->setCustomBorderWidth(2);
+    inEvent->setCustomBorderWidth(5);
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *source);
+    throughPopup(frame->pfStyle, [] {
+        TLFrame* page = TLFrame::instance();
+        page->ckApplyAll->setChecked(true);
+    });
+    EXPECT_TRUE(project->modified());
+    EXPECT_EQ(inEvent->style(), "Classic");
+    EXPECT_EQ(inEvent->color(), clWhite);
+    EXPECT_EQ(inEvent->customBorderWidth(), 2);
+    EXPECT_EQ(getRTFPlainText(sameStyle->text()).find("Different words only"), 0u);
+    // Only the scene with a changed balloon needs a new thumbnail.
+    EXPECT_FALSE(first->thumbnailDirty());
+    EXPECT_TRUE(second->thumbnailDirty());
+
+    // A second pass finds nothing to change.
+    settle();
+    ASSERT_TRUE(TBalloonFrame::applyStyleToAll(*source));
+    EXPECT_FALSE(second->thumbnailDirty());
+}
+
+TEST_F(BalloonFrameTest, ContinueAndTextColourStepsSkipBalloonsOfEvents) {
+    TKBalloon* source = addBalloon(*first, "Source");
+    TKBalloon* other = addBalloon(*second, "Other");
+    TKBalloon* inEvent = addEventBalloon(*second, "Inside");
+    settle();
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *source);
+    throughPopup(frame->pfCTC, [] {
+        TClickContinueFrame* page = TClickContinueFrame::instance();
+        page->ckCTC->setChecked(true);
+        page->onCkCTCClicked();
+        page->cbMode->setCurrentIndex(2);
+        page->ckApplyToAll->setChecked(true);
+    });
+    EXPECT_TRUE(other->continueSettings().clickToContinue);
+    EXPECT_EQ(other->continueSettings().buttonMode, 2);
+    EXPECT_EQ(other->continueSettings().buttonCaption, source->continueSettings().buttonCaption);
+    EXPECT_FALSE(inEvent->continueSettings().clickToContinue);
+    EXPECT_TRUE(second->thumbnailDirty());
+
+    frame->btFontColor->setAllObjChecked(true);
+    frame->btFontColor->setSelectedColor(clRed);
+    frame->onBtFontColorColorSelected();
+    EXPECT_EQ(getRTFTextColor(source->text()), clRed);
+    EXPECT_EQ(getRTFTextColor(other->text()), clRed);
+    EXPECT_NE(getRTFTextColor(inEvent->text()), clRed);
+}
+
+TEST_F(BalloonFrameTest, SpeechStepSpeaksOrDeletesEveryBalloonsSpeech) {
+    TKBalloon* source = addBalloon(*first, "Source words");
+    TKBalloon* other = addBalloon(*second, "Other words");
+    TKBalloon* inEvent = addEventBalloon(*second, "Event words");
+    ASSERT_TRUE(source->generateSpeech(TBalloonFrame::speechEnvironment()));
+    settle();
+    ASSERT_TRUE(TBalloonFrame::applySpeechToAll(*source));
+    EXPECT_TRUE(other->hasSpeech());
+    EXPECT_TRUE(inEvent->hasSpeech());
+    EXPECT_TRUE(project->modified());
+
+    // Without speech on the source every balloon loses its speech.
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *source);
+    throughPopup(frame->pfTTS, [&] {
+        auto* page = frame->pfTTS->popup()->findChild<TBalloonSpeechPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->ckTextToSpeech->checked());
+        page->ckTextToSpeech->setChecked(false);
+        page->onCkTextToSpeechClick();
+        page->ckApplyToAll->setChecked(true);
+    });
+    EXPECT_FALSE(source->hasSpeech());
+    EXPECT_FALSE(other->hasSpeech());
+    EXPECT_FALSE(inEvent->hasSpeech());
+}
+
+TEST_F(BalloonFrameTest, SpeechPageOfABlankText) {
+    TKBalloon* b = addBalloon(*first, "   ");
+    TBalloonSpeechPage page;
+    page.load(*b);
+    EXPECT_FALSE(page.ckTextToSpeech->isEnabled());
+}
+
+TEST_F(BalloonFrameTest, StepsWithoutAProjectDoNothing) {
+    test::ObjectsOwner owner;
+    owner.folder = dir / "loose";
+    TKSlide loose(owner);
+    TKBalloon* b = addBalloon(loose, "Alone");
+    EXPECT_FALSE(TBalloonFrame::applyStyleToAll(*b));
+    EXPECT_FALSE(TBalloonFrame::applyContinueToAll(*b));
+    EXPECT_FALSE(TBalloonFrame::applySpeechToAll(*b));
+    EXPECT_FALSE(TBalloonFrame::applyTextColorToAll(*b));
+}
+
+TEST_F(BalloonFrameTest, Screenshot) {
+    TKBalloon* b = addBalloon(*first, "Shown");
+    b->setName("Balloon 1");
+    panelHolder->resize(TBalloonFrame::kWidth, TBalloonFrame::kHeight);
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+    // Some controls paint only while they are on the screen.
+    panelHolder->show();
+    const QImage shot = frame->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const fs::path file = dir / "balloon_frame.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    test::keepArtifact(file, "balloon_frame.png");
+}
+
+} // namespace
+} // namespace sc
