@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real recorders behind the capture window.
+#include "common/program_settings.h"
+#include "platform/hotkeys.h"
+#include "platform/input_hook.h"
+#include "recording/full_motion_recorder.h"
+#include "recording/takeshot_recorder.h"
+#include "recording/ui/capture_window.h"
+#include "recording/ui/shutter_sound.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+
+namespace sc {
+
+namespace {
+
+class FullMotionCapture : public CaptureRecorder {
+public:
+    FullMotionCapture(TCaptureForm& form, const TProgramSettings& settings,
+                      const std::string& folder, const QRect& area)
+        : m_rec(folder, settings.captureTransparentWindows(), area,
+                std::clamp(settings.captureRate(), 1, 20)) {
+        m_rec.setInsertCursors(settings.insertCursors());
+        m_rec.setAutoMark(settings.autoMarks());
+        QPointer<TCaptureForm> f(&form);
+        m_rec.setOnTime([f](const std::string& text) {
+            QMetaObject::invokeMethod(
+                f.data(),
+                [f, t = QString::fromStdString(text)] {
+                    if (f)
+                        f->showRecorderText(t);
+                },
+                Qt::QueuedConnection);
+        });
+        m_rec.setOnBlink([f](int index) {
+            QMetaObject::invokeMethod(
+                f.data(),
+                [f, index] {
+                    if (f)
+                        f->setTrayIconIndex(index);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    bool prepare() override { return m_rec.installHook(); }
+    bool start(std::shared_ptr<TakeClock> clock) override { return m_rec.start(std::move(clock)); }
+    void setPaused(bool paused) override { m_rec.setPaused(paused); }
+    bool stop() override { return m_rec.stop(); }
+    std::string error() const override { return m_rec.error(); }
+
+private:
+    TFMRec m_rec;
+};
+
+class TakeShotCapture : public CaptureRecorder {
+public:
+    TakeShotCapture(TCaptureForm& form, const TProgramSettings& settings, const std::string& folder,
+                    const QRect& area, std::function<bool(const TShotRecords&, int32_t)> import)
+        : m_rec(folder, area, TakeShotOptions::fromSettings(settings)) {
+        QPointer<TCaptureForm> f(&form);
+        TTSRec* rec = &m_rec;
+        const bool camera = settings.cameraSound();
+        TTSRec::Callbacks cb;
+        cb.shotStarting = [f, rec] {
+            QMetaObject::invokeMethod(
+                f.data(),
+                [f, rec] {
+                    if (f && f->recorder())
+                        rec->handleShotStarting();
+                },
+                Qt::QueuedConnection);
+        };
+        cb.shotStored = [f, rec](int kind, int fullShots) {
+            QMetaObject::invokeMethod(
+                f.data(),
+                [f, rec, kind, fullShots] {
+                    if (f && f->recorder())
+                        rec->handleShotDone(kind, fullShots);
+                },
+                Qt::QueuedConnection);
+        };
+        cb.text = [f](const std::string& text) {
+            if (f)
+                f->showRecorderText(QString::fromStdString(text));
+        };
+        cb.icon = [f](int image) {
+            if (f)
+                f->setTrayIconIndex(image);
+        };
+        if (camera)
+            cb.shutter = [] { playShutterSound(); };
+        cb.isStopControl = [f](QPoint point) { return f && f->isOwnControlAt(point); };
+        cb.import = std::move(import);
+        m_rec.setCallbacks(std::move(cb));
+    }
+    bool prepare() override { return m_rec.prepare(); }
+    bool start(std::shared_ptr<TakeClock> clock) override { return m_rec.start(std::move(clock)); }
+    void setPaused(bool paused) override { m_rec.setPaused(paused); }
+    bool stop() override { return m_rec.stop(); }
+    std::string error() const override { return m_rec.error(); }
+
+private:
+    TTSRec m_rec;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureRecorder> makeDesktopRecorder(TCaptureForm& form,
+                                                     const TProgramSettings& settings,
+                                                     const CaptureTarget& target, int method,
+                                                     const QRect& area) {
+    if (method == 1)
+        return std::make_unique<FullMotionCapture>(form, settings, target.workFolder, area);
+    if (method == 0)
+        return std::make_unique<TakeShotCapture>(form, settings, target.workFolder, area,
+                                                 target.importShots);
+    return nullptr;
+}
+
+} // namespace sc

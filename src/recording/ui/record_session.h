@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class QWidget;
+
+namespace sc {
+
+class TKProject;
+
+// Runs one recording session with the capture window over `parent`: the
+// user picks the area, records, and the finished take is imported into the
+// project. Returns true when something was recorded and imported.
+bool recordIntoProject(TKProject& project, QWidget* parent);
+
+} // namespace sc
