@@ -539,6 +539,10 @@ public:
 
     // --- modified flag and counters ---
     bool modified() const { return m_modified; }
+    // The capture frame's lock state for this movie's next recording; kept
+    // while the project is open.
+    bool recordSizeLocked() const { return m_recordSizeLocked; }
+    void setRecordSizeLocked(bool locked) { m_recordSizeLocked = locked; }
     // Tells the main window only when the value changes.
     void setModified(bool modified);
     uint16_t lastSceneNumber() const { return m_settings.lastSceneNumber; }
@@ -723,6 +727,7 @@ private:
     std::unique_ptr<TKProjectUndo> m_undoSlides;
     int32_t m_tempCounter = 0;
     bool m_modified = false;
+    bool m_recordSizeLocked = false;
     std::string m_workFolder;
     std::string m_folder;
     std::string m_fileName;

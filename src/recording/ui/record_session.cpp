@@ -6,25 +6,14 @@
 #include "recording/ui/capture_window.h"
 
 #include <QToolButton>
-#include <map>
 
 namespace sc {
-
-namespace {
-
-// The frame's lock state of each open movie, for its next recording.
-std::map<const TKProject*, bool>& lockStates() {
-    static std::map<const TKProject*, bool> states;
-    return states;
-}
-
-} // namespace
 
 bool recordIntoProject(TKProject& project, QWidget* parent) {
     CaptureTarget target;
     target.workFolder = project.workFolder();
     target.projectSize = QSize(project.width(), project.height());
-    target.sizeLocked = lockStates()[&project];
+    target.sizeLocked = project.recordSizeLocked();
     target.importFullMotion = [&project](const QRect& area) {
         return project.importRecording(area.width(), area.height());
     };
@@ -40,7 +29,7 @@ bool recordIntoProject(TKProject& project, QWidget* parent) {
                       parent);
     const bool recorded = form.recordSession();
     if (recorded)
-        lockStates()[&project] = form.lockButton()->isChecked();
+        project.setRecordSizeLocked(form.lockButton()->isChecked());
     return recorded;
 }
 
