@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,6 +87,15 @@ public:
     virtual bool itemsInOrder() const = 0;
     // Start and end frames of the unselected items, for the magnet.
     virtual std::vector<int32_t> unselectedItemEdges() const = 0;
+
+    // A clip of the speech track: its frames and its MP3.
+    struct SpeechClip {
+        int32_t startFrame = 0;
+        int32_t endFrame = 0;
+        std::filesystem::path file;
+    };
+    // The speech track's clips, which the preview plays with the scene.
+    virtual std::vector<SpeechClip> speechClips() const { return {}; }
 };
 
 // The callbacks through which the timeline reads and writes the bound

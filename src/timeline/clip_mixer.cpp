@@ -5,9 +5,25 @@
 #include "platform/resampler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace sc {
+
+namespace {
+
+// Samples of silence an MP3 starts with: the encoder's look-ahead (576) and
+// the decoder's filter bank (529). The project's clips carry no tag giving
+// it, so a clip would sound 50 ms late at 22,050 Hz.
+constexpr int64_t kMp3StartDelay = 1105;
+
+// The output's buffers: small ones keep a paused or stopped clip from
+// sounding on.
+constexpr size_t kBufferSamples = 1024;
+constexpr int kBufferCount = 3;
+constexpr size_t kQueueSamples = kBufferSamples * kBufferCount;
+
+} // namespace
 
 struct TKClipMixer::Voice {
     int id = 0;
@@ -17,7 +33,9 @@ struct TKClipMixer::Voice {
     size_t position = 0;
     bool playing = false;
     bool ended = false;
+    int64_t startAtUs = -1; // begins when this time is heard; -1 at once
     int volume = 1000;
+    int64_t skip = kMp3StartDelay; // leading samples still to drop
 
     // Refills `pending` with the next frame; false at the end of the file.
     bool decodeMore() {
@@ -30,11 +48,14 @@ struct TKClipMixer::Voice {
             ended = true;
             return false;
         }
-        std::vector<int16_t> mono(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            mono[size_t(i)] = decoder.channels() == 2
-                                  ? int16_t((int(frame[i]) + frame[Mp3Decoder::kMaxFrameSamples + i]) / 2)
-                                  : frame[i];
+        const int dropped = int(std::min<int64_t>(skip, n));
+        skip -= dropped;
+        std::vector<int16_t> mono(static_cast<size_t>(n - dropped));
+        for (int i = dropped; i < n; ++i)
+            mono[size_t(i - dropped)] =
+                decoder.channels() == 2
+                    ? int16_t((int(frame[i]) + frame[Mp3Decoder::kMaxFrameSamples + i]) / 2)
+                    : frame[i];
         pending.clear();
         position = 0;
         if (decoder.sampleRate() != kRate) {
@@ -60,13 +81,17 @@ TKClipMixer::~TKClipMixer() {
 bool TKClipMixer::start() {
     if (m_started)
         return true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_clockStartUs = -1;
+        m_mixedSamples = 0;
+    }
     AudioOutput::Format format;
     format.sampleRate = kRate;
     format.channels = 1;
     format.bitsPerSample = 16;
-    // Small buffers keep a paused or stopped clip from sounding on.
     const bool ok = m_output->start(
-        format, 2048, 3,
+        format, kBufferSamples * 2, kBufferCount,
         [this](uint8_t* buffer, size_t size) {
             const size_t count = size / 2;
             std::vector<int16_t> samples(count);
@@ -127,6 +152,38 @@ void TKClipMixer::setVoicePlaying(int voice, bool playing) {
         v->playing = playing;
 }
 
+void TKClipMixer::playVoiceAt(int voice, int64_t heardUs) {
+    std::lock_guard lock(m_mutex);
+    if (Voice* v = find(voice)) {
+        v->playing = true;
+        v->startAtUs = heardUs;
+    }
+}
+
+bool TKClipMixer::voiceWaiting(int voice) const {
+    std::lock_guard lock(m_mutex);
+    const Voice* v = find(voice);
+    return v && v->playing && v->startAtUs >= 0;
+}
+
+int64_t TKClipMixer::sampleTimeUs(int64_t sample) const {
+    std::lock_guard lock(m_mutex);
+    if (m_clockStartUs < 0)
+        return -1;
+    return m_clockStartUs + sample * 1'000'000 / kRate;
+}
+
+int64_t TKClipMixer::leadUs() const {
+    std::lock_guard lock(m_mutex);
+    int64_t lead = int64_t(kQueueSamples) * 1'000'000 / kRate;
+    if (m_clockStartUs >= 0)
+        lead = m_clockStartUs + m_mixedSamples * 1'000'000 / kRate -
+               std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+    return std::clamp<int64_t>(lead, 0, 500'000);
+}
+
 void TKClipMixer::setVoiceVolume(int voice, int volume) {
     std::lock_guard lock(m_mutex);
     if (Voice* v = find(voice))
@@ -138,7 +195,9 @@ bool TKClipMixer::seekVoice(int voice, int64_t milliseconds) {
     Voice* v = find(voice);
     if (!v)
         return false;
-    const int64_t sample = std::max<int64_t>(milliseconds, 0) * v->decoder.sampleRate() / 1000;
+    const int64_t sample =
+        std::max<int64_t>(milliseconds, 0) * v->decoder.sampleRate() / 1000 + kMp3StartDelay;
+    v->skip = 0;
     v->pending.clear();
     v->position = 0;
     v->ended = false;
@@ -162,10 +221,24 @@ void TKClipMixer::mix(int16_t* out, size_t count) {
     std::vector<int32_t> sum(count, 0);
     {
         std::lock_guard lock(m_mutex);
+        if (m_clockStartUs < 0)
+            m_clockStartUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
         for (const auto& v : m_voices) {
             if (!v->playing)
                 continue;
-            for (size_t i = 0; i < count;) {
+            size_t first = 0;
+            if (v->startAtUs >= 0) {
+                // The sample of this buffer that is heard at the start time.
+                const int64_t at =
+                    (v->startAtUs - m_clockStartUs) * kRate / 1'000'000 - m_mixedSamples;
+                if (at >= int64_t(count))
+                    continue;
+                first = size_t(std::max<int64_t>(at, 0));
+                v->startAtUs = -1;
+            }
+            for (size_t i = first; i < count;) {
                 if (v->position >= v->pending.size() && !v->decodeMore())
                     break;
                 const size_t take = std::min(count - i, v->pending.size() - v->position);
@@ -175,6 +248,7 @@ void TKClipMixer::mix(int16_t* out, size_t count) {
                 i += take;
             }
         }
+        m_mixedSamples += int64_t(count);
     }
     for (size_t i = 0; i < count; ++i)
         out[i] = int16_t(std::clamp(sum[i], -32768, 32767));
@@ -207,6 +281,20 @@ void TMCIMP3::play() {
         m_playing = true;
     m_primed = false;
     apply();
+}
+
+void TMCIMP3::playAt(int64_t heardUs) {
+    m_playing = true;
+    m_paused = false;
+    m_primed = false;
+    if (m_voice <= 0)
+        return;
+    m_mixer.setVoiceVolume(m_voice, m_volume);
+    m_mixer.playVoiceAt(m_voice, heardUs);
+}
+
+bool TMCIMP3::waiting() const {
+    return m_voice > 0 && m_mixer.voiceWaiting(m_voice);
 }
 
 void TMCIMP3::pause() {

@@ -43,6 +43,12 @@ public:
     void removeVoice(int voice);
     // Play from the current position, or hold it.
     void setVoicePlaying(int voice, bool playing);
+    // Plays from the current position so that its first sample is heard at
+    // the time (microseconds on the steady clock), or at once when that
+    // sample's time has already been mixed.
+    void playVoiceAt(int voice, int64_t heardUs);
+    // True while a voice given playVoiceAt() has not begun.
+    bool voiceWaiting(int voice) const;
     void setVoiceVolume(int voice, int volume); // 0..1000
     // Moves to the millisecond; false when the voice cannot seek there.
     bool seekVoice(int voice, int64_t milliseconds);
@@ -50,8 +56,17 @@ public:
     int voiceCount() const;
 
     // Sums the playing voices into count samples (the output's fill calls
-    // it; tests call it directly).
+    // it; tests call it directly). The first call starts the mixer's sample
+    // clock: sample n of the stream is taken to be heard n / kRate seconds
+    // after it, which holds while the output never runs dry (it is fed
+    // silence when nothing plays).
     void mix(int16_t* out, size_t count);
+    // When the stream's sample is heard (steady-clock microseconds); -1
+    // before the first mix().
+    int64_t sampleTimeUs(int64_t sample) const;
+    // Microseconds from now until what is mixed next is heard: the length
+    // of the output's queue (at most half a second).
+    int64_t leadUs() const;
 
 private:
     struct Voice;
@@ -62,6 +77,8 @@ private:
     std::vector<std::unique_ptr<Voice>> m_voices;
     int m_nextId = 1;
     bool m_started = false;
+    int64_t m_clockStartUs = -1;
+    int64_t m_mixedSamples = 0;
     std::string m_error;
 };
 
@@ -81,6 +98,12 @@ public:
     // Resumes when paused; otherwise starts when not playing. No longer
     // primed in either case.
     void play();
+    // As play(), but the sound begins when the time (steady-clock
+    // microseconds) is heard: a primed clip started this way ahead of its
+    // frame sounds on that frame, not an output buffer later.
+    void playAt(int64_t heardUs);
+    // Started by playAt() and not yet begun.
+    bool waiting() const;
     // Only while playing and not paused.
     void pause();
     // Only while playing; the paused state stays, so the next play() resumes.

@@ -32,6 +32,14 @@ int32_t offsetAt(Clock::time_point start, float period, int32_t held) {
     return int32_t(std::nearbyint(millisecondsSince(start) / period - held));
 }
 
+int64_t steadyUs(Clock::time_point t = Clock::now()) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+// How far ahead of its frame a primed clip is handed to the mixer: longer
+// than the sound output's queue.
+constexpr int64_t kScheduleAheadUs = 300'000;
+
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -67,9 +75,9 @@ std::vector<TKPreviewClip> collectPreviewClips(const TKTimeline& timeline) {
             clip.end = data.endFrame;
             if (!noTransition(data.outTransition))
                 clip.end -= object->transition(kTransitionOut).duration;
-            clip.file = slide->workingFolder() / (std::to_string(slide->number()) +
-                                                  speechLetter(data.kind) +
-                                                  std::to_string(object->number()) + ".mp3");
+            clip.file = slide->workingFolder() /
+                        (std::to_string(slide->number()) + speechLetter(data.kind) +
+                         std::to_string(object->number()) + ".mp3");
             clip.speech = true;
             clip.pauseFrame = speech->getPauseFrame();
             clip.speechFrames = speech->getSpeechFrameCount();
@@ -79,6 +87,10 @@ std::vector<TKPreviewClip> collectPreviewClips(const TKTimeline& timeline) {
                 clips.push_back({data.startFrame, data.endFrame, audio->getFileName()});
         }
     }
+    if (const TKTimelineCharacter* character = timeline.character();
+        character && character->isShown())
+        for (const auto& speech : character->speechClips())
+            clips.push_back({speech.startFrame, speech.endFrame, speech.file});
     return clips;
 }
 
@@ -86,7 +98,8 @@ std::vector<TKPreviewClip> collectPreviewClips(const TKTimeline& timeline) {
 
 TTimelineVideoPlayThread::TTimelineVideoPlayThread(int32_t startFrame, int32_t endFrame,
                                                    float framePeriod, QObject* parent)
-    : QThread(parent), m_startFrame(startFrame), m_endFrame(endFrame), m_period(framePeriod) {}
+    : TKPreviewThread(parent), m_startFrame(startFrame), m_endFrame(endFrame),
+      m_period(framePeriod) {}
 
 void TTimelineVideoPlayThread::requestHold(int32_t frame, int32_t frames) {
     std::lock_guard lock(m_holdMutex);
@@ -105,19 +118,24 @@ void TTimelineVideoPlayThread::publish(int32_t frame) {
 }
 
 bool TTimelineVideoPlayThread::sleepFrames(int32_t frames) {
-    const auto until =
-        Clock::now() + std::chrono::milliseconds(int64_t(std::nearbyint(frames * double(m_period))));
+    const auto until = Clock::now() + std::chrono::milliseconds(
+                                          int64_t(std::nearbyint(frames * double(m_period))));
     while (Clock::now() < until) {
         if (isInterruptionRequested())
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(33)));
     }
     return true;
 }
 
 void TTimelineVideoPlayThread::run() {
-    const Clock::time_point start = Clock::now();
+    std::lock_guard running(m_running);
+    const int64_t requested = m_requestedStartUs.load();
+    const Clock::time_point start =
+        requested >= 0 ? Clock::time_point(std::chrono::microseconds(requested)) : Clock::now();
+    m_startTimeUs = steadyUs(start);
     int32_t last = -1;
     int32_t offset = 0;
     while (!isInterruptionRequested()) {
@@ -153,7 +171,7 @@ TTimelineAudioPlayThread::TTimelineAudioPlayThread(TKClipMixer& mixer,
                                                    int32_t startFrame, int32_t endFrame,
                                                    std::vector<TKPreviewClip> clips,
                                                    float framePeriod, QObject* parent)
-    : QThread(parent), m_mixer(mixer), m_clock(clock), m_startFrame(startFrame),
+    : TKPreviewThread(parent), m_mixer(mixer), m_clock(clock), m_startFrame(startFrame),
       m_endFrame(endFrame), m_clips(std::move(clips)), m_period(framePeriod) {}
 
 bool TTimelineAudioPlayThread::waitReady(int milliseconds) {
@@ -166,17 +184,29 @@ std::vector<std::filesystem::path> TTimelineAudioPlayThread::openedFiles() const
 }
 
 void TTimelineAudioPlayThread::run() {
+    std::lock_guard running(m_running);
     std::vector<std::unique_ptr<TMCIMP3>> players;
-    std::map<int32_t, int32_t> holds; // frame -> frames
+    // Holds in the order the speeches registered them: frame and frames.
+    std::vector<std::pair<int32_t, int32_t>> holds;
     int32_t offset = 0;
+    std::map<TMCIMP3*, int64_t> scheduled; // player -> when it is heard
+    std::vector<TMCIMP3*> atStart;         // due at once, before the start is known
+    int64_t startUs = -1;
+    // When a frame is shown: its offset from the start frame plus the frames
+    // held so far, at the period.
+    auto frameTimeUs = [&](int32_t frame) {
+        return startUs + int64_t(std::nearbyint((frame - m_startFrame + m_heldFrames) *
+                                                double(m_period) * 1000));
+    };
 
     auto collect = [&] {
         const int32_t c = m_startFrame + offset;
         for (const TKPreviewClip& clip : m_clips) {
             if (c < clip.start - kPreviewLeadFrames || c >= clip.end)
                 continue;
-            const bool open = std::any_of(players.begin(), players.end(),
-                                          [&](const auto& p) { return p->fileName() == clip.file; });
+            const bool open = std::any_of(players.begin(), players.end(), [&](const auto& p) {
+                return p->fileName() == clip.file;
+            });
             if (open)
                 continue;
             auto player = std::make_unique<TMCIMP3>(m_mixer, clip.file);
@@ -186,10 +216,21 @@ void TTimelineAudioPlayThread::run() {
             } else {
                 if (clip.start < c)
                     player->seek(int64_t(std::nearbyint((c - clip.start) * 1000.0 / 30)));
-                player->play();
+                // Heard with frame c; before the run's start is fixed, with
+                // its first frame.
+                if (startUs < 0)
+                    atStart.push_back(player.get());
+                else
+                    player->playAt(frameTimeUs(c));
             }
             if (clip.speech && clip.pauseFrame < clip.start + clip.speechFrames) {
-                holds[clip.pauseFrame] += clip.speechFrames + clip.start - clip.end;
+                const int32_t frames = clip.speechFrames + clip.start - clip.end;
+                auto same = std::find_if(holds.begin(), holds.end(),
+                                         [&](const auto& h) { return h.first == clip.pauseFrame; });
+                if (same != holds.end())
+                    same->second += frames;
+                else
+                    holds.emplace_back(clip.pauseFrame, frames);
                 player->holdOwner = 1;
             }
             {
@@ -203,9 +244,25 @@ void TTimelineAudioPlayThread::run() {
     };
 
     collect();
+    // The run starts when what the mixer takes next is heard, so that the
+    // clips due at once sound with the first frame; the frame clock of a
+    // Play run starts then too. A clock that already runs (PlayPreview)
+    // keeps its own start.
+    Clock::time_point start;
+    if (m_followClock && m_clock) {
+        while (m_clock->startTimeUs() < 0 && !isInterruptionRequested())
+            sleepMs(1);
+        start = Clock::time_point(
+            std::chrono::microseconds(std::max<int64_t>(m_clock->startTimeUs(), 0)));
+    } else {
+        start = Clock::now() + std::chrono::microseconds(m_mixer.leadUs());
+    }
+    startUs = steadyUs(start);
+    m_startTimeUs = startUs;
+    for (TMCIMP3* p : atStart)
+        p->playAt(startUs);
     m_ready.release();
     sleepMs(1);
-    const Clock::time_point start = Clock::now();
     int32_t last = -1;
     while (!isInterruptionRequested()) {
         offset = offsetAt(start, m_period, m_heldFrames);
@@ -217,13 +274,19 @@ void TTimelineAudioPlayThread::run() {
                 if (m_clock)
                     m_clock->requestHold(frame, frames);
                 std::vector<TMCIMP3*> paused;
-                for (const auto& p : players)
-                    if (p->playing() && !p->paused() && !p->primed() && !p->holdOwner) {
+                std::vector<TMCIMP3*> late; // started ahead, not yet begun
+                for (const auto& p : players) {
+                    if (scheduled.count(p.get()) && p->waiting()) {
+                        p->pause();
+                        late.push_back(p.get());
+                    } else if (p->playing() && !p->paused() && !p->primed() && !p->holdOwner) {
                         p->pause();
                         paused.push_back(p.get());
                     }
-                const auto until = Clock::now() + std::chrono::milliseconds(int64_t(
-                                                       std::nearbyint(frames * double(m_period))));
+                }
+                const auto until =
+                    Clock::now() +
+                    std::chrono::milliseconds(int64_t(std::nearbyint(frames * double(m_period))));
                 while (Clock::now() < until && !isInterruptionRequested())
                     std::this_thread::sleep_for(std::min(
                         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()),
@@ -231,14 +294,27 @@ void TTimelineAudioPlayThread::run() {
                 for (TMCIMP3* p : paused)
                     p->play();
                 m_heldFrames += frames;
+                for (TMCIMP3* p : late) {
+                    int64_t& due = scheduled[p];
+                    due += int64_t(std::nearbyint(frames * double(m_period) * 1000));
+                    p->playAt(due);
+                }
                 frames = 0;
                 break; // one hold per pass
             }
+            // Primed clips are started a little ahead of their frame, timed
+            // so that their first sample is heard on it: the output's queue
+            // would otherwise make them late by its length.
+            const int64_t nowUs = steadyUs();
             for (const auto& p : players)
-                if (p->startFrame > 0 && current >= p->startFrame) {
-                    sleepMs(1);
-                    p->play();
-                    p->startFrame = 0;
+                if (p->startFrame > 0) {
+                    const int64_t due = frameTimeUs(p->startFrame);
+                    if (current >= p->startFrame || due - nowUs <= kScheduleAheadUs) {
+                        sleepMs(1);
+                        p->playAt(due);
+                        scheduled[p.get()] = due;
+                        p->startFrame = 0;
+                    }
                 }
             collect();
             last = offset;
@@ -273,19 +349,26 @@ void TKPreviewPlayback::startThreads(int32_t endFrame, bool preview) {
     m_clock = std::make_unique<TTimelineVideoPlayThread>(t.getPlayhead(), endFrame, m_period);
     connect(m_clock.get(), &TTimelineVideoPlayThread::frameDue, this,
             &TKPreviewPlayback::syncPlayhead, Qt::QueuedConnection);
-    connect(m_clock.get(), &TTimelineVideoPlayThread::runEnded, this,
-            &TKPreviewPlayback::onRunEnded, Qt::QueuedConnection);
+    // The end of a run that was stopped meanwhile must not end the next one.
+    const uint64_t run = ++m_run;
+    connect(
+        m_clock.get(), &TTimelineVideoPlayThread::runEnded, this,
+        [this, run](int end) {
+            if (run == m_run)
+                onRunEnded(end);
+        },
+        Qt::QueuedConnection);
     if (t.host().hearAudio()) {
         if (!m_mixer)
             m_mixer = std::make_unique<TKClipMixer>();
         m_mixer->start();
-        m_audio = std::make_unique<TTimelineAudioPlayThread>(*m_mixer, m_clock.get(),
-                                                              t.getPlayhead(), endFrame,
-                                                              collectPreviewClips(t), m_period);
+        m_audio = std::make_unique<TTimelineAudioPlayThread>(
+            *m_mixer, m_clock.get(), t.getPlayhead(), endFrame, collectPreviewClips(t), m_period);
     }
     if (preview) {
         m_clock->start();
         if (m_audio) {
+            m_audio->followClockStart();
             m_audio->start();
             m_audio->waitReady(4000);
         }
@@ -293,7 +376,8 @@ void TKPreviewPlayback::startThreads(int32_t endFrame, bool preview) {
         if (m_audio) {
             m_audio->start();
             // Playback starts anyway when the audio thread is late.
-            m_audio->waitReady(4000);
+            if (m_audio->waitReady(4000))
+                m_clock->setStartTimeUs(m_audio->startTimeUs());
         }
         m_clock->start();
         sleepMs(1);
@@ -301,11 +385,12 @@ void TKPreviewPlayback::startThreads(int32_t endFrame, bool preview) {
 }
 
 void TKPreviewPlayback::endThreads() {
-    for (QThread* thread :
-         {static_cast<QThread*>(m_clock.get()), static_cast<QThread*>(m_audio.get())})
+    ++m_run;
+    for (TKPreviewThread* thread : {static_cast<TKPreviewThread*>(m_clock.get()),
+                                    static_cast<TKPreviewThread*>(m_audio.get())})
         if (thread) {
             thread->requestInterruption();
-            thread->wait();
+            thread->join();
         }
     m_audio.reset();
     m_clock.reset();

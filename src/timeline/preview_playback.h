@@ -40,12 +40,28 @@ struct TKPreviewClip {
 // scene and event clips.
 std::vector<TKPreviewClip> collectPreviewClips(const TKTimeline& timeline);
 
+// A preview thread whose end its joiner sees: run() holds m_running while
+// it works and join() takes it after the wait, so everything the thread did
+// happens before what the joiner does next, also for a race checker that
+// cannot see into Qt's own wait.
+class TKPreviewThread : public QThread {
+public:
+    using QThread::QThread;
+    void join() {
+        wait();
+        std::lock_guard lock(m_running);
+    }
+
+protected:
+    std::mutex m_running;
+};
+
 // The frame clock of a preview run: counts frames at 30 per second from the
 // start frame, holds for the frames the audio thread asks, and ends at the
 // end frame or when asked to. Frames reach the UI thread through frameDue():
 // only the newest frame is kept, so a slow UI drops frames instead of
 // queueing them.
-class TTimelineVideoPlayThread : public QThread {
+class TTimelineVideoPlayThread : public TKPreviewThread {
     Q_OBJECT
 
 public:
@@ -55,6 +71,12 @@ public:
     int32_t startFrame() const { return m_startFrame; }
     int32_t endFrame() const { return m_endFrame; }
     int32_t heldFrames() const { return m_heldFrames.load(); }
+    // When the clock started counting (steady-clock microseconds); -1
+    // before it runs.
+    int64_t startTimeUs() const { return m_startTimeUs.load(); }
+    // Before start(): count from this time (steady-clock microseconds; it
+    // may lie ahead) instead of from the start of the thread.
+    void setStartTimeUs(int64_t us) { m_requestedStartUs = us; }
     // From the audio thread: hold the picture at frame for frames.
     void requestHold(int32_t frame, int32_t frames);
     // The space bar: the run ends at its end frame.
@@ -78,6 +100,8 @@ private:
     const int32_t m_endFrame;
     const float m_period;
     std::atomic<int32_t> m_heldFrames{0};
+    std::atomic<int64_t> m_startTimeUs{-1};
+    std::atomic<int64_t> m_requestedStartUs{-1};
     std::atomic<int32_t> m_latest{0};
     std::atomic<bool> m_pending{false};
     std::atomic<bool> m_stopRequested{false};
@@ -89,16 +113,21 @@ private:
 // start (primed, silent) or seeks into those already running, starts the
 // primed ones on their frame, and holds the clock while a speech runs past
 // the end of the object that speaks it, pausing the other sounds meanwhile.
-class TTimelineAudioPlayThread : public QThread {
+class TTimelineAudioPlayThread : public TKPreviewThread {
     Q_OBJECT
 
 public:
     TTimelineAudioPlayThread(TKClipMixer& mixer, TTimelineVideoPlayThread* clock,
-                             int32_t startFrame, int32_t endFrame,
-                             std::vector<TKPreviewClip> clips, float framePeriod,
-                             QObject* parent = nullptr);
+                             int32_t startFrame, int32_t endFrame, std::vector<TKPreviewClip> clips,
+                             float framePeriod, QObject* parent = nullptr);
     // Waits until the first clips are open; false after the timeout.
     bool waitReady(int milliseconds);
+    // When the run's first frame is shown and heard (steady-clock
+    // microseconds), known once ready: the clips due at once are started
+    // to sound then, which lies as far ahead as the sound output's queue.
+    int64_t startTimeUs() const { return m_startTimeUs.load(); }
+    // Before start(): take the start of the clock, which already runs.
+    void followClockStart() { m_followClock = true; }
     // Frames held so far (for tests).
     int32_t heldFrames() const { return m_heldFrames.load(); }
     // Files opened during the run, in order (for tests).
@@ -115,6 +144,8 @@ private:
     const std::vector<TKPreviewClip> m_clips;
     const float m_period;
     QSemaphore m_ready;
+    std::atomic<int64_t> m_startTimeUs{-1};
+    std::atomic<bool> m_followClock{false};
     std::atomic<int32_t> m_heldFrames{0};
     mutable std::mutex m_openedMutex;
     std::vector<std::filesystem::path> m_opened;
@@ -140,6 +171,8 @@ public:
     void spacePressed();
 
     TTimelineVideoPlayThread* clock() const { return m_clock.get(); }
+    // The run was started by playPreview(), not play().
+    bool previewRun() const { return m_previewRun; }
     TTimelineAudioPlayThread* audio() const { return m_audio.get(); }
     // Faster clocks and a mixer without a device, for tests.
     void setFramePeriodForTesting(float milliseconds) { m_period = milliseconds; }
@@ -159,6 +192,7 @@ private:
     TKTimeline& m_timeline;
     float m_period = kPreviewFramePeriod;
     bool m_previewRun = false;
+    uint64_t m_run = 0; // counts runs started and ended
     std::function<void()> m_onDone;
     std::unique_ptr<TKClipMixer> m_mixer;
     std::unique_ptr<TTimelineVideoPlayThread> m_clock;

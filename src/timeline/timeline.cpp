@@ -26,8 +26,7 @@ int32_t truncToFrame(double value) {
 
 } // namespace
 
-TKTimeline::TKTimeline(TKTimelineHost* host)
-    : m_host(host ? host : &m_defaultHost) {}
+TKTimeline::TKTimeline(TKTimelineHost* host) : m_host(host ? host : &m_defaultHost) {}
 
 TKTimeline::~TKTimeline() {
     m_playback.reset();

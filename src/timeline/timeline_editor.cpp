@@ -860,7 +860,8 @@ TKHoverInfo TKTimelineEditor::hover(int32_t x, int32_t y) const {
         info.pointer = TKTimelinePointer::Move;
         break;
     case kHitSceneEnd:
-        info.pointer = hit.index == 1 ? TKTimelinePointer::Move : TKTimelinePointer::HorizontalResize;
+        info.pointer =
+            hit.index == 1 ? TKTimelinePointer::Move : TKTimelinePointer::HorizontalResize;
         break;
     case kHitChange:
         if (!t.getChangesLocked())

@@ -96,7 +96,8 @@ public:
     TKHitResult hitTest(int32_t x, int32_t y) const;
     // A press; answers the popup menu a right press asks for (menuIndex()
     // names its item).
-    TKTimelineMenu mousePress(int32_t x, int32_t y, bool right, bool ctrl, bool doubleClick = false);
+    TKTimelineMenu mousePress(int32_t x, int32_t y, bool right, bool ctrl,
+                              bool doubleClick = false);
     void mouseMove(int32_t x, int32_t y, bool ctrl);
     void mouseRelease();
     // Hint and pointer for the point while no drag runs.

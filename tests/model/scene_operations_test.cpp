@@ -206,6 +206,72 @@ TEST_F(SceneOps, LinksFollowMergesAndStayAfterDeletes) {
     EXPECT_EQ(link(*linker, 2), (std::pair<std::string, std::string>{d, "2"}));
 }
 
+TEST_F(SceneOps, EachSceneOperationRepointsTheLinksItMoves) {
+    // A linking scene points at marks 2 and 3 (frames 20 and 30), the start
+    // and the end of scene S, and at mark 1 of scene T.
+    enum Op { kDuplicate, kDelete, kMerge, kSplit };
+    enum Who { kS, kT, kNew };
+    struct Link {
+        Who scene;
+        int mark;
+    };
+    struct Case {
+        Op op;
+        std::vector<Link> expected; // for (S,2) (S,3) (S,10000) (S,10001) (T,1)
+    };
+    const std::vector<Case> cases = {
+        {kDuplicate, {{kS, 2}, {kS, 3}, {kS, 10000}, {kS, 10001}, {kT, 1}}},
+        {kDelete, {{kS, 2}, {kS, 3}, {kS, 10000}, {kS, 10001}, {kT, 1}}},
+        // Merged after T's two marks: S's marks become T's 3, 4 and 5.
+        {kMerge, {{kT, 4}, {kT, 5}, {kS, 10000}, {kT, 10001}, {kT, 1}}},
+        // Split at frame 25: mark 3 and the end go to the new scene.
+        {kSplit, {{kS, 2}, {kNew, 3}, {kS, 10000}, {kNew, 10001}, {kT, 1}}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        project = test::makeProject(dir / ("links" + std::to_string(run++)));
+        TKSlide* t = scene("T");
+        TKSlide* s = scene("S");
+        TKSlide* linker = scene("L");
+        t->setLength(50);
+        t->marks().addMark("t1", 10);
+        t->marks().addMark("t2", 20);
+        s->setLength(100);
+        for (int i = 1; i <= 3; ++i)
+            s->marks().addMark("s", 10.0 * i);
+        const int sn = s->number();
+        for (int mark : {2, 3, 10000, 10001})
+            linkMark(*linker, linker->marks().getCount() * 5 + 5, sn, mark);
+        linkMark(*linker, 25, t->number(), 1);
+
+        TKSlide* fresh = nullptr;
+        switch (c.op) {
+        case kDuplicate:
+            ASSERT_NE(s->duplicate(*project), nullptr);
+            break;
+        case kDelete:
+            deleteSlideFromProject(*project, *s);
+            break;
+        case kMerge:
+            ASSERT_TRUE(mergeScenes(*project, *t, {s}));
+            break;
+        case kSplit:
+            s->setCurrentFrame(25);
+            fresh = s->splitAtPlayhead();
+            ASSERT_NE(fresh, nullptr);
+            break;
+        }
+        ASSERT_EQ(int(c.expected.size()), linker->marks().getCount());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const Link& e = c.expected[i];
+            const int number = e.scene == kS ? sn : e.scene == kT ? t->number() : fresh->number();
+            EXPECT_EQ(link(*linker, int(i)), (std::pair<std::string, std::string>{
+                                                 std::to_string(number), std::to_string(e.mark)}))
+                << "operation " << c.op << ", link " << i;
+        }
+    }
+}
+
 TEST_F(SceneOps, MergingScenesOfOtherSizesIsRefused) {
     TKSlide* a = scene("A");
     TKSlide* b = scene("B");

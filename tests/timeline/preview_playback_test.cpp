@@ -21,7 +21,8 @@ QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "sc_timeline_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
     return *app;
 }
 
@@ -38,7 +39,8 @@ template <class F> bool spinUntil(F done, int milliseconds = 5000) {
 }
 
 void writeTone(const std::filesystem::path& file, double seconds, double level) {
-    test::writeMp3(file, test::tone(440, TKClipMixer::kRate, size_t(seconds * TKClipMixer::kRate), level),
+    test::writeMp3(file,
+                   test::tone(440, TKClipMixer::kRate, size_t(seconds * TKClipMixer::kRate), level),
                    TKClipMixer::kRate, 1, 64);
 }
 
@@ -118,6 +120,40 @@ TEST(ClipMixer, SumsThePlayingClipsAtTheirVolumes) {
     EXPECT_EQ(peak(out), 0);
 }
 
+// The first sample above a quarter of the tone's level; -1 when none.
+int onset(const std::vector<int16_t>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(int(samples[i])) > 2000)
+            return int(i);
+    return -1;
+}
+
+TEST(ClipMixer, StartsAClipOnTheSampleOfItsTimeWithoutTheCodecDelay) {
+    test::TempDir dir;
+    writeTone(dir / "a.mp3", 0.5, 0.3);
+    TKClipMixer mixer(createNullAudioOutput(false));
+    TMCIMP3 now(mixer, dir / "a.mp3");
+    std::vector<int16_t> out(3000);
+    now.play();
+    mixer.mix(out.data(), out.size());
+    EXPECT_GE(onset(out), 0);
+    EXPECT_LE(onset(out), 4) << "the encoder's leading silence is dropped";
+    now.stop();
+
+    // Heard at the stream's sample 7,300: 1,300 into the second buffer from now.
+    TMCIMP3 later(mixer, dir / "a.mp3");
+    later.prime();
+    later.playAt(mixer.sampleTimeUs(7300));
+    EXPECT_TRUE(later.waiting());
+    mixer.mix(out.data(), out.size());
+    EXPECT_EQ(onset(out), -1);
+    EXPECT_TRUE(later.waiting()) << "not due in this buffer";
+    std::vector<int16_t> third(3000);
+    mixer.mix(third.data(), third.size());
+    EXPECT_FALSE(later.waiting());
+    EXPECT_NEAR(onset(third), 1300, 4);
+}
+
 // ---- The clips a run plays ---------------------------------------------------------------
 
 class Speaker : public TKBase, public TKSpeechObject {
@@ -150,6 +186,43 @@ TEST(PreviewClips, SpeechStartsAfterTheInTransitionAndKnowsItsPause) {
     EXPECT_TRUE(clips[0].speech);
     EXPECT_EQ(clips[0].pauseFrame, 68);
     EXPECT_EQ(clips[0].speechFrames, 90);
+}
+
+// A character whose speech track holds one clip.
+class SpeakingCharacter : public TKTimelineCharacter {
+public:
+    bool isShown() const override { return shown; }
+    int32_t getLastFrame() const override { return 90; }
+    void selectAllItems() override {}
+    void deselectAllItems() override {}
+    bool hasMultipleSelection() const override { return false; }
+    void moveSelectedItems(int32_t) override {}
+    void shiftItemsFrom(int32_t, int32_t) override {}
+    void deleteFrameRange(int32_t, int32_t) override {}
+    void storeItemRanges() override {}
+    void restoreItemRanges() override {}
+    void mapItemStarts(const std::function<int32_t(int32_t)>&) override {}
+    bool itemsInOrder() const override { return true; }
+    std::vector<int32_t> unselectedItemEdges() const override { return {}; }
+    std::vector<SpeechClip> speechClips() const override { return {{30, 90, "/clips/hello.mp3"}}; }
+    bool shown = true;
+};
+
+TEST(PreviewClips, AShownCharactersSpeechPlaysToo) {
+    TKTimeline timeline;
+    FakeScene scene(timeline);
+    scene.bind();
+    SpeakingCharacter character;
+    timeline.setCharacter(&character);
+    std::vector<TKPreviewClip> clips = collectPreviewClips(timeline);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].start, 30);
+    EXPECT_EQ(clips[0].end, 90);
+    EXPECT_EQ(clips[0].file, "/clips/hello.mp3");
+    EXPECT_FALSE(clips[0].speech) << "the character's speech never holds the clock";
+    character.shown = false;
+    EXPECT_TRUE(collectPreviewClips(timeline).empty());
+    timeline.setCharacter(nullptr);
 }
 
 // ---- Runs -----------------------------------------------------------------------------------
@@ -214,6 +287,28 @@ TEST(PreviewPlayback, StopPreviewPutsThePlayheadBack) {
     EXPECT_EQ(run.timeline.getPlayhead(), 50);
 }
 
+TEST(PreviewPlayback, TurningHearAudioDuringARunChangesNoThreadStopEnds) {
+    for (bool hear : {false, true}) {
+        PreviewRun run;
+        run.host.setHearAudio(hear);
+        run.timeline.playback().setMixer(std::make_unique<TKClipMixer>(createNullAudioOutput()));
+        run.timeline.playback().setFramePeriodForTesting(33.333332f);
+        run.timeline.play(390);
+        EXPECT_EQ(run.timeline.playback().audio() != nullptr, hear);
+        if (hear) {
+            // The picture starts when the first sounds are heard.
+            TTimelineVideoPlayThread* clock = run.timeline.playback().clock();
+            ASSERT_TRUE(spinUntil([&] { return clock->startTimeUs() >= 0; }));
+            EXPECT_EQ(clock->startTimeUs(), run.timeline.playback().audio()->startTimeUs());
+        }
+        run.host.setHearAudio(!hear);
+        run.timeline.stop();
+        EXPECT_FALSE(run.timeline.playing());
+        EXPECT_EQ(run.timeline.playback().clock(), nullptr);
+        EXPECT_EQ(run.timeline.playback().audio(), nullptr);
+    }
+}
+
 TEST(PreviewPlayback, LongSpeechHoldsTheClockAndOpensEachFileOnce) {
     application();
     test::TempDir dir;
@@ -232,9 +327,14 @@ TEST(PreviewPlayback, LongSpeechHoldsTheClockAndOpensEachFileOnce) {
     TTimelineAudioPlayThread audio(mixer, &clock, 1, 100, clips, 2.0f);
     audio.start();
     ASSERT_TRUE(audio.waitReady(4000));
+    // Both count from the time the first sounds are heard.
+    ASSERT_GT(audio.startTimeUs(), 0);
+    clock.setStartTimeUs(audio.startTimeUs());
     clock.start();
     ASSERT_TRUE(audio.wait(10000));
     ASSERT_TRUE(clock.wait(10000));
+    audio.join();
+    clock.join();
     EXPECT_EQ(audio.heldFrames(), 30);
     EXPECT_EQ(clock.heldFrames(), 30);
     const auto opened = audio.openedFiles();

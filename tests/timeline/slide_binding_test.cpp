@@ -2,6 +2,7 @@
 // A real scene bound to the real timeline controller.
 #include "../model/slide_test_support.h"
 #include "common/frame_store.h"
+#include "model/key_strokes_collection.h"
 #include "model/timeline_marks.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_editor.h"
@@ -127,6 +128,52 @@ TEST(SlideBinding, DeleteRangeThroughTheTimelineMovesItsPlayhead) {
     EXPECT_EQ(timeline.getPlayhead(), 9);
     EXPECT_EQ(slide.layers().getItem(0)->startFrame(), 39);
     EXPECT_EQ(timeline.sceneLength(), 289);
+}
+
+// Deleting and inserting time as the timeline then shows the scene: the
+// objects, the key strokes and the audio clips stay in step.
+TEST(SlideBinding, TimeEditsKeepObjectsKeystrokesAndClipsInStep) {
+    struct Span {
+        int32_t start, end;
+        bool operator==(const Span&) const = default;
+    };
+    struct Case {
+        const char* what;
+        bool insert;
+        int32_t a, b;            // the range deleted, or the frame and the count inserted
+        std::vector<Span> items; // two shapes, the key strokes, the clip
+        int32_t playhead;
+    };
+    const std::vector<Case> cases = {
+        {"delete 10..20", false, 10, 20, {{5, 9}, {14, 29}, {10, 19}, {39, 79}}, 9},
+        {"delete the one frame 10", false, 10, 10, {{5, 14}, {24, 39}, {11, 29}, {49, 89}}, 9},
+        {"insert 30 at 20", true, 20, 30, {{5, 15}, {55, 70}, {12, 30}, {80, 120}}, 42},
+        {"insert 30 at 12", true, 12, 30, {{5, 15}, {55, 70}, {42, 60}, {80, 120}}, 42},
+    };
+    for (const Case& c : cases) {
+        TestOwner owner;
+        owner.sceneSeconds = 10;
+        TKSlide slide(owner);
+        addShape(slide, 5, 15);
+        addShape(slide, 25, 40, 2);
+        slide.keystrokes().add()->setFrames(12, 30);
+        slide.addAudioClip(createSceneClip(slide))->setFrames(50, 90);
+        slide.setCurrentFrame(42);
+        TKTimeline timeline;
+        slide.attachTimeline(timeline);
+        if (c.insert) {
+            ASSERT_TRUE(slide.insertTime(c.a, c.b, true)) << c.what;
+            slide.notifyTimelineChanged();
+        } else {
+            timeline.events().onDeleteRange(c.a, c.b);
+        }
+        std::vector<Span> shown;
+        for (const TObjectData& d : timeline.readItems())
+            if (!d.skip)
+                shown.push_back({d.startFrame, d.endFrame});
+        EXPECT_EQ(shown, c.items) << c.what;
+        EXPECT_EQ(timeline.getPlayhead(), c.playhead) << c.what;
+    }
 }
 
 } // namespace

@@ -40,7 +40,7 @@ struct Fixture {
 
 TEST(TimelineEditor, HitTestNamesWhatLiesUnderThePoint) {
     Fixture f;
-    f.scene.addBar(11, 60);  // x 20..120 at zoom 2
+    f.scene.addBar(11, 60); // x 20..120 at zoom 2
     f.scene.addBar(100, 150, 1, true);
     f.scene.marks.addMark("m", 200); // x 398
     f.bind();
@@ -52,16 +52,16 @@ TEST(TimelineEditor, HitTestNamesWhatLiesUnderThePoint) {
     };
     const std::vector<Case> cases = {
         {500, 10, kHitRuler, 0},
-        {10, 5, kHitInsertTag, 0},        // right of the handle at frame 1
-        {398, 28, kHitMark, 0},           // on the mark, below the ruler
-        {160, 200, kHitSelectionEnd, 0},  // column (80 - 0) x 2
-        {60, y, kHitBar, 0},              // inside bar 0
-        {119, y, kHitBarRight, 0},        // its right edge
-        {21, y, kHitBarLeft, 0},          // its left edge
-        {250, y, kHitBar, 1},             // the locked bar
-        {700, 300, kHitNone, 0},          // empty object area
-        {610, 200, kHitSceneEnd, 0},      // right of the end column 600
-        {100, 32, kHitSceneEnd, 1},       // the only change, not locked
+        {10, 5, kHitInsertTag, 0},       // right of the handle at frame 1
+        {398, 28, kHitMark, 0},          // on the mark, below the ruler
+        {160, 200, kHitSelectionEnd, 0}, // column (80 - 0) x 2
+        {60, y, kHitBar, 0},             // inside bar 0
+        {119, y, kHitBarRight, 0},       // its right edge
+        {21, y, kHitBarLeft, 0},         // its left edge
+        {250, y, kHitBar, 1},            // the locked bar
+        {700, 300, kHitNone, 0},         // empty object area
+        {610, 200, kHitSceneEnd, 0},     // right of the end column 600
+        {100, 32, kHitSceneEnd, 1},      // the only change, not locked
     };
     for (const Case& c : cases) {
         const TKHitResult hit = f.editor.hitTest(c.x, c.y);
@@ -250,6 +250,38 @@ TEST(TimelineEditor, TheRubberBandStaysBelowTheTracks) {
 // Random presses and drags over bars, edges, marks and points; after each
 // release the ordering rules hold, and the undo snapshot of a bar drag puts
 // the bars back where they were at the press.
+TEST(TimelineEditor, AKeystrokeGroupStaysInsideItsRecordedChange) {
+    // Changes start at 1, 100 and 200; the group 120..150 lies in the second.
+    struct Case {
+        const char* what;
+        int32_t pressX; // 0 bar middle, 1 left edge, 2 right edge
+        int32_t toX;
+        int32_t start, end;
+    };
+    const std::vector<Case> cases = {
+        {"moved left past the change start", 0, 268 - 120, 100, 130},
+        {"moved right past the next change", 0, 268 + 160, 169, 199},
+        {"moved inside the change", 0, 268 + 20, 130, 160},
+        {"left edge pulled before the change", 1, 98, 100, 150},
+        {"right edge pulled into the next change", 2, 520, 120, 199},
+        {"right edge inside the change", 2, 360, 120, 180},
+    };
+    for (const Case& c : cases) {
+        Fixture f(300, {1.0, 100.0, 200.0});
+        const int index = f.scene.addBar(120, 150);
+        f.scene.items[size_t(index)].isKeystroke = 1;
+        f.scene.items[size_t(index)].kind = 13;
+        f.bind();
+        f.timeline.setMagnet(false);
+        const PixelRect bar = f.editor.getItemRect(index, true);
+        const int32_t y = (bar.top + bar.bottom) / 2;
+        const int32_t x = c.pressX == 0 ? 268 : c.pressX == 1 ? bar.left + 1 : bar.right - 1;
+        f.drag(x, y, {{c.toX, y}});
+        EXPECT_EQ(f.scene.items[0].startFrame, c.start) << c.what;
+        EXPECT_EQ(f.scene.items[0].endFrame, c.end) << c.what;
+    }
+}
+
 TEST(TimelineEditor, RandomDragsKeepEveryOrderingRule) {
     Fixture f(600);
     std::mt19937 random(20240611);
@@ -263,7 +295,9 @@ TEST(TimelineEditor, RandomDragsKeepEveryOrderingRule) {
     test::addPoint(f.scene.points, 100, 10);
     test::addPoint(f.scene.points, 300, 20);
     f.bind();
-    auto between = [&](int32_t lo, int32_t hi) { return lo + int32_t(random() % uint32_t(hi - lo + 1)); };
+    auto between = [&](int32_t lo, int32_t hi) {
+        return lo + int32_t(random() % uint32_t(hi - lo + 1));
+    };
 
     for (int step = 0; step < 400; ++step) {
         int32_t x = 0;
@@ -297,11 +331,13 @@ TEST(TimelineEditor, RandomDragsKeepEveryOrderingRule) {
             ASSERT_GE(d.endFrame - d.startFrame, 20) << step;
             ASSERT_GE(d.row, 1) << step;
             for (size_t b = a + 1; b < f.scene.items.size(); ++b)
-                ASSERT_FALSE(TKTimeline::barsMeet(d, f.scene.items[b])) << step << ": " << a << "/" << b;
+                ASSERT_FALSE(TKTimeline::barsMeet(d, f.scene.items[b]))
+                    << step << ": " << a << "/" << b;
         }
         ASSERT_EQ(f.scene.items[3].startFrame, 166) << "the locked bar never moves";
         for (int m = 1; m < f.scene.marks.getCount(); ++m)
-            ASSERT_GE(f.scene.marks.getMark(m)->getFrame() - f.scene.marks.getMark(m - 1)->getFrame(), 5)
+            ASSERT_GE(
+                f.scene.marks.getMark(m)->getFrame() - f.scene.marks.getMark(m - 1)->getFrame(), 5)
                 << step;
         for (int p = 0; p < f.scene.points.count(); ++p) {
             const TKTransformationPoint* point = f.scene.points.getItem(p);

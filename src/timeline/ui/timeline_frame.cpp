@@ -394,6 +394,9 @@ TKTimelineFrame::TKTimelineFrame(QWidget* parent)
     : QWidget(parent), m_host(std::make_unique<Host>(*this)), m_editor(m_timeline) {
     m_timeline.setHost(m_host.get());
     m_timeline.setView(this);
+    // A Play run holds the keyboard: the space bar ends it, and a click
+    // anywhere or another application coming to the front stops it.
+    qApp->installEventFilter(this);
     setMinimumHeight(kToolbarHeight);
     setFocusPolicy(Qt::ClickFocus);
 
@@ -606,6 +609,27 @@ void TKTimelineFrame::buildBottomBar(QWidget* bar) {
 }
 
 bool TKTimelineFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (m_timeline.playing() && m_timeline.active() && !m_timeline.playback().previewRun()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+                m_timeline.playback().spacePressed();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The press only stops the run, also on the Play button, which
+            // would otherwise start a new one.
+            m_timeline.stop();
+            return true;
+        case QEvent::ApplicationDeactivate:
+            m_timeline.stop();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_timePanel && event->type() == QEvent::MouseButtonPress) {
         m_timeline.playSelectedObject();
         return true;
@@ -613,14 +637,16 @@ bool TKTimelineFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_hearAudio && event->type() == QEvent::MouseButtonPress) {
         TKTimelineHost& host = m_timeline.host();
         host.setHearAudio(!host.hearAudio());
-        m_hearAudio->setPixmap(QPixmap::fromImage(toolbarGlyph(host.hearAudio() ? "audio" : "mute")));
+        m_hearAudio->setPixmap(
+            QPixmap::fromImage(toolbarGlyph(host.hearAudio() ? "audio" : "mute")));
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void TKTimelineFrame::keyPressEvent(QKeyEvent* event) {
-    // The space bar ends a preview run at its end frame.
+    // The space bar ends a preview run at its end frame (a Play run is
+    // ended by the application-wide filter already).
     if (event->key() == Qt::Key_Space && m_timeline.playing()) {
         m_timeline.playback().spacePressed();
         return;
@@ -711,8 +737,8 @@ void TKTimelineFrame::toolbarChanged() {
     const int32_t playhead = t.active() ? std::max(t.getPlayhead(), 1) : 1;
     m_playheadButton->setCaption(QString::fromStdString(formatFrameTime(playhead - 1)));
     const int state = t.dragState();
-    m_selectionPanel->setVisible((state == 0 || state == kHitSelectionEnd) && t.getSelStart() >= 0 &&
-                                 t.getSelEnd() > t.getSelStart());
+    m_selectionPanel->setVisible((state == 0 || state == kHitSelectionEnd) &&
+                                 t.getSelStart() >= 0 && t.getSelEnd() > t.getSelStart());
     const TKTimelineMarks* marks = t.marks();
     const bool markSelected = marks && !t.playing() && marks->selected() >= 0;
     if (markSelected) {
@@ -745,8 +771,9 @@ void TKTimelineFrame::updateTimePanel() {
             if (!d.skip && d.selected)
                 selected.push_back(d);
     const TKCursors* cursors = t.cursors();
-    const TKCursorGroup* motion =
-        cursors && cursors->selectedGroup() >= 0 ? cursors->getGroup(cursors->selectedGroup()) : nullptr;
+    const TKCursorGroup* motion = cursors && cursors->selectedGroup() >= 0
+                                      ? cursors->getGroup(cursors->selectedGroup())
+                                      : nullptr;
     if (!t.active()) {
         duration = -1;
     } else if (t.getSelStart() >= 0) {
@@ -782,7 +809,8 @@ void TKTimelineFrame::updateTimePanel() {
         m_transitionIn->hide();
         m_transitionOut->hide();
     }
-    const QString text = duration < 0 ? QString() : QString::fromStdString(formatFrameTime(duration));
+    const QString text =
+        duration < 0 ? QString() : QString::fromStdString(formatFrameTime(duration));
     if (text != m_timePanel->text())
         m_timePanel->setText(text);
 }
