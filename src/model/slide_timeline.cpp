@@ -707,8 +707,10 @@ bool TKSlide::insertTime(int32_t at, int32_t count, bool keepCharacter) {
                 m_frames->setFrameTime(i, m_frames->getFrameTime(i) + count);
         }
     } else {
-        // The last change shows count frames longer.
-        m_frames->setLength(clampFrame(int64_t(length) + count));
+        // The last change shows longer by one frame less than the count: the
+        // frame at the insertion point is part of the inserted time, which
+        // is what the cursor stretches count on. Zero frames change nothing.
+        m_frames->setLength(clampFrame(int64_t(length) + std::max(count - 1, 0)));
     }
     m_frames->clearFrameTable();
 

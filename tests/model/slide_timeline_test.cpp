@@ -171,17 +171,19 @@ TEST(SlideTimeline, InsertTimeMovesEverythingTimedAfterTheFrame) {
     EXPECT_EQ(slide.audioItems()[1]->startFrame(), 10);
 }
 
-TEST(SlideTimeline, InsertTimeAtTheLastChangeLengthensTheSceneByTheCount) {
+TEST(SlideTimeline, InsertTimeAtTheLastChangeLengthensTheSceneByOneLessThanTheCount) {
     TestOwner owner;
     TKSlide slide(owner);
     setChanges(slide, {1, 100, 200}, 300);
     ASSERT_TRUE(slide.insertTime(200, 30, true));
-    EXPECT_EQ(slide.frames().getLength(), 330);
+    EXPECT_EQ(slide.frames().getLength(), 329);
     EXPECT_EQ(slide.frames().getFrameStart(2), 200);
+    ASSERT_TRUE(slide.insertTime(250, 0, true));
+    EXPECT_EQ(slide.frames().getLength(), 329);
     EXPECT_FALSE(slide.insertTime(-1, 5, true));
-    EXPECT_FALSE(slide.insertTime(331, 5, true));
+    EXPECT_FALSE(slide.insertTime(330, 5, true));
     EXPECT_FALSE(slide.insertTime(10, -5, true));
-    EXPECT_EQ(slide.frames().getLength(), 330);
+    EXPECT_EQ(slide.frames().getLength(), 329);
 }
 
 TEST(SlideTimeline, RowsFollowTheOverlapsOfStartsAndEnds) {
