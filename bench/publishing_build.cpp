@@ -8,6 +8,7 @@
 #include "common/common_unit.h"
 #include "common/frame_store.h"
 #include "common/zlib_block.h"
+#include "flash/bitmap_batch.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
 #include "publishing/movie_build.h"
@@ -149,5 +150,33 @@ void BM_Zlib9OfTheSameMovie(benchmark::State& state) {
     state.counters["bytes"] = double(body.size());
 }
 BENCHMARK(BM_Zlib9OfTheSameMovie)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same level-9 stream made in pieces on several threads, as large
+// bitmaps are: what the final compression of the movie would take that way.
+void BM_Zlib9InPiecesOfTheSameMovie(benchmark::State& state) {
+    Project& p = sample();
+    sc::buildMovieForExport(*p.project, nullptr);
+    std::vector<uint8_t> file = readAll(p.dir / "bench.swf");
+    if (file.size() < 8 || file[0] != 'C') {
+        state.SkipWithError("the movie is not compressed");
+        return;
+    }
+    uint32_t length = 0;
+    std::memcpy(&length, file.data() + 4, 4);
+    std::vector<uint8_t> body(length - 8);
+    if (!sc::zlibInflateExact(file.data() + 8, file.size() - 8, body.data(), body.size())) {
+        state.SkipWithError("the movie does not inflate");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> z = sc::zlibCompressBestInPieces(body.data(), body.size());
+        bytes = z.size();
+        benchmark::DoNotOptimize(z.data());
+    }
+    state.counters["compressed"] = double(bytes);
+    state.counters["whole"] = double(file.size() - 8);
+}
+BENCHMARK(BM_Zlib9InPiecesOfTheSameMovie)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -85,66 +86,35 @@ int64_t contentCap(const TKFrameRecord& rec) {
 
 } // namespace
 
-// One deflate state reused for every block: zlib's default level, the same
-// stream layout as a one-call compress.
+// One compressor reused for every block that is compressed in one piece, at
+// zlib's default level. libdeflate writes the same zlib stream format about
+// twice as fast as zlib at that level, which matters for the recorder's
+// changed-rectangle blocks, compressed while frames keep coming.
 struct TKFMFile::Deflater {
-    z_stream zs{};
-    bool ready = false;
-    bool failed = false;
+    libdeflate_compressor* compressor = nullptr;
 
     ~Deflater() {
-        if (ready)
-            deflateEnd(&zs);
+        if (compressor)
+            libdeflate_free_compressor(compressor);
     }
 
-    // Prepares `out` to receive the block of `contentSize` bytes: R, then room
-    // for Z and the whole stream.
-    bool begin(std::vector<uint8_t>& out, int64_t contentSize) {
-        if (!ready) {
-            if (deflateInit(&zs, kZlibDefaultLevel) != Z_OK)
-                return false;
-            ready = true;
-        } else if (deflateReset(&zs) != Z_OK) {
-            return false;
-        }
-        failed = false;
-        const uLong bound = deflateBound(&zs, uLong(contentSize));
-        const size_t need = size_t(kBlockHeaderBytes) + bound;
-        if (out.size() < need)
-            out.resize(need);
-        putLE32(out.data(), int32_t(contentSize));
-        zs.next_out = out.data() + kBlockHeaderBytes;
-        zs.avail_out = uInt(std::min<uLong>(bound, UINT_MAX));
-        return true;
-    }
-
-    void feed(const uint8_t* data, size_t size) {
-        while (size > 0 && !failed) {
-            const uInt chunk = uInt(std::min<size_t>(size, UINT_MAX / 2));
-            zs.next_in = const_cast<Bytef*>(data);
-            zs.avail_in = chunk;
-            while (zs.avail_in > 0 && !failed) {
-                const int rc = deflate(&zs, Z_NO_FLUSH);
-                failed = rc != Z_OK || (zs.avail_in > 0 && zs.avail_out == 0);
-            }
-            data += chunk;
-            size -= chunk;
-        }
-    }
-
-    // Ends the stream and writes Z; answers the block's size (Z + 8), or -1.
-    int64_t finish(std::vector<uint8_t>& out) {
-        if (failed)
+    // Writes R, Z and the zlib stream of `size` content bytes into `out`;
+    // answers the block's size (Z + 8), or -1.
+    int64_t compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+        if (!compressor)
+            compressor = libdeflate_alloc_compressor(kZlibDefaultLevel);
+        if (!compressor || size > size_t(INT32_MAX))
             return -1;
-        zs.next_in = nullptr;
-        zs.avail_in = 0;
-        if (deflate(&zs, Z_FINISH) != Z_STREAM_END)
+        const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+        if (out.size() < size_t(kBlockHeaderBytes) + bound)
+            out.resize(size_t(kBlockHeaderBytes) + bound);
+        const size_t z =
+            libdeflate_zlib_compress(compressor, data, size, out.data() + kBlockHeaderBytes, bound);
+        if (z == 0 || z > size_t(INT32_MAX - kBlockHeaderBytes))
             return -1;
-        const int64_t z = int64_t(zs.total_out);
-        if (z > INT32_MAX - kBlockHeaderBytes)
-            return -1;
+        putLE32(out.data(), int32_t(size));
         putLE32(out.data() + 4, int32_t(z));
-        return z + kBlockHeaderBytes;
+        return int64_t(z) + kBlockHeaderBytes;
     }
 };
 
@@ -171,6 +141,14 @@ struct TKFMFile::KeyBands {
     // A cut costs stream bytes and decoding time for every row; a band that
     // stopped changing is put back together after this many key pictures.
     static constexpr int kJoinAfterUnchangedKeys = 2;
+    // A band unchanged for this many key pictures is likely to stay as it is
+    // (the desktop around the window being worked in), and its bytes are
+    // copied into every key block from then on. It is deflated once more at
+    // zlib's best level, which roughly halves screen text; one band a key
+    // picture, so that the extra time is spread over the take.
+    static constexpr int kBestAfterUnchangedKeys = 3;
+    static constexpr int kBestBandsPerKey = 1;
+    static constexpr int kFastLevel = 3;
 
     struct Piece {
         int64_t begin = 0, end = 0; // content bytes
@@ -183,6 +161,8 @@ struct TKFMFile::KeyBands {
         // Key pictures in a row, up to this one, in which the band kept its
         // pixels.
         int unchangedKeys = 0;
+        // Every piece was deflated at the best level.
+        bool best = false;
         std::vector<Piece> pieces;
         std::vector<uint8_t> bytes;
     };
@@ -192,9 +172,85 @@ struct TKFMFile::KeyBands {
         int64_t left = 0, right = 0;
     };
 
-    z_stream zs{};
-    bool deflateReady = false;
-    int64_t historyEnd = -1; // content offset up to which zs holds the history
+    // A raw deflate stream at one level whose history follows the content.
+    struct PieceDeflater {
+        explicit PieceDeflater(int l) : level(l) {}
+        ~PieceDeflater() {
+            if (ready)
+                deflateEnd(&zs);
+        }
+        PieceDeflater(const PieceDeflater&) = delete;
+        PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+        int level;
+        z_stream zs{};
+        bool ready = false;
+        int64_t historyEnd = -1; // content offset up to which zs holds the history
+
+        // Brings the compressor's history up to content offset `at`.
+        bool historyTo(const uint8_t* content, int64_t at) {
+            if (!ready) {
+                if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                    return false;
+                ready = true;
+                historyEnd = -1;
+            }
+            if (historyEnd == at)
+                return true;
+            // After a sync flush a raw deflate stream takes more history as a
+            // dictionary; a gap longer than the window starts afresh.
+            if (historyEnd < 0 || historyEnd > at || at - historyEnd >= kHistory) {
+                if (deflateReset(&zs) != Z_OK)
+                    return false;
+                const int64_t n = std::min(at, kHistory);
+                if (n > 0 && deflateSetDictionary(&zs, content + at - n, uInt(n)) != Z_OK)
+                    return false;
+            } else if (deflateSetDictionary(&zs, content + historyEnd, uInt(at - historyEnd)) !=
+                       Z_OK) {
+                return false;
+            }
+            historyEnd = at;
+            return true;
+        }
+
+        // Deflates content piece p, ending with a sync flush, onto `out`.
+        bool deflatePiece(const uint8_t* content, Piece& p, std::vector<uint8_t>& out) {
+            if (!historyTo(content, p.begin))
+                return false;
+            const size_t size = size_t(p.end - p.begin);
+            p.at = out.size();
+            zs.next_in = const_cast<Bytef*>(content + p.begin);
+            zs.avail_in = uInt(size);
+            size_t used = out.size();
+            out.resize(used + deflateBound(&zs, uLong(size)) + 64);
+            for (;;) {
+                zs.next_out = out.data() + used;
+                zs.avail_out = uInt(out.size() - used);
+                const int rc = deflate(&zs, Z_SYNC_FLUSH);
+                used = out.size() - zs.avail_out;
+                if (rc != Z_OK && rc != Z_BUF_ERROR)
+                    return false;
+                if (zs.avail_out > 0)
+                    break; // the flush is complete
+                out.resize(out.size() * 2);
+            }
+            if (zs.avail_in != 0)
+                return false;
+            out.resize(used);
+            p.size = used - p.at;
+            p.adler = uint32_t(adler32(1, content + p.begin, uInt(size)));
+            historyEnd = p.end;
+            return true;
+        }
+    };
+
+    // Pieces whose pixels changed since the last key picture are deflated
+    // quickly: while a window keeps changing they are made again for every
+    // key picture, and those that stop changing are made again at the best
+    // level soon after. Other pieces are deflated at the default level.
+    PieceDeflater fast{kFastLevel};
+    PieceDeflater normal{kZlibDefaultLevel};
+    PieceDeflater best{Z_BEST_COMPRESSION};
     z_stream check{};
     bool inflateReady = false;
     int64_t checkEnd = -1; // content offset up to which check's window holds the content
@@ -205,8 +261,6 @@ struct TKFMFile::KeyBands {
     std::vector<uint8_t> scratch;
 
     ~KeyBands() {
-        if (deflateReady)
-            deflateEnd(&zs);
         if (inflateReady)
             inflateEnd(&check);
     }
@@ -246,62 +300,6 @@ struct TKFMFile::KeyBands {
                 return true;
         }
         return false;
-    }
-
-    // Brings the compressor's history up to content offset `at`.
-    bool historyTo(const uint8_t* content, int64_t at) {
-        if (!deflateReady) {
-            if (deflateInit2(&zs, kZlibDefaultLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
-                Z_OK)
-                return false;
-            deflateReady = true;
-            historyEnd = -1;
-        }
-        if (historyEnd == at)
-            return true;
-        // After a sync flush a raw deflate stream takes more history as a
-        // dictionary; a gap longer than the window starts afresh.
-        if (historyEnd < 0 || historyEnd > at || at - historyEnd >= kHistory) {
-            if (deflateReset(&zs) != Z_OK)
-                return false;
-            const int64_t n = std::min(at, kHistory);
-            if (n > 0 && deflateSetDictionary(&zs, content + at - n, uInt(n)) != Z_OK)
-                return false;
-        } else if (deflateSetDictionary(&zs, content + historyEnd, uInt(at - historyEnd)) != Z_OK) {
-            return false;
-        }
-        historyEnd = at;
-        return true;
-    }
-
-    // Deflates content piece p, ending with a sync flush, onto `out`.
-    bool deflatePiece(const uint8_t* content, Piece& p, std::vector<uint8_t>& out) {
-        if (!historyTo(content, p.begin))
-            return false;
-        const size_t size = size_t(p.end - p.begin);
-        p.at = out.size();
-        zs.next_in = const_cast<Bytef*>(content + p.begin);
-        zs.avail_in = uInt(size);
-        size_t used = out.size();
-        out.resize(used + deflateBound(&zs, uLong(size)) + 64);
-        for (;;) {
-            zs.next_out = out.data() + used;
-            zs.avail_out = uInt(out.size() - used);
-            const int rc = deflate(&zs, Z_SYNC_FLUSH);
-            used = out.size() - zs.avail_out;
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                return false;
-            if (zs.avail_out > 0)
-                break; // the flush is complete
-            out.resize(out.size() * 2);
-        }
-        if (zs.avail_in != 0)
-            return false;
-        out.resize(used);
-        p.size = used - p.at;
-        p.adler = uint32_t(adler32(1, content + p.begin, uInt(size)));
-        historyEnd = p.end;
-        return true;
     }
 
     // True when the stream bytes of a piece inflate, after the new content's
@@ -375,8 +373,11 @@ struct TKFMFile::KeyBands {
 
         std::vector<Band> next(count);
         std::vector<Piece> cutPieces;
-        historyEnd = -1;
+        fast.historyEnd = -1;
+        normal.historyEnd = -1;
+        best.historyEnd = -1;
         checkEnd = -1;
+        int bestBands = 0;
         for (size_t b = 0; b < count; ++b) {
             const int y0 = int(b) * rows;
             const int y1 = std::min(h, y0 + rows);
@@ -416,11 +417,18 @@ struct TKFMFile::KeyBands {
             cut(y0, y1, band.left, band.right, rowBytes, cutPieces);
             band.pieces = cutPieces;
             const bool samePieces = keepLayout && old->pieces.size() == band.pieces.size();
+            const bool upgrade = still && samePieces && !old->best &&
+                                 band.unchangedKeys >= kBestAfterUnchangedKeys &&
+                                 bestBands < kBestBandsPerKey;
+            bestBands += upgrade;
+            // Copied pieces keep the level they were deflated at.
+            bool allBest = samePieces && (old->best || upgrade);
 
             for (size_t i = 0; i < band.pieces.size(); ++i) {
                 Piece& p = band.pieces[i];
                 const Piece* before = samePieces ? &old->pieces[i] : nullptr;
-                bool copy = before && !changed(p.begin, p.end, rowBytes);
+                const bool pixelsChanged = before && changed(p.begin, p.end, rowBytes);
+                bool copy = !upgrade && before && !pixelsChanged;
                 if (copy && changed(std::max<int64_t>(0, p.begin - kHistory), p.begin, rowBytes))
                     copy = stillDecodes(content, *before, old->bytes.data() + before->at);
                 if (copy) {
@@ -429,11 +437,18 @@ struct TKFMFile::KeyBands {
                     p.adler = before->adler;
                     band.bytes.insert(band.bytes.end(), old->bytes.begin() + ptrdiff_t(before->at),
                                       old->bytes.begin() + ptrdiff_t(before->at + before->size));
-                } else if (!deflatePiece(content, p, band.bytes)) {
+                    continue;
+                }
+                if (!(upgrade         ? best
+                      : pixelsChanged ? fast
+                                      : normal)
+                         .deflatePiece(content, p, band.bytes)) {
                     forget();
                     return -1;
                 }
+                allBest = allBest && upgrade;
             }
+            band.best = allBest;
         }
 
         uint32_t total = 1;
@@ -565,7 +580,8 @@ bool TKFMFile::readRaw(int64_t offset, void* out, size_t size) {
 
 bool TKFMFile::finishBlock(TKFrameRecord& rec, int64_t blockSize) {
     if (blockSize < 0)
-        blockSize = m_deflater->finish(m_blockBuffer);
+        blockSize =
+            m_deflater->compress(m_contentBuffer.data(), m_contentBuffer.size(), m_blockBuffer);
     if (blockSize < 0)
         return fail("Cannot compress frame block");
     int64_t offset = 0;
@@ -590,10 +606,6 @@ bool TKFMFile::writeKeyBlock(TKFrameRecord& rec, const QImage& source) {
         m_contentBuffer.clear();
         if (!appendPaletteBmp(picture, picture.rect(), m_contentBuffer))
             return fail("Cannot reduce the frame picture to 256 colours");
-        if (m_contentBuffer.size() > size_t(INT32_MAX) ||
-            !m_deflater->begin(m_blockBuffer, int64_t(m_contentBuffer.size())))
-            return fail("Cannot compress frame block");
-        m_deflater->feed(m_contentBuffer.data(), m_contentBuffer.size());
         if (!finishBlock(rec))
             return false;
     } else {
@@ -615,8 +627,7 @@ bool TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
     std::vector<TKFrameRect> rects;
     rects.reserve(changed.size());
     int64_t content = 0;
-    if (rec.format == TKFrameRecord::kFormatPalette)
-        m_contentBuffer.clear();
+    m_contentBuffer.clear();
     for (const PixelRect& c : changed) {
         TKFrameRect r{c.left, c.top, c.right, c.bottom, 0, 0, false};
         if (!rectInside(r, picture.width(), picture.height()))
@@ -643,17 +654,15 @@ bool TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
         rec.offset = 0;
         rec.size = 0;
     } else {
-        if (!m_deflater->begin(m_blockBuffer, content))
-            return fail("Cannot compress frame block");
         if (rec.format == TKFrameRecord::kFormatRaw) {
-            // The payloads are fed row by row straight from the picture.
+            // The payloads are the rectangles' rows one after another.
+            m_contentBuffer.resize(size_t(content));
+            uint8_t* out = m_contentBuffer.data();
             for (const TKFrameRect& r : rects) {
                 const size_t rowBytes = size_t(r.width()) * 4;
-                for (int y = r.top; y < r.bottom; ++y)
-                    m_deflater->feed(picture.constScanLine(y) + size_t(r.left) * 4, rowBytes);
+                for (int y = r.top; y < r.bottom; ++y, out += rowBytes)
+                    std::memcpy(out, picture.constScanLine(y) + size_t(r.left) * 4, rowBytes);
             }
-        } else {
-            m_deflater->feed(m_contentBuffer.data(), m_contentBuffer.size());
         }
         if (!finishBlock(rec))
             return false;

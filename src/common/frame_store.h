@@ -216,8 +216,9 @@ private:
     bool decodeKey(const TKFrameRecord& rec, QImage& picture);
     bool paintChanged(const TKFrameRecord& rec, QImage& picture);
     bool needsKeyFrame(const QImage& picture) const;
-    // Appends the block in m_blockBuffer (of `blockSize` bytes, or the one
-    // being deflated into it when -1) and sets the record's offset and size.
+    // Appends the block in m_blockBuffer of `blockSize` bytes (when -1, the
+    // block compressed from m_contentBuffer) and sets the record's offset and
+    // size.
     bool finishBlock(TKFrameRecord& rec, int64_t blockSize = -1);
     bool appendBytes(const uint8_t* data, size_t size, int64_t& offset);
     bool readRaw(int64_t offset, void* out, size_t size);

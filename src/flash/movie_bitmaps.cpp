@@ -6,6 +6,7 @@
 #include "common/bitmap.h"
 #include "common/byte_order.h"
 #include "common/typed_stream.h"
+#include "flash/bitmap_batch.h"
 #include "flash/bitmap_coding.h"
 #include "flash/swf_bitmap.h"
 #include "flash/swf_button.h"
@@ -49,34 +50,6 @@ bool readCacheFile(const std::string& name, uint64_t cap, std::vector<uint8_t>& 
         return false;
     }
     return true;
-}
-
-// An opaque copy (grey when asked) in the stored format.
-QImage opaqueCopy(const QImage& picture, bool grey) {
-    QImage out = grey ? greyCopy(picture) : toBitmapFormat(picture).copy();
-    for (int y = 0; y < out.height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            row[x] |= 0xFF000000u;
-    }
-    return out;
-}
-
-// Format 3 data of a palette picture: R, G, B entries and rows padded to 4.
-void losslessData8(const QImage& bitmap8, std::vector<uint8_t>& palette,
-                   std::vector<uint8_t>& rows) {
-    const QList<QRgb> table = bitmap8.colorTable();
-    palette.resize(size_t(table.size()) * 3);
-    for (qsizetype i = 0; i < table.size(); ++i) {
-        palette[size_t(i) * 3 + 0] = uint8_t(qRed(table[i]));
-        palette[size_t(i) * 3 + 1] = uint8_t(qGreen(table[i]));
-        palette[size_t(i) * 3 + 2] = uint8_t(qBlue(table[i]));
-    }
-    const size_t w = size_t(bitmap8.width());
-    const size_t stride = losslessRowStride8(w);
-    rows.assign(stride * size_t(bitmap8.height()), 0);
-    for (int y = 0; y < bitmap8.height(); ++y)
-        std::memcpy(rows.data() + size_t(y) * stride, bitmap8.constScanLine(y), w);
 }
 
 } // namespace
@@ -158,52 +131,13 @@ uint16_t TKMovie::addJPEGFromCache(int width, int height, int x, int y,
 
 uint16_t TKMovie::addBitmap256(const QImage& bitmap, int x, int y, const std::string& cacheFileName,
                                bool grey, TKStream* cacheStream) {
-    if (isEmptyBitmap(bitmap))
-        return 0;
-    const QImage rgb = opaqueCopy(bitmap, grey);
-    QImage indexed;
-    std::string error;
-    if (!quantizeTo256(rgb, indexed, &error) && !quantizeThroughJpeg(rgb, indexed, &error)) {
-        reportError(error);
-        return 0;
-    }
-    return addBitmapLossless8(indexed, x, y, cacheFileName, cacheStream);
+    return addEncodedBitmap256(*this, encodeBitmap256(bitmap, grey), x, y, cacheFileName,
+                               cacheStream);
 }
 
 uint16_t TKMovie::addBitmapLossless8(const QImage& bitmap8, int x, int y,
                                      const std::string& cacheFileName, TKStream* cacheStream) {
-    if (isEmptyBitmap(bitmap8))
-        return 0;
-    const int w = bitmap8.width(), h = bitmap8.height();
-    if (bitmap8.format() != QImage::Format_Indexed8 || bitmap8.colorCount() < 1 ||
-        bitmap8.colorCount() > 256) {
-        reportError("Palette picture without a colour table of 1 to 256 colours.");
-        return 0;
-    }
-    if (!characterSizeAllowed(w, h)) {
-        reportError("Picture of " + sizeText(w, h) + " pixels is too large for the movie.");
-        return 0;
-    }
-    std::vector<uint8_t> palette, rows;
-    losslessData8(bitmap8, palette, rows);
-    const int colours = bitmap8.colorCount();
-    auto* record = addObject(std::make_unique<FDTDefineBitsLossless>(
-        *this, SwfBitmapFormat::ColorMapped8, w, h, colours, palette, rows));
-    const std::vector<uint8_t>& data = record->compressedData();
-    if (!cacheFileName.empty()) {
-        std::vector<uint8_t> file;
-        file.reserve(4 + data.size());
-        putLE<int32_t>(file, colours);
-        file.insert(file.end(), data.begin(), data.end());
-        if (!writeFileAtomically(cacheFileName, file))
-            reportError("Cache file cannot be written: " + cacheFileName);
-    }
-    if (cacheStream) {
-        for (int32_t v : {x, y, w, h, colours, int32_t(data.size())})
-            cacheStream->writeInteger(v);
-        cacheStream->write(data);
-    }
-    return addBitmapRectShape(x, y, w, h, record->characterId());
+    return addEncodedBitmap256(*this, encodeLossless8(bitmap8), x, y, cacheFileName, cacheStream);
 }
 
 uint16_t TKMovie::addLosslessFromCache(int width, int height, int x, int y,

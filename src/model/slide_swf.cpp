@@ -5,6 +5,7 @@
 #include "common/changed_rects.h"
 #include "common/frame_store.h"
 #include "flash/audio_mixer.h"
+#include "flash/bitmap_batch.h"
 #include "flash/frame_store_export.h"
 #include "flash/label_text.h"
 #include "flash/movie.h"
@@ -260,10 +261,16 @@ uint16_t addBackgroundLossless(TKSlideSwfState& st, TKMovieBuildState& build, TK
             st.changesCacheForm = form;
             RectsArray rects;
             findChangedRects(previous, picture, rects);
-            for (const PixelRect& r : rects) {
-                const QImage part = picture.copy(r.left, r.top, r.width(), r.height());
+            // The parts are encoded side by side and added in their order.
+            std::vector<QRect> parts;
+            parts.reserve(rects.size());
+            for (const PixelRect& r : rects)
+                parts.emplace_back(r.left, r.top, r.width(), r.height());
+            std::vector<EncodedBitmap256> encoded = encodeBitmapParts256(picture, parts, grey);
+            for (size_t k = 0; k < parts.size(); ++k) {
                 const uint16_t id =
-                    movie.addBitmap256(part, r.left, r.top, std::string(), grey, &st.changesCache);
+                    addEncodedBitmap256(movie, std::move(encoded[k]), parts[k].left(),
+                                        parts[k].top(), std::string(), &st.changesCache);
                 if (id != 0)
                     patches.push_back(id);
             }
@@ -446,7 +453,8 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         scene->addObject(std::make_unique<FCTRemoveObject2>(kTransitionDepth));
     }
 
-    build.previousFirstPicture = first.copy();
+    // Shared, not copied: whoever paints into either picture detaches it first.
+    build.previousFirstPicture = first;
     build.previousSlideImageId = imageId;
     frames.clearCache();
     build.cursorHandOver.clear();

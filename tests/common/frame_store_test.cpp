@@ -6,6 +6,7 @@
 #include "common/compressed_bitmap.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -246,6 +247,61 @@ TEST(FrameStore, KeyBlocksFollowAWindowThatKeepsChanging) {
         EXPECT_EQ(std::memcmp(pixels.data(), pictures[i].constBits(), pixels.size()), 0)
             << "record " << i;
     }
+    auto fresh = reload(st.fm);
+    for (size_t i = pictures.size(); i-- > 0;) {
+        QImage out;
+        ASSERT_TRUE(fresh->getFrame(out, int(i))) << fresh->lastError();
+        fresh->clearCache();
+        EXPECT_TRUE(samePixels(out, pictures[i])) << "record " << i;
+    }
+}
+
+TEST(FrameStore, StillBandsOfKeyBlocksShrinkAndStillDecode) {
+    // A text-like desktop around a window that changes at every grab: the
+    // desktop's bands, copied into every key block, are deflated once more at
+    // a better level one after another, so later key blocks get smaller while
+    // each stays one zlib stream of exactly its picture.
+    Store st;
+    QImage base = newBitmap(640, 480);
+    base.fill(0xFFE8ECF0u);
+    std::mt19937 rng(5);
+    for (int y = 4; y + 12 < 480; y += 16)
+        for (int x = 4; x + 6 < 640; x += 7)
+            if (rng() % 5 != 0)
+                paint(base, QRect(x + int(rng() % 3), y + int(rng() % 4), 2, 6 + int(rng() % 4)),
+                      0xFF202020u);
+    const QRect window(200, 150, 240, 180);
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 80; ++i) {
+        QImage img = base.copy();
+        paint(img, window, 0xFF101820u + uint32_t(i));
+        paint(img, QRect(window.left() + (i * 13) % 200, window.top() + (i * 7) % 150, 40, 30),
+              0xFFD0D0D0u);
+        ASSERT_TRUE(st.fm.addFrame(img, 1, 1.0 + i)) << st.fm.lastError();
+        pictures.push_back(img);
+    }
+    ASSERT_EQ(st.fm.count(), int(pictures.size()));
+    st.fm.closeDataFile();
+    const auto data = test::readFile(st.fm.dataFilePath());
+    std::vector<uint8_t> pixels(size_t(640) * 480 * 4);
+    std::vector<int32_t> keySizes;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const TKFrameRecord& r = st.fm.records()[i];
+        if (r.kind != TKFrameRecord::kKey)
+            continue;
+        keySizes.push_back(r.size);
+        uLongf size = uLongf(pixels.size());
+        ASSERT_EQ(uncompress(pixels.data(), &size, &data[size_t(r.offset) + 8], uLong(r.size - 8)),
+                  Z_OK)
+            << "record " << i;
+        ASSERT_EQ(size, pixels.size());
+        EXPECT_EQ(std::memcmp(pixels.data(), pictures[i].constBits(), pixels.size()), 0)
+            << "record " << i;
+    }
+    ASSERT_GE(keySizes.size(), 12u);
+    // The window's bands are cut into pieces at the second key picture; from
+    // then on the other bands shrink one after another.
+    EXPECT_LT(keySizes.back(), *std::max_element(keySizes.begin(), keySizes.end()) * 95 / 100);
     auto fresh = reload(st.fm);
     for (size_t i = pictures.size(); i-- > 0;) {
         QImage out;
