@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flash/swf_movie.h"
 
+#include "flash/bitmap_batch.h"
+
 #include "common/zlib_block.h"
 #include "flash/swf_bit_writer.h"
 #include "flash/swf_tag_code.h"
@@ -42,8 +44,10 @@ void writeFileHeader(std::vector<uint8_t>& out, bool compressed, uint8_t version
 // The body as one zlib stream at level 9; zlib needs it in one block, the
 // only copy of the payloads the writer makes. Empty when zlib fails.
 std::vector<uint8_t> compressBody(const FSWFStream& body) {
+    // Level 9; a large body is deflated in pieces side by side, still one
+    // zlib stream.
     std::vector<uint8_t> plain = body.toBytes();
-    return zlibCompress(plain.data(), plain.size(), 9);
+    return zlibCompressBestInPieces(plain.data(), plain.size());
 }
 
 } // namespace
