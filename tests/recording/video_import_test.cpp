@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -33,16 +34,18 @@ public:
 // The videos: 1 s of the test pattern at 25 frames per second, with and
 // without a 440 Hz stereo sound at 44100 Hz, and the tool's own decode of the
 // first frames. Every test runs in a process of its own, so they are made
-// once into the working folder and shared.
+// once into the temporary folder and shared.
 class VideoImport : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::filesystem::path cache = "video-import-fixtures-1";
+        const std::filesystem::path cache =
+            std::filesystem::temp_directory_path() /
+            ("sc-video-import-fixtures-1-" + std::to_string(getuid()));
         if (!std::filesystem::exists(cache / "frames.raw")) {
             // Made under a private name and renamed, so parallel tests never
             // see half-written files.
             std::string pattern =
-                (std::filesystem::current_path() / "video-import.XXXXXX").string();
+                (std::filesystem::temp_directory_path() / "sc-video-import.XXXXXX").string();
             if (!mkdtemp(pattern.data()))
                 return;
             s_dir = pattern;
