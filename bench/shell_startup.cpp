@@ -10,6 +10,7 @@
 #include "model/audio_clip.h"
 #include "objects/object_kinds.h"
 #include "shell/main_window.h"
+#include "shell/shell_commands_wiring.h"
 #include "shell/splash_form.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     sc::initializeCommonUnit();
     sc::registerAudioClipKinds();
     sc::registerObjectKinds();
+    sc::wireShellCommands();
     const double unitMs = ms(phase);
     phase.restart();
     sc::showSplash();

@@ -7,12 +7,16 @@
 #include "flash/ui/flash_player.h"
 #include "model/audio_clip.h"
 #include "objects/object_kinds.h"
+#include "platform/user_folders.h"
 #include "shell/main_window.h"
+#include "shell/shell_commands_wiring.h"
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
+#include "shell/take_recovery.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 
 namespace sc {
@@ -26,6 +30,9 @@ StartupOptions parseStartupOptions(const QStringList& argumentsWithProgram) {
 }
 
 namespace {
+
+// The name of the instance working folders ("<name>-XXXXXX").
+constexpr char kInstanceProgram[] = "show-crafter";
 
 // Ends the run the same way on every path after the shared folders exist.
 struct CommonUnitScope {
@@ -45,6 +52,10 @@ int runShowCrafter(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Show Crafter"));
 
+    // Takes cut off by a crash are moved out of the dead instances' folders
+    // before the start-up clears those.
+    const std::vector<std::filesystem::path> setAside =
+        setAsideInterruptedTakes(temporaryBase(), kInstanceProgram);
     if (!initializeCommonUnit()) {
         std::fprintf(stderr, "Show Crafter: %s\n", commonUnitError().c_str());
         finalizeCommonUnit();
@@ -53,6 +64,7 @@ int runShowCrafter(int argc, char** argv) {
     CommonUnitScope common;
     registerAudioClipKinds();
     registerObjectKinds();
+    const std::vector<std::filesystem::path> takes = keepSetAsideTakes(setAside, keptTakesFolder());
 
     const StartupOptions options = parseStartupOptions(QCoreApplication::arguments());
     SingleInstance instance;
@@ -69,12 +81,14 @@ int runShowCrafter(int argc, char** argv) {
         return 0;
     }
 
+    wireShellCommands();
     TMainForm window;
     window.setCommandLine(options.arguments);
     QObject::connect(&instance, &SingleInstance::bringToFront, &window, &TMainForm::onBringToFront);
     if (!window.formCreate()) {
         hideSplash();
-        std::fprintf(stderr, "Show Crafter: %s\n", window.creationError().toLocal8Bit().constData());
+        std::fprintf(stderr, "Show Crafter: %s\n",
+                     window.creationError().toLocal8Bit().constData());
         TMessageBoxEx::show(window.creationError(), kMbOk, kMbIconError);
         // The program cannot work without its canvas: a failed start.
         return 2;
@@ -84,6 +98,8 @@ int runShowCrafter(int argc, char** argv) {
     else
         window.show();
     hideSplash();
+    if (!takes.empty())
+        QTimer::singleShot(0, &window, [&window, takes] { window.offerRecoveredTakes(takes); });
     return app.exec();
 }
 

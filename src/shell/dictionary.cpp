@@ -16,7 +16,8 @@ QString decodeDictionary(const QByteArray& bytes) {
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return QString::fromStdString(fromStoredText(std::string_view(bytes.constData(), bytes.size())));
+    return QString::fromStdString(
+        fromStoredText(std::string_view(bytes.constData(), bytes.size())));
 }
 
 } // namespace

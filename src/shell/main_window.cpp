@@ -2,16 +2,17 @@
 // The main window: creation, messages, shutdown, and the tracking of the
 // current project and scene.
 #include "shell/main_window.h"
+#include "shell/splash_form.h"
 
 #include "common/common_unit.h"
 #include "common/file_utils.h"
 #include "common/program_settings.h"
+#include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/shell_services.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
-#include "common/ui/check_controls.h"
 #include "model/slide.h"
 #include "platform/record_store.h"
 #include "recording/text_templates.h"
@@ -108,6 +109,7 @@ TMainForm::~TMainForm() {
         // Closed without the close handler (tests, a failed start): the
         // projects go without questions, their working folders with them.
         while (TKProject* project = m_projects.getCurrent()) {
+            unbindTimeline(*project);
             project->cleanup();
             m_projects.remove(m_projects.currentIndex());
         }
@@ -122,6 +124,7 @@ TMainForm::~TMainForm() {
         services.mainWindow = nullptr;
         services.markCurrentProjectModified = nullptr;
         services.setMainShortcutsEnabled = nullptr;
+        setSceneEditorHost(nullptr);
     }
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
@@ -158,10 +161,10 @@ void TMainForm::buildWindow() {
     m_menuBar = new QMenuBar(m_pHint);
     m_menuBar->setObjectName(QStringLiteral("ActionMainMenuBar"));
     m_menuBar->setNativeMenuBar(false);
-    m_menuBar->setStyleSheet(QStringLiteral(
-        "QMenuBar { background: #2E2E2E; color: white; }"
-        "QMenuBar::item { padding: 3px 8px; background: transparent; }"
-        "QMenuBar::item:selected { background: #46A3FF; }"));
+    m_menuBar->setStyleSheet(
+        QStringLiteral("QMenuBar { background: #2E2E2E; color: white; }"
+                       "QMenuBar::item { padding: 3px 8px; background: transparent; }"
+                       "QMenuBar::item:selected { background: #46A3FF; }"));
     hintRow->addWidget(m_menuBar);
     hintRow->addStretch(1);
     m_lbHint = new QLabel(m_pHint);
@@ -431,10 +434,10 @@ void TMainForm::buildWindow() {
 void TMainForm::showHint(const QString& hint) {
     const QString text = hint.section(QLatin1Char('|'), -1);
     const QFontMetrics metrics(m_lbHint->font());
-    m_lbHint->setText(
-        text.isEmpty() ? QString()
-                       : metrics.elidedText(text, Qt::ElideMiddle, m_lbHint->width() - 4) +
-                             QLatin1Char(' '));
+    m_lbHint->setText(text.isEmpty()
+                          ? QString()
+                          : metrics.elidedText(text, Qt::ElideMiddle, m_lbHint->width() - 4) +
+                                QLatin1Char(' '));
 }
 
 // ---- Creation ------------------------------------------------------------------------
@@ -447,6 +450,8 @@ bool TMainForm::formCreate() {
             project->setModified(true);
     };
     services.setMainShortcutsEnabled = [this](bool on) { m_keyPreview = on; };
+    // Scenes show their property frames, selection and event toolbar here.
+    setSceneEditorHost(this);
 
     addFlashTrustPath(ucommon().tempFolder);
     qApp->installEventFilter(this);
@@ -470,8 +475,8 @@ bool TMainForm::formCreate() {
     frame->closeCurrentProject = [this] { closeProject(); };
     frame->confirmSceneDelete = [] {
         return TMessageBoxEx::showWithDontAsk(QObject::tr("Are you sure you want to delete ?"),
-                                              kMbYesNo, kMbIconQuestion, DontAsk::DeleteScene) ==
-               kIdYes;
+                                              kMbYesNo, kMbIconQuestion,
+                                              DontAsk::DeleteScene) == kIdYes;
     };
     frame->scenesChanged = [this] { m_thumbnails->updateScrollRange(); };
     m_projects.onSceneChanged = [this] { sceneChanged(); };
@@ -490,6 +495,9 @@ bool TMainForm::formCreate() {
         return false;
     }
     initScene();
+    // The character models load here once they exist; the splash says what
+    // the start is doing.
+    setSplashStatus(tr("Initializing..."));
     initWorkspace();
 
     const TProgramSettings& prefs = programSettings();
@@ -739,8 +747,7 @@ void TMainForm::updateCaption() {
         if (project->modified())
             text += QLatin1Char('*');
         if (TKSlide* slide = project->getCurrentSlide())
-            text += QStringLiteral(" [") + QString::fromStdString(slide->name()) +
-                    QLatin1Char(']');
+            text += QStringLiteral(" [") + QString::fromStdString(slide->name()) + QLatin1Char(']');
         caption += QStringLiteral(" - ") + text.toLower();
     }
     setWindowTitle(caption);
@@ -800,6 +807,7 @@ void TMainForm::sceneChanged() {
         return;
     const int index = project->slides().currentIndex();
     if (index < 0) {
+        unbindTimeline(*project);
         m_notebook->setCurrentWidget(m_pThumbnails);
         m_pgcTool->setCurrentWidget(m_sheetProject);
         m_movieTasks->update();
@@ -826,7 +834,17 @@ void TMainForm::sceneChanged() {
     updateLayoutButtons();
 }
 
+void TMainForm::unbindTimeline(TKProject& project) {
+    for (int i = 0; i < project.slides().count(); ++i)
+        if (TKSlide* slide = project.slides().getItem(i))
+            if (TKSceneTimeline* timeline = slide->timeline())
+                timeline->unbind(slide);
+}
+
 void TMainForm::projectChanged() {
+    for (int i = 0; i < m_projects.count(); ++i)
+        if (TKProject* other = m_projects.getItem(i); other && other != getCurrentProject())
+            unbindTimeline(*other);
     if (m_canvas) {
         m_canvas->setActive(false);
         m_canvas->setLayers(nullptr);

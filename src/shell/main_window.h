@@ -15,7 +15,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +199,13 @@ public:
     // The start-up timer's work: opens a ".psc" named on the command line.
     void openCommandLineProject(const QStringList& arguments);
 
+    // Offers each take kept from a recording that was cut off: recovered
+    // into a new movie, deleted, or kept for the next start. A recovered
+    // take is deleted once its movie is saved.
+    void offerRecoveredTakes(const std::vector<std::filesystem::path>& takes);
+    // Recovers one kept take into a new movie; null when it failed.
+    TKProject* recoverTake(const std::filesystem::path& take);
+
     // The start-up timer's arguments (the program's command line).
     void setCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
 
@@ -220,6 +229,9 @@ private:
     void saveCanvasSettings();
     void onStartupTimer();
     void showHint(const QString& hint);
+    // Lets the project's scenes go from the timeline before they can be
+    // freed, so that a freed scene is never left bound to it.
+    void unbindTimeline(TKProject& project);
     ProjectFrameHooks projectFrameHooks();
     void showPropertiesOfProject(TKProject& project);
     void clearPropertyPanel();
@@ -376,6 +388,8 @@ private:
     TSlideInfoForm* m_slideInfo = nullptr;
     QTimer m_startupTimer;
     QTimer m_updateTimer;
+    // Kept takes recovered into open movies, deleted when the movie is saved.
+    std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
 };
 
 // The program's main window while it exists; null before and after.

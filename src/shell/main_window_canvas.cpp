@@ -54,8 +54,8 @@ QString askPictureFile(QWidget* parent, const QString& suggested) {
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
         const qsizetype star = f.indexOf(QLatin1String("*."));
         if (star >= 0)
-            dialog.setDefaultSuffix(f.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(
-                QLatin1Char(' '), 0, 0));
+            dialog.setDefaultSuffix(
+                f.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -197,7 +197,8 @@ void TMainForm::onCanvasCursorSelectionChange() {
         return;
     int selected = -1;
     if (m_canvas->cursorSelected()) {
-        const TKGroupLocation at = slide->cursors().findGroupAt(std::max(m_timeline->playhead(), 1));
+        const TKGroupLocation at =
+            slide->cursors().findGroupAt(std::max(m_timeline->playhead(), 1));
         if (at.inside)
             selected = at.index;
     }
@@ -303,9 +304,8 @@ void TMainForm::onCanvasOpenBackground() {
     TKSlide* slide = currentSlide();
     if (!project || !slide)
         return;
-    if (TMessageBoxEx::showWithDontAsk(tr("Do you want to replace the existing image ?"),
-                                       kMbYesNo, kMbIconQuestion,
-                                       DontAsk::ReplaceBackground) != kIdYes)
+    if (TMessageBoxEx::showWithDontAsk(tr("Do you want to replace the existing image ?"), kMbYesNo,
+                                       kMbIconQuestion, DontAsk::ReplaceBackground) != kIdYes)
         return;
     const QString suggested = QString::fromStdString(project->getOutputFolder()) +
                               QString::fromStdString(slide->name()) +
@@ -340,9 +340,8 @@ void TMainForm::onCanvasTakeScreenshot() {
     TKSlide* slide = currentSlide();
     if (!project || !slide || !shellCommands().takeScreenShot)
         return;
-    if (TMessageBoxEx::showWithDontAsk(tr("Do you want to replace the existing image ?"),
-                                       kMbYesNo, kMbIconQuestion,
-                                       DontAsk::ReplaceBackground) != kIdYes)
+    if (TMessageBoxEx::showWithDontAsk(tr("Do you want to replace the existing image ?"), kMbYesNo,
+                                       kMbIconQuestion, DontAsk::ReplaceBackground) != kIdYes)
         return;
     hide();
     QCoreApplication::processEvents();
@@ -374,9 +373,8 @@ void TMainForm::onCanvasRemoveBackground() {
     TKSlide* slide = currentSlide();
     if (!slide)
         return;
-    if (TMessageBoxEx::showWithDontAsk(tr("Do you want to remove the background image ?"),
-                                       kMbYesNo, kMbIconQuestion,
-                                       DontAsk::ReplaceBackground) != kIdYes)
+    if (TMessageBoxEx::showWithDontAsk(tr("Do you want to remove the background image ?"), kMbYesNo,
+                                       kMbIconQuestion, DontAsk::ReplaceBackground) != kIdYes)
         return;
     releaseEventButtons();
     std::string error;
@@ -399,7 +397,8 @@ void TMainForm::onCanvasSnapshot() {
         TMessageBoxEx::show(tr("The picture cannot be saved."), kMbOk, kMbIconError);
 }
 
-// ---- The view of the background ------------------------------------------------------------------
+// ---- The view of the background
+// ------------------------------------------------------------------
 
 void TMainForm::viewChanged() {
     TKProject* project = getCurrentProject();
@@ -526,10 +525,9 @@ void TMainForm::storeTimelineSelection(TKSlide& slide) {
 
 void TMainForm::displaySlide(TKSlide& slide) {
     if (m_canvas)
-        m_canvas->setFrameSize(getCurrentProject() ? getCurrentProject()->width()
-                                                   : m_canvas->frameWidth(),
-                               getCurrentProject() ? getCurrentProject()->height()
-                                                   : m_canvas->frameHeight());
+        m_canvas->setFrameSize(
+            getCurrentProject() ? getCurrentProject()->width() : m_canvas->frameWidth(),
+            getCurrentProject() ? getCurrentProject()->height() : m_canvas->frameHeight());
     slide.display(m_timeline->sceneTimeline());
     m_characterPanel->setSlide(&slide);
 }
@@ -558,7 +556,8 @@ void TMainForm::setCanvasBackground(const TKCanvasBackground& background) {
 void TMainForm::setCanvasWatermark(const TKCanvasWatermark& watermark) {
     if (!m_canvas)
         return;
-    const bool shown = watermark.enabled && !watermark.picture.isNull() && m_canvas->devicesCreated();
+    const bool shown =
+        watermark.enabled && !watermark.picture.isNull() && m_canvas->devicesCreated();
     m_canvas->setWatermarkVisible(shown);
     if (shown) {
         m_canvas->watermarkBitmap().loadFromBitmap32(

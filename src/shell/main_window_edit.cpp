@@ -83,8 +83,8 @@ void TMainForm::updateActions() {
     TKProject* project = getCurrentProject();
     TKSlide* slide = currentSlide();
     const bool open = m_projects.count() > 0;
-    for (const char* name :
-         {"ActionLocalize", "ActionExport", "ActionExportOptions", "ActionShare", "ActionCloseMovie"})
+    for (const char* name : {"ActionLocalize", "ActionExport", "ActionExportOptions", "ActionShare",
+                             "ActionCloseMovie"})
         action(QString::fromLatin1(name))->setEnabled(open);
     action(QStringLiteral("ActionSave"))->setEnabled(project && project->modified());
     action(QStringLiteral("ActionSaveAs"))->setEnabled(project != nullptr);
@@ -120,12 +120,12 @@ void TMainForm::updateActions() {
         }
         undo->setEnabled(canUndo);
         redo->setEnabled(canRedo);
-        undo->setText((canUndo ? tr("Undo %1").arg(QString::fromStdString(undoCaption))
-                               : tr("Undo")) +
-                      kUndoPad);
-        redo->setText((canRedo ? tr("Redo %1").arg(QString::fromStdString(redoCaption))
-                               : tr("Redo")) +
-                      kUndoPad);
+        undo->setText(
+            (canUndo ? tr("Undo %1").arg(QString::fromStdString(undoCaption)) : tr("Undo")) +
+            kUndoPad);
+        redo->setText(
+            (canRedo ? tr("Redo %1").arg(QString::fromStdString(redoCaption)) : tr("Redo")) +
+            kUndoPad);
         for (QAction* a : {cut, copy, del, duplicate})
             a->setEnabled(selection);
         // Computing the state never marks the project modified.
@@ -348,8 +348,8 @@ bool TMainForm::formKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         focus && (m_panelProp->isAncestorOf(focus) || isEditField(focus)))
         return false;
     TKSlide* slide = project->getCurrentSlide();
-    const bool plain = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier |
-                                     Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const bool plain = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                                     Qt::MetaModifier)) == 0;
     if (!slide && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         goToScene(m_thumbnails->firstSelected());
         return true;
@@ -382,8 +382,7 @@ bool TMainForm::formKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return false;
     if (key == Qt::Key_F || key == Qt::Key_P || key == Qt::Key_H) {
         releaseTools();
-        addObjectAt(key == Qt::Key_F ? 61 : key == Qt::Key_P ? 62 : 63, {0.0f, 0.0f},
-                    {0.0f, 0.0f});
+        addObjectAt(key == Qt::Key_F ? 61 : key == Qt::Key_P ? 62 : 63, {0.0f, 0.0f}, {0.0f, 0.0f});
         return true;
     }
     for (const ToolKey& t : kToolKeys) {
@@ -498,9 +497,9 @@ void TMainForm::addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint f
         return;
 
     slide->setCurrentFrame(std::max(m_timeline->playhead(), 1));
-    TKBase* object = project->createObjectOnCurrentSlide(
-        kind, int(std::trunc(framePoint.x)), int(std::trunc(framePoint.y)),
-        project->objectDurationSeconds() * 30);
+    TKBase* object = project->createObjectOnCurrentSlide(kind, int(std::trunc(framePoint.x)),
+                                                         int(std::trunc(framePoint.y)),
+                                                         project->objectDurationSeconds() * 30);
     if (!object)
         return;
     if (!slide->isBlank() && (object->kind() == 4 || object->kind() == 5 || kind == 14)) {
@@ -520,8 +519,10 @@ void TMainForm::addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint f
     slide->getUndoList().add(*object, TKUndoKind::Insert, false);
     slide->cursors().setSelectedGroup(-1);
     object->setSelected(true);
-    slide->selectObject(object);
+    // The selection handling makes it the current object and shows its
+    // property frame; made current beforehand, its frame would not show.
     selectionChanged();
+    slide->selectObject(object);
     slide->updateLength();
     repaintCanvas();
 }
@@ -649,10 +650,9 @@ void TMainForm::removeAllTransformations() {
     base.scale = 1.0f;
     base.offsetX = base.offsetY = 0.0f;
     slide->setBaseTransform(base);
-    slide->setViewRect({0, 0, project->settings().orgWidth > 0 ? project->settings().orgWidth
-                                                               : project->width(),
-                        project->settings().orgHeight > 0 ? project->settings().orgHeight
-                                                          : project->height()});
+    slide->setViewRect(
+        {0, 0, project->settings().orgWidth > 0 ? project->settings().orgWidth : project->width(),
+         project->settings().orgHeight > 0 ? project->settings().orgHeight : project->height()});
     slide->transformation().clear();
     m_timeline->layoutTrackPanels();
     m_timeline->updateScrollBars();
@@ -732,9 +732,9 @@ void TMainForm::buildUtilityMenus() {
             &TMainForm::resetTimeline);
     m_ppmRemove->addSeparator();
     QMenu* objects = m_ppmRemove->addMenu(tr("Remove Objects"));
-    const char* objectItems[] = {"All",     "Balloons",   "Notes",      "Texts",  "Animated Texts",
-                                 "Rectangles", "Ellipses", "Images",     "Edits",  "Buttons",
-                                 "Click Zones", "Animations", "Flash Videos"};
+    const char* objectItems[] = {
+        "All",    "Balloons", "Notes",   "Texts",       "Animated Texts", "Rectangles",  "Ellipses",
+        "Images", "Edits",    "Buttons", "Click Zones", "Animations",     "Flash Videos"};
     for (int tag = 0; tag < 13; ++tag) {
         connect(objects->addAction(tr(objectItems[tag])), &QAction::triggered, this,
                 [this, tag] { removeObjectsOfKind(tag); });

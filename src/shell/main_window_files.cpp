@@ -12,6 +12,7 @@
 #include "platform/record_store.h"
 #include "shell/main_window.h"
 #include "shell/small_dialogs.h"
+#include "shell/take_recovery.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +103,7 @@ bool TMainForm::doOpenProject(const QString& path) {
             error(project->lastError().empty() ? tr("Movie cannot be opened.")
                                                : QString::fromStdString(project->lastError()));
         showInThumbnails(getCurrentProject());
+        unbindTimeline(*project);
         project->cleanup();
         m_projects.list().take(project).reset();
         return false;
@@ -128,8 +130,8 @@ void TMainForm::onActionOpen() {
     for (const QString& file : files) {
         const QString full = QFileInfo(file).absoluteFilePath();
         if (m_projects.indexOfFile(full.toStdString()) >= 0) {
-            TMessageBoxEx::show(tr("'%1' is already open.").arg(QFileInfo(file).fileName()),
-                                kMbOk, kMbIconWarning);
+            TMessageBoxEx::show(tr("'%1' is already open.").arg(QFileInfo(file).fileName()), kMbOk,
+                                kMbIconWarning);
             continue;
         }
         openProject(full);
@@ -173,6 +175,11 @@ bool TMainForm::doSaveProject(TKProject& project) {
         if (progress && !progress->errorShown())
             progress->showError(tr("Movie cannot be saved."));
         return false;
+    }
+    // The movie now holds the recovered take: its kept copy can go.
+    if (auto kept = m_recoveredTakes.find(&project); kept != m_recoveredTakes.end()) {
+        discardKeptTake(kept->second);
+        m_recoveredTakes.erase(kept);
     }
     if (progress) {
         if (!project.lastError().empty())
@@ -242,7 +249,8 @@ void TMainForm::saveProjectAsPath(const QString& path) {
     if (!project)
         return;
     const QString chosen = QFileInfo(path).completeBaseName();
-    const QString oldBase = QFileInfo(QString::fromStdString(project->fileName())).completeBaseName();
+    const QString oldBase =
+        QFileInfo(QString::fromStdString(project->fileName())).completeBaseName();
     const QString name = QString::fromStdString(project->name());
     if (project->fileName().empty() || oldBase.compare(name, Qt::CaseInsensitive) == 0)
         if (chosen.compare(name, Qt::CaseInsensitive) != 0)
@@ -291,6 +299,9 @@ bool TMainForm::closeProject() {
         m_canvas->setLayers(nullptr);
     }
     m_characterPanel->setSlide(nullptr);
+    // A recovered take whose movie was not saved stays kept for later.
+    m_recoveredTakes.erase(project);
+    unbindTimeline(*project);
     project->cleanup();
     m_projects.remove(m_projects.indexOfProject(project));
     m_projects.panel()->updateScrollRange();
@@ -311,8 +322,7 @@ bool TMainForm::closeAllProjects() {
 
 // ---- New projects ---------------------------------------------------------------------------
 
-TKProject* TMainForm::addNewProject(const QString& name, int width, int height,
-                                    TColor background) {
+TKProject* TMainForm::addNewProject(const QString& name, int width, int height, TColor background) {
     auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
     owned->setWorkFolder(createTempSubfolder(ucommon().tempFolder));
     TKProject* project = m_projects.add(std::move(owned));
@@ -364,6 +374,7 @@ void TMainForm::onActionRecordScreen() {
     hide();
     const bool recorded = shellCommands().recordScreen(*project);
     if (!recorded) {
+        unbindTimeline(*project);
         project->cleanup();
         m_projects.remove(m_projects.indexOfProject(project));
     }
@@ -472,8 +483,7 @@ void TMainForm::sceneTaskClick(int tag) {
 }
 
 void TMainForm::startSiblingProgram(const QString& fileName) {
-    const QString path =
-        QDir(QString::fromStdString(ucommon().programFolder)).filePath(fileName);
+    const QString path = QDir(QString::fromStdString(ucommon().programFolder)).filePath(fileName);
     if (QFileInfo(path).isFile())
         QProcess::startDetached(path, {});
 }
@@ -482,14 +492,14 @@ void TMainForm::startSiblingProgram(const QString& fileName) {
 
 void TMainForm::onHelpButton() {
     static const std::pair<const char*, const char*> pages[] = {
-        {"ProjectFrame", "movie"},        {"SlideForm", "scenes"},
-        {"BalloonFrame", "balloon"},      {"NoteFrame", "note"},
-        {"TextFrame", "text"},            {"TextAnimationForm", "animated_text"},
-        {"ShapeForm", "rectangle"},       {"ImageForm", "image"},
-        {"CursorForm", "cursor"},         {"EditFrame", "edit_zone"},
-        {"ButtonFrame", "button"},        {"ClickZoneFrame", "click_zone"},
-        {"AnimationForm", "animation"},   {"FLVFrame", "flash_video"},
-        {"ZoomAreaFrame", "zoom_area"},   {"BlurFrame", "blur"},
+        {"ProjectFrame", "movie"},      {"SlideForm", "scenes"},
+        {"BalloonFrame", "balloon"},    {"NoteFrame", "note"},
+        {"TextFrame", "text"},          {"TextAnimationForm", "animated_text"},
+        {"ShapeForm", "rectangle"},     {"ImageForm", "image"},
+        {"CursorForm", "cursor"},       {"EditFrame", "edit_zone"},
+        {"ButtonFrame", "button"},      {"ClickZoneFrame", "click_zone"},
+        {"AnimationForm", "animation"}, {"FLVFrame", "flash_video"},
+        {"ZoomAreaFrame", "zoom_area"}, {"BlurFrame", "blur"},
         {"HotkeyFrame", "hotkey"},
     };
     const QList<QWidget*> frames = m_panelProp->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);

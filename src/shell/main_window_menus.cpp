@@ -2,10 +2,10 @@
 // The main window's menus and tool strips.
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "common/ui/check_controls.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
-#include "common/ui/check_controls.h"
 #include "shell/main_window.h"
 #include "shell/shell_glyphs.h"
 #include "shell/small_dialogs.h"
@@ -26,8 +26,7 @@ namespace {
 constexpr char kSamplesPage[] = "https://showcrafter.example/samples/";
 constexpr char kTutorialsPage[] = "https://showcrafter.example/tutorials/";
 constexpr char kSupportPage[] = "https://showcrafter.example/support/";
-constexpr char kVersionPage[] =
-    "https://showcrafter.example/checknewversion.php?version=11.00";
+constexpr char kVersionPage[] = "https://showcrafter.example/checknewversion.php?version=11.00";
 
 QString programFile(const QString& name) {
     return QDir(QString::fromStdString(ucommon().programFolder)).filePath(name);
@@ -58,12 +57,12 @@ void TMainForm::buildMenus() {
     newSub->setObjectName(QStringLiteral("MenuNew"));
     connect(add(newSub, "ActionBlank", tr("&Blank")), &QAction::triggered, this,
             &TMainForm::newBlankMovie);
-    connect(add(newSub, "ActionRecordScreen", tr("&Record the screen")), &QAction::triggered,
-            this, &TMainForm::onActionRecordScreen);
+    connect(add(newSub, "ActionRecordScreen", tr("&Record the screen")), &QAction::triggered, this,
+            &TMainForm::onActionRecordScreen);
     connect(add(newSub, "ActionImportImages", tr("Import &Images")), &QAction::triggered, this,
             [this] { onActionImport(false); });
-    connect(add(newSub, "ActionImportVideo", tr("Import &Video File")), &QAction::triggered,
-            this, [this] { onActionImport(true); });
+    connect(add(newSub, "ActionImportVideo", tr("Import &Video File")), &QAction::triggered, this,
+            [this] { onActionImport(true); });
     file->addSeparator();
     connect(add(file, "ActionOpen", tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
             &QAction::triggered, this, &TMainForm::onActionOpen);
@@ -107,9 +106,9 @@ void TMainForm::buildMenus() {
     const QString pad(10, QLatin1Char(' '));
     connect(add(edit, "ActionUndo", tr("&Undo") + pad, QKeySequence(Qt::CTRL | Qt::Key_Z)),
             &QAction::triggered, this, &TMainForm::onActionUndo);
-    connect(add(edit, "ActionRedo", tr("&Redo") + pad,
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
-            &QAction::triggered, this, &TMainForm::onActionRedo);
+    connect(
+        add(edit, "ActionRedo", tr("&Redo") + pad, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
+        &QAction::triggered, this, &TMainForm::onActionRedo);
     edit->addSeparator();
     connect(add(edit, "ActionCut", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X)),
             &QAction::triggered, this, &TMainForm::onActionCut);
@@ -197,8 +196,8 @@ void TMainForm::buildMenus() {
     // Help.
     QMenu* help = newMenu("MenuHelp", tr("&Help"));
     connect(add(help, "ActionUserGuide", tr("User &Guide")), &QAction::triggered, this, [] {
-        const QString manual = QString::fromStdString(ucommon().helpFolder) +
-                               QStringLiteral("manual.pdf");
+        const QString manual =
+            QString::fromStdString(ucommon().helpFolder) + QStringLiteral("manual.pdf");
         if (QFileInfo(manual).isFile())
             openUrl(QUrl::fromLocalFile(manual).toString());
     });
@@ -209,11 +208,11 @@ void TMainForm::buildMenus() {
     help->addSeparator();
     connect(add(help, "ActionHelpIndex", tr("Morvek Help &Center")), &QAction::triggered, this,
             [] { openHelpPage(QStringLiteral("welcome")); });
-    connect(add(help, "ActionSupportDesk", tr("Morvek Support &Desk")), &QAction::triggered,
-            this, [] { openUrl(QString::fromLatin1(kSupportPage)); });
+    connect(add(help, "ActionSupportDesk", tr("Morvek Support &Desk")), &QAction::triggered, this,
+            [] { openUrl(QString::fromLatin1(kSupportPage)); });
     help->addSeparator();
-    connect(add(help, "ActionCheckNewVersion", tr("Check for &new version")),
-            &QAction::triggered, this, [] { openUrl(QString::fromLatin1(kVersionPage)); });
+    connect(add(help, "ActionCheckNewVersion", tr("Check for &new version")), &QAction::triggered,
+            this, [] { openUrl(QString::fromLatin1(kVersionPage)); });
     help->addSeparator();
     connect(add(help, "ActionAbout", tr("&About")), &QAction::triggered, this,
             [this] { TAboutForm::execute(this); });
@@ -258,8 +257,8 @@ void TMainForm::createToolbars() {
     m_movieTasks->addButton(3, kToolbarCommand, nullptr, tr("Share Movie (F11)"));
     m_movieTasks->addButton(4, kToolbarCommand, nullptr, tr("Insert new scenes"));
     const ShellCommands& c = shellCommands();
-    const bool provided[5] = {bool(c.previewMovie), bool(c.exportOptions),
-                              bool(c.exportProject), bool(c.shareMovie), bool(c.insertScenes)};
+    const bool provided[5] = {bool(c.previewMovie), bool(c.exportOptions), bool(c.exportProject),
+                              bool(c.shareMovie), bool(c.insertScenes)};
     for (int i = 0; i < 5; ++i)
         m_movieTasks->setButtonEnabled(i, provided[i]);
     connect(m_movieTasks, &TKToolbar::buttonClick, this, &TMainForm::movieTaskClick);
@@ -337,7 +336,8 @@ void TMainForm::rebuildRecentMenu() {
         const QString path = QString::fromStdString(recent[size_t(i)]);
         if (path.isEmpty())
             continue;
-        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1 == 10 ? 0 : i + 1)
+        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2")
+                                                 .arg(i + 1 == 10 ? 0 : i + 1)
                                                  .arg(QDir::toNativeSeparators(path)));
         a->setData(i + 1);
         a->setEnabled(m_projects.indexOfFile(path.toStdString()) < 0);

@@ -35,7 +35,9 @@ void TMainForm::updatePanels() {
     freezeWorkspace();
     const TProgramSettings& prefs = programSettings();
     m_pMovies->setVisible(prefs.moviesPanelVisible());
-    m_pTimelineHelper->setVisible(prefs.timelineSidePanelVisible());
+    // Without a helper view the side panel would stay an empty strip.
+    m_pTimelineHelper->setVisible(prefs.timelineSidePanelVisible() &&
+                                  m_timeline->helperWidget() != nullptr);
     m_pTimeLine->setVisible(true);
     const int timelineHeight =
         m_timeline->isExpanded() ? m_timeline->expandedHeight() : m_timeline->toolbarHeight();

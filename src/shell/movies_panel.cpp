@@ -248,8 +248,8 @@ int TProjectsFrame::progressX(const TKProject& project) const {
     if (!slide)
         return -1;
     const int length = std::max(slide->frames().getLength(), 1);
-    const int frame = m_timeline && m_timeline->playhead() >= 0 ? m_timeline->playhead()
-                                                                 : slide->currentFrame();
+    const int frame =
+        m_timeline && m_timeline->playhead() >= 0 ? m_timeline->playhead() : slide->currentFrame();
     return int(int64_t(frame) * paintWidth() / length);
 }
 
@@ -299,7 +299,9 @@ void TProjectsFrame::paintEvent(QPaintEvent*) {
         if (!slide->included())
             f.setStrikeOut(true);
         p.setFont(f);
-        p.setPen(currentScene ? QColor(Qt::white) : slide->included() ? QColor(Qt::black) : kExcluded);
+        p.setPen(currentScene        ? QColor(Qt::white)
+                 : slide->included() ? QColor(Qt::black)
+                                     : kExcluded);
         p.drawText(17, textY, fitted(QString::fromStdString(slide->name()), metrics, w - 17 - 2));
         p.setFont(font());
         if (currentScene) {

@@ -274,7 +274,8 @@ void TProjectFrame::closePage(ProjectPage page, TPopupWindow*) {
     }
 }
 
-TProjectFrame* showProjectFrame(TKProject& project, QWidget* panel, const ProjectFrameHooks& hooks) {
+TProjectFrame* showProjectFrame(TKProject& project, QWidget* panel,
+                                const ProjectFrameHooks& hooks) {
     TProjectFrame* frame = nullptr;
     const QList<QWidget*> children = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     if (!children.isEmpty())

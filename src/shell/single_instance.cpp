@@ -37,8 +37,8 @@ QString SingleInstance::defaultFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && privateFolder(runtime))
         return runtime;
-    const QString own = QDir::tempPath() + QStringLiteral("/show-crafter-") +
-                        QString::number(::geteuid());
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/show-crafter-") + QString::number(::geteuid());
     return privateFolder(own) ? own : QString();
 }
 
@@ -81,7 +81,8 @@ bool SingleInstance::bringRunningToFront(int timeoutMs) const {
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
             socket.write(QByteArray(kBringToFrontMessage) + '\n');
-            const bool sent = socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            const bool sent =
+                socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)
                 socket.waitForDisconnected(200);

@@ -149,8 +149,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     big.setBold(true);
     title->setFont(big);
     title->setGeometry(170, 20, 270, 32);
-    m_version = new QLabel(
-        tr("Version : %1").arg(QString::fromStdString(ucommon().programVersion)), this);
+    m_version =
+        new QLabel(tr("Version : %1").arg(QString::fromStdString(ucommon().programVersion)), this);
     m_version->setGeometry(170, 56, 270, 18);
     m_notice = new QLabel(tr("Copyright \u00A9 %1 Morvek. All rights reserved.")
                               .arg(aboutYear(QDate::currentDate().year())),
@@ -315,8 +315,8 @@ TCompatibilityForm::TCompatibilityForm(QWidget* parent) : QDialog(parent) {
         int result;
         int left;
     };
-    for (const Button& b : {Button{"Save", 1, 150}, Button{"Save As...", 2, 236},
-                            Button{"Cancel", 0, 322}}) {
+    for (const Button& b :
+         {Button{"Save", 1, 150}, Button{"Save As...", 2, 236}, Button{"Cancel", 0, 322}}) {
         auto* button = new TKFlatButton(this);
         button->setCaption(tr(b.caption));
         button->setTag(b.result);

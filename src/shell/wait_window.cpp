@@ -13,7 +13,8 @@ int waitStripeWidth(int from, int to, int percent, int panelWidth) {
     return (from + percent * (to - from) / 100) * panelWidth / 100;
 }
 
-TWaitForm::TWaitForm() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TWaitForm::TWaitForm()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(kWidth, kHeight);
     QFont f(QStringLiteral("Tahoma"));

@@ -19,8 +19,11 @@ TEST(ProjectPanel, NameFieldDropsWhatFileNamesCannotHold) {
         const char* kept;
     };
     const Case cases[] = {
-        {"Demo", "Demo"},         {"a:b?c", "abc"},           {"..\\..\\etc/passwd", "....etcpasswd"},
-        {"<x>|\"y\"*", "xy"},     {"Caf\u00e9 \u00e0", "Caf\u00e9 \u00e0"},
+        {"Demo", "Demo"},
+        {"a:b?c", "abc"},
+        {"..\\..\\etc/passwd", "....etcpasswd"},
+        {"<x>|\"y\"*", "xy"},
+        {"Caf\u00e9 \u00e0", "Caf\u00e9 \u00e0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(filterProjectName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept));

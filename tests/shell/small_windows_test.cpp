@@ -17,8 +17,8 @@ TEST(WaitWindow, StripeFollowsTheIntegerFormula) {
         int from, to, percent, width, stripe;
     };
     const Case cases[] = {
-        {0, 100, 50, 161, 80},  {50, 100, 50, 161, 120}, {0, 100, 0, 161, 0},
-        {0, 100, 100, 161, 161}, {20, 40, 50, 100, 30},  {0, 50, 33, 161, 25},
+        {0, 100, 50, 161, 80},   {50, 100, 50, 161, 120}, {0, 100, 0, 161, 0},
+        {0, 100, 100, 161, 161}, {20, 40, 50, 100, 30},   {0, 50, 33, 161, 25},
     };
     for (const Case& c : cases)
         EXPECT_EQ(waitStripeWidth(c.from, c.to, c.percent, c.width), c.stripe)

@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QScrollBar>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ TEST_F(MainWindow, OpensSavesAsClosesAndReopensAProjectMadeByTheModel) {
     EXPECT_TRUE(onIntroPage());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter"));
 
-    const QStringList errors =
-        test::closeProgressWindows([&] { window->openProject(QString::fromStdString(demo.string())); });
+    const QStringList errors = test::closeProgressWindows(
+        [&] { window->openProject(QString::fromStdString(demo.string())); });
     window->updateWorkspace();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     ASSERT_EQ(window->projects().count(), 1);
@@ -174,7 +174,8 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
 
     QString question;
     bool closed = true;
-    test::answerMessageBox(kIdCancel, [&] { closed = window->closeProject(); }, &question);
+    test::answerMessageBox(
+        kIdCancel, [&] { closed = window->closeProject(); }, &question);
     EXPECT_FALSE(closed);
     EXPECT_EQ(question, QStringLiteral("Save changes to 'Asked' ?"));
     EXPECT_EQ(window->projects().count(), 1);
@@ -222,7 +223,7 @@ TEST_F(MainWindow, ToolKeysSelectAndReleaseTools) {
     };
     const Case cases[] = {
         {Qt::Key_B, 0},  {Qt::Key_B, -1}, // the second press releases it
-        {Qt::Key_X, 3},  {Qt::Key_T, 2},  {Qt::Key_L, 5}, {Qt::Key_R, 4},
+        {Qt::Key_X, 3},  {Qt::Key_T, 2},  {Qt::Key_L, 5},  {Qt::Key_R, 4},
         {Qt::Key_Z, 10}, {Qt::Key_U, 9},  {Qt::Key_K, 15}, {Qt::Key_K, -1},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself: single instance, the project of the command line.
+#include "recording/recording_recovery.h"
 #include "shell_gui_support.h"
 
 #include <QElapsedTimer>
@@ -18,8 +19,10 @@ protected:
         if (qEnvironmentVariableIsEmpty("SC_XVFB_SESSION"))
             GTEST_SKIP() << "needs the X session of with_xvfb.sh";
         env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "config").string()));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "data").string()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   QString::fromStdString((dir / "config").string()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   QString::fromStdString((dir / "data").string()));
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     }
     void TearDown() override {
@@ -46,8 +49,9 @@ protected:
     // Ids of the windows whose name matches, through xdotool.
     static QStringList windows(const QString& name) {
         QProcess x;
-        x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), name});
+        x.start(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), name});
         x.waitForFinished(5000);
         return QString::fromLocal8Bit(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
@@ -115,6 +119,25 @@ TEST_F(Program, OpensTheProjectOfTheCommandLine) {
     test::writeTwoSceneProject(dir / "made", file, "Lesson");
     start({QString::fromStdString(file.string())});
     EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")));
+}
+
+TEST_F(Program, ATakeCutOffByACrashIsKeptBeforeTheDeadFoldersAreCleared) {
+    const auto base = dir / "tmp";
+    const auto project = base / "show-crafter-QQQQQQ" / "Demo";
+    std::filesystem::create_directories(project);
+    {
+        TakeSession session;
+        ASSERT_TRUE(session.begin(project, QRect(0, 0, 320, 200), 30, 0));
+        session.abandon();
+    }
+    test::writeFile(project / "rec.sc60", {1, 2, 3});
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
+    QProcess* program = start({});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
+    const auto kept = dir / "data" / "show-crafter" / "Recovered" / "take-1";
+    EXPECT_EQ(test::readFile(kept / "rec.sc60"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(base / "show-crafter-QQQQQQ"));
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {

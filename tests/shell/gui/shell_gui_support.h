@@ -10,6 +10,7 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
+#include "flash/ui/flash_player.h"
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
 #include "project_test_support.h"
@@ -17,11 +18,11 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <gtest/gtest.h>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace sc::test {
@@ -54,6 +55,7 @@ inline QApplication& shellApp() {
         static int argc = 1;
         static char name[] = "sc_shell_gui_tests";
         static char* argv[] = {name, nullptr};
+        TShockwaveFlashEx::prepareApplication();
         auto* a = new QApplication(argc, argv);
         initializeCommonUnit();
         registerAudioClipKinds();
@@ -92,8 +94,7 @@ inline QStringList closeProgressWindows(const std::function<void()>& run) {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         TProgressForm* form = progressForm();
-        if (!form || form == closed ||
-            form->cancelButton()->caption() != QLatin1String("Close"))
+        if (!form || form == closed || form->cancelButton()->caption() != QLatin1String("Close"))
             return;
         closed = form;
         lines += form->errorLines();

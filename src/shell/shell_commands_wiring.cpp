@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/shell_commands_wiring.h"
+
+#include "common/program_settings.h"
+#include "model/project.h"
+#include "model/slide.h"
+#include "model/ui/slide_form.h"
+#include "objects/balloon.h"
+#include "objects/ui/balloon_frame.h"
+#include "publishing/ui/export_command.h"
+#include "recording/ui/record_session.h"
+#include "recording/ui/region_picker.h"
+#include "shell/dictionary.h"
+#include "shell/main_window.h"
+#include "shell/preview_window.h"
+#include "timeline/timeline.h"
+#include "timeline/ui/timeline_frame.h"
+
+#include <QPointer>
+
+namespace sc {
+
+namespace {
+
+// The timeline view below the canvas as the main window drives it.
+class FrameTimeline : public ShellTimeline, public TKTimelineHost {
+public:
+    explicit FrameTimeline(QWidget* host) : m_frame(new TKTimelineFrame(host)) {
+        m_frame->setObjectName(QStringLiteral("Timeline"));
+        m_frame->setHost(this);
+        QObject::connect(m_frame, &TKTimelineFrame::heightRequested, m_frame, [] {
+            if (TMainForm* window = mainForm())
+                window->updatePanels();
+        });
+    }
+
+    ~FrameTimeline() override {
+        if (m_frame)
+            m_frame->setHost(nullptr);
+    }
+
+    TKSceneTimeline& sceneTimeline() override { return m_frame->timeline(); }
+    QWidget* widget() override { return m_frame; }
+    int visibleFrameCount() const override { return timeline().getVisibleFrameCount(); }
+    void layoutTrackPanels() override { m_frame->trackPanelsChanged(); }
+    void updateScrollBars() override {
+        timeline().updateHorzScrollBar();
+        timeline().updateVertScrollBar();
+    }
+    bool isExpanded() const override { return timeline().isExpanded(); }
+    void setExpanded(bool expanded) override { timeline().setExpanded(expanded); }
+    int expandedHeight() const override { return timeline().getExpandedHeight(); }
+    void setExpandedHeight(int height) override { timeline().setExpandedHeight(height); }
+    int zoom() const override { return timeline().zoom(); }
+    void setZoom(int zoom) override { timeline().setZoom(zoom); }
+    bool magnet() const override { return timeline().magnet(); }
+    void setMagnet(bool on) override { timeline().setMagnet(on); }
+    bool showAllChanges() const override { return timeline().showAllChanges(); }
+    void setShowAllChanges(bool on) override { timeline().setShowAllChanges(on); }
+    bool showCurrentChange() const override { return timeline().showCurrentChange(); }
+    void setShowCurrentChange(bool on) override { timeline().setShowCurrentChange(on); }
+
+    // --- TKTimelineHost ---
+    void projectModified() override {
+        if (TKProject* project = currentProject())
+            project->setModified(true);
+    }
+    int projectSceneCount() const override {
+        TKProject* project = currentProject();
+        return project ? project->slides().count() : 1;
+    }
+    bool automaticKeyframing() const override { return programSettings().autoKeyframing(); }
+    void repaintCanvas() override {
+        if (TMainForm* window = mainForm())
+            window->repaintCanvas();
+    }
+    void updateStatusText() override {
+        if (TKProject* project = currentProject())
+            project->updateStatusText();
+    }
+
+private:
+    static TKProject* currentProject() {
+        TMainForm* window = mainForm();
+        return window ? window->getCurrentProject() : nullptr;
+    }
+    TKTimeline& timeline() const { return m_frame->timeline(); }
+
+    QPointer<TKTimelineFrame> m_frame;
+};
+
+QWidget* sceneFrame(TKSlide& slide, QWidget* panel) {
+    TSlideForm* form = TSlideForm::showProperties(panel, slide);
+    if (TMainForm* window = mainForm()) {
+        QObject::connect(form, &TSlideForm::projectModified, window,
+                         [window] { window->updateCaption(); });
+        QObject::connect(form, &TSlideForm::playheadToStartRequested, window, [window] {
+            window->timeline().setPlayhead(1);
+            window->repaintCanvas();
+        });
+        QObject::connect(form, &TSlideForm::thumbnailsChanged, window,
+                         [window] { window->thumbnails().updateChanged(); });
+    }
+    return form;
+}
+
+// The property frame of a selected object; only balloons have one so far.
+QWidget* objectFrame(TKBase& object, QWidget* panel) {
+    auto* balloon = dynamic_cast<TKBalloon*>(&object);
+    if (!balloon)
+        return nullptr;
+    TBalloonFrame* frame = TBalloonFrame::createFor(panel, *balloon);
+    if (TMainForm* window = mainForm()) {
+        QObject::connect(frame, &TBalloonFrame::projectModified, window,
+                         [window] { window->updateCaption(); });
+        QObject::connect(frame, &TBalloonFrame::timelineRefreshRequested, window,
+                         [window] { window->timeline().refresh(); });
+        QObject::connect(frame, &TBalloonFrame::thumbnailsChanged, window,
+                         [window] { window->thumbnails().updateChanged(); });
+    }
+    return frame;
+}
+
+} // namespace
+
+void wireShellCommands() {
+    ShellCommands& commands = shellCommands();
+    commands.previewMovie = [](TKProject& project, int mode) {
+        previewProject(project, mode, mainForm());
+    };
+    commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.recordScreen = [](TKProject& project) {
+        return recordIntoProject(project, mainForm());
+    };
+    commands.takeScreenShot = [](int width, int height, QImage& picture) {
+        return TTakeShotForm::takeShot(picture, width, height);
+    };
+
+    ShellPanelFactories& panels = shellPanelFactories();
+    panels.sceneFrame = sceneFrame;
+    panels.objectFrame = objectFrame;
+    TBalloonFrame::setDictionary(&programDictionary());
+    panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
+        return std::make_unique<FrameTimeline>(timelineHost);
+    };
+}
+
+} // namespace sc

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace sc {
+
+// Fills the main window's command hooks and panel factories with the work
+// of the program's other parts: the movie preview, the export, the
+// recording session and the property frames of scenes. Called once at
+// start-up, before the main window is created.
+void wireShellCommands();
+
+} // namespace sc

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/take_recovery.h"
+
+#include "common/common_unit.h"
+#include "platform/user_folders.h"
+#include "recording/recording_files.h"
+#include "recording/recording_recovery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSizeFile[] = "take.size";
+constexpr char kPartialExt[] = ".partial";
+
+bool ownedFolder(const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// "<program>-XXXXXX": the folder of one instance.
+bool isInstanceName(const std::string& name, const std::string& program) {
+    const std::string prefix = program + "-";
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + long(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// An instance is dead when its lock is gone or nobody holds it.
+bool instanceDead(const fs::path& folder) {
+    const fs::path lock = folder.string() + ".lock";
+    struct stat st;
+    if (::lstat(lock.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd); // gives the lock back at once
+    return free;
+}
+
+fs::path freeName(const fs::path& folder, const std::string& stem) {
+    for (int n = 1;; ++n) {
+        fs::path candidate = folder / (stem + std::to_string(n));
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec)) &&
+            !fs::exists(fs::symlink_status(candidate.string() + kPartialExt, ec)))
+            return candidate;
+    }
+}
+
+void writeSize(const fs::path& folder, const InterruptedRecording& take) {
+    const fs::path file = folder / kSizeFile;
+    if (fs::exists(file))
+        return;
+    std::ofstream out(file);
+    out << take.captureRect.width() << ' ' << take.captureRect.height() << '\n';
+}
+
+bool holdsTake(const fs::path& folder) {
+    std::error_code ec;
+    return holdsInterruptedRecording(folder) ||
+           fs::is_regular_file(folder / (std::string(kRecFrameStoreBase) + ".sc60"), ec);
+}
+
+// Moves a folder to target; across file systems by a complete copy first.
+bool moveFolder(const fs::path& from, const fs::path& target) {
+    std::error_code ec;
+    fs::rename(from, target, ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    const fs::path partial = target.string() + kPartialExt;
+    fs::copy(from, partial, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec)
+        fs::rename(partial, target, ec);
+    if (ec) {
+        fs::remove_all(partial, ec);
+        return false;
+    }
+    fs::remove_all(from, ec);
+    return true;
+}
+
+} // namespace
+
+std::vector<fs::path> setAsideInterruptedTakes(const fs::path& base, const std::string& program) {
+    std::vector<fs::path> result;
+    std::error_code ec;
+    const std::string keptStem = program + ".take-";
+    std::vector<fs::path> instances;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        const std::string name = path.filename().string();
+        if (!ownedFolder(path))
+            continue;
+        if (name.compare(0, keptStem.size(), keptStem) == 0) {
+            // Set aside by an earlier start that could not keep it.
+            if (name.size() < sizeof(kPartialExt) ||
+                name.compare(name.size() - (sizeof(kPartialExt) - 1), std::string::npos,
+                             kPartialExt) != 0)
+                result.push_back(path);
+        } else if (isInstanceName(name, program) && instanceDead(path)) {
+            instances.push_back(path);
+        }
+    }
+    for (const fs::path& instance : instances) {
+        std::vector<fs::path> folders;
+        std::error_code inner;
+        for (fs::directory_iterator it(instance, inner), end; !inner && it != end;
+             it.increment(inner))
+            if (ownedFolder(it->path()))
+                folders.push_back(it->path());
+        folders.push_back(instance); // last: renaming it moves the others
+        for (const fs::path& folder : folders) {
+            const std::optional<InterruptedRecording> take = findInterruptedRecording(folder);
+            if (!take)
+                continue;
+            writeSize(folder, *take);
+            const fs::path target = freeName(base, keptStem);
+            std::error_code moved;
+            fs::rename(folder, target, moved);
+            if (!moved)
+                result.push_back(target);
+        }
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::vector<fs::path> keepSetAsideTakes(const std::vector<fs::path>& takes,
+                                        const fs::path& keptFolder) {
+    std::vector<fs::path> kept;
+    const bool haveFolder = !keptFolder.empty() && makePrivateFolders(keptFolder);
+    for (const fs::path& take : takes) {
+        if (haveFolder && moveFolder(take, freeName(keptFolder, "take-")))
+            continue;
+        kept.push_back(take); // stays set aside in the base
+    }
+    std::error_code ec;
+    if (haveFolder)
+        for (fs::directory_iterator it(keptFolder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (ownedFolder(it->path()) && name.find(kPartialExt) == std::string::npos)
+                kept.push_back(it->path());
+        }
+    std::vector<fs::path> result;
+    for (const fs::path& folder : kept) {
+        if (const std::optional<InterruptedRecording> take = findInterruptedRecording(folder)) {
+            writeSize(folder, *take);
+            recoverRecording(*take);
+        }
+        if (holdsTake(folder))
+            result.push_back(folder);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+QSize keptTakeSize(const fs::path& take) {
+    std::ifstream in(take / kSizeFile);
+    int w = 0, h = 0;
+    if (!(in >> w >> h) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return {};
+    return QSize(w, h);
+}
+
+bool copyTakeInto(const fs::path& take, const fs::path& workFolder, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(workFolder, ec);
+    for (fs::directory_iterator it(take, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, 3, "rec") != 0 || !it->is_regular_file())
+            continue;
+        std::error_code copied;
+        fs::copy_file(it->path(), workFolder / name, fs::copy_options::overwrite_existing, copied);
+        if (copied) {
+            if (error)
+                *error = name + ": " + copied.message();
+            return false;
+        }
+    }
+    if (ec && error)
+        *error = ec.message();
+    return !ec;
+}
+
+bool discardKeptTake(const fs::path& take) {
+    if (!ownedFolder(take))
+        return false;
+    std::error_code ec;
+    fs::remove_all(take, ec);
+    return !ec;
+}
+
+fs::path keptTakesFolder() {
+    const std::string& data = ucommon().appDataFolder;
+    return data.empty() ? fs::path() : fs::path(data) / "Recovered";
+}
+
+} // namespace sc

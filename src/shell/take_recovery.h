@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSize>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+// Takes that a recording process left unfinished when it died, kept out of
+// the way of the start-up's clearing of dead instances' working folders.
+//
+// setAsideInterruptedTakes runs before that clearing: every folder of a dead
+// instance (its lock free or gone) that holds an interrupted take, the
+// instance folder itself or one of its project folders, is renamed inside
+// the base to "<program>.take-<n>", a name the clearing never touches.
+// keepSetAsideTakes then moves them into the kept folder (copying when the
+// rename crosses file systems; the source goes only after a complete copy)
+// and completes the take's files. A take stays where it is whenever a step
+// fails: nothing recorded is deleted before it is kept.
+std::vector<std::filesystem::path> setAsideInterruptedTakes(const std::filesystem::path& base,
+                                                            const std::string& program);
+// Answers every take in the kept folder, the new ones included.
+std::vector<std::filesystem::path>
+keepSetAsideTakes(const std::vector<std::filesystem::path>& takes,
+                  const std::filesystem::path& keptFolder);
+
+// The capture area of a kept take (empty when unknown).
+QSize keptTakeSize(const std::filesystem::path& take);
+// Copies the take's files into a project's working folder, where the
+// project's import of a recording finds them. False when a file could not
+// be copied.
+bool copyTakeInto(const std::filesystem::path& take, const std::filesystem::path& workFolder,
+                  std::string* error = nullptr);
+// Deletes a kept take (imported and saved, or refused by the user).
+bool discardKeptTake(const std::filesystem::path& take);
+
+// The kept folder: "Recovered" in the program's data folder.
+std::filesystem::path keptTakesFolder();
+
+} // namespace sc

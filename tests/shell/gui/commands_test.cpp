@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window with the commands of the program's other parts: the
+// preview, the scene's property frame and the recovery of cut-off takes.
+#include "common/frame_store.h"
+#include "flash/ui/flash_player.h"
+#include "model/slide.h"
+#include "model/ui/slide_form.h"
+#include "objects/balloon.h"
+#include "objects/ui/balloon_frame.h"
+#include "shell/main_window.h"
+#include "shell/preview_window.h"
+#include "shell/shell_commands_wiring.h"
+#include "shell_gui_support.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WiredWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::shellApp();
+        wireShellCommands();
+        window = std::make_unique<TMainForm>();
+        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
+        window->setGeometry(40, 40, 1191, 814);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        if (window)
+            while (window->projects().count() > 0) {
+                window->projects().getCurrent()->setModified(false);
+                window->closeProject();
+            }
+        window.reset();
+        shellCommands() = ShellCommands();
+        shellPanelFactories() = ShellPanelFactories();
+    }
+
+    TKProject* openDemo() {
+        const fs::path demo = dir / "Demo.psc";
+        test::writeTwoSceneProject(dir / "made", demo, "Demo");
+        test::closeProgressWindows(
+            [&] { window->openProject(QString::fromStdString(demo.string())); });
+        window->updateWorkspace();
+        return window->getCurrentProject();
+    }
+
+    // A finished take of three 160 x 120 frames kept after a crash.
+    fs::path writeKeptTake() {
+        const fs::path take = dir / "Recovered" / "take-1";
+        fs::create_directories(take);
+        TKFMFile store;
+        store.setFileName((take / "rec").string());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(store.addFrame(test::testFrame(160, 120, i), TKFrameRecord::kFormatRaw,
+                                       1.0 + 10 * i));
+        EXPECT_TRUE(store.saveIndex());
+        std::ofstream(take / "take.size") << "160 120\n";
+        return take;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<TMainForm> window;
+};
+
+TEST_F(WiredWindow, CommandsThatExistShowTheirItemsAndTheSceneShowsItsFrame) {
+    EXPECT_TRUE(shellCommands().previewMovie);
+    EXPECT_TRUE(shellCommands().exportProject);
+    EXPECT_TRUE(shellCommands().recordScreen);
+    EXPECT_TRUE(shellCommands().takeScreenShot);
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(window->menu(QStringLiteral("MenuPreview"))->menuAction()->isVisible());
+
+    window->goToScene(0);
+    auto* form = window->propertyPanel()->findChild<TSlideForm*>();
+    ASSERT_NE(form, nullptr) << "the scene's property frame";
+    EXPECT_EQ(form->slide(), window->currentSlide());
+    EXPECT_FALSE(project->modified()) << "showing the frame changes nothing";
+    auto* timeline = window->findChild<QWidget*>(QStringLiteral("Timeline"));
+    ASSERT_NE(timeline, nullptr) << "the timeline view below the canvas";
+    EXPECT_TRUE(timeline->isVisible());
+    window->timeline().setPlayhead(12);
+    EXPECT_EQ(window->timeline().playhead(), 12);
+    QTest::qWait(300);
+    const auto shotFile = dir / "shell_main_window_wired.png";
+    ASSERT_TRUE(window->grab().toImage().save(QString::fromStdString(shotFile.string())));
+    test::keepArtifact(shotFile, "shell_main_window_wired.png");
+    window->goToScene(1);
+    form = window->propertyPanel()->findChild<TSlideForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->slide(), project->slides().getItem(1));
+}
+
+TEST_F(WiredWindow, ASelectedBalloonShowsItsFrame) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    {
+        TKBalloon balloon(*slide);
+        window->showObjectProperties(balloon);
+        auto* frame = window->propertyPanel()->findChild<TBalloonFrame*>();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->balloon(), &balloon);
+        EXPECT_TRUE(frame->isVisible());
+        window->showSceneProperties(*slide);
+        EXPECT_EQ(window->propertyPanel()->findChild<TBalloonFrame*>(), nullptr);
+    }
+    EXPECT_FALSE(project->modified());
+}
+
+TEST_F(WiredWindow, ANewObjectBecomesCurrentAndShowsItsPropertyFrame) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    TKBase* shown = nullptr;
+    shellPanelFactories().objectFrame = [&shown](TKBase& object, QWidget* panel) -> QWidget* {
+        shown = &object;
+        return new QWidget(panel);
+    };
+    const int before = slide->layers().count();
+    window->addObjectAt(4, {0, 0}, {20, 20}); // the rectangle tool
+    ASSERT_EQ(slide->layers().count(), before + 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, slide->currentObject());
+    EXPECT_TRUE(shown->selected());
+}
+
+// The timeline lets a scene go before the scene is freed.
+TEST_F(WiredWindow, ClosingAProjectShownOnTheTimelineFreesItsScenesSafely) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    window->timeline().setPlayhead(12);
+    window->projects().repaint();
+    QApplication::processEvents();
+    const fs::path copy = dir / "Copy.psc";
+    test::closeProgressWindows(
+        [&] { window->saveProjectAsPath(QString::fromStdString(copy.string())); });
+    EXPECT_TRUE(window->closeProject());
+    EXPECT_EQ(window->projects().count(), 0);
+
+    test::closeProgressWindows([&] { window->openProject(QString::fromStdString(copy.string())); });
+    window->updateWorkspace();
+    ASSERT_NE(window->getCurrentProject(), nullptr);
+    window->goToScene(1);
+    window->goToThumbnailView();
+    EXPECT_TRUE(window->closeProject());
+}
+
+TEST_F(WiredWindow, ThePreviewOfTheSceneIsBuiltAndPlayed) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    fs::path movie;
+    std::string error;
+    const QStringList lines =
+        test::closeProgressWindows([&] { movie = buildPreviewMovie(*project, 1, &error); });
+    ASSERT_FALSE(movie.empty()) << error << lines.join('\n').toStdString();
+    EXPECT_TRUE(fs::is_regular_file(movie));
+    EXPECT_TRUE(fs::equivalent(movie.parent_path(), project->workFolder()));
+
+    TFlashPlayerForm form(QString::fromStdString(movie.string()), project->width(),
+                          project->height(), window.get());
+    if (!form.player()->playerAvailable())
+        GTEST_SKIP() << form.player()->playerError().toStdString();
+    QSignalSpy loaded(form.player(), &TShockwaveFlashEx::movieLoaded);
+    QSignalSpy failed(form.player(), &TShockwaveFlashEx::movieFailed);
+    form.show();
+    for (int i = 0; i < 300 && loaded.isEmpty() && failed.isEmpty(); ++i)
+        QTest::qWait(100);
+    ASSERT_EQ(failed.count(), 0) << failed.value(0).value(0).toString().toStdString();
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_GT(form.player()->totalFrames(), 1);
+    // Its screen is the window's own.
+    EXPECT_EQ(form.screen(), window->screen());
+    // The movie's quit command closes the window.
+    form.onFsCommand(QStringLiteral("quit"), QString());
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(WiredWindow, AKeptTakeBecomesAMovieAndGoesOnceTheMovieIsSaved) {
+    const fs::path take = writeKeptTake();
+    TKProject* project = nullptr;
+    const QStringList lines =
+        test::closeProgressWindows([&] { project = window->recoverTake(take); });
+    ASSERT_NE(project, nullptr) << lines.join('\n').toStdString();
+    EXPECT_EQ(window->projects().count(), 1);
+    ASSERT_EQ(project->slides().count(), 1);
+    EXPECT_EQ(project->slides().getItem(0)->frames().count(), 3);
+    EXPECT_EQ(project->width(), 160);
+    EXPECT_TRUE(project->modified());
+    EXPECT_TRUE(fs::exists(take / "rec.sc60")) << "kept until the movie is saved";
+
+    const fs::path saved = dir / "Recovered movie.psc";
+    test::closeProgressWindows(
+        [&] { window->saveProjectAsPath(QString::fromStdString(saved.string())); });
+    ASSERT_TRUE(fs::is_regular_file(saved));
+    EXPECT_FALSE(fs::exists(take));
+}
+
+TEST_F(WiredWindow, AnOfferedTakeIsKeptOnCancelAndDeletedOnNo) {
+    const fs::path take = writeKeptTake();
+    QString text;
+    test::answerMessageBox(
+        kIdCancel, [&] { window->offerRecoveredTakes({take}); }, &text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("A recording was interrupted")))
+        << text.toStdString();
+    EXPECT_TRUE(fs::exists(take / "rec.sc60"));
+    EXPECT_EQ(window->projects().count(), 0);
+    test::answerMessageBox(kIdNo, [&] { window->offerRecoveredTakes({take}); });
+    EXPECT_FALSE(fs::exists(take));
+    EXPECT_EQ(window->projects().count(), 0);
+}
+
+} // namespace
+} // namespace sc

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/take_recovery.h"
+
+#include "platform/instance_folder.h"
+#include "recording/recording_files.h"
+#include "recording/recording_recovery.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProgram[] = "show-crafter";
+
+void put(const fs::path& file, const std::string& text) {
+    test::writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string text(const fs::path& file) {
+    const std::vector<uint8_t> bytes = test::readFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A take cut off in folder: its session file left unlocked, with a frame
+// store file and a file of the project beside it.
+void writeCutOffTake(const fs::path& folder, const QRect& area) {
+    fs::create_directories(folder);
+    TakeSession session;
+    ASSERT_TRUE(session.begin(folder, area, 30, 0));
+    session.abandon();
+    put(folder / "rec.sc60", "frames");
+    put(folder / "rec.fmc", "cursor");
+    put(folder / "other.bin", "project data");
+    ASSERT_TRUE(holdsInterruptedRecording(folder));
+}
+
+TEST(TakeRecovery, TakesOfDeadInstancesOutliveTheClearingAndLiveOnesAreLeftAlone) {
+    test::TempDir dir;
+    const fs::path base = dir / "tmp";
+    fs::create_directories(base);
+    // Dead without a lock: the take in a project folder of the instance.
+    writeCutOffTake(base / "show-crafter-AAAAAA" / "Demo", QRect(10, 20, 320, 200));
+    // Dead with a free lock: the take in the instance folder itself.
+    writeCutOffTake(base / "show-crafter-BBBBBB", QRect(0, 0, 800, 600));
+    put(base / "show-crafter-BBBBBB.lock", "1 2 3");
+    // Running: its take is its own business.
+    InstanceFolder live;
+    ASSERT_TRUE(live.create(base, kProgram));
+    writeCutOffTake(live.path() / "Live", QRect(0, 0, 100, 100));
+    // Dead, nothing recorded.
+    fs::create_directories(base / "show-crafter-CCCCCC" / "Empty");
+
+    const std::vector<fs::path> aside = setAsideInterruptedTakes(base, kProgram);
+    ASSERT_EQ(aside.size(), 2u);
+    InstanceFolder::clearDeadInstances(base, kProgram);
+    EXPECT_FALSE(fs::exists(base / "show-crafter-AAAAAA"));
+    EXPECT_FALSE(fs::exists(base / "show-crafter-CCCCCC"));
+    EXPECT_TRUE(holdsInterruptedRecording(live.path() / "Live"));
+    for (const fs::path& take : aside)
+        EXPECT_EQ(text(take / "rec.sc60"), "frames") << take;
+
+    const fs::path kept = dir / "data" / "Recovered";
+    const std::vector<fs::path> takes = keepSetAsideTakes(aside, kept);
+    ASSERT_EQ(takes.size(), 2u);
+    std::vector<QSize> sizes;
+    for (const fs::path& take : takes) {
+        EXPECT_EQ(take.parent_path(), kept);
+        EXPECT_EQ(text(take / "rec.sc60"), "frames");
+        sizes.push_back(keptTakeSize(take));
+    }
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), QSize(320, 200)), sizes.end());
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), QSize(800, 600)), sizes.end());
+    for (const fs::path& take : aside)
+        EXPECT_FALSE(fs::exists(take));
+    // A later start finds the same kept takes and nothing new.
+    EXPECT_EQ(keepSetAsideTakes(setAsideInterruptedTakes(base, kProgram), kept), takes);
+
+    // The project's import finds the take's own files, nothing else.
+    const fs::path work = dir / "work";
+    ASSERT_TRUE(copyTakeInto(takes[0], work));
+    EXPECT_EQ(text(work / "rec.sc60"), "frames");
+    EXPECT_EQ(text(work / "rec.fmc"), "cursor");
+    EXPECT_FALSE(fs::exists(work / "other.bin"));
+    EXPECT_FALSE(fs::exists(work / "take.size"));
+    EXPECT_TRUE(fs::exists(takes[0] / "rec.sc60")) << "the kept copy stays";
+
+    EXPECT_TRUE(discardKeptTake(takes[0]));
+    EXPECT_EQ(keepSetAsideTakes({}, kept), std::vector<fs::path>{takes[1]});
+}
+
+TEST(TakeRecovery, WithoutAKeptFolderTheTakeStaysSetAside) {
+    test::TempDir dir;
+    const fs::path base = dir / "tmp";
+    writeCutOffTake(base / "show-crafter-DDDDDD", QRect(0, 0, 64, 48));
+    const std::vector<fs::path> aside = setAsideInterruptedTakes(base, kProgram);
+    ASSERT_EQ(aside.size(), 1u);
+    const std::vector<fs::path> takes = keepSetAsideTakes(aside, {});
+    ASSERT_EQ(takes, aside);
+    InstanceFolder::clearDeadInstances(base, kProgram);
+    EXPECT_TRUE(fs::exists(aside[0] / "rec.sc60"));
+    // The next start offers it again.
+    EXPECT_EQ(setAsideInterruptedTakes(base, kProgram), aside);
+}
+
+// Keeping a take on another file system copies it whole before the set-aside
+// folder goes.
+TEST(TakeRecovery, AcrossFileSystemsTheTakeIsCopiedBeforeItsFolderGoes) {
+    test::TempDir dir;
+    const fs::path other = fs::path("/dev/shm") / ("sc-take-test-" + std::to_string(::getpid()));
+    struct stat a {
+    }, b{};
+    if (::stat(dir.path().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 ||
+        a.st_dev == b.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to keep the take on";
+    const fs::path base = dir / "tmp";
+    writeCutOffTake(base / "show-crafter-EEEEEE" / "Demo", QRect(0, 0, 64, 48));
+    const std::vector<fs::path> aside = setAsideInterruptedTakes(base, kProgram);
+    ASSERT_EQ(aside.size(), 1u);
+    const std::vector<fs::path> takes = keepSetAsideTakes(aside, other);
+    std::error_code ec;
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_EQ(takes[0].parent_path(), other);
+    EXPECT_EQ(text(takes[0] / "rec.sc60"), "frames");
+    EXPECT_EQ(text(takes[0] / "other.bin"), "project data");
+    EXPECT_FALSE(fs::exists(aside[0]));
+    EXPECT_FALSE(fs::exists(takes[0].string() + ".partial"));
+    fs::remove_all(other, ec);
+}
+
+} // namespace
+} // namespace sc
