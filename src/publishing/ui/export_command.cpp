@@ -62,6 +62,20 @@ bool TKProgressFormSink::askRetry(const std::string& question) {
 }
 
 bool exportProject(TKProject& project) {
+    // Until the other formats can be made, a movie set to one of them is
+    // offered the Flash export rather than a run that can only fail.
+    if (!exportFormatAvailable(project.settings().exportFormat)) {
+        const QString question =
+            QCoreApplication::translate(
+                "Export", "The %1 format is not available: only Flash movies with their HTML "
+                          "page can be exported.\r\n\r\nDo you want to export the movie in "
+                          "Flash format ?")
+                .arg(qs(exportFormatName(project.settings().exportFormat)));
+        if (TMessageBoxEx::show(question, kMbYesNo, kMbIconQuestion) != kIdYes)
+            return false;
+        project.settings().exportFormat = export_format::kFlash;
+        project.setModified(true);
+    }
     if (project.settings().exportFormat == export_format::kFlash && project.isLargeMovie()) {
         const int answer = TMessageBoxEx::showWithDontAsk(
             QCoreApplication::translate(

@@ -7,6 +7,7 @@
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
+#include "publishing/export_run.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
 #include "shell/shell_commands_wiring.h"
@@ -100,6 +101,21 @@ TEST_F(WiredWindow, CommandsThatExistShowTheirItemsAndTheSceneShowsItsFrame) {
     form = window->propertyPanel()->findChild<TSlideForm*>();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->slide(), project->slides().getItem(1));
+}
+
+TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    project->settings().exportFormat = export_format::kMp4Html5;
+    project->setModified(false);
+    QString text;
+    bool exported = true;
+    test::answerMessageBox(
+        kIdNo, [&] { exported = shellCommands().exportProject(*project); }, &text);
+    EXPECT_FALSE(exported);
+    EXPECT_TRUE(text.contains(QStringLiteral("Flash format"))) << text.toStdString();
+    EXPECT_EQ(project->settings().exportFormat, export_format::kMp4Html5);
+    EXPECT_FALSE(project->modified());
 }
 
 TEST_F(WiredWindow, ASelectedBalloonShowsItsFrame) {
