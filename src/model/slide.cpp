@@ -61,6 +61,8 @@ TKSlide::TKSlide(TKSlideOwner& owner)
 }
 
 TKSlide::~TKSlide() {
+    // First: unbinding the timeline still reads the scene's marks and items.
+    m_editState.reset();
     m_currentObject = nullptr;
     m_eventOwner = nullptr;
     m_eventKind = 0;

@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace sc {
 namespace {
@@ -77,6 +78,17 @@ TEST(TimelineFrame, ToolbarShowsThePlayheadAndTheTimes) {
     shown.frame.toolbarChanged();
     EXPECT_TRUE(shown.frame.selectionPanelVisible());
     EXPECT_EQ(shown.frame.timePanelText().toStdString(), "00:02.000");
+}
+
+TEST(TimelineFrame, ASceneFreedWhileShownLeavesTheViewUnbound) {
+    auto scene = std::make_unique<TimelineScene>();
+    ShownFrame shown(*scene);
+    ASSERT_TRUE(shown.frame.timeline().active());
+    scene.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown.frame.timeline().active());
+    shown.frame.toolbarChanged();
+    shown.frame.repaint();
 }
 
 TEST(TimelineFrame, LeftPressWithTheBodysMouseSelectsTheBar) {
