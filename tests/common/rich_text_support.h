@@ -3,6 +3,7 @@
 // check of written RTF by independent readers (unrtf, LibreOffice).
 #pragma once
 
+#include "qt_test_app.h"
 #include "test_support.h"
 
 #include <QByteArray>
@@ -16,20 +17,6 @@
 #include <string>
 
 namespace sc::test {
-
-// Layout needs a GUI application; one offscreen instance serves the binary.
-inline void ensureGuiApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "sc_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals are already gone.
-    static QGuiApplication* const app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 // Non-blank characters of a document with their bold and italic flags, and
 // its text with every run of blanks as one space and every line or
@@ -122,13 +109,12 @@ inline bool readWithLibreOffice(const std::string& rtf, const std::string& name,
     const auto file = dir / (name + ".rtf");
     writeFile(file, std::vector<uint8_t>(rtf.begin(), rtf.end()));
     QProcess process;
-    process.start(soffice,
-                  {QStringLiteral("-env:UserInstallation=file://") +
-                       QString::fromStdString((dir / "profile").string()),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                   QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
-                   QString::fromStdString(dir.path().string()),
-                   QString::fromStdString(file.string())});
+    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
+                                QString::fromStdString((dir / "profile").string()),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                            QString::fromStdString(dir.path().string()),
+                            QString::fromStdString(file.string())});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return false;
     const std::vector<uint8_t> bytes = readFile(dir / (name + ".txt"));

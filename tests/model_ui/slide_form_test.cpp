@@ -6,6 +6,7 @@
 #include "model/click_action.h"
 #include "model/project.h"
 #include "model/slide.h"
+#include "qt_test_app.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -21,15 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "sc_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const app = new QApplication(argc, argv);
-    (void)app;
+    test::ensureWidgetsApplication();
 }
 
 class CountingHost : public TKProjectHost {

@@ -10,6 +10,7 @@
 #include "model/slide.h"
 #include "objects/object_kinds.h"
 #include "platform/speech_synth.h"
+#include "qt_test_app.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace sc::test {
-
-// Text layout needs a GUI application; one offscreen instance serves the
-// binary.
-inline void ensureGuiApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "sc_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals are already gone.
-    static QGuiApplication* const app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 class ObjectsOwner : public TKSlideOwner {
 public:

@@ -13,6 +13,7 @@
 #include "objects/object_kinds.h"
 #include "objects/ui/click_continue_frame.h"
 #include "objects/ui/style_list_page.h"
+#include "qt_test_app.h"
 #include "recording/speech_engine.h"
 
 #include <QApplication>
@@ -27,15 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "sc_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const app = new QApplication(argc, argv);
-    (void)app;
+    test::ensureWidgetsApplication();
 }
 
 // An object with events, to hold balloons inside an event.

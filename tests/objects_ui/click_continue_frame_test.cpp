@@ -9,6 +9,7 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/value_controls.h"
 #include "objects/balloon.h"
+#include "qt_test_app.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,15 +23,7 @@ namespace sc {
 namespace {
 
 void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "sc_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const app = new QApplication(argc, argv);
-    (void)app;
+    test::ensureWidgetsApplication();
 }
 
 // An object kind without a continue button.

@@ -11,6 +11,7 @@
 #include "common/ui/value_controls.h"
 #include "model/object_base.h"
 #include "objects/balloon.h"
+#include "qt_test_app.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -21,15 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "sc_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const app = new QApplication(argc, argv);
-    (void)app;
+    test::ensureWidgetsApplication();
 }
 
 constexpr TColor kYellow = 0x00FFFF;
