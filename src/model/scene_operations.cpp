@@ -10,6 +10,7 @@
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_undo_list.h"
+#include "model/pasting_guard.h"
 #include "model/project.h"
 #include "model/scene_timeline.h"
 #include "model/scene_undo_list.h"
@@ -48,26 +49,6 @@ CutState& cutState() {
     static CutState state;
     return state;
 }
-
-// Sets the pasting flags for one operation and puts them back afterwards.
-class PastingGuard {
-public:
-    PastingGuard(bool pasting, bool merging)
-        : m_pasting(ucommon().pastingScenes), m_merging(ucommon().mergingScenes) {
-        ucommon().pastingScenes = pasting;
-        ucommon().mergingScenes = merging;
-    }
-    ~PastingGuard() {
-        ucommon().pastingScenes = m_pasting;
-        ucommon().mergingScenes = m_merging;
-    }
-    PastingGuard(const PastingGuard&) = delete;
-    PastingGuard& operator=(const PastingGuard&) = delete;
-
-private:
-    bool m_pasting;
-    bool m_merging;
-};
 
 bool sceneNameTaken(const TKProject& project, const std::string& name) {
     for (int i = 0; i < project.slides().count(); ++i)
@@ -151,8 +132,8 @@ void forgetClipboardCut() {
 // ---- Copy names -------------------------------------------------------------------------
 
 std::string makeCopyName(const TKProject& project, const std::string& name) {
-    const bool isCopy = name.find("Copy ") != std::string::npos &&
-                        name.find(" of ") != std::string::npos;
+    const bool isCopy =
+        name.find("Copy ") != std::string::npos && name.find(" of ") != std::string::npos;
     if (!isCopy) {
         const std::string simple = "Copy of " + name;
         if (!sceneNameTaken(project, simple))
@@ -351,8 +332,8 @@ bool TKSlide::appendTo(TKSlide& target) {
     const int32_t base = target.marks().getMaxId();
     for (int i = 0; i < m_marks->getCount(); ++i) {
         const int32_t id = m_marks->getMark(i)->id();
-        convert.push_back({int16_t(m_number), int16_t(id), int16_t(target.number()),
-                           int16_t(id + base)});
+        convert.push_back(
+            {int16_t(m_number), int16_t(id), int16_t(target.number()), int16_t(id + base)});
     }
     // This scene's end is the end of the merged scene.
     convert.push_back({int16_t(m_number), int16_t(TKClickAction::kSceneEndMark),

@@ -7,6 +7,7 @@
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_undo_list.h"
+#include "model/pasting_guard.h"
 #include "model/project.h"
 #include "model/scene_operations.h"
 #include "model/scene_timeline.h"
@@ -152,7 +153,8 @@ template <class Clip> bool deleteRangeFromClip(Clip& clip, int32_t a, int32_t b)
         setClipFrames(clip, start - d, end - d);
     } else if (start < a && end > b) {
         // The middle goes; the clip's end follows its shorter sound.
-        if (!audio || audio->trimFrames(a - start, b - start, true, false) != TKAudioEditResult::Done)
+        if (!audio ||
+            audio->trimFrames(a - start, b - start, true, false) != TKAudioEditResult::Done)
             setClipFrames(clip, start, end - d);
     } else if (start >= a && end <= b) {
         return false;
@@ -211,8 +213,8 @@ void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
     events.onSplitScene = [this] { splitAtPlayhead(); };
     events.onDeleteRange = [this](int first, int last) { deleteTimeRange(first, last); };
     events.onZoomAreaMoved = [this](TKBase& zoom) {
-        if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom); picture &&
-                                                                   picture->updateZoomImage())
+        if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom);
+            picture && picture->updateZoomImage())
             zoom.refresh();
     };
     events.onPreviewBegin = [this] { beginPreview(); };
@@ -319,7 +321,8 @@ void TKSlide::getTimelineItem(int index, TObjectData& data) const {
     if (isEditingEvent()) {
         const TKEvent& ev = m_eventOwner->event(m_eventKind);
         if (index < int(ev.children.size())) {
-            if (TKBase* child = ev.children[size_t(index)]; child && child->kind() != kKindCursorData)
+            if (TKBase* child = ev.children[size_t(index)];
+                child && child->kind() != kKindCursorData)
                 fillObject(*child);
             return;
         }
@@ -433,8 +436,8 @@ void TKSlide::setTimelineItem(int index, const TObjectData& data) {
 
 void TKSlide::goToFrame(int changeIndex, int32_t frame, bool render) {
     (void)render;
-    const int32_t oldFrame = isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind)
-                                              : m_currentFrame;
+    const int32_t oldFrame =
+        isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind) : m_currentFrame;
     TKSceneTimeline* bound = timeline();
     if (isEditingEvent()) {
         m_eventOwner->setEventPlayhead(frame, m_eventKind);
@@ -620,8 +623,8 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     std::vector<int32_t> ids;
     for (int i = 0; i < m_layers.count(); ++i) {
         TKBase* o = m_layers.getItem(i);
-        const bool level = eventLevel ? o->eventOwner() == owner && o->eventNumber() == kind
-                                      : !o->eventOwner();
+        const bool level =
+            eventLevel ? o->eventOwner() == owner && o->eventNumber() == kind : !o->eventOwner();
         if (level)
             ids.push_back(o->id());
     }
@@ -802,26 +805,6 @@ void TKSlide::stretchChangeForCursorRange(int motion, bool exact, int32_t& endFr
 
 namespace {
 
-// Sets the pasting flags for one operation and puts them back afterwards.
-class PastingGuard {
-public:
-    PastingGuard(bool pasting, bool merging)
-        : m_pasting(ucommon().pastingScenes), m_merging(ucommon().mergingScenes) {
-        ucommon().pastingScenes = pasting;
-        ucommon().mergingScenes = merging;
-    }
-    ~PastingGuard() {
-        ucommon().pastingScenes = m_pasting;
-        ucommon().mergingScenes = m_merging;
-    }
-    PastingGuard(const PastingGuard&) = delete;
-    PastingGuard& operator=(const PastingGuard&) = delete;
-
-private:
-    bool m_pasting;
-    bool m_merging;
-};
-
 void clearTransition(TKBase& o, int side) {
     const int32_t end = o.endFrame();
     o.setTransition(side, kTransitionNone, 0, 0);
@@ -877,7 +860,8 @@ TKSlide* TKSlide::splitAtPlayhead() {
         else
             copy->setFrames(1, ks->endFrame() - p + 1);
     }
-    keepKeystrokes(state, *m_keystrokes, [&](const TKKeyStrokeEx& ks) { return ks.endFrame() <= p; });
+    keepKeystrokes(state, *m_keystrokes,
+                   [&](const TKKeyStrokeEx& ks) { return ks.endFrame() <= p; });
 
     {
         // The clones keep their numbers, names and places.

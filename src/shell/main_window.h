@@ -304,6 +304,7 @@ private:
     void onCanvasDeleteCursor();
     void onCanvasPathStartChange();
     void onCanvasPathEndChange();
+    void moveCursorPathEnd(bool start);
     void onCanvasCursorPathChange();
     void onCanvasOpenBackground();
     void onCanvasSaveBackground();

@@ -228,7 +228,10 @@ void TMainForm::onCanvasDeleteCursor() {
     repaintCanvas();
 }
 
-void TMainForm::onCanvasPathStartChange() {
+// A dragged end of the selected motion's path: the motion's end point moves
+// there, and so does the touching end of the motion before (start) or after
+// (end) it, so the path stays joined.
+void TMainForm::moveCursorPathEnd(bool start) {
     TKProject* project = getCurrentProject();
     TKSlide* slide = currentSlide();
     if (!project || !slide || !m_canvas || m_canvas->cursorPath().empty())
@@ -238,36 +241,25 @@ void TMainForm::onCanvasPathStartChange() {
     TKCursorGroup* group = cursors.getGroup(index);
     if (!group || group->pointCount() != int(m_canvas->cursorPath().size()))
         return;
-    const TIntPoint p = m_canvas->cursorPath().front();
+    const TIntPoint p = start ? m_canvas->cursorPath().front() : m_canvas->cursorPath().back();
     group->setPathType(m_canvas->pathKind());
-    group->firstPoint()->setPosition(p.x, p.y);
-    if (TKCursorGroup* previous = cursors.getGroup(index - 1); previous && previous->lastPoint())
-        previous->lastPoint()->setPosition(p.x, p.y);
+    (start ? group->firstPoint() : group->lastPoint())->setPosition(p.x, p.y);
+    if (TKCursorGroup* neighbour = cursors.getGroup(start ? index - 1 : index + 1)) {
+        if (auto* joined = start ? neighbour->lastPoint() : neighbour->firstPoint())
+            joined->setPosition(p.x, p.y);
+    }
     cursors.invalidateCache();
     slide->updateCursorOnCanvas();
     project->setModified(true);
     repaintCanvas();
 }
 
+void TMainForm::onCanvasPathStartChange() {
+    moveCursorPathEnd(true);
+}
+
 void TMainForm::onCanvasPathEndChange() {
-    TKProject* project = getCurrentProject();
-    TKSlide* slide = currentSlide();
-    if (!project || !slide || !m_canvas || m_canvas->cursorPath().empty())
-        return;
-    TKCursors& cursors = slide->cursors();
-    const int index = cursors.selectedGroup();
-    TKCursorGroup* group = cursors.getGroup(index);
-    if (!group || group->pointCount() != int(m_canvas->cursorPath().size()))
-        return;
-    const TIntPoint p = m_canvas->cursorPath().back();
-    group->setPathType(m_canvas->pathKind());
-    group->lastPoint()->setPosition(p.x, p.y);
-    if (TKCursorGroup* next = cursors.getGroup(index + 1); next && next->firstPoint())
-        next->firstPoint()->setPosition(p.x, p.y);
-    cursors.invalidateCache();
-    slide->updateCursorOnCanvas();
-    project->setModified(true);
-    repaintCanvas();
+    moveCursorPathEnd(false);
 }
 
 void TMainForm::onCanvasCursorPathChange() {
