@@ -228,14 +228,11 @@ inline uint32_t colourOf(uint32_t p, bool grey) {
 bool exactBlock(const QImage& src, const QRect& r, bool grey, std::vector<uint8_t>& indices,
                 std::array<uint32_t, 256>& palette, int& count) {
     const int w = r.width(), h = r.height();
-    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-    std::array<uint32_t, 1024> keys;
-    std::array<uint8_t, 1024> slotIndex{};
-    keys.fill(kEmpty);
-    count = 0;
+    TExactPalette colours;
     const size_t stride = losslessRowStride8(size_t(w));
     indices.assign(stride * size_t(h), 0);
-    uint32_t lastPixel = 0, lastIndex = 0;
+    uint32_t lastPixel = 0;
+    int lastIndex = 0;
     bool haveLast = false;
     for (int y = 0; y < h; ++y) {
         const auto* row =
@@ -244,24 +241,17 @@ bool exactBlock(const QImage& src, const QRect& r, bool grey, std::vector<uint8_
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
             if (!haveLast || p != lastPixel) {
-                const uint32_t rgb = colourOf(p, grey);
-                size_t slot = ((rgb * 2654435761u) >> 22) & 1023;
-                while (keys[slot] != kEmpty && keys[slot] != rgb)
-                    slot = (slot + 1) & 1023;
-                if (keys[slot] == kEmpty) {
-                    if (count == 256)
-                        return false;
-                    keys[slot] = rgb;
-                    slotIndex[slot] = uint8_t(count);
-                    palette[size_t(count++)] = rgb;
-                }
+                lastIndex = colours.indexOf(colourOf(p, grey));
+                if (lastIndex < 0)
+                    return false;
                 lastPixel = p;
-                lastIndex = slotIndex[slot];
                 haveLast = true;
             }
             out[x] = uint8_t(lastIndex);
         }
     }
+    palette = colours.colours();
+    count = colours.count();
     return true;
 }
 

@@ -80,37 +80,26 @@ struct LiqDeleter {
 bool exactPalette(const QImage& src, std::vector<uint8_t>& indices,
                   std::array<uint32_t, 256>& palette, int& count) {
     const int w = src.width(), h = src.height();
-    // Open addressing over 1,024 slots keeps probing short for 256 keys.
-    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-    std::array<uint32_t, 1024> keys;
-    std::array<uint8_t, 1024> slotIndex{};
-    keys.fill(kEmpty);
-    count = 0;
+    TExactPalette colours;
     indices.resize(size_t(w) * size_t(h));
-    uint32_t lastRgb = kEmpty;
-    uint8_t lastIndex = 0;
+    uint32_t lastRgb = 0xFFFFFFFFu;
+    int lastIndex = 0;
     for (int y = 0; y < h; ++y) {
         auto row = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
         uint8_t* out = indices.data() + size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) {
-            uint32_t rgb = row[x] & 0xFFFFFFu;
+            const uint32_t rgb = row[x] & 0xFFFFFFu;
             if (rgb != lastRgb) {
-                size_t slot = ((rgb * 2654435761u) >> 22) & 1023;
-                while (keys[slot] != kEmpty && keys[slot] != rgb)
-                    slot = (slot + 1) & 1023;
-                if (keys[slot] == kEmpty) {
-                    if (count == 256)
-                        return false;
-                    keys[slot] = rgb;
-                    slotIndex[slot] = uint8_t(count);
-                    palette[size_t(count++)] = rgb;
-                }
+                lastIndex = colours.indexOf(rgb);
+                if (lastIndex < 0)
+                    return false;
                 lastRgb = rgb;
-                lastIndex = slotIndex[slot];
             }
-            out[x] = lastIndex;
+            out[x] = uint8_t(lastIndex);
         }
     }
+    palette = colours.colours();
+    count = colours.count();
     return true;
 }
 
