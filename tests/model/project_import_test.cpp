@@ -16,6 +16,7 @@
 #include "recording/recording_files.h"
 #include "recording/takeshot_recorder.h"
 #include "test_support.h"
+#include "settings_guard.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -36,28 +37,10 @@ using test::RecordingHost;
 using test::TempDir;
 
 // Puts back the recording preferences the imports read.
-struct PrefsGuard {
+struct PrefsGuard : test::ProgramSettingsGuard {
     PrefsGuard() {
-        TProgramSettings& p = programSettings();
-        mic = p.recordMicrophone();
-        system = p.recordSystemSound();
-        marks = p.autoMarks();
-        cursors = p.insertCursors();
-        automatic = p.autoRecording();
-        position = p.insertPosition();
-        p.setInsertPosition(1);
+        programSettings().setInsertPosition(1);
     }
-    ~PrefsGuard() {
-        TProgramSettings& p = programSettings();
-        p.setRecordMicrophone(mic);
-        p.setRecordSystemSound(system);
-        p.setAutoMarks(marks);
-        p.setInsertCursors(cursors);
-        p.setAutoRecording(automatic);
-        p.setInsertPosition(position);
-    }
-    bool mic, system, marks, cursors, automatic;
-    uint8_t position;
 };
 
 // The scenes' clips become real audio clips for the test's duration.

@@ -19,6 +19,7 @@
 #include "recording/sound_recorder.h"
 #include "desktop_take_support.h"
 #include "recording_test_support.h"
+#include "settings_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +43,13 @@ using test::TestApplication;
 using test::xdotool;
 
 // Puts back the recording preferences the import reads.
-struct PrefsGuard {
+struct PrefsGuard : test::ProgramSettingsGuard {
     PrefsGuard() {
         TProgramSettings& p = programSettings();
-        mic = p.recordMicrophone();
-        system = p.recordSystemSound();
-        marks = p.autoMarks();
         p.setRecordMicrophone(true);
         p.setRecordSystemSound(true);
         p.setAutoMarks(true);
     }
-    ~PrefsGuard() {
-        TProgramSettings& p = programSettings();
-        p.setRecordMicrophone(mic);
-        p.setRecordSystemSound(system);
-        p.setAutoMarks(marks);
-    }
-    bool mic, system, marks;
 };
 
 // The decoded samples of a clip.
