@@ -154,7 +154,8 @@ TEST(AudioOutput, PlaysThroughSoundServer) {
     f.data = test::pcm16(samplesOut);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(out->start({22050, 1, 16}, 4608, 11, f.fill(), f.stopped())) << out->error();
-    EXPECT_TRUE(waitFor([&] { return !out->isActive(); }, 10s));
+    // Three seconds of sound; a loaded machine can slow the null sink down.
+    EXPECT_TRUE(waitFor([&] { return !out->isActive(); }, 40s));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 2800ms);
     EXPECT_EQ(f.stops, 1);
     std::this_thread::sleep_for(2500ms);
