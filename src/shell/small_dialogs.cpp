@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -272,6 +273,14 @@ TBlankForm::TBlankForm(const QString& name, int width, int height, QWidget* pare
     m_cancel->setCaption(tr("Cancel"));
     m_cancel->setGeometry(234, 306, 75, 25);
     connect(m_cancel, &TKFlatButton::clicked, this, &QDialog::reject);
+}
+
+void TBlankForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_ok->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 BlankMovie TBlankForm::movie() const {

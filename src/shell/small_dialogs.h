@@ -89,6 +89,10 @@ public:
     TKFlatButton* okButton() const { return m_ok; }
     TKFlatButton* cancelButton() const { return m_cancel; }
 
+protected:
+    // Enter takes the values, as "Ok" does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLineEdit* m_name = nullptr;
     QComboBox* m_presets = nullptr;

@@ -6,7 +6,9 @@
 #include "shell_test_app.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -162,6 +164,16 @@ TEST(SmallDialogs, BlankMovieClampsItsSizeAndCreatesOnOk) {
                                     [&](const BlankMovie& m) { made = m; }));
     EXPECT_EQ(made.name, QStringLiteral("Movie"));
     EXPECT_EQ(made.width, 640);
+
+    // Enter in the name field takes the values too.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TBlankForm*>(w); dialog && dialog->isVisible())
+                QTest::keyClick(dialog->nameEdit(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(TBlankForm::execute(QStringLiteral("Typed"), 640, 480,
+                                    [&](const BlankMovie& m) { made = m; }));
+    EXPECT_EQ(made.name, QStringLiteral("Typed"));
 }
 
 } // namespace
