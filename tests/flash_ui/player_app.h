@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "fast_exit.h"
 #include "flash/ui/flash_player.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
+#include "fast_exit.h"
 #include "flash/ui/flash_player.h"
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
