@@ -211,18 +211,18 @@ public:
             return false;
         }
 
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16LE;
-        spec.rate = info.rate;
-        spec.channels = info.channels;
-        pa_stream* stream = pa_stream_new(conn->context(), "Recording", &spec, nullptr);
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = PA_SAMPLE_S16LE;
+        sampleFormat.rate = info.rate;
+        sampleFormat.channels = info.channels;
+        pa_stream* stream = pa_stream_new(conn->context(), "Recording", &sampleFormat, nullptr);
         if (!stream) {
             m_error =
                 std::string("Sound server: ") + pa_strerror(pa_context_errno(conn->context()));
             return false;
         }
-        m_rate = int(spec.rate);
-        m_channels = int(spec.channels);
+        m_rate = int(sampleFormat.rate);
+        m_channels = int(sampleFormat.channels);
         m_frameBytes = size_t(m_channels) * 2;
         m_callback = std::move(callback);
         m_nextUs = -1;
@@ -231,7 +231,7 @@ public:
 
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * 1000, &spec));
+        attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * 1000, &sampleFormat));
         attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
         const auto flags = pa_stream_flags_t(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);

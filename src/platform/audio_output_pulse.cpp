@@ -49,10 +49,10 @@ public:
 
 protected:
     bool openDevice() override {
-        pa_sample_spec spec{};
-        spec.format = format().bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-        spec.rate = static_cast<uint32_t>(format().sampleRate);
-        spec.channels = static_cast<uint8_t>(format().channels);
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = format().bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        sampleFormat.rate = static_cast<uint32_t>(format().sampleRate);
+        sampleFormat.channels = static_cast<uint8_t>(format().channels);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = static_cast<uint32_t>(bufferBytes() * static_cast<size_t>(bufferCount()));
@@ -63,7 +63,7 @@ protected:
         attr.fragsize = static_cast<uint32_t>(-1);
         int err = 0;
         m_stream = pa_simple_new(nullptr, "Show Crafter", PA_STREAM_PLAYBACK, nullptr, "Preview",
-                                 &spec, nullptr, &attr, &err);
+                                 &sampleFormat, nullptr, &attr, &err);
         if (!m_stream) {
             setError(std::string("Sound output: ") + pa_strerror(err));
             return false;

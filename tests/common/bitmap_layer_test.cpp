@@ -394,7 +394,7 @@ TEST(BitmapLayer, ContextMenuReflectsTheLayer) {
 }
 
 TEST(BitmapLayer, DrawingOrderCommands) {
-    struct Spec {
+    struct LayerSetup {
         char name;
         TFloatRect bounds;
         bool visible = true;
@@ -402,7 +402,7 @@ TEST(BitmapLayer, DrawingOrderCommands) {
     };
     struct Case {
         const char* what;
-        std::vector<Spec> layers;
+        std::vector<LayerSetup> layers;
         char actor;
         int tag;
         const char* order;
@@ -477,7 +477,7 @@ TEST(BitmapLayer, DrawingOrderCommands) {
         std::vector<std::unique_ptr<T3DBitmapLayer>> owned;
         T3DBitmapLayer* actor = nullptr;
         std::string names;
-        for (const Spec& s : c.layers) {
+        for (const LayerSetup& s : c.layers) {
             owned.push_back(std::make_unique<T3DBitmapLayer>(&canvas));
             T3DBitmapLayer* l = owned.back().get();
             l->setBounds(s.bounds);

@@ -174,16 +174,16 @@ inline int64_t firstLoudSample(const std::vector<int16_t>& samples, int threshol
 // as the sound server reports it; -1 on failure. The time a player program
 // takes to start playing varies too much to time sound by its launch.
 inline int64_t playTone(double seconds, int amplitude) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = 44100;
-    spec.channels = 1;
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = 44100;
+    sampleFormat.channels = 1;
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.tlength = 44100 * 2 / 50; // 20 ms queued ahead
     attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
     int error = 0;
-    pa_simple* player = pa_simple_new(nullptr, "Tests", PA_STREAM_PLAYBACK, nullptr, "Tone", &spec,
+    pa_simple* player = pa_simple_new(nullptr, "Tests", PA_STREAM_PLAYBACK, nullptr, "Tone", &sampleFormat,
                                       nullptr, &attr, &error);
     if (!player)
         return -1;
