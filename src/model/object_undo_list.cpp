@@ -149,44 +149,21 @@ void TKUndoObjectList::add(TKBase& item, TKUndoKind kind, bool join) {
 }
 
 void TKUndoObjectList::truncateRedo() {
-    if (m_items.empty()) {
-        m_position = -1;
-        return;
-    }
-    if (m_position >= count())
-        m_position = -1;
-    const fs::path folder = m_slide.workingFolder();
-    while (count() > m_position + 1) {
-        const TUndoRec& last = m_items.back();
-        deleteSnapshotFiles(folder, last.fileName, last.range);
-        m_items.pop_back();
-    }
+    truncateRedoIn(m_slide.workingFolder());
 }
 
 void TKUndoObjectList::clear() {
-    const fs::path folder = m_slide.workingFolder();
-    for (const TUndoRec& entry : m_items)
-        deleteSnapshotFiles(folder, entry.fileName, entry.range);
-    m_items.clear();
-    m_position = -1;
+    clearIn(m_slide.workingFolder());
 }
 
 // ---- Queries ---------------------------------------------------------------------
 
 bool TKUndoObjectList::canUndo(std::string* caption) const {
-    if (m_position < 0 || m_position >= count())
-        return false;
-    if (caption)
-        *caption = getCaption(m_items[size_t(m_position)]);
-    return true;
+    return stepAt(m_position, caption, getCaption);
 }
 
 bool TKUndoObjectList::canRedo(std::string* caption) const {
-    if (m_position + 1 < 0 || m_position + 1 >= count())
-        return false;
-    if (caption)
-        *caption = getCaption(m_items[size_t(m_position + 1)]);
-    return true;
+    return stepAt(m_position + 1, caption, getCaption);
 }
 
 std::string TKUndoObjectList::getCaption(const TUndoRec& entry) {
@@ -386,16 +363,7 @@ bool TKUndoObjectList::runGroup(bool forward) {
     m_lastError.clear();
     if (forward ? !canRedo() : !canUndo())
         return false;
-    std::vector<int> steps;
-    if (forward) {
-        const int32_t g = m_items[size_t(m_position + 1)].group;
-        for (int i = m_position + 1; i < count() && m_items[size_t(i)].group == g; ++i)
-            steps.push_back(i);
-    } else {
-        const int32_t g = m_items[size_t(m_position)].group;
-        for (int i = m_position; i >= 0 && m_items[size_t(i)].group == g; --i)
-            steps.push_back(i);
-    }
+    const std::vector<int> steps = groupSteps(forward);
 
     // Every snapshot the group restores is read before anything changes.
     std::vector<std::unique_ptr<TKStream>> streams(steps.size());

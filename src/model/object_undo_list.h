@@ -34,6 +34,68 @@ struct TKSnapshotRange {
 void deleteSnapshotFiles(const std::filesystem::path& folder, const std::string& fileName,
                          const TKSnapshotRange& range);
 
+// The entries of an undo list whose steps keep snapshot files: the position
+// of the last step done, the groups of steps undone and redone as a whole,
+// and dropping entries together with their files. `Rec` has `group`,
+// `fileName` and `range`.
+template <typename Rec> class TKSnapshotUndoEntries {
+public:
+    int position() const { return m_position; }
+    int count() const { return int(m_items.size()); }
+    const Rec& item(int index) const { return m_items[size_t(index)]; }
+    int32_t group() const { return m_group; }
+    void newGroup() { ++m_group; }
+
+protected:
+    // True when the entry exists, with its caption.
+    template <typename Caption>
+    bool stepAt(int index, std::string* caption, Caption captionOf) const {
+        if (index < 0 || index >= count())
+            return false;
+        if (caption)
+            *caption = captionOf(m_items[size_t(index)]);
+        return true;
+    }
+    // The entries of the group the next redo (forward) or undo runs, in the
+    // order they are carried out.
+    std::vector<int> groupSteps(bool forward) const {
+        std::vector<int> steps;
+        const int first = forward ? m_position + 1 : m_position;
+        if (first < 0 || first >= count())
+            return steps;
+        const int32_t g = m_items[size_t(first)].group;
+        for (int i = first; i >= 0 && i < count() && m_items[size_t(i)].group == g;
+             i += forward ? 1 : -1)
+            steps.push_back(i);
+        return steps;
+    }
+    // Drops the entries after the position, with their snapshot files.
+    void truncateRedoIn(const std::filesystem::path& folder) {
+        if (m_items.empty()) {
+            m_position = -1;
+            return;
+        }
+        if (m_position >= count())
+            m_position = -1;
+        while (count() > m_position + 1) {
+            const Rec& last = m_items.back();
+            deleteSnapshotFiles(folder, last.fileName, last.range);
+            m_items.pop_back();
+        }
+    }
+    // Drops every entry, with its snapshot files.
+    void clearIn(const std::filesystem::path& folder) {
+        for (const Rec& entry : m_items)
+            deleteSnapshotFiles(folder, entry.fileName, entry.range);
+        m_items.clear();
+        m_position = -1;
+    }
+
+    int m_position = -1;
+    std::vector<Rec> m_items;
+    int32_t m_group = 1;
+};
+
 // Where an object stood when its snapshot was written, so that a restore puts
 // it (and its event children) back in the same drawing order.
 struct TKUndoPlace {
@@ -70,7 +132,7 @@ struct TUndoRec {
 // A step that cannot be carried out (its snapshot missing or damaged, its
 // object gone) undoes the steps of the group already done, leaves the
 // position where it was and reports through lastError().
-class TKUndoObjectList : public TKEventUndo {
+class TKUndoObjectList : public TKEventUndo, public TKSnapshotUndoEntries<TUndoRec> {
 public:
     TKUndoObjectList(TKSlide& slide, int eventNumber, TKBase* owner);
     // Frees the entries; snapshot files stay on disk.
@@ -81,10 +143,6 @@ public:
     TKSlide& slide() const { return m_slide; }
     TKBase* owner() const { return m_owner; }
     int eventNumber() const { return m_eventNumber; }
-    int position() const { return m_position; }
-    int count() const { return int(m_items.size()); }
-    const TUndoRec& item(int index) const { return m_items[size_t(index)]; }
-    int32_t group() const { return m_group; }
 
     // Nothing when every side moved by less than what rounds to a pixel.
     void addMove(TKBase& item, const TFloatRect& oldRect, bool join, const TFloatRect& newRect);
@@ -94,7 +152,6 @@ public:
     bool addDelete(TKBase& item, bool join);
     // Insert, Paste or Duplicate; other kinds are ignored.
     void add(TKBase& item, TKUndoKind kind, bool join);
-    void newGroup() { ++m_group; }
 
     bool canUndo(std::string* caption = nullptr) const;
     bool canRedo(std::string* caption = nullptr) const;
@@ -131,9 +188,6 @@ private:
     TKSlide& m_slide;
     TKBase* m_owner;
     int m_eventNumber;
-    int m_position = -1;
-    std::vector<TUndoRec> m_items;
-    int32_t m_group = 1;
     std::string m_lastError;
 };
 

@@ -46,7 +46,7 @@ struct TUndoSRec {
 // A step that cannot be carried out (its snapshot missing or damaged, its
 // scene gone, its number taken) undoes the steps of the group already done,
 // leaves the position where it was and reports through lastError().
-class TKUndoSlideList : public TKProjectUndo {
+class TKUndoSlideList : public TKProjectUndo, public TKSnapshotUndoEntries<TUndoSRec> {
 public:
     explicit TKUndoSlideList(TKProject& project);
     // Frees the entries; snapshot files stay on disk.
@@ -55,10 +55,6 @@ public:
     TKUndoSlideList& operator=(const TKUndoSlideList&) = delete;
 
     TKProject& project() const { return m_project; }
-    int position() const { return m_position; }
-    int count() const { return int(m_items.size()); }
-    const TUndoSRec& item(int index) const { return m_items[size_t(index)]; }
-    int32_t group() const { return m_group; }
 
     // Nothing when the indexes are equal.
     void addMove(TKSlide& slide, int fromIndex, bool join, int toIndex);
@@ -68,7 +64,6 @@ public:
     bool addDelete(TKSlide& slide, int index, bool join);
     // Insert, Paste or Duplicate; other kinds are ignored.
     void add(TKSlide& slide, int index, TKUndoKind kind, bool join);
-    void newGroup() { ++m_group; }
 
     bool canUndo(std::string* caption = nullptr) const;
     bool canRedo(std::string* caption = nullptr) const;
@@ -101,9 +96,6 @@ private:
     void refresh(const std::vector<uint16_t>& shown);
 
     TKProject& m_project;
-    int m_position = -1;
-    std::vector<TUndoSRec> m_items;
-    int32_t m_group = 1;
     std::string m_lastError;
 };
 
