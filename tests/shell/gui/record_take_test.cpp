@@ -4,6 +4,7 @@
 #include "model/audio_clip.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
+#include "platform/accessibility.h"
 #include "platform/audio_inputs.h"
 #include "platform/mp3_decoder.h"
 #include "recording/text_templates.h"
@@ -13,7 +14,9 @@
 #include "shell_gui_support.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -66,6 +69,88 @@ int peakOf(const std::filesystem::path& file) {
             peak = std::max(peak, std::abs(int(buffer[size_t(i)])));
     }
     return peak;
+}
+
+QString xdotool(const QStringList& arguments) {
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), arguments);
+    x.waitForFinished(5000);
+    return QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed();
+}
+
+// The program itself, started as a user starts it: File > New > Record the
+// screen opens the capture window, whose microphone button is enabled
+// because the program found the server's input on its own.
+TEST(RecordTakeWithSound, TheProgramOffersTheServersMicrophone) {
+    test::shellApp();
+    if (qEnvironmentVariableIsEmpty("SC_XVFB_SESSION") ||
+        qEnvironmentVariable("SC_TEST_SOUND_SERVER") != QLatin1String("1") ||
+        qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs with_xvfb.sh --atspi and with_sound_server.sh";
+    ToneMicrophone microphone;
+    ASSERT_TRUE(microphone.loaded());
+    test::TempDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "c").string()));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "d").string()));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(SC_PROGRAM), {QStringLiteral("-recsc")});
+    const auto windowNamed = [](const QString& name) {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), name})
+            .section(QLatin1Char('\n'), 0, 0);
+    };
+    const auto waitFor = [](const std::function<bool()>& condition, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && !condition())
+            QTest::qWait(100);
+        return condition();
+    };
+    QString main;
+    ASSERT_TRUE(waitFor(
+        [&] { return !(main = windowNamed(QStringLiteral("^Morvek Show Crafter$"))).isEmpty(); },
+        30000));
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+    QTest::qWait(500);
+    xdotool(
+        {QStringLiteral("key"), QStringLiteral("alt+f"), QStringLiteral("n"), QStringLiteral("r")});
+    // The main window steps aside for the capture window of the same title.
+    QString capture;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            capture = windowNamed(QStringLiteral("^Morvek Show Crafter$"));
+            return !capture.isEmpty() && capture != main;
+        },
+        15000));
+    const QStringList place =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), capture})
+            .split(QLatin1Char('\n'));
+    int x = 0, y = 0;
+    for (const QString& line : place) {
+        if (line.startsWith(QLatin1String("X=")))
+            x = line.mid(2).toInt();
+        if (line.startsWith(QLatin1String("Y=")))
+            y = line.mid(2).toInt();
+    }
+    // The microphone button's centre: the panel at (3, 3), the button at
+    // (122, 54) in it, 44 x 26.
+    const QPoint mic(x + 3 + 122 + 22, y + 3 + 54 + 13);
+    auto service = makeAtspiAccessibility();
+    ASSERT_TRUE(service);
+    AccessibleElement element;
+    EXPECT_TRUE(
+        waitFor([&] { return service->elementAt(mic, element) && element.name == "Mic"; }, 10000))
+        << "read: " << element.name;
+    // A toggle: a check button in the stored numbering.
+    EXPECT_EQ(element.role, role::CheckButton);
+    EXPECT_FALSE(element.state & state::Unavailable) << "the microphone can be chosen";
+    program.kill();
+    program.waitForFinished(5000);
 }
 
 TEST(RecordTakeWithSound, TheMicrophoneIsOfferedRecordedAndItsClipIsInTheScene) {
