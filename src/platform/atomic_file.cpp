@@ -24,9 +24,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target
     fchmod(m_fd, 0666 & ~mask);
 }
 
-AtomicFile::~AtomicFile() {
-    discard();
-}
+AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::fail(const std::string& what) {
     if (m_error.empty())
