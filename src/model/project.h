@@ -25,6 +25,7 @@ class TKProject;
 class TKProjectsCollection;
 class TKStream;
 struct TShotRecord;
+class TTextTemplate;
 
 // A set of byte values as the project file stores it: a count, then each
 // member.
@@ -338,6 +339,22 @@ public:
     virtual bool cancelled() const { return false; }
     // A red error line.
     virtual void addError(const std::string& text) { (void)text; }
+
+    // Work on files alone, touching no project state (encoding a recorded
+    // sound): it reports its percentage through setBar and stops when
+    // cancelled answers true; both may be called from another thread. A
+    // window may run the work on a worker thread and stay responsive; here
+    // it runs at once.
+    using FileWork = std::function<void(const std::function<void(int percent)>& setBar,
+                                        const std::function<bool()>& cancelled)>;
+    virtual void runFileWork(const FileWork& work) {
+        work(
+            [this](int percent) {
+                setBar(percent);
+                processMessages();
+            },
+            [this] { return cancelled(); });
+    }
 };
 
 // The canvas background as the project gives it to the canvas.
@@ -636,7 +653,9 @@ public:
     // One scene from the full-motion take the recorder left in the working
     // folder; recordedWidth x recordedHeight is the capture area. False when
     // the take's frames could not be taken over (the take's files stay).
-    bool importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress = nullptr);
+    // The scene's marks are described by templates when given.
+    bool importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress = nullptr,
+                         const TTextTemplate* templates = nullptr);
     // One scene per full shot of a take-shot list, in order; the take's
     // sound becomes the background sound. False when cancelled.
     bool importTakeShotRecording(const std::vector<std::unique_ptr<TShotRecord>>& shots,

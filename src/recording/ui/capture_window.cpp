@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -125,6 +126,7 @@ CaptureEnvironment CaptureEnvironment::desktop() {
     env.activateWindowAt = [](QPoint point, QWidget* own) {
         sc::activateWindowAt(point, NativeWindow(own->winId()));
     };
+    env.bringToFront = [](uint64_t window) { activateDesktopWindow(NativeWindow(window)); };
     return env;
 }
 
@@ -152,6 +154,8 @@ TCaptureForm::TCaptureForm(TProgramSettings& settings, CaptureTarget target, boo
         m_env.info = d.info;
     if (!m_env.activateWindowAt)
         m_env.activateWindowAt = d.activateWindowAt;
+    if (!m_env.bringToFront)
+        m_env.bringToFront = d.bringToFront;
     if (!m_env.recorders)
         m_env.recorders = [this](TCaptureForm& form, int method, const QRect& area) {
             return makeDesktopRecorder(form, m_settings, m_target, method, area);
@@ -553,11 +557,13 @@ void TCaptureForm::buildFitMenu() {
 }
 
 void TCaptureForm::snapToWindow(uint64_t window, bool bringToFront) {
-    (void)bringToFront; // the window manager decides what comes to the front
     WindowInfo info;
     WindowList& windows = windowList();
     if (!windows.windowInfo(window, info) || !info.visible || info.minimized)
         return;
+    // The frame stays on top of the window it now surrounds.
+    if (bringToFront)
+        m_env.bringToFront(window);
     const QRect desk = desktop();
     const QRect work = windows.workArea();
     const int taskbar =
@@ -943,14 +949,22 @@ void TCaptureForm::stopRecording() {
     unregisterHotkeys();
     if (m_tray)
         m_tray->hide();
-    if (m_micRecorder) {
-        m_micRecorder->stop();
-        m_micRecorder.reset();
-    }
-    if (m_soundRecorder) {
-        m_soundRecorder->stop();
-        m_soundRecorder.reset();
-    }
+    // What went wrong with the sound is said once the take is imported.
+    QStringList soundProblems;
+    auto endSound = [&soundProblems](std::unique_ptr<TMFAudioRecorder>& recorder,
+                                     const QString& what) {
+        if (!recorder)
+            return;
+        if (!recorder->stop())
+            soundProblems << QStringLiteral("%1 could not be saved: %2")
+                                 .arg(what, QString::fromStdString(recorder->error()));
+        for (const std::string& error : recorder->sourceErrors())
+            soundProblems << QStringLiteral("%1 was not recorded: %2")
+                                 .arg(what, QString::fromStdString(error));
+        recorder.reset();
+    };
+    endSound(m_micRecorder, QStringLiteral("The narration"));
+    endSound(m_soundRecorder, QStringLiteral("The system sound"));
     m_meter->hide();
     const QRect area = getCaptureRect();
     hide();
@@ -961,14 +975,14 @@ void TCaptureForm::stopRecording() {
         if (shots) {
             ok = stopped;
         } else if (stopped) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             ok = m_target.importFullMotion && m_target.importFullMotion(area);
-            QApplication::restoreOverrideCursor();
         } else if (!m_recorder->error().empty()) {
             m_env.tell(QString::fromStdString(m_recorder->error()));
         }
         m_recorder.reset();
     }
+    if (!soundProblems.isEmpty())
+        m_env.tell(soundProblems.join(QLatin1Char('\n')));
     finishWith(ok);
 }
 

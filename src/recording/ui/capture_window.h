@@ -29,6 +29,7 @@ class TActiveWindowThread;
 class TKFlatButton;
 class TMFAudioRecorder;
 class TProgramSettings;
+class TTextTemplate;
 class TakeClock;
 
 // The recorder of a take as the capture window drives it.
@@ -71,6 +72,8 @@ struct CaptureEnvironment {
     // Brings the window under the capture area to the front as the take
     // starts (point in screen coordinates).
     std::function<void(QPoint point, QWidget* own)> activateWindowAt;
+    // Brings a top-level window of the desktop to the front ("Fit To").
+    std::function<void(uint64_t window)> bringToFront;
     // The whole desktop; empty: the virtual screen.
     QRect desktopRect;
 
@@ -89,6 +92,9 @@ struct CaptureTarget {
     std::function<bool(const TShotRecords& shots, int32_t lengthMs)> importShots;
     // A new movie takes the capture area's size (not in insert mode).
     std::function<void(QSize size)> setMovieSize;
+    // The program's action text templates: a full-motion take marks only
+    // clicks on controls whose role has a text. Null: every role has one.
+    const TTextTemplate* textTemplates = nullptr;
 };
 
 // The capture window: a frameless stay-on-top frame round the area to
