@@ -16,6 +16,18 @@
 
 namespace {
 
+QGuiApplication* application = nullptr;
+
+void closeGuiApplication() {
+    delete application;
+    application = nullptr;
+}
+
+// The application lives for the whole run and is destroyed at exit, so that
+// what it holds (the font database among it) is freed and the leak checker
+// sees only what the readers lose. Its exit handler is registered after one
+// warm-up text, so it runs before the Qt globals that the warm-up created are
+// torn down.
 void ensureGuiApplication() {
     if (QCoreApplication::instance())
         return;
@@ -24,9 +36,17 @@ void ensureGuiApplication() {
     static int argc = 1;
     static char name[] = "rtf_reader_fuzz";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals are already gone.
-    static QGuiApplication* const app = new QGuiApplication(argc, argv);
-    (void)app;
+    application = new QGuiApplication(argc, argv);
+    {
+        sc::TRTFText text;
+        text.setRTF("{\\rtf1 warm-up}");
+        text.setRect({0, 0, 120, 80});
+        text.updateExtent();
+        QImage picture = sc::newBitmap(64, 32);
+        sc::drawRichTextToBitmap("{\\rtf1 warm-up}", picture, {2, 2, 2, 2}, sc::kTextAlignCenter,
+                                 true, sc::clRed, true);
+    }
+    std::atexit(closeGuiApplication);
 }
 
 [[noreturn]] void fail(const char* what, const std::string& rtf) {
