@@ -5,8 +5,8 @@
 #include "common/bitmap.h"
 #include "common/rich_text.h"
 #include "common/rich_text_painter.h"
+#include "fuzz_support.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,39 +16,6 @@
 
 namespace {
 
-QGuiApplication* application = nullptr;
-
-void closeGuiApplication() {
-    delete application;
-    application = nullptr;
-}
-
-// The application lives for the whole run and is destroyed at exit, so that
-// what it holds (the font database among it) is freed and the leak checker
-// sees only what the readers lose. Its exit handler is registered after one
-// warm-up text, so it runs before the Qt globals that the warm-up created are
-// torn down.
-void ensureGuiApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "rtf_reader_fuzz";
-    static char* argv[] = {name, nullptr};
-    application = new QGuiApplication(argc, argv);
-    {
-        sc::TRTFText text;
-        text.setRTF("{\\rtf1 warm-up}");
-        text.setRect({0, 0, 120, 80});
-        text.updateExtent();
-        QImage picture = sc::newBitmap(64, 32);
-        sc::drawRichTextToBitmap("{\\rtf1 warm-up}", picture, {2, 2, 2, 2}, sc::kTextAlignCenter,
-                                 true, sc::clRed, true);
-    }
-    std::atexit(closeGuiApplication);
-}
-
 [[noreturn]] void fail(const char* what, const std::string& rtf) {
     std::fprintf(stderr, "%s\n%s\n", what, rtf.c_str());
     std::abort();
@@ -57,7 +24,7 @@ void ensureGuiApplication() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureGuiApplication();
+    sc::fuzz::ensureGuiApplication();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     sc::TRTFText text;
