@@ -212,7 +212,7 @@ void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
     };
     events.onSplitScene = [this] { splitAtPlayhead(); };
     events.onDeleteRange = [this](int first, int last) { deleteTimeRange(first, last); };
-    events.onZoomAreaMoved = [this](TKBase& zoom) {
+    events.onZoomAreaMoved = [](TKBase& zoom) {
         if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom);
             picture && picture->updateZoomImage())
             zoom.refresh();

@@ -128,7 +128,8 @@ constexpr RoleMapping kRoles[] = {
 };
 
 bool has(uint64_t states, AtspiStateType type) {
-    return type < 64 && (states >> type) & 1;
+    const unsigned bit = static_cast<unsigned>(type);
+    return bit < 64 && (states >> bit) & 1;
 }
 
 bool isTextRole(int atspiRole) {

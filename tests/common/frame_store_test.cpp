@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -686,6 +687,22 @@ TEST(FrameStore, LengthAndLookups) {
     one.getFrameRange(0, first, last);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(last, 10);
+}
+
+TEST(FrameStore, LengthsAtTheEdgesOfTheIntRangeStayInIt) {
+    // A scene's length may come from any frame a file holds.
+    TKFMFile early;
+    setTimes(early, {-2000000.0});
+    early.setLength(INT_MAX);
+    EXPECT_EQ(early.extraFrames(), INT_MAX);
+    EXPECT_EQ(early.getLength(), INT_MAX);
+
+    TKFMFile empty;
+    empty.setLength(INT_MIN);
+    EXPECT_EQ(empty.extraFrames(), INT_MIN);
+    empty.setLength(INT_MAX);
+    EXPECT_EQ(empty.extraFrames(), INT_MAX - 1);
+    EXPECT_EQ(empty.getLength(), INT_MAX);
 }
 
 TEST(FrameStore, EmptyStoreOfAScene) {

@@ -164,6 +164,21 @@ TEST_F(MainWindow, OpenReportsMissingFilesAndOtherExtensions) {
     EXPECT_TRUE(onIntroPage());
 }
 
+TEST_F(MainWindow, OpenRefusesAnOldCabinetThatExpandsTooFar) {
+    // 35 KB that would unpack to 20 MiB in the temporary folder.
+    const auto file = dir / "Old.psc";
+    std::filesystem::copy_file(test::dataDir() / "fuzz" / "cab_reader" / "expands_600_times.cab",
+                               file);
+    const QStringList errors = test::closeProgressWindows(
+        [&] { window->openProject(QString::fromStdString(file.string())); });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("Movie cannot be opened: the cabinet of 35 KB would expand to 20.0 MB")))
+        << errors[0].toStdString();
+    EXPECT_EQ(window->projects().count(), 0);
+    EXPECT_TRUE(onIntroPage());
+}
+
 TEST_F(MainWindow, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
     const auto file = dir / "Asked.psc";
     test::writeTwoSceneProject(dir / "made", file, "Asked");
