@@ -42,6 +42,8 @@ constexpr size_t kPrecodeTableSize = size_t(1) << kPrecodeBits;
 // The longest match and the most a 16-byte copy writes past it.
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kCopyOverrun = 16;
+// Output checksummed at a time, small enough to be still in the cache.
+constexpr size_t kChecksumChunk = 64 * 1024;
 // Bits one match needs at most: code, length extra, distance code and extra.
 constexpr unsigned kMatchBits = 15 + 5 + 15 + 13;
 
@@ -344,6 +346,9 @@ struct Inflater {
     uint8_t* const end;
     std::array<uint32_t, kLitlenTableSize> litlen;
     std::array<uint32_t, kDistTableSize> dist;
+    // Adler-32 of the output up to `checked`.
+    uint32_t adler = 1;
+    const uint8_t* checked;
     // The code lengths litlen and dist were built from.
     bool tablesValid = false;
     unsigned tablesNlit = 0;
@@ -351,7 +356,7 @@ struct Inflater {
     uint8_t tablesLens[kLitlenSymbols + kDistSymbols];
 
     Inflater(const uint8_t* data, size_t size, uint8_t* o, size_t capacity)
-        : in{data, data + size}, begin(o), out(o), end(o + capacity) {}
+        : in{data, data + size}, begin(o), out(o), end(o + capacity), checked(o) {}
 
     // Decodes while there is room for the longest match with its overrun and
     // input for a whole refill; answers Full when it stops for that reason.
@@ -555,12 +560,17 @@ struct Inflater {
                 return InflateOutcome::Full;
             if (result == BlockEnd::Refused)
                 return InflateOutcome::Refused;
+            // Checksums the output while it is still in the cache.
+            if (size_t(out - checked) >= kChecksumChunk) {
+                adler = libdeflate_adler32(adler, checked, size_t(out - checked));
+                checked = out;
+            }
         }
         if (!in.toByteBoundary() || in.end - in.next < 4)
             return InflateOutcome::Refused;
         const uint32_t stored = uint32_t(in.next[0]) << 24 | uint32_t(in.next[1]) << 16 |
                                 uint32_t(in.next[2]) << 8 | uint32_t(in.next[3]);
-        if (libdeflate_adler32(1, begin, size_t(out - begin)) != stored)
+        if (libdeflate_adler32(adler, checked, size_t(out - checked)) != stored)
             return InflateOutcome::Refused;
         return InflateOutcome::Done;
     }
