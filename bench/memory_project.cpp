@@ -195,7 +195,7 @@ int openEditBuild(const fs::path& dir, int width, int height) {
         std::fprintf(stderr, "the movie build failed: %s\n", why.c_str());
         return 1;
     }
-    std::printf("built the movie (%.0f MB): peak %.0f MB, %.1f s\n",
+    std::printf("built the movie (%.1f MB): peak %.0f MB, %.1f s\n",
                 double(fs::file_size(dir / "open" / "bench.swf")) / 1e6, peakMegabytes(),
                 seconds(buildStart));
     return 0;
