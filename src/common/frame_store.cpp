@@ -825,6 +825,14 @@ void TKFMFile::clearCache() {
     m_cachedPicture = QImage();
 }
 
+void TKFMFile::releaseMemory() {
+    clearCache();
+    m_keyBands = std::make_unique<KeyBands>();
+    m_deflater = std::make_unique<Deflater>();
+    m_blockBuffer = {};
+    m_contentBuffer = {};
+}
+
 bool TKFMFile::getFrame(QImage& picture, int index) {
     // Dropping the caller's old picture first lets the decode paint into
     // memory nobody else shares.

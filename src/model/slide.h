@@ -312,7 +312,8 @@ public:
     bool getChangeImage(QImage& picture, int index) const;
     // Writes the current change's picture to a file by its extension.
     bool saveChangeImage(const std::filesystem::path& file, std::string* error = nullptr) const;
-    // Empties the background picture and the frame store's decoded cache.
+    // Empties the background picture and what the frame store keeps in
+    // memory (its decoded picture and its encoder state).
     void releaseImageCache();
     // Drops the export caches and tells the project they are stale.
     void clearExportCache();

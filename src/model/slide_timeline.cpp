@@ -952,6 +952,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     fresh->setThumbnailDirty(true);
     m_thumbnailDirty = true;
     releaseImageCache();
+    fresh->releaseImageCache();
     clearExportCache();
     updateLength();
     sceneEditorHost().showScene(*fresh);
