@@ -39,6 +39,9 @@ class TToolBtn;
 class TKFlatButton;
 class TProjectFrame;
 
+// The background of a movie made by recording the screen: RGB 00 64 95.
+inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
+
 // Commands of the main window whose work belongs to other parts of the
 // program (previews, exports, recording, imports, preferences...). An empty
 // entry hides its menu item and does nothing on its key or button.

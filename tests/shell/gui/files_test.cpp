@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's project commands as the user meets them: where Save As
+// starts, what marks a project modified, the colour of a recorded movie.
+#include "common/common_unit.h"
+#include "model/slide.h"
+#include "shell/main_window.h"
+#include "shell/shell_commands_wiring.h"
+#include "shell_gui_support.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::shellApp();
+        wireShellCommands();
+        window = std::make_unique<TMainForm>();
+        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
+        window->setGeometry(40, 40, 1191, 814);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        documents = qgetenv("XDG_DOCUMENTS_DIR");
+        qputenv("XDG_DOCUMENTS_DIR", (dir / "Documents").string().c_str());
+        lastFolder = programSettings().lastMovieFolder();
+    }
+    void TearDown() override {
+        programSettings().setLastMovieFolder(lastFolder);
+        if (documents.isNull())
+            qunsetenv("XDG_DOCUMENTS_DIR");
+        else
+            qputenv("XDG_DOCUMENTS_DIR", documents);
+        if (window)
+            while (window->projects().count() > 0) {
+                window->projects().getCurrent()->setModified(false);
+                window->closeProject();
+            }
+        window.reset();
+        shellCommands() = ShellCommands();
+        shellPanelFactories() = ShellPanelFactories();
+    }
+
+    TKProject* openDemo() {
+        const fs::path demo = dir / "Lessons" / "Demo.psc";
+        fs::create_directories(demo.parent_path());
+        test::writeTwoSceneProject(dir / "made", demo, "Demo");
+        test::closeProgressWindows(
+            [&] { window->openProject(QString::fromStdString(demo.string())); });
+        window->updateWorkspace();
+        return window->getCurrentProject();
+    }
+
+    // Opens Save As from the File menu and answers where it started; the
+    // dialog is cancelled.
+    std::pair<QString, QString> saveAsStart() {
+        QString folder, file;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    poll.stop();
+                    folder = dialog->directory().absolutePath();
+                    file = dialog->selectedFiles().value(0);
+                    dialog->reject();
+                    return;
+                }
+        });
+        poll.start();
+        window->updateActions();
+        window->action(QStringLiteral("ActionSaveAs"))->trigger();
+        return {folder, file};
+    }
+
+    static QString path(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+    test::TempDir dir;
+    std::unique_ptr<TMainForm> window;
+    QByteArray documents;
+    std::string lastFolder;
+};
+
+TEST_F(ProjectCommands, SaveAsStartsInTheProjectsFolderOrTheMoviesFolder) {
+    // A new movie: the movies folder (made when missing) and its name.
+    programSettings().setLastMovieFolder(getDefaultMoviesFolder());
+    window->addNewProject(QStringLiteral("untitled"), 640, 480, clWhite);
+    const fs::path movies = dir / "Documents" / "Show Crafter Movies";
+    auto [folder, file] = saveAsStart();
+    EXPECT_EQ(folder, path(movies));
+    EXPECT_EQ(file, path(movies / "untitled.psc"));
+    EXPECT_TRUE(fs::is_directory(movies));
+    window->getCurrentProject()->setModified(false);
+    window->closeProject();
+
+    // A last movie folder that is gone: the nearest folder above it.
+    programSettings().setLastMovieFolder((dir / "gone" / "deeper").string() + "/");
+    window->addNewProject(QStringLiteral("Tour"), 640, 480, clWhite);
+    std::tie(folder, file) = saveAsStart();
+    EXPECT_EQ(folder, path(dir.path()));
+    EXPECT_EQ(file, path(dir / "Tour.psc"));
+    window->getCurrentProject()->setModified(false);
+    window->closeProject();
+
+    // A movie with a file: its folder and its file name.
+    ASSERT_NE(openDemo(), nullptr);
+    std::tie(folder, file) = saveAsStart();
+    EXPECT_EQ(folder, path(dir / "Lessons"));
+    EXPECT_EQ(file, path(dir / "Lessons" / "Demo.psc"));
+}
+
+TEST_F(ProjectCommands, OpeningAndSeekingAScenesRowChangesNothingAChangeDoes) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo"));
+    // A double click on the scene's row of the Movies panel: the first
+    // click opens it, the second seeks on its progress line.
+    TProjectsFrame* panel = window->projects().panel();
+    const QPoint row(70, TProjectsFrame::kRowHeight + 5);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, row);
+    QTest::mouseDClick(panel, Qt::LeftButton, {}, row);
+    ASSERT_EQ(window->currentSlide(), project->slides().getItem(0));
+    EXPECT_GT(window->currentSlide()->currentFrame(), 1) << "the second click seeks";
+    // The next and previous scene buttons.
+    window->sceneTaskClick(2);
+    EXPECT_EQ(window->currentSlide(), project->slides().getItem(1));
+    window->sceneTaskClick(1);
+    EXPECT_FALSE(project->modified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo [scene 1]"));
+
+    // A change does.
+    window->addObjectAt(4, {0, 0}, {20, 20});
+    EXPECT_TRUE(project->modified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo* [scene 1]"));
+}
+
+TEST_F(ProjectCommands, RecordingTheScreenMakesAMovieOnTheRecordingBackground) {
+    TColor background = 0;
+    shellCommands().recordScreen = [&](TKProject& project) {
+        background = project.settings().backgroundColor1;
+        return false;
+    };
+    window->action(QStringLiteral("ActionRecordScreen"))->trigger();
+    EXPECT_EQ(redOf(background), 0x00);
+    EXPECT_EQ(greenOf(background), 0x64);
+    EXPECT_EQ(blueOf(background), 0x95);
+    EXPECT_EQ(colorToRGB(background), 0x956400u);
+    // Nothing was recorded: the movie is gone again.
+    EXPECT_EQ(window->projects().count(), 0);
+}
+
+} // namespace
+} // namespace sc
