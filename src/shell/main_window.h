@@ -215,6 +215,9 @@ public:
 public slots:
     // The running instance is asked to come to the front.
     void onBringToFront();
+    // A later start handed over the project it was given: opened once no
+    // dialog is in the way; a project already open becomes current.
+    void openHandedProject(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -231,6 +234,7 @@ private:
     bool formClose();
     void saveCanvasSettings();
     void onStartupTimer();
+    void openHandedProjects();
     void showHint(const QString& hint);
     // Lets the project's scenes go from the timeline before they can be
     // freed, so that a freed scene is never left bound to it.
@@ -392,6 +396,9 @@ private:
     TSlideInfoForm* m_slideInfo = nullptr;
     QTimer m_startupTimer;
     QTimer m_updateTimer;
+    // Projects handed over by later starts, waiting for a dialog to close.
+    QStringList m_handedProjects;
+    QTimer m_handedTimer;
     // Kept takes recovered into open movies, deleted when the movie is saved.
     std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
 };

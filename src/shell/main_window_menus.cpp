@@ -99,7 +99,8 @@ void TMainForm::buildMenus() {
     connect(add(file, "ActionCloseAll", tr("Close All")), &QAction::triggered, this,
             [this] { closeAllProjects(); });
     file->addSeparator();
-    connect(add(file, "ActionExit", tr("E&xit")), &QAction::triggered, this, &QWidget::close);
+    connect(add(file, "ActionExit", tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &QWidget::close);
 
     // Edit.
     QMenu* edit = newMenu("MenuEdit", tr("&Edit"));

@@ -8,6 +8,7 @@
 #include "shell_gui_support.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFileDialog>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -138,6 +139,40 @@ TEST_F(ProjectCommands, OpeningAndSeekingAScenesRowChangesNothingAChangeDoes) {
     window->addObjectAt(4, {0, 0}, {20, 20});
     EXPECT_TRUE(project->modified());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo* [scene 1]"));
+}
+
+TEST_F(ProjectCommands, AHandedOverProjectOpensOnceTheDialogInTheWayCloses) {
+    const fs::path demo = dir / "Handed.psc";
+    test::writeTwoSceneProject(dir / "made", demo, "Handed");
+    const QString path = QString::fromStdString(demo.string());
+    QDialog dialog(window.get());
+    int openWhileDialog = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        window->openHandedProject(path);
+        QTest::qWait(400);
+        openWhileDialog = window->projects().count();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(openWhileDialog, 0) << "nothing opens under a dialog";
+    test::closeProgressWindows([&] {
+        for (int i = 0; i < 200 && window->projects().count() == 0; ++i)
+            QTest::qWait(20);
+    });
+    ASSERT_EQ(window->projects().count(), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - handed"));
+
+    // Handed over again, the open project becomes current; nothing else opens.
+    window->addNewProject(QStringLiteral("Other"), 320, 200, clWhite);
+    window->openHandedProject(path);
+    EXPECT_EQ(window->projects().count(), 2);
+    EXPECT_EQ(window->getCurrentProject()->name(), "Handed");
+    // A file that is no project is left alone.
+    window->openHandedProject(QString::fromStdString((dir / "gone.psc").string()));
+    EXPECT_EQ(window->projects().count(), 2);
+    // Exit has the usual quit key.
+    EXPECT_EQ(window->action(QStringLiteral("ActionExit"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 TEST_F(ProjectCommands, RecordingTheScreenMakesAMovieOnTheRecordingBackground) {
