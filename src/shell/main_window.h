@@ -134,6 +134,11 @@ public:
 
     // ---- editing ----
     void updateActions();
+    // Whether a tool code makes something this program can make: cursor
+    // motions always, objects once their kind is registered.
+    static bool toolAvailable(int tag);
+    // The hint of a command whose work is not part of this version.
+    static QString notAvailableHint(const QString& hint);
     void addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint framePoint);
     void releaseEventButtons();
     void eventButtonsChanged();
@@ -287,6 +292,9 @@ private:
     void removeAllTransformations();
     void removeCharacterTrack(int tag);
     void buildUtilityMenus();
+    // Disables, with a hint, the tools and Remove items of kinds that are
+    // not registered.
+    void applyToolAvailability();
     void resetTimeline();
     void runAutoGenerator(int page);
     void runPersonalize(bool withDontAsk);
@@ -335,6 +343,8 @@ private:
     std::vector<QImage> m_movieTaskGlyphs;
     std::vector<QImage> m_sceneTaskGlyphs;
     std::vector<QImage> m_toolGlyphs;
+    // Per tool button: whether one of its tools can be made.
+    std::vector<bool> m_toolButtonAvailable;
     std::vector<QImage> m_automaticKeyPictures;
     QStringList m_commandLine;
     QString m_pendingPath;

@@ -18,16 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProjectCommands : public ::testing::Test {
+class ProjectCommands : public test::WiredMainWindow {
 protected:
     void SetUp() override {
-        test::shellApp();
-        wireShellCommands();
-        window = std::make_unique<TMainForm>();
-        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
-        window->setGeometry(40, 40, 1191, 814);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        test::WiredMainWindow::SetUp();
         documents = qgetenv("XDG_DOCUMENTS_DIR");
         qputenv("XDG_DOCUMENTS_DIR", (dir / "Documents").string().c_str());
         lastFolder = programSettings().lastMovieFolder();
@@ -38,25 +32,10 @@ protected:
             qunsetenv("XDG_DOCUMENTS_DIR");
         else
             qputenv("XDG_DOCUMENTS_DIR", documents);
-        if (window)
-            while (window->projects().count() > 0) {
-                window->projects().getCurrent()->setModified(false);
-                window->closeProject();
-            }
-        window.reset();
-        shellCommands() = ShellCommands();
-        shellPanelFactories() = ShellPanelFactories();
+        test::WiredMainWindow::TearDown();
     }
 
-    TKProject* openDemo() {
-        const fs::path demo = dir / "Lessons" / "Demo.psc";
-        fs::create_directories(demo.parent_path());
-        test::writeTwoSceneProject(dir / "made", demo, "Demo");
-        test::closeProgressWindows(
-            [&] { window->openProject(QString::fromStdString(demo.string())); });
-        window->updateWorkspace();
-        return window->getCurrentProject();
-    }
+    TKProject* openDemo() { return openTwoSceneProject(dir / "Lessons" / "Demo.psc", "Demo"); }
 
     // Opens Save As from the File menu and answers where it started; the
     // dialog is cancelled.
@@ -82,8 +61,6 @@ protected:
 
     static QString path(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-    test::TempDir dir;
-    std::unique_ptr<TMainForm> window;
     QByteArray documents;
     std::string lastFolder;
 };
@@ -120,12 +97,13 @@ TEST_F(ProjectCommands, OpeningAndSeekingAScenesRowChangesNothingAChangeDoes) {
     TKProject* project = openDemo();
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo"));
-    // A double click on the scene's row of the Movies panel: the first
-    // click opens it, the second seeks on its progress line.
+    // Two clicks on the scene's row of the Movies panel: the first opens
+    // it, the second seeks on its progress line.
     TProjectsFrame* panel = window->projects().panel();
     const QPoint row(70, TProjectsFrame::kRowHeight + 5);
     QTest::mouseClick(panel, Qt::LeftButton, {}, row);
-    QTest::mouseDClick(panel, Qt::LeftButton, {}, row);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, row);
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
     ASSERT_EQ(window->currentSlide(), project->slides().getItem(0));
     EXPECT_GT(window->currentSlide()->currentFrame(), 1) << "the second click seeks";
     // The next and previous scene buttons.

@@ -59,16 +59,10 @@ constexpr char kPeakTap[] = R"(
 // The narration of the scene: a one-second tone from frame 3.
 constexpr int kNarrationEnd = 33;
 
-class PreviewWindow : public ::testing::Test {
+class PreviewWindow : public test::WiredMainWindow {
 protected:
     void SetUp() override {
-        test::shellApp();
-        wireShellCommands();
-        window = std::make_unique<TMainForm>();
-        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
-        window->setGeometry(40, 40, 1191, 814);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        test::WiredMainWindow::SetUp();
         TShockwaveFlashEx first;
         if (!first.playerAvailable())
             GTEST_SKIP() << first.playerError().toStdString();
@@ -83,14 +77,7 @@ protected:
     void TearDown() override {
         if (profile)
             profile->scripts()->remove(tap);
-        if (window)
-            while (window->projects().count() > 0) {
-                window->projects().getCurrent()->setModified(false);
-                window->closeProject();
-            }
-        window.reset();
-        shellCommands() = ShellCommands();
-        shellPanelFactories() = ShellPanelFactories();
+        test::WiredMainWindow::TearDown();
     }
 
     // A saved movie of one recorded scene with its narration, opened.
@@ -171,8 +158,6 @@ protected:
         return std::max(heard, peakOf(form));
     }
 
-    test::TempDir dir;
-    std::unique_ptr<TMainForm> window;
     QWebEngineProfile* profile = nullptr;
     QWebEngineScript tap;
 };

@@ -15,12 +15,15 @@
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
 #include "project_test_support.h"
+#include "shell/main_window.h"
+#include "shell/shell_commands_wiring.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -121,5 +124,43 @@ inline void writeTwoSceneProject(const std::filesystem::path& work,
     ASSERT_TRUE(project->saveToFile()) << project->lastError();
     project->cleanup();
 }
+
+// The main window as the program builds it: the other parts' commands and
+// panels wired in, shown on the screen. Projects left open are closed
+// without questions at the end.
+class WiredMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shellApp();
+        wireShellCommands();
+        window = std::make_unique<TMainForm>();
+        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
+        window->setGeometry(40, 40, 1191, 814);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        if (window)
+            while (window->projects().count() > 0) {
+                window->projects().getCurrent()->setModified(false);
+                window->closeProject();
+            }
+        window.reset();
+        shellCommands() = ShellCommands();
+        shellPanelFactories() = ShellPanelFactories();
+    }
+
+    // Writes a project of two recorded scenes at file and opens it.
+    TKProject* openTwoSceneProject(const std::filesystem::path& file, const std::string& name) {
+        std::filesystem::create_directories(file.parent_path());
+        writeTwoSceneProject(dir / "made", file, name);
+        closeProgressWindows([&] { window->openProject(QString::fromStdString(file.string())); });
+        window->updateWorkspace();
+        return window->getCurrentProject();
+    }
+
+    TempDir dir;
+    std::unique_ptr<TMainForm> window;
+};
 
 } // namespace sc::test
