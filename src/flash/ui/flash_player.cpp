@@ -831,22 +831,6 @@ void TPlayerEngineCheck::finish(bool usable, const QString& why) {
     emit finished(usable);
 }
 
-bool checkFlashPlayerEngine(const std::function<void(const std::string&)>& tell, int timeoutMs) {
-    TPlayerEngineCheck check;
-    QEventLoop loop;
-    QObject::connect(&check, &TPlayerEngineCheck::finished, &loop, &QEventLoop::quit);
-    check.start(timeoutMs);
-    if (!check.done())
-        loop.exec();
-    if (check.usable())
-        return true;
-    if (tell)
-        tell(check.text());
-    else
-        std::fprintf(stderr, "%s\n", check.text().c_str());
-    return false;
-}
-
 } // namespace sc
 
 #include "flash_player.moc"

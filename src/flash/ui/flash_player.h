@@ -241,9 +241,4 @@ private:
     std::string m_text;
 };
 
-// The same check waited for: tells the user the text (to standard error
-// when tell is empty) and answers false when the player cannot run.
-bool checkFlashPlayerEngine(const std::function<void(const std::string&)>& tell = {},
-                            int timeoutMs = 20000);
-
 } // namespace sc

@@ -56,15 +56,19 @@ protected:
         x.waitForFinished(5000);
         return QString::fromLocal8Bit(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
-    static bool waitForWindow(const QString& name, int ms = 30000) {
+    // The id of the first visible window whose name matches, once there is
+    // one; empty after the time. (A window the window manager is taking
+    // over is briefly not visible, so ids are taken from one answer.)
+    static QString waitForWindow(const QString& name, int ms = 30000) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
-            if (!windows(name).isEmpty())
-                return true;
+            const QStringList ids = windows(name);
+            if (!ids.isEmpty())
+                return ids.first();
             QTest::qWait(100);
         }
-        return false;
+        return {};
     }
     static QString xdotool(const QStringList& arguments) {
         QProcess x;
@@ -80,9 +84,8 @@ protected:
 
 TEST_F(Program, ASecondStartBringsTheFirstToTheFrontAndEndsWithZero) {
     QProcess* first = start({});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")))
-        << "the first instance shows no window";
-    const QString id = windows(QStringLiteral("^Morvek Show Crafter$")).first();
+    const QString id = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(id.isEmpty()) << "the first instance shows no window";
     xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
 
     QProcess* second = start({});
@@ -119,7 +122,7 @@ TEST_F(Program, OpensTheProjectOfTheCommandLine) {
     const auto file = dir / "Lesson.PSC";
     test::writeTwoSceneProject(dir / "made", file, "Lesson");
     start({QString::fromStdString(file.string())});
-    EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")));
+    EXPECT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")).isEmpty());
 }
 
 TEST_F(Program, ATakeCutOffByACrashIsKeptBeforeTheDeadFoldersAreCleared) {
@@ -134,7 +137,7 @@ TEST_F(Program, ATakeCutOffByACrashIsKeptBeforeTheDeadFoldersAreCleared) {
     test::writeFile(project / "rec.sc60", {1, 2, 3});
     env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
     QProcess* program = start({});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")).isEmpty());
     const auto kept = dir / "data" / "show-crafter" / "Recovered" / "take-1";
     EXPECT_EQ(test::readFile(kept / "rec.sc60"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(std::filesystem::exists(base / "show-crafter-QQQQQQ"));
@@ -166,7 +169,7 @@ TEST_F(Program, ASecondStartWithAProjectOpensItInTheFirstWindow) {
     std::filesystem::create_directories(folder);
     test::writeTwoSceneProject(dir / "made", folder / "Lesson.psc", "Lesson");
     QProcess* first = start({});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")).isEmpty());
 
     // Started elsewhere with a name relative to its own folder, as a file
     // manager does.
@@ -178,7 +181,7 @@ TEST_F(Program, ASecondStartWithAProjectOpensItInTheFirstWindow) {
     second->start(QStringLiteral(SC_PROGRAM), {QStringLiteral("Lesson.psc")});
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")))
+    EXPECT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")).isEmpty())
         << "the first window opens the project";
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(windows(QStringLiteral("^Morvek Show Crafter")).size(), 1);
@@ -186,8 +189,8 @@ TEST_F(Program, ASecondStartWithAProjectOpensItInTheFirstWindow) {
 
 TEST_F(Program, CtrlQQuitsLikeExit) {
     QProcess* program = start({});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
-    const QString id = windows(QStringLiteral("^Morvek Show Crafter$")).first();
+    const QString id = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(id.isEmpty());
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
     xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program->waitForFinished(20000));
@@ -219,8 +222,8 @@ TEST_F(Program, APlayerThatCannotPlayEndsTheProgramWithItsMessage) {
     program->setProcessEnvironment(env);
     program->start(QStringLiteral(SC_PROGRAM), {});
     // The window comes first, the message beside it.
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
-    const QString main = windows(QStringLiteral("^Morvek Show Crafter$")).first();
+    const QString main = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(main.isEmpty());
     QString errors;
     QElapsedTimer clock;
     clock.start();
@@ -237,8 +240,11 @@ TEST_F(Program, APlayerThatCannotPlayEndsTheProgramWithItsMessage) {
         box = xdotool({QStringLiteral("getactivewindow")});
         QTest::qWait(100);
     }
-    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
-    ASSERT_TRUE(program->waitForFinished(20000));
+    for (int i = 0; i < 20 && program->state() != QProcess::NotRunning; ++i) {
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        program->waitForFinished(1000);
+    }
+    ASSERT_EQ(program->state(), QProcess::NotRunning);
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
 }
@@ -248,11 +254,16 @@ TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
     env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     QProcess* program = start({});
     // The message comes first; it is answered with Enter.
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Morvek Show Crafter$")));
-    const QString box = windows(QStringLiteral("Morvek Show Crafter$")).first();
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
-    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
-    ASSERT_TRUE(program->waitForFinished(20000));
+    const QString box = waitForWindow(QStringLiteral("Morvek Show Crafter$"));
+    ASSERT_FALSE(box.isEmpty());
+    // A key that comes while the window manager still takes the box over is
+    // lost: it is pressed again until the program ends.
+    for (int i = 0; i < 20 && program->state() != QProcess::NotRunning; ++i) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        program->waitForFinished(1000);
+    }
+    ASSERT_EQ(program->state(), QProcess::NotRunning);
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 2);
 }

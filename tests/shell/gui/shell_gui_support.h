@@ -14,6 +14,7 @@
 #include "flash/ui/flash_player.h"
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
+#include "objects/object_kinds.h"
 #include "project_test_support.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
@@ -63,6 +64,8 @@ inline QApplication& shellApp() {
         auto* a = new QApplication(argc, argv);
         initializeCommonUnit();
         registerAudioClipKinds();
+        // The program's own kinds, besides the test kinds below.
+        registerObjectKinds();
         defaultObjectRegistry().registerKind(
             kKindShape, [](TKObjectScene& s) { return std::make_unique<PaintedShape>(s); });
         registerTestKinds();

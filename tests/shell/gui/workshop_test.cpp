@@ -6,7 +6,6 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
 #include "model/slide.h"
-#include "objects/object_kinds.h"
 #include "shell_gui_support.h"
 
 #include <QAction>
@@ -20,16 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Besides the program's own kinds, this binary registers shapes, buttons and
+// click zones.
 class Workshop : public test::WiredMainWindow {
 protected:
-    void SetUp() override {
-        test::shellApp();
-        // The program's own kinds besides the test kinds (shapes, buttons,
-        // click zones) of this binary.
-        registerObjectKinds();
-        test::WiredMainWindow::SetUp();
-    }
-
     static const QAction* itemWithText(const QMenu* menu, const QString& text) {
         for (const QAction* a : menu->actions())
             if (a->text() == text)
