@@ -39,6 +39,9 @@ class TToolBtn;
 class TKFlatButton;
 class TProjectFrame;
 
+// The background of a movie made by recording the screen: RGB 00 64 95.
+inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
+
 // Commands of the main window whose work belongs to other parts of the
 // program (previews, exports, recording, imports, preferences...). An empty
 // entry hides its menu item and does nothing on its key or button.
@@ -131,6 +134,11 @@ public:
 
     // ---- editing ----
     void updateActions();
+    // Whether a tool code makes something this program can make: cursor
+    // motions always, objects once their kind is registered.
+    static bool toolAvailable(int tag);
+    // The hint of a command whose work is not part of this version.
+    static QString notAvailableHint(const QString& hint);
     void addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint framePoint);
     void releaseEventButtons();
     void eventButtonsChanged();
@@ -212,6 +220,9 @@ public:
 public slots:
     // The running instance is asked to come to the front.
     void onBringToFront();
+    // A later start handed over the project it was given: opened once no
+    // dialog is in the way; a project already open becomes current.
+    void openHandedProject(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -228,6 +239,7 @@ private:
     bool formClose();
     void saveCanvasSettings();
     void onStartupTimer();
+    void openHandedProjects();
     void showHint(const QString& hint);
     // Lets the project's scenes go from the timeline before they can be
     // freed, so that a freed scene is never left bound to it.
@@ -280,6 +292,9 @@ private:
     void removeAllTransformations();
     void removeCharacterTrack(int tag);
     void buildUtilityMenus();
+    // Disables, with a hint, the tools and Remove items of kinds that are
+    // not registered.
+    void applyToolAvailability();
     void resetTimeline();
     void runAutoGenerator(int page);
     void runPersonalize(bool withDontAsk);
@@ -328,6 +343,8 @@ private:
     std::vector<QImage> m_movieTaskGlyphs;
     std::vector<QImage> m_sceneTaskGlyphs;
     std::vector<QImage> m_toolGlyphs;
+    // Per tool button: whether one of its tools can be made.
+    std::vector<bool> m_toolButtonAvailable;
     std::vector<QImage> m_automaticKeyPictures;
     QStringList m_commandLine;
     QString m_pendingPath;
@@ -389,6 +406,9 @@ private:
     TSlideInfoForm* m_slideInfo = nullptr;
     QTimer m_startupTimer;
     QTimer m_updateTimer;
+    // Projects handed over by later starts, waiting for a dialog to close.
+    QStringList m_handedProjects;
+    QTimer m_handedTimer;
     // Kept takes recovered into open movies, deleted when the movie is saved.
     std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
 };

@@ -55,6 +55,25 @@ std::string folderOf(const QString& path) {
     return folder.toStdString();
 }
 
+// A folder the file dialogs can start in, as an absolute path: the folder
+// itself when it exists; the default movies folder is made when missing;
+// otherwise the nearest folder above it that exists, else the home folder.
+QString existingFolder(const std::string& wanted) {
+    if (wanted.empty())
+        return QDir::homePath();
+    QString folder = QDir::cleanPath(QFileInfo(QString::fromStdString(wanted)).absoluteFilePath());
+    const QString movies = QDir::cleanPath(QString::fromStdString(getDefaultMoviesFolder()));
+    if (folder == movies && !QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return QDir::homePath();
+        folder = up;
+    }
+    return folder;
+}
+
 } // namespace
 
 // ---- Opening ------------------------------------------------------------------------------
@@ -124,7 +143,7 @@ void TMainForm::onActionOpen() {
     if (editorOpen())
         return;
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Open"), QString::fromStdString(programSettings().lastMovieFolder()),
+        this, tr("Open"), existingFolder(programSettings().lastMovieFolder()),
         QString::fromLatin1(kPscFilter));
     QCoreApplication::processEvents();
     for (const QString& file : files) {
@@ -229,16 +248,19 @@ void TMainForm::saveProjectAs() {
     TKProject* project = getCurrentProject();
     if (!project || editorOpen())
         return;
-    QString start;
-    if (!project->fileName().empty())
-        start = QString::fromStdString(project->folder() + project->fileName());
-    else
-        start = QDir(QString::fromStdString(programSettings().lastMovieFolder()))
-                    .filePath(QString::fromStdString(project->name()) + QStringLiteral(".psc"));
-    QFileDialog dialog(this, tr("Save As"), start, QString::fromLatin1(kPscFilter));
+    // The project's own folder and file, else the last movie folder and the
+    // project's name.
+    const bool hasFile = !project->fileName().empty();
+    const QString folder =
+        existingFolder(hasFile ? project->folder() : programSettings().lastMovieFolder());
+    const QString name = hasFile ? QString::fromStdString(project->fileName())
+                                 : QString::fromStdString(project->name()) + QStringLiteral(".psc");
+    QFileDialog dialog(this, tr("Save As"), folder, QString::fromLatin1(kPscFilter));
+    dialog.setObjectName(QStringLiteral("PSCSaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("psc"));
-    dialog.selectFile(start);
+    dialog.setDirectory(folder);
+    dialog.selectFile(QDir(folder).filePath(name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     saveProjectAsPath(dialog.selectedFiles().first());
@@ -370,7 +392,7 @@ void TMainForm::onActionRecordScreen() {
         names.push_back(m_projects.getItem(i)->name());
     const QString name = QString::fromStdString(
         makeUniqueProjectName(programSettings().lastMovieFolder(), "untitled", names));
-    TKProject* project = addNewProject(name, 640, 480, 0x95640);
+    TKProject* project = addNewProject(name, 640, 480, kRecordingBackground);
     hide();
     const bool recorded = shellCommands().recordScreen(*project);
     if (!recorded) {

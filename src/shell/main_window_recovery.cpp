@@ -41,7 +41,7 @@ TKProject* TMainForm::recoverTake(const fs::path& take) {
     QSize size = keptTakeSize(take);
     if (size.isEmpty())
         size = QSize(640, 480);
-    TKProject* project = addNewProject(name, size.width(), size.height(), 0x95640);
+    TKProject* project = addNewProject(name, size.width(), size.height(), kRecordingBackground);
     if (!project)
         return nullptr;
     bool imported = false;

@@ -80,6 +80,13 @@ public:
         if (TKProject* project = currentProject())
             project->updateStatusText();
     }
+    // The Movies panel's progress line follows the playhead, also while the
+    // scene plays.
+    void playheadMoved() override {
+        if (TMainForm* window = mainForm())
+            if (TProjectsFrame* panel = window->projects().panel())
+                panel->updateProgressLine();
+    }
 
 private:
     static TKProject* currentProject() {

@@ -788,39 +788,47 @@ bool TShockwaveFlashEx::handleMouse(QObject* target, QEvent* event) {
 
 // ---- Start-up check ---------------------------------------------------------
 
-bool checkFlashPlayerEngine(const std::function<void(const std::string&)>& tell, int timeoutMs) {
+TPlayerEngineCheck::TPlayerEngineCheck(QObject* parent) : QObject(parent) {}
+
+TPlayerEngineCheck::~TPlayerEngineCheck() = default;
+
+void TPlayerEngineCheck::start(int timeoutMs) {
+    if (m_started)
+        return;
+    m_started = true;
     QString why;
-    bool ok = TShockwaveFlashEx::playerUsable(&why);
-    if (ok) {
-        TShockwaveFlashEx probe;
-        QEventLoop loop;
-        bool loaded = false, finished = false;
-        QObject::connect(&probe, &TShockwaveFlashEx::movieLoaded, &loop, [&] {
-            loaded = finished = true;
-            loop.quit();
-        });
-        QObject::connect(&probe, &TShockwaveFlashEx::movieFailed, &loop, [&](const QString& error) {
-            why = error;
-            finished = true;
-            loop.quit();
-        });
-        probe.loadMovieFromBytes(emptyMovie(8, 8));
-        if (!finished) {
-            QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        ok = loaded;
-        if (!ok && why.isEmpty())
-            why = QStringLiteral("The SWF player did not start in time.");
+    if (!TShockwaveFlashEx::playerUsable(&why)) {
+        // Reported from the event loop, as every other outcome.
+        QTimer::singleShot(0, this, [this, why] { finish(false, why); });
+        return;
     }
-    if (ok)
-        return true;
-    const std::string text = flashPlayerMissingText() + "\n\n" + why.toStdString();
-    if (tell)
-        tell(text);
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
-    return false;
+    m_probe = std::make_unique<TShockwaveFlashEx>();
+    connect(m_probe.get(), &TShockwaveFlashEx::movieLoaded, this, [this] { finish(true, {}); });
+    connect(m_probe.get(), &TShockwaveFlashEx::movieFailed, this,
+            [this](const QString& error) { finish(false, error); });
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this,
+            [this] { finish(false, QStringLiteral("The SWF player did not start in time.")); });
+    m_timer->start(timeoutMs);
+    m_probe->loadMovieFromBytes(emptyMovie(8, 8));
+}
+
+void TPlayerEngineCheck::finish(bool usable, const QString& why) {
+    if (m_done)
+        return;
+    m_done = true;
+    m_usable = usable;
+    if (m_timer)
+        m_timer->stop();
+    if (!usable)
+        m_text =
+            flashPlayerMissingText() + "\n\n" +
+            (why.isEmpty() ? std::string("The movie could not be played.") : why.toStdString());
+    // The probe may be inside one of its own signals: it goes later.
+    if (m_probe)
+        m_probe.release()->deleteLater();
+    emit finished(usable);
 }
 
 } // namespace sc

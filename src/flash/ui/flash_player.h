@@ -13,10 +13,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QIODevice;
 class QLabel;
+class QTimer;
 class QWebEngineView;
 
 namespace sc {
@@ -208,11 +210,35 @@ private:
     QPointer<QMenu> m_popupMenu;
 };
 
-// The start-up check: the player's files are present and the engine plays a
-// movie. Otherwise tells the user flashPlayerMissingText() with the reason
-// (to standard error when tell is empty) and answers false. Needs the
-// QApplication.
-bool checkFlashPlayerEngine(const std::function<void(const std::string&)>& tell = {},
-                            int timeoutMs = 20000);
+// The start-up check run beside the main window: the player's files are
+// present and the engine plays a movie. finished() comes once, from the
+// event loop; when the player cannot run its text is
+// flashPlayerMissingText() with the reason. Needs the QApplication.
+class TPlayerEngineCheck : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPlayerEngineCheck(QObject* parent = nullptr);
+    ~TPlayerEngineCheck() override;
+
+    // Starts the probe; it gives up after timeoutMs.
+    void start(int timeoutMs = 20000);
+    bool done() const { return m_done; }
+    bool usable() const { return m_usable; }
+    const std::string& text() const { return m_text; }
+
+signals:
+    void finished(bool usable);
+
+private:
+    void finish(bool usable, const QString& why);
+
+    std::unique_ptr<TShockwaveFlashEx> m_probe;
+    QTimer* m_timer = nullptr;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_usable = false;
+    std::string m_text;
+};
 
 } // namespace sc

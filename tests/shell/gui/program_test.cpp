@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself: single instance, the project of the command line.
+#include "common/common_unit.h"
 #include "recording/recording_recovery.h"
 #include "shell_gui_support.h"
 
@@ -55,15 +56,19 @@ protected:
         x.waitForFinished(5000);
         return QString::fromLocal8Bit(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
-    static bool waitForWindow(const QString& name, int ms = 30000) {
+    // The id of the first visible window whose name matches, once there is
+    // one; empty after the time. (A window the window manager is taking
+    // over is briefly not visible, so ids are taken from one answer.)
+    static QString waitForWindow(const QString& name, int ms = 30000) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
-            if (!windows(name).isEmpty())
-                return true;
+            const QStringList ids = windows(name);
+            if (!ids.isEmpty())
+                return ids.first();
             QTest::qWait(100);
         }
-        return false;
+        return {};
     }
     static QString xdotool(const QStringList& arguments) {
         QProcess x;
@@ -79,9 +84,8 @@ protected:
 
 TEST_F(Program, ASecondStartBringsTheFirstToTheFrontAndEndsWithZero) {
     QProcess* first = start({});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")))
-        << "the first instance shows no window";
-    const QString id = windows(QStringLiteral("^Morvek Show Crafter$")).first();
+    const QString id = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(id.isEmpty()) << "the first instance shows no window";
     xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
 
     QProcess* second = start({});
@@ -118,7 +122,7 @@ TEST_F(Program, OpensTheProjectOfTheCommandLine) {
     const auto file = dir / "Lesson.PSC";
     test::writeTwoSceneProject(dir / "made", file, "Lesson");
     start({QString::fromStdString(file.string())});
-    EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")));
+    EXPECT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")).isEmpty());
 }
 
 TEST_F(Program, ATakeCutOffByACrashIsKeptBeforeTheDeadFoldersAreCleared) {
@@ -133,11 +137,116 @@ TEST_F(Program, ATakeCutOffByACrashIsKeptBeforeTheDeadFoldersAreCleared) {
     test::writeFile(project / "rec.sc60", {1, 2, 3});
     env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
     QProcess* program = start({});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")).isEmpty());
     const auto kept = dir / "data" / "show-crafter" / "Recovered" / "take-1";
     EXPECT_EQ(test::readFile(kept / "rec.sc60"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(std::filesystem::exists(base / "show-crafter-QQQQQQ"));
     EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(Program, HelpAndVersionPrintWithoutADisplayAndEndWithZero) {
+    env.remove(QStringLiteral("DISPLAY"));
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        QProcess* program = start({QString::fromLatin1(option)});
+        ASSERT_TRUE(program->waitForFinished(20000));
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(program->readAllStandardOutput());
+        if (std::string_view(option) == "--help") {
+            EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: sc [-recsc] [PROJECT.psc]\n")))
+                << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("--version"))) << out.toStdString();
+        } else {
+            EXPECT_EQ(out, QStringLiteral("Show Crafter %1\n")
+                               .arg(QString::fromStdString(getProgramVersion())));
+        }
+    }
+}
+
+TEST_F(Program, ASecondStartWithAProjectOpensItInTheFirstWindow) {
+    const auto folder = dir / "lessons";
+    std::filesystem::create_directories(folder);
+    test::writeTwoSceneProject(dir / "made", folder / "Lesson.psc", "Lesson");
+    QProcess* first = start({});
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")).isEmpty());
+
+    // Started elsewhere with a name relative to its own folder, as a file
+    // manager does.
+    auto* second = new QProcess;
+    started.push_back(second);
+    second->setProcessEnvironment(env);
+    second->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second->setWorkingDirectory(QString::fromStdString(folder.string()));
+    second->start(QStringLiteral(SC_PROGRAM), {QStringLiteral("Lesson.psc")});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter - lesson$")).isEmpty())
+        << "the first window opens the project";
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(windows(QStringLiteral("^Morvek Show Crafter")).size(), 1);
+}
+
+TEST_F(Program, CtrlQQuitsLikeExit) {
+    QProcess* program = start({});
+    const QString id = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(id.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program->waitForFinished(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
+TEST_F(Program, APlayerThatCannotPlayEndsTheProgramWithItsMessage) {
+    // A data folder like the program's whose player fails every movie.
+    const std::filesystem::path depot =
+        std::filesystem::path(SC_PROGRAM).parent_path().parent_path() / "Depot";
+    const auto fake = dir / "Depot";
+    std::filesystem::create_directories(fake / "Flash" / "ruffle");
+    for (const auto& entry : std::filesystem::directory_iterator(depot))
+        if (entry.path().filename() != "Flash")
+            std::filesystem::create_directory_symlink(entry.path(), fake / entry.path().filename());
+    const std::string broken =
+        "window.RufflePlayer.newest = () => ({ createPlayer() {"
+        " const e = document.createElement('div');"
+        " e.ruffle = () => ({ addFSCommandHandler() {},"
+        " load() { return Promise.reject(new Error('this player is broken')); } });"
+        " return e; } });\n";
+    test::writeFile(fake / "Flash" / "ruffle" / "ruffle.js",
+                    std::vector<uint8_t>(broken.begin(), broken.end()));
+    env.insert(QStringLiteral("SC_DEPOT"), QString::fromStdString(fake.string()));
+
+    auto* program = new QProcess;
+    started.push_back(program);
+    program->setProcessEnvironment(env);
+    program->start(QStringLiteral(SC_PROGRAM), {});
+    // The window comes first, the message beside it.
+    const QString main = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(main.isEmpty());
+    QString errors;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40000 && !errors.contains(QStringLiteral("this player is broken"))) {
+        program->waitForReadyRead(100);
+        errors += QString::fromLocal8Bit(program->readAllStandardError());
+    }
+    ASSERT_TRUE(errors.contains(QStringLiteral("The SWF player (Ruffle) is not installed")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("this player is broken"))) << errors.toStdString();
+    // The message is answered; the program ends.
+    QString box;
+    while (clock.elapsed() < 40000 && (box.isEmpty() || box == main)) {
+        box = xdotool({QStringLiteral("getactivewindow")});
+        QTest::qWait(100);
+    }
+    for (int i = 0; i < 20 && program->state() != QProcess::NotRunning; ++i) {
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        program->waitForFinished(1000);
+    }
+    ASSERT_EQ(program->state(), QProcess::NotRunning);
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
@@ -145,11 +254,16 @@ TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
     env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     QProcess* program = start({});
     // The message comes first; it is answered with Enter.
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Morvek Show Crafter$")));
-    const QString box = windows(QStringLiteral("Morvek Show Crafter$")).first();
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
-    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
-    ASSERT_TRUE(program->waitForFinished(20000));
+    const QString box = waitForWindow(QStringLiteral("Morvek Show Crafter$"));
+    ASSERT_FALSE(box.isEmpty());
+    // A key that comes while the window manager still takes the box over is
+    // lost: it is pressed again until the program ends.
+    for (int i = 0; i < 20 && program->state() != QProcess::NotRunning; ++i) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        program->waitForFinished(1000);
+    }
+    ASSERT_EQ(program->state(), QProcess::NotRunning);
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 2);
 }
