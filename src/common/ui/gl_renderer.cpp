@@ -24,6 +24,13 @@ constexpr int kExtra = 2;
 // moment keeps its textures while a stream of new pictures does not pile up.
 constexpr uint64_t kKeepFrames = 2;
 
+// A pixel covering up to this much more than one texel in a direction reads
+// one bilinear tap: closer to the exact area average than two taps, and
+// cheaper.
+constexpr float kTapSlack = 0.3f;
+// Taps per axis at most.
+constexpr int kMaxTaps = 4;
+
 const char* kColorVertex = R"(
 attribute vec3 a_pos;
 attribute vec4 a_color;
@@ -69,30 +76,26 @@ void main() {
 )";
 
 // A window pixel that covers several texels (a picture shown smaller than
-// it is) averages a grid of taps spread over the texels it covers, so fine
-// strokes of one texel keep their share of the pixel instead of vanishing
-// or being doubled; straight alpha is averaged by coverage.
+// it is) averages a grid of TAPS x TAPS taps spread over the texels it
+// covers, so fine strokes of one texel keep their share of the pixel instead
+// of vanishing or being doubled; straight alpha is averaged by coverage. One
+// program per grid, so the loops unroll.
 const char* kAreaFragment = R"(
 uniform sampler2D u_texture;
 uniform vec2 u_step;
-uniform float u_taps;
 uniform float u_bias;
 varying vec4 v_color;
 varying vec2 v_uv;
 void main() {
-    vec2 origin = v_uv - u_step * ((u_taps - 1.0) * 0.5);
+    vec2 origin = v_uv - u_step * (float(TAPS - 1) * 0.5);
     vec4 sum = vec4(0.0);
-    for (int j = 0; j < 4; ++j) {
-        if (float(j) >= u_taps)
-            break;
-        for (int i = 0; i < 4; ++i) {
-            if (float(i) >= u_taps)
-                break;
+    for (int j = 0; j < TAPS; ++j) {
+        for (int i = 0; i < TAPS; ++i) {
             vec4 t = texture2D(u_texture, origin + u_step * vec2(float(i), float(j)), u_bias);
             sum += vec4(t.rgb * t.a, t.a);
         }
     }
-    vec4 c = sum.a > 0.0 ? vec4(sum.rgb / sum.a, sum.a / (u_taps * u_taps)) : vec4(0.0);
+    vec4 c = sum.a > 0.0 ? vec4(sum.rgb / sum.a, sum.a / float(TAPS * TAPS)) : vec4(0.0);
     gl_FragColor = c * v_color;
 }
 )";
@@ -155,9 +158,11 @@ struct LineVertex {
 };
 
 std::unique_ptr<QOpenGLShaderProgram> buildProgram(bool es, const char* vs, const char* fs,
-                                                   const char* extraAttribute, QString* error) {
-    const QByteArray head =
-        es ? QByteArray("#version 100\nprecision mediump float;\n") : QByteArray("#version 120\n");
+                                                   const char* extraAttribute, QString* error,
+                                                   const QByteArray& defines = {}) {
+    const QByteArray head = (es ? QByteArray("#version 100\nprecision mediump float;\n")
+                                : QByteArray("#version 120\n")) +
+                            defines;
     auto program = std::make_unique<QOpenGLShaderProgram>();
     if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, head + vs) ||
         !program->addShaderFromSourceCode(QOpenGLShader::Fragment, head + fs)) {
@@ -242,9 +247,13 @@ bool TGLRenderer::initialize(QString* error) {
     m_textureProgram = buildProgram(m_es, kTextureVertex, kTextureFragment, "a_uv", error);
     if (!m_textureProgram)
         return false;
-    m_areaProgram = buildProgram(m_es, kTextureVertex, kAreaFragment, "a_uv", error);
-    if (!m_areaProgram)
-        return false;
+    for (int taps = 2; taps <= kMaxTaps; ++taps) {
+        auto& program = m_areaPrograms[size_t(taps - 2)];
+        program = buildProgram(m_es, kTextureVertex, kAreaFragment, "a_uv", error,
+                               "#define TAPS " + QByteArray::number(taps) + "\n");
+        if (!program)
+            return false;
+    }
     GLint maxSize = 0;
     m_gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     m_maxTextureSize = std::max(int(maxSize), 64);
@@ -270,7 +279,8 @@ void TGLRenderer::release() {
     m_streamBuffer = 0;
     m_colorProgram.reset();
     m_textureProgram.reset();
-    m_areaProgram.reset();
+    for (auto& program : m_areaPrograms)
+        program.reset();
     m_lineProgram.reset();
     m_initialized = false;
     m_gl = nullptr;
@@ -286,15 +296,19 @@ void TGLRenderer::render(const TCanvasFrame& frame, int x, int y, int width, int
     gl.glDisable(GL_CULL_FACE);
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glEnable(GL_BLEND);
-    // Colour blends by the source alpha; the target's alpha stays opaque.
+    // Colour blends by the source alpha; the target's alpha stays as the
+    // clear made it, opaque: only clears write it.
     gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     gl.glActiveTexture(GL_TEXTURE0);
     for (const TDrawCommand& command : frame.commands) {
         if (const auto* c = std::get_if<TCmdClear>(&command)) {
             gl.glClearColor(float((c->color >> 16) & 0xFF) / 255.0f,
                             float((c->color >> 8) & 0xFF) / 255.0f, float(c->color & 0xFF) / 255.0f,
                             1.0f);
+            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             gl.glClear(GL_COLOR_BUFFER_BIT);
+            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         } else if (const auto* c = std::get_if<TCmdColor>(&command)) {
             drawColor(*c);
         } else if (const auto* c = std::get_if<TCmdTiles>(&command)) {
@@ -305,6 +319,7 @@ void TGLRenderer::render(const TCanvasFrame& frame, int x, int y, int width, int
             drawPoints(*c);
         }
     }
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     for (int a : {kPosition, kColor, kExtra})
@@ -331,7 +346,15 @@ void TGLRenderer::drawColor(const TCmdColor& cmd) {
     gl.glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(TColorVertex), nullptr);
     gl.glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TColorVertex),
                              reinterpret_cast<const void*>(12));
+    // Opaque colour (the frame fill) needs no blending, which software GL
+    // pays for on every pixel.
+    const bool opaque = std::all_of(cmd.vertices.begin(), cmd.vertices.end(),
+                                    [](const TColorVertex& v) { return (v.color >> 24) == 0xFF; });
+    if (opaque)
+        gl.glDisable(GL_BLEND);
     gl.glDrawArrays(glPrimitive(cmd.primitive), 0, GLsizei(cmd.vertices.size()));
+    if (opaque)
+        gl.glEnable(GL_BLEND);
 }
 
 void TGLRenderer::drawPoints(const TCmdPoints& cmd) {
@@ -476,11 +499,13 @@ TGLRenderer::Sampling TGLRenderer::samplingFor(const TCmdTiles& cmd, int viewpor
     const float f = std::max(fu, fv);
     if (!(f > 1.001f) || !std::isfinite(f))
         return s;
-    s.taps = std::min(4, int(std::ceil(f - 0.001f)));
+    s.taps = std::min(kMaxTaps, int(std::ceil(f - kTapSlack)));
+    if (s.taps < 2)
+        return s;
     s.stepU = fu / float(s.taps);
     s.stepV = fv / float(s.taps);
-    // Beyond four texels a pixel the taps read a smaller mip level.
-    s.mipmap = f > 4.0f;
+    // Beyond that many texels a pixel the taps read a smaller mip level.
+    s.mipmap = f > float(kMaxTaps);
     return s;
 }
 
@@ -500,14 +525,14 @@ void TGLRenderer::useSampling(const TCmdTiles& cmd, const Sampling& sampling, in
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                        sampling.linear ? GL_LINEAR : GL_NEAREST);
-    QOpenGLShaderProgram& program = sampling.taps > 1 ? *m_areaProgram : *m_textureProgram;
+    QOpenGLShaderProgram& program =
+        sampling.taps > 1 ? *m_areaPrograms[size_t(sampling.taps - 2)] : *m_textureProgram;
     program.bind();
     uploadMatrix(program, "u_mvp", cmd.mvp);
     program.setUniformValue("u_texture", 0);
     if (sampling.taps > 1) {
         program.setUniformValue("u_step", QVector2D(sampling.stepU / float(textureWidth),
                                                     sampling.stepV / float(textureHeight)));
-        program.setUniformValue("u_taps", float(sampling.taps));
         // The implicit level follows the whole footprint; the taps read one
         // level finer, about one texel apart.
         program.setUniformValue("u_bias", mipmap ? -std::log2(float(sampling.taps)) : 0.0f);

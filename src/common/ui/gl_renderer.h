@@ -4,6 +4,7 @@
 #include "common/ui/display_list.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -89,7 +90,8 @@ private:
     QOpenGLFunctions* m_gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> m_colorProgram;
     std::unique_ptr<QOpenGLShaderProgram> m_textureProgram;
-    std::unique_ptr<QOpenGLShaderProgram> m_areaProgram;
+    // Area averages of 2 x 2, 3 x 3 and 4 x 4 taps.
+    std::array<std::unique_ptr<QOpenGLShaderProgram>, 3> m_areaPrograms;
     std::unique_ptr<QOpenGLShaderProgram> m_lineProgram;
     unsigned m_streamBuffer = 0;
     uint64_t m_frameNumber = 0;
