@@ -78,8 +78,9 @@ void main() {
 // A window pixel that covers several texels (a picture shown smaller than
 // it is) averages a grid of TAPS x TAPS taps spread over the texels it
 // covers, so fine strokes of one texel keep their share of the pixel instead
-// of vanishing or being doubled; straight alpha is averaged by coverage. One
-// program per grid, so the loops unroll.
+// of vanishing or being doubled; colours are weighted by their alpha, so
+// see-through texels lend the average no colour. One program per grid, so
+// the loops unroll.
 const char* kAreaFragment = R"(
 uniform sampler2D u_texture;
 uniform vec2 u_step;
