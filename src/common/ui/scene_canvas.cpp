@@ -459,19 +459,18 @@ void T3DScene::paintGL() {
     }
     const std::shared_ptr<TCanvasFrame> frame = renderScene();
     const qreal dpr = devicePixelRatioF();
-    const int fbw = int(std::lround(width() * dpr)), fbh = int(std::lround(height() * dpr));
-    if (usesRenderTarget()) {
-        // The visible part of the larger render area: the area drawn through
-        // a viewport shifted by the scroll position.
-        const int vw = int(std::lround(frame->width * dpr));
-        const int vh = int(std::lround(frame->height * dpr));
-        const int vx = -int(std::lround(m_scrollX * dpr));
-        const int vy = fbh - vh + int(std::lround(m_scrollY * dpr));
+    const int fbh = int(std::lround(height() * dpr));
+    // The render area's top-left corner at the window's (the area may reach
+    // a pixel past its right and bottom edges); when it is larger than the
+    // window, the visible part is the area shifted by the scroll position.
+    const bool target = usesRenderTarget();
+    const int vw = int(std::lround(frame->width * dpr));
+    const int vh = int(std::lround(frame->height * dpr));
+    const int vx = target ? -int(std::lround(m_scrollX * dpr)) : 0;
+    const int vy = fbh - vh + (target ? int(std::lround(m_scrollY * dpr)) : 0);
+    if (target)
         clearToGrey(context(), 100.0f / 255.0f);
-        m_renderer->render(*frame, vx, vy, vw, vh);
-    } else {
-        m_renderer->render(*frame, 0, 0, fbw, fbh);
-    }
+    m_renderer->render(*frame, vx, vy, vw, vh);
 }
 
 std::unique_ptr<T3DLayerTiles> T3DScene::createTiles(T3DBitmapLayer&) {
