@@ -15,6 +15,7 @@
 #include "model/object_base.h"
 #include "model/object_event.h"
 #include "model/scene_sounds.h"
+#include "platform/atomic_file.h"
 #include "platform/secret_store.h"
 
 #include <algorithm>
@@ -949,6 +950,8 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
     // The project file never leaves its own name: the backup is a second
     // name (or a copy) of it, and the new pack replaces it atomically.
     const fs::path target = filePath();
+    // Saves that were killed before leave their temporary files beside it.
+    removeStaleTemporaries(target);
     fs::path backup = target;
     backup.replace_extension(".~psc");
     std::error_code ec;
@@ -1094,6 +1097,7 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     if (m_workFolder.empty())
         return fail(progress, "Movie cannot be opened.");
 
+    removeStaleTemporaries(source);
     TPackFiles pack;
     if (!pack.unpack(source, folder)) {
         if (!isCabinetFile(source))
