@@ -205,6 +205,11 @@ public:
     void offerRecoveredTakes(const std::vector<std::filesystem::path>& takes);
     // Recovers one kept take into a new movie; null when it failed.
     TKProject* recoverTake(const std::filesystem::path& take);
+    // Moves the files of a recording that the project's working folder still
+    // holds (a failed or cancelled import, sounds an import kept) to the kept
+    // folder before the folder goes, and tells the user where, starting with
+    // `lead`. Answers where they went (empty: there were none).
+    std::filesystem::path keepTakeFilesOf(TKProject& project, const QString& lead);
 
     // The start-up timer's arguments (the program's command line).
     void setCommandLine(const QStringList& arguments) { m_commandLine = arguments; }

@@ -299,8 +299,11 @@ bool TMainForm::closeProject() {
         m_canvas->setLayers(nullptr);
     }
     m_characterPanel->setSlide(nullptr);
-    // A recovered take whose movie was not saved stays kept for later.
-    m_recoveredTakes.erase(project);
+    // A recovered take whose movie was not saved stays kept for later; what
+    // else of a recording the working folder still holds is kept now.
+    if (m_recoveredTakes.erase(project) == 0)
+        keepTakeFilesOf(*project, tr("A recording of '%1' was not all made part of the movie.")
+                                      .arg(QString::fromStdString(project->name())));
     unbindTimeline(*project);
     project->cleanup();
     m_projects.remove(m_projects.indexOfProject(project));
@@ -374,6 +377,7 @@ void TMainForm::onActionRecordScreen() {
     hide();
     const bool recorded = shellCommands().recordScreen(*project);
     if (!recorded) {
+        keepTakeFilesOf(*project, tr("The recording could not be made into a movie."));
         unbindTimeline(*project);
         project->cleanup();
         m_projects.remove(m_projects.indexOfProject(project));

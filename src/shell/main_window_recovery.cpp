@@ -6,6 +6,7 @@
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
 #include "model/project.h"
+#include "platform/user_folders.h"
 #include "publishing/ui/export_command.h"
 #include "shell/main_window.h"
 #include "shell/take_recovery.h"
@@ -30,6 +31,25 @@ void TMainForm::offerRecoveredTakes(const std::vector<fs::path>& takes) {
                                 kMbOk, kMbIconError);
         }
     }
+}
+
+fs::path TMainForm::keepTakeFilesOf(TKProject& project, const QString& lead) {
+    if (project.workFolder().empty())
+        return {};
+    std::string error;
+    const QSize size(project.settings().orgWidth, project.settings().orgHeight);
+    const fs::path kept = keepTakeFiles(project.workFolder(), keptTakesFolder(), temporaryBase(),
+                                        kWorkingFolderProgram, size, &error);
+    if (!kept.empty()) {
+        TMessageBoxEx::show(
+            tr("%1 Its files are kept in\r\n%2").arg(lead, QString::fromStdString(kept.string())),
+            kMbOk, kMbIconWarning);
+    } else if (!error.empty()) {
+        TMessageBoxEx::show(
+            tr("%1 Its files cannot be kept: %2").arg(lead, QString::fromStdString(error)), kMbOk,
+            kMbIconError);
+    }
+    return kept;
 }
 
 TKProject* TMainForm::recoverTake(const fs::path& take) {
