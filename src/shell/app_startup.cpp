@@ -98,8 +98,10 @@ int runShowCrafter(int argc, char** argv) {
     else
         window.show();
     hideSplash();
-    if (!takes.empty())
-        QTimer::singleShot(0, &window, [&window, takes] { window.offerRecoveredTakes(takes); });
+    QTimer::singleShot(0, &window, [&window, takes] {
+        window.offerRecoveredTakes(takes);
+        window.offerRecoveredMovies();
+    });
     return app.exec();
 }
 

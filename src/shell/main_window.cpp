@@ -2,6 +2,7 @@
 // The main window: creation, messages, shutdown, and the tracking of the
 // current project and scene.
 #include "shell/main_window.h"
+#include "shell/project_recovery.h"
 #include "shell/splash_form.h"
 
 #include "common/common_unit.h"
@@ -499,6 +500,7 @@ bool TMainForm::formCreate() {
     // the start is doing.
     setSplashStatus(tr("Initializing..."));
     initWorkspace();
+    startRecoveryCopies();
 
     const TProgramSettings& prefs = programSettings();
     QList<int> sizes = m_splMovies->sizes();

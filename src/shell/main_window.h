@@ -32,6 +32,8 @@ class QStackedWidget;
 
 namespace sc {
 
+class ProjectRecovery;
+struct RecoveredMovie;
 class T3DScene;
 class TKToolbar;
 class TSlideInfoForm;
@@ -205,6 +207,15 @@ public:
     void offerRecoveredTakes(const std::vector<std::filesystem::path>& takes);
     // Recovers one kept take into a new movie; null when it failed.
     TKProject* recoverTake(const std::filesystem::path& take);
+    // Offers the recovery copy of each movie that an instance which ended
+    // had not saved: opened, deleted, or kept for the next start.
+    void offerRecoveredMovies();
+    // Opens a recovered copy as its movie (modified, with its own file name);
+    // null when it cannot be opened (the copy is then kept).
+    TKProject* openRecoveredMovie(RecoveredMovie movie);
+    // The recovery copies of the open projects (null before formCreate).
+    ProjectRecovery* recovery() const { return m_recovery.get(); }
+
     // Moves the files of a recording that the project's working folder still
     // holds (a failed or cancelled import, sounds an import kept) to the kept
     // folder before the folder goes, and tells the user where, starting with
@@ -241,6 +252,11 @@ private:
     void showPropertiesOfProject(TKProject& project);
     void clearPropertyPanel();
     void setPropertyFrame(QWidget* frame);
+
+    // main_window_recovery.cpp
+    void startRecoveryCopies();
+    // Copies the changed projects before a long job and after an import.
+    void copyForRecovery();
 
     // main_window_files.cpp
     bool doOpenProject(const QString& path);
@@ -396,6 +412,7 @@ private:
     QTimer m_updateTimer;
     // Kept takes recovered into open movies, deleted when the movie is saved.
     std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
+    std::unique_ptr<ProjectRecovery> m_recovery;
 };
 
 // The program's main window while it exists; null before and after.

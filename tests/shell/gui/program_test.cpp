@@ -140,6 +140,85 @@ TEST_F(Program, ATakeCutOffByACrashIsKeptBeforeTheDeadFoldersAreCleared) {
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
+TEST_F(Program, AKilledProgramsModifiedMovieIsOfferedAtTheNextStartAndOpensWithItsEdits) {
+    const auto base = dir / "tmp";
+    std::filesystem::create_directories(base);
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
+    env.insert(QStringLiteral("SC_RECOVERY_INTERVAL"), QStringLiteral("1"));
+    QProcess* first = start({});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter$")));
+    const QString main = windows(QStringLiteral("^Morvek Show Crafter$")).first();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+
+    // File > New > Blank, named in its dialog: a movie that was never saved.
+    // Each key waits for the menu it opens; a menu that was not up yet when
+    // its key came is closed and the keys are sent again.
+    bool dialog = false;
+    for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+        for (const char* key : {"alt+f", "n", "b"}) {
+            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+            QTest::qWait(400 + attempt * 400);
+        }
+        dialog = waitForWindow(QStringLiteral("Create New Movie - Blank Movie$"), 3000);
+        if (!dialog)
+            for (int i = 0; i < 3; ++i)
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+    ASSERT_TRUE(dialog) << "the blank movie dialog did not open";
+    const QString blank = windows(QStringLiteral("Create New Movie - Blank Movie$")).first();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), blank});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+             QStringLiteral("Crash Lesson")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - crash lesson\\*")));
+
+    // Its copy is written within the interval; then the program dies.
+    const auto kept = dir / "data" / "show-crafter" / "Recovered" / "movie-1";
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && !std::filesystem::is_regular_file(kept / "movie.info"))
+        QTest::qWait(100);
+    ASSERT_TRUE(std::filesystem::is_regular_file(kept / "movie.psc"));
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    {
+        auto copy = test::makeProject(dir / "check", kept / "movie.psc");
+        ASSERT_TRUE(copy->loadFromFile()) << copy->lastError();
+        EXPECT_EQ(copy->name(), "Crash Lesson");
+        EXPECT_EQ(copy->slides().count(), 1);
+        copy->cleanup();
+    }
+
+    // The next start offers it; Return takes Yes, and the movie is back.
+    QProcess* second = start({});
+    clock.restart();
+    QString box;
+    while (clock.elapsed() < 30000 && box.isEmpty()) {
+        // The main window and, in front of it, the question.
+        const QStringList shown = windows(QStringLiteral("^ *Morvek Show Crafter$"));
+        if (shown.size() >= 2)
+            box = xdotool({QStringLiteral("getactivewindow")});
+        QTest::qWait(100);
+    }
+    ASSERT_FALSE(box.isEmpty()) << "no offer of the recovery copy";
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    // No key stays down for the tests after this one.
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("ctrl"),
+             QStringLiteral("Return")});
+    EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - crash lesson\\*$")))
+        << "the recovered movie did not open";
+    EXPECT_EQ(second->state(), QProcess::Running);
+    // The dead instance's folder went, and the copy is the open movie's now.
+    int instances = 0;
+    for (const auto& e : std::filesystem::directory_iterator(base))
+        if (e.is_directory() && e.path().filename().string().rfind("show-crafter-", 0) == 0)
+            ++instances;
+    EXPECT_EQ(instances, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept / "movie.psc"));
+}
+
 TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
     // Without OpenGL on the display the canvas cannot run.
     env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
