@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ public:
     // complete; `cancelled` is asked between chunks. False with *error.
     bool write(const std::filesystem::path& target, const std::function<bool()>& cancelled,
                std::string* error) const;
+
+    // Puts what the copy holds in memory into its folder as files, with the
+    // list of its files last, so that the copy outlives its process: a
+    // later start finds the folder and writes the copy from it
+    // (fromFolder). `note` is kept beside it. False when a file of the copy
+    // lies outside the folder (it could not be frozen) or a file cannot be
+    // written.
+    bool persist(const std::string& note, std::string* error = nullptr);
+    // The copy a folder of a persisted copy holds, owning that folder; empty
+    // when the folder holds none or lacks a file of it.
+    static std::optional<TRecoveryCopy> fromFolder(const std::filesystem::path& folder,
+                                                   std::string* note = nullptr);
+    // The folder stays when the object goes (a copy not written yet).
+    void keepFolder() { m_frozenFolder.clear(); }
+    // Marks a persisted copy as written: a later start leaves its folder.
+    void markWritten();
 
 private:
     enum class Kind { Bytes, Picture, File };

@@ -52,8 +52,11 @@ int runShowCrafter(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Show Crafter"));
 
-    // Takes cut off by a crash are moved out of the dead instances' folders
-    // before the start-up clears those.
+    // Takes cut off by a crash, and recovery copies not yet written, are
+    // moved out of the dead instances' folders before the start-up clears
+    // those.
+    const std::vector<std::filesystem::path> unwritten =
+        setAsideUnwrittenCopies(temporaryBase(), kInstanceProgram);
     const std::vector<std::filesystem::path> setAside =
         setAsideInterruptedTakes(temporaryBase(), kInstanceProgram);
     if (!initializeCommonUnit()) {
@@ -98,9 +101,9 @@ int runShowCrafter(int argc, char** argv) {
     else
         window.show();
     hideSplash();
-    QTimer::singleShot(0, &window, [&window, takes] {
+    QTimer::singleShot(0, &window, [&window, takes, unwritten] {
         window.offerRecoveredTakes(takes);
-        window.offerRecoveredMovies();
+        window.offerRecoveredMovies(unwritten);
     });
     return app.exec();
 }

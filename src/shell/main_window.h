@@ -208,8 +208,10 @@ public:
     // Recovers one kept take into a new movie; null when it failed.
     TKProject* recoverTake(const std::filesystem::path& take);
     // Offers the recovery copy of each movie that an instance which ended
-    // had not saved: opened, deleted, or kept for the next start.
-    void offerRecoveredMovies();
+    // had not saved: opened, deleted, or kept for the next start. Copies such
+    // an instance had not finished writing (setAsideUnwrittenCopies) are
+    // written first, in the background, and the offer follows.
+    void offerRecoveredMovies(const std::vector<std::filesystem::path>& unwrittenCopies = {});
     // Opens a recovered copy as its movie (modified, with its own file name);
     // null when it cannot be opened (the copy is then kept).
     TKProject* openRecoveredMovie(RecoveredMovie movie);

@@ -45,7 +45,11 @@ void TMainForm::copyForRecovery() {
         m_recovery->copyChanged();
 }
 
-void TMainForm::offerRecoveredMovies() {
+void TMainForm::offerRecoveredMovies(const std::vector<fs::path>& unwrittenCopies) {
+    if (!unwrittenCopies.empty() && m_recovery) {
+        m_recovery->completeCopies(unwrittenCopies, [this] { offerRecoveredMovies(); });
+        return;
+    }
     for (RecoveredMovie& movie : findRecoveredMovies(keptTakesFolder())) {
         const QString name = QString::fromStdString(movie.name.empty() ? "untitled" : movie.name);
         const QString when = movie.written.isValid()

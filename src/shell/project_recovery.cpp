@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -67,8 +68,8 @@ std::string infoText(const TKProject& project) {
     return out.str();
 }
 
-void readInfo(const fs::path& file, RecoveredMovie& movie) {
-    std::ifstream in(file);
+void readInfoText(const std::string& text, RecoveredMovie& movie) {
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
@@ -78,6 +79,8 @@ void readInfo(const fs::path& file, RecoveredMovie& movie) {
         const std::string value = line.substr(eq + 1);
         if (key == "name") {
             movie.name = value;
+        } else if (key == "folder") {
+            movie.folder = value;
         } else if (key == "file") {
             movie.file = value;
         } else if (key == "version") {
@@ -89,6 +92,11 @@ void readInfo(const fs::path& file, RecoveredMovie& movie) {
             }
         }
     }
+}
+
+void readInfo(const fs::path& file, RecoveredMovie& movie) {
+    std::ifstream in(file);
+    readInfoText(std::string(std::istreambuf_iterator<char>(in), {}), movie);
 }
 
 } // namespace
@@ -323,6 +331,53 @@ void ProjectRecovery::adopt(const TKProject& project, RecoveredMovie movie) {
         entry.key = m_nextKey++;
     entry.lock = std::make_shared<RecoveryFolderLock>(std::move(movie.lock));
     entry.copiedChange = project.changeCount();
+}
+
+void ProjectRecovery::completeCopies(const std::vector<fs::path>& folders,
+                                     std::function<void()> then) {
+    if (folders.empty()) {
+        if (then)
+            then();
+        return;
+    }
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const fs::path folder = folders[i];
+        const bool last = i + 1 == folders.size();
+        m_writer.submit(m_nextKey++, [this, folder, last,
+                                      then](const std::atomic<bool>& cancelled) {
+            std::string note;
+            std::optional<TRecoveryCopy> copy = TRecoveryCopy::fromFolder(folder, &note);
+            if (copy && !cancelled) {
+                RecoveredMovie info;
+                readInfoText(note, info);
+                std::shared_ptr<RecoveryFolderLock> lock = std::make_shared<RecoveryFolderLock>();
+                if (info.folder.empty() || info.folder.parent_path() != m_keptFolder ||
+                    !lock->acquire(info.folder))
+                    lock = claimCopyFolder(m_keptFolder);
+                std::string error;
+                const bool ok = lock &&
+                                copy->write(
+                                    lock->folder() / kPackFile,
+                                    [&cancelled] { return cancelled.load(); }, &error) &&
+                                writeFileAtomically(lock->folder() / kInfoFile, note.data(),
+                                                    note.size(), &error);
+                if (!ok) {
+                    copy->keepFolder();
+                    std::fprintf(stderr,
+                                 "Show Crafter: the recovery copy in %s cannot be written: %s\n",
+                                 folder.c_str(), error.c_str());
+                }
+                // Free before the copies are offered.
+                if (lock)
+                    lock->release();
+            } else if (!copy) {
+                std::error_code ec;
+                fs::remove_all(folder, ec); // nothing complete in it
+            }
+            if (last && then)
+                QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
+        });
+    }
 }
 
 fs::path ProjectRecovery::copyFolder(const TKProject& project) const {

@@ -53,6 +53,7 @@ struct RecoveredMovie {
     int majorVersion = 11;      // version of that file when it was opened
     int minorVersion = 0;
     QDateTime written;
+    std::filesystem::path folder; // where the copy was written (its info says)
 };
 
 // The copies in the kept folder whose instances ended, oldest first; a copy
@@ -93,6 +94,13 @@ public:
     void forget(const TKProject& project);
     // The project was opened from a recovered copy, which now is its copy.
     void adopt(const TKProject& project, RecoveredMovie movie);
+    // Writes the copies that ended instances had taken but not written
+    // (folders setAsideUnwrittenCopies found) into the kept folder, each into
+    // the folder it was meant for when that is free, then calls `then` on
+    // this thread. A copy that cannot be written keeps its folder for the
+    // next start.
+    void completeCopies(const std::vector<std::filesystem::path>& folders,
+                        std::function<void()> then);
     // The folder of the project's copy (empty when it has none).
     std::filesystem::path copyFolder(const TKProject& project) const;
     // Blocks until every copy handed to the writer is written.

@@ -250,6 +250,44 @@ std::vector<fs::path> setAsideInterruptedTakes(const fs::path& base, const std::
     return result;
 }
 
+std::vector<fs::path> setAsideUnwrittenCopies(const fs::path& base, const std::string& program) {
+    std::vector<fs::path> result;
+    const std::string stem = program + ".copy-";
+    std::vector<fs::path> instances;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        const std::string name = path.filename().string();
+        if (!ownedFolder(path))
+            continue;
+        if (name.compare(0, stem.size(), stem) == 0)
+            result.push_back(path);
+        else if (isInstanceName(name, program) && instanceDead(path))
+            instances.push_back(path);
+    }
+    for (const fs::path& instance : instances) {
+        std::error_code inner;
+        std::vector<fs::path> copies;
+        for (fs::directory_iterator it(instance, inner), end; !inner && it != end;
+             it.increment(inner)) {
+            const std::string name = it->path().filename().string();
+            std::error_code list;
+            if (name.compare(0, 6, ".copy-") == 0 && ownedFolder(it->path()) &&
+                fs::is_regular_file(it->path() / "copy.list", list))
+                copies.push_back(it->path());
+        }
+        for (const fs::path& copy : copies) {
+            const fs::path target = freeName(base, stem);
+            std::error_code moved;
+            fs::rename(copy, target, moved);
+            if (!moved)
+                result.push_back(target);
+        }
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 std::vector<fs::path> keepSetAsideTakes(const std::vector<fs::path>& takes,
                                         const fs::path& keptFolder) {
     std::vector<fs::path> kept;

@@ -29,6 +29,13 @@ std::vector<std::filesystem::path>
 keepSetAsideTakes(const std::vector<std::filesystem::path>& takes,
                   const std::filesystem::path& keptFolder);
 
+// Recovery copies that dead instances had taken but not yet written (their
+// frozen folders ".copy-XXXXXX" with a complete list of files) are renamed
+// inside the base to "<program>.copy-<n>" before the start-up clears the
+// dead instances' folders; answers those, and any left by earlier starts.
+std::vector<std::filesystem::path> setAsideUnwrittenCopies(const std::filesystem::path& base,
+                                                           const std::string& program);
+
 // Whether a file of a working folder belongs to a take rather than to the
 // project: what the recorder leaves ("rec..." frames, cursor, marks, sounds,
 // session and logs), the take-shot pictures ("*.cap"), and what an import

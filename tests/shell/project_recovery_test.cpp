@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/project_recovery.h"
 
+#include "common/recovery_copy.h"
 #include "model/project.h"
+#include "platform/instance_folder.h"
 #include "project_test_support.h"
+#include "shell/take_recovery.h"
 #include "shell_test_app.h"
 #include "test_support.h"
 
@@ -201,6 +204,72 @@ TEST_F(Recovery, TheIntervalComesFromTheEnvironmentWithinReason) {
         EXPECT_EQ(ProjectRecovery::defaultIntervalSeconds(), c.seconds)
             << (c.value ? c.value : "unset");
     }
+}
+
+TEST_F(Recovery, ACopyADeadInstanceWasWritingIsWrittenAtTheNextStartBeforeItsFolderGoes) {
+    const fs::path base = dir / "tmp";
+    const fs::path instance = base / "show-crafter-ZZZZZZ";
+    // The dead instance had taken a copy of "Lesson" meant for movie-3 and
+    // died while it wrote the pack; an older copy is in movie-3.
+    auto p = test::makeProject(instance / "1", dir / "Lesson.psc");
+    p->rename("Lesson");
+    test::fillScene(*p->addScene(), 4, 2, 64, 48);
+    p->setModified(true);
+    {
+        fs::create_directories(instance / ".copy-AAAAAA");
+        TRecoveryCopy copy(instance / ".copy-AAAAAA");
+        ASSERT_TRUE(p->takeRecoveryCopy(copy));
+        ASSERT_TRUE(copy.persist("name=Lesson\nfile=" + (dir / "Lesson.psc").string() +
+                                 "\nversion=11.0\nfolder=" + (kept / "movie-3").string() + "\n"));
+        copy.keepFolder();
+    }
+    fs::create_directories(kept / "movie-3");
+    std::ofstream(kept / "movie-3" / "movie.psc") << "an older copy";
+    // A copy still waiting for the writer: nothing complete in it.
+    fs::create_directories(instance / ".copy-BBBBBB");
+    // A running instance's copy is its own business.
+    InstanceFolder live;
+    ASSERT_TRUE(live.create(base, "show-crafter"));
+    fs::create_directories(live.path() / ".copy-CCCCCC");
+    std::ofstream(live.path() / ".copy-CCCCCC" / "copy.list") << "length 0\n";
+
+    const std::vector<fs::path> aside = setAsideUnwrittenCopies(base, "show-crafter");
+    ASSERT_EQ(aside, std::vector<fs::path>{base / "show-crafter.copy-1"});
+    InstanceFolder::clearDeadInstances(base, "show-crafter");
+    EXPECT_FALSE(fs::exists(instance));
+    EXPECT_TRUE(fs::exists(live.path() / ".copy-CCCCCC" / "copy.list"));
+
+    auto recovery = makeRecovery();
+    bool done = false;
+    recovery->completeCopies(aside, [&] { done = true; });
+    settle(*recovery);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(fs::exists(aside[0]));
+    std::vector<RecoveredMovie> found = findRecoveredMovies(kept);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].lock.folder(), kept / "movie-3");
+    EXPECT_EQ(found[0].name, "Lesson");
+    EXPECT_EQ(found[0].file, (dir / "Lesson.psc").string());
+    auto q = test::makeProject(dir / "check", found[0].pack);
+    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    EXPECT_EQ(q->name(), "Lesson");
+    EXPECT_EQ(q->slides().count(), 1);
+}
+
+TEST_F(Recovery, AWrittenCopyLeavesNothingForTheNextStart) {
+    const fs::path base = dir / "tmp";
+    auto p = test::makeProject(base / "show-crafter-YYYYYY" / "1");
+    p->rename("Done");
+    p->addScene();
+    p->setModified(true);
+    open = {p.get()};
+    {
+        auto recovery = makeRecovery();
+        ASSERT_TRUE(recovery->copyIfChanged(*p));
+        settle(*recovery);
+    }
+    EXPECT_TRUE(setAsideUnwrittenCopies(base, "show-crafter").empty());
+    EXPECT_EQ(findRecoveredMovies(kept).size(), 1u);
 }
 
 } // namespace

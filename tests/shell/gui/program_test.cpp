@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself: single instance, the project of the command line.
+#include "common/frame_store.h"
+#include "common/recovery_copy.h"
+#include "model/slide.h"
 #include "recording/recording_recovery.h"
 #include "shell_gui_support.h"
 
@@ -26,6 +29,9 @@ protected:
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     }
     void TearDown() override {
+        // No key that a test pressed stays down for the tests after it.
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("ctrl"),
+                 QStringLiteral("Return")});
         for (QProcess* p : started) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
@@ -204,9 +210,6 @@ TEST_F(Program, AKilledProgramsModifiedMovieIsOfferedAtTheNextStartAndOpensWithI
     }
     ASSERT_FALSE(box.isEmpty()) << "no offer of the recovery copy";
     xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
-    // No key stays down for the tests after this one.
-    xdotool({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("ctrl"),
-             QStringLiteral("Return")});
     EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - crash lesson\\*$")))
         << "the recovered movie did not open";
     EXPECT_EQ(second->state(), QProcess::Running);
@@ -217,6 +220,45 @@ TEST_F(Program, AKilledProgramsModifiedMovieIsOfferedAtTheNextStartAndOpensWithI
             ++instances;
     EXPECT_EQ(instances, 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(kept / "movie.psc"));
+}
+
+TEST_F(Program, ACopyTheKilledProgramWasWritingIsFinishedAndOfferedAtTheNextStart) {
+    // The program died while it wrote the first copy of a movie: its frozen
+    // files and records lie in its working folder, nothing in Recovered.
+    const auto base = dir / "tmp";
+    const auto instance = base / "show-crafter-KKKKKK";
+    {
+        auto project = test::makeProject(instance / "1");
+        project->rename("Half Written");
+        // Recorded frames only: the program knows no test objects.
+        for (int i = 0; i < 2; ++i) {
+            TKSlide* scene = project->addScene();
+            for (int f = 0; f < 2; ++f)
+                ASSERT_TRUE(scene->frames().addFrame(test::testFrame(160, 120, i + f),
+                                                     TKFrameRecord::kFormatRaw, 1.0 + f * 10));
+        }
+        project->setModified(true);
+        std::filesystem::create_directories(instance / ".copy-QQQQQQ");
+        TRecoveryCopy copy(instance / ".copy-QQQQQQ");
+        ASSERT_TRUE(project->takeRecoveryCopy(copy));
+        ASSERT_TRUE(copy.persist("name=Half Written\nfile=\nversion=11.0\n"));
+        copy.keepFolder();
+    }
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
+    QProcess* program = start({});
+    QElapsedTimer clock;
+    clock.start();
+    QString box;
+    while (clock.elapsed() < 30000 && box.isEmpty()) {
+        if (windows(QStringLiteral("^ *Morvek Show Crafter$")).size() >= 2)
+            box = xdotool({QStringLiteral("getactivewindow")});
+        QTest::qWait(100);
+    }
+    ASSERT_FALSE(box.isEmpty()) << "no offer of the copy";
+    EXPECT_FALSE(std::filesystem::exists(instance)) << "the dead instance's folder went";
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    EXPECT_TRUE(waitForWindow(QStringLiteral("^Morvek Show Crafter - half written\\*$")));
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
