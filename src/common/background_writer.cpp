@@ -43,11 +43,6 @@ void TBackgroundWriter::cancel(uint64_t key, Work then) {
     m_wake.notify_all();
 }
 
-bool TBackgroundWriter::busy() const {
-    std::lock_guard lock(m_mutex);
-    return m_running || !m_queue.empty();
-}
-
 void TBackgroundWriter::waitIdle() {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return !m_running && m_queue.empty(); });

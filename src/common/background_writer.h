@@ -34,8 +34,6 @@ public:
     // Drops the key's waiting work and stops its running one, then queues
     // `then` (when given), which runs once the stopped work has ended.
     void cancel(uint64_t key, Work then = {});
-    // True while work waits or runs.
-    bool busy() const;
     // Blocks until nothing waits or runs (for shutdown paths and tests).
     void waitIdle();
 

@@ -49,7 +49,6 @@ public:
     void addFile(const std::filesystem::path& path, int64_t length);
     // Appends a record of bytes held in memory under a bare file name.
     void addData(const std::string& name, std::vector<uint8_t> bytes);
-    size_t count() const { return m_entries.size(); }
 
     int64_t movieLength() const { return m_movieLength; }
     void setMovieLength(int64_t frames) { m_movieLength = frames; }

@@ -42,7 +42,6 @@ public:
     // name can be made it is listed as it is and read when written. False
     // when the file cannot be read at all.
     bool addFile(const std::filesystem::path& file);
-    size_t count() const { return m_items.size(); }
 
     // Writes the copy as a project pack to target, replacing it only when
     // complete; `cancelled` is asked between chunks. False with *error.

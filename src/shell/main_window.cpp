@@ -612,6 +612,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::formClose() {
     if (!closeAllProjects())
         return false;
+    // The recovery copies of the closed movies are gone before the end.
+    if (m_recovery)
+        m_recovery->waitIdle();
     m_startupTimer.stop();
     m_updateTimer.stop();
     TProgramSettings& prefs = programSettings();

@@ -32,7 +32,6 @@ public:
     // Locks the folder's lock file (made when missing); false when another
     // process holds it or it cannot be made.
     bool acquire(const std::filesystem::path& folder);
-    bool held() const { return m_fd >= 0; }
     const std::filesystem::path& folder() const { return m_folder; }
     // Deletes the folder with its copy, then lets go of the lock.
     void removeFolder();
@@ -84,7 +83,6 @@ public:
     // No copies by the timer while on (a take is recorded: its disk and
     // processor time come first); the interval starts again when off.
     void suspend(bool on);
-    int intervalSeconds() const { return m_timer.interval() / 1000; }
     // Takes a copy of every open project that changed since its last copy.
     void copyChanged();
     // Takes a copy of the project when it changed since its last one; true

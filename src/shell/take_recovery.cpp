@@ -166,10 +166,6 @@ bool isTakeFile(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".cap") == 0;
 }
 
-bool holdsTakeFiles(const fs::path& folder) {
-    return !takeFileNames(folder).empty();
-}
-
 fs::path keepTakeFiles(const fs::path& workFolder, const fs::path& keptFolder, const fs::path& base,
                        const std::string& program, QSize captureSize, std::string* error) {
     const std::vector<std::string> names = takeFileNames(workFolder);

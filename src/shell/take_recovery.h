@@ -41,8 +41,6 @@ std::vector<std::filesystem::path> setAsideUnwrittenCopies(const std::filesystem
 // session and logs), the take-shot pictures ("*.cap"), and what an import
 // kept of them ("rec-recovered.wav"...).
 bool isTakeFile(const std::string& name);
-// Whether the folder holds take files.
-bool holdsTakeFiles(const std::filesystem::path& folder);
 
 // Moves the take files of a working folder (a failed or cancelled import,
 // sounds an import could not encode) into a new folder "take-<n>" of the

@@ -64,10 +64,8 @@ TEST(BackgroundWriter, OnlyTheNewestWaitingWorkOfAKeyRunsAndKeysKeepTheirOrder) 
     writer.submit(1, [&](const std::atomic<bool>&) { log.add("1 old"); });
     writer.submit(2, [&](const std::atomic<bool>&) { log.add("2 new"); });
     writer.submit(1, [&](const std::atomic<bool>&) { log.add("1 new"); });
-    EXPECT_TRUE(writer.busy());
     gate.open();
     writer.waitIdle();
-    EXPECT_FALSE(writer.busy());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"1 first", "2 new", "1 new"}));
 }
 
@@ -109,10 +107,8 @@ TEST(BackgroundWriter, TheSubmittingThreadNeverWaitsForRunningWork) {
         for (int i = 0; i < 100; ++i)
             writer.submit(uint64_t(i % 3), [](const std::atomic<bool>&) {});
         writer.cancel(2);
-        return writer.busy();
     });
     EXPECT_EQ(submitted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_TRUE(submitted.get());
     gate.open();
     writer.waitIdle();
 }

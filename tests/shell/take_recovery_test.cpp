@@ -150,6 +150,14 @@ TEST(TakeRecovery, TakeFilesAreTheRecordersAndTheImportsNotTheProjects) {
 
 // A working folder after an import that failed: the take, a sound the
 // import kept, take-shot pictures, and files of the project itself.
+// Whether a working folder still holds files of a take.
+bool holdsTakeFiles(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (isTakeFile(e.path().filename().string()))
+            return true;
+    return false;
+}
+
 void writeFailedImport(const fs::path& work) {
     fs::create_directories(work);
     put(work / "rec.sc60", "frames");
