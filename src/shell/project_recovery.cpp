@@ -278,11 +278,16 @@ bool ProjectRecovery::copyIfChanged(TKProject& project) {
         const fs::path folder = lock->folder();
         if (folder.empty() || cancelled)
             return;
+        // Kept beside its frozen files first: when the program dies while
+        // the pack is written, the next start writes it from there.
+        copy->persist(info + "folder=" + folder.string() + "\n");
         removeStaleTemporaries(folder / kPackFile);
         std::string error;
         bool ok = copy->write(
                       folder / kPackFile, [&cancelled] { return cancelled.load(); }, &error) &&
                   writeFileAtomically(folder / kInfoFile, info.data(), info.size(), &error);
+        if (ok)
+            copy->markWritten();
         if (cancelled)
             return;
         QMetaObject::invokeMethod(

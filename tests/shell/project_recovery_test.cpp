@@ -10,8 +10,15 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace sc {
 namespace {
@@ -270,6 +277,144 @@ TEST_F(Recovery, AWrittenCopyLeavesNothingForTheNextStart) {
     }
     EXPECT_TRUE(setAsideUnwrittenCopies(base, "show-crafter").empty());
     EXPECT_EQ(findRecoveredMovies(kept).size(), 1u);
+}
+
+// ---- A copy killed at any moment -----------------------------------------------------
+
+// What the child run does: a movie whose first copy is written, then
+// changed and copied again; "R" goes to the parent when the second copy is
+// taken, "D" when it is written.
+TEST(RecoveryChild, Task) {
+    const char* base = std::getenv("SC_RECOVERY_CHILD_BASE");
+    if (!base)
+        GTEST_SKIP() << "runs only as a child of another test";
+    test::shellTestApp();
+    const int ready = std::atoi(std::getenv("SC_RECOVERY_CHILD_FD"));
+    auto tell = [ready](char c) { (void)!::write(ready, &c, 1); };
+    const fs::path work = fs::path(base) / "show-crafter-AAAAAA" / "1";
+    auto p = test::makeProject(work);
+    p->rename("first");
+    for (int i = 0; i < 2; ++i)
+        test::fillScene(*p->addScene(), i, 2, 64, 48);
+    // A large file of the movie, so that writing the copy takes a while.
+    {
+        std::ofstream sound(work / "sound.mp3", std::ios::binary);
+        std::mt19937 random(7);
+        std::vector<char> block(1 << 20);
+        for (int mb = 0; mb < 24; ++mb) {
+            for (char& c : block)
+                c = char(random());
+            sound.write(block.data(), std::streamsize(block.size()));
+        }
+    }
+    p->setModified(true);
+    std::vector<TKProject*> open{p.get()};
+    ProjectRecovery recovery(std::getenv("SC_RECOVERY_CHILD_KEPT"), [&] { return open; }, {});
+    ASSERT_TRUE(recovery.copyIfChanged(*p));
+    recovery.waitIdle();
+    p->rename("second");
+    p->setModified(true);
+    ASSERT_TRUE(recovery.copyIfChanged(*p));
+    tell('R');
+    recovery.waitIdle();
+    tell('D');
+}
+
+TEST_F(Recovery, AProgramKilledWhileItWritesACopyAlwaysLeavesOneThatOpens) {
+    constexpr int kOnceKept = -2;
+    auto run = [&](const fs::path& base, int killAfterMicros, int64_t* writeMicros) {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setenv("SC_RECOVERY_CHILD_BASE", base.c_str(), 1);
+            setenv("SC_RECOVERY_CHILD_KEPT", kept.c_str(), 1);
+            setenv("SC_RECOVERY_CHILD_FD", std::to_string(fds[1]).c_str(), 1);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            char filter[] = "--gtest_filter=RecoveryChild.Task";
+            char* argv[] = {const_cast<char*>("/proc/self/exe"), filter, nullptr};
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        close(fds[1]);
+        char c = 0;
+        EXPECT_EQ(read(fds[0], &c, 1), 1);
+        EXPECT_EQ(c, 'R');
+        const auto start = std::chrono::steady_clock::now();
+        if (killAfterMicros == kOnceKept) {
+            // Killed as soon as the copy is kept beside its frozen files.
+            bool persisted = false;
+            while (!persisted &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+                std::error_code ec;
+                for (fs::directory_iterator it(base / "show-crafter-AAAAAA", ec), end;
+                     !ec && it != end; it.increment(ec))
+                    persisted = persisted || fs::exists(it->path() / "copy.list");
+                if (!persisted)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            kill(pid, SIGKILL);
+            EXPECT_TRUE(persisted) << "the copy was never kept beside its frozen files";
+        } else if (killAfterMicros >= 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfterMicros));
+            kill(pid, SIGKILL);
+        } else {
+            EXPECT_EQ(read(fds[0], &c, 1), 1);
+            EXPECT_EQ(c, 'D');
+            *writeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    };
+    // The next start: what the dead instance was writing is set aside,
+    // written and offered with what was written before.
+    auto nextStart = [&](const fs::path& base) {
+        const std::vector<fs::path> aside = setAsideUnwrittenCopies(base, "show-crafter");
+        InstanceFolder::clearDeadInstances(base, "show-crafter");
+        auto recovery = makeRecovery();
+        recovery->completeCopies(aside, [] {});
+        settle(*recovery);
+        std::vector<RecoveredMovie> found = findRecoveredMovies(kept);
+        EXPECT_EQ(found.size(), 1u);
+        std::string name;
+        if (found.size() == 1) {
+            auto q = test::makeProject(dir / "check", found[0].pack);
+            EXPECT_TRUE(q->loadFromFile()) << q->lastError();
+            name = q->name();
+            EXPECT_EQ(q->slides().count(), 2);
+            q->cleanup();
+        }
+        std::error_code ec;
+        fs::remove_all(kept, ec);
+        fs::remove_all(base, ec);
+        return name;
+    };
+
+    int64_t writeMicros = 0;
+    run(dir / "base0", -1, &writeMicros);
+    EXPECT_EQ(nextStart(dir / "base0"), "second");
+    std::mt19937 random(2024);
+    int newer = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const int delay = std::uniform_int_distribution<int>(
+            0, int(std::max<int64_t>(writeMicros * 6 / 5, 1000)))(random);
+        const fs::path base = dir / ("base" + std::to_string(i));
+        run(base, delay, nullptr);
+        const std::string name = nextStart(base);
+        ASSERT_TRUE(name == "first" || name == "second") << "after a kill at " << delay << " us";
+        newer += name == "second";
+    }
+    std::printf("killed copies: %d of 10 kept the newer version; a copy takes %lld us\n", newer,
+                static_cast<long long>(writeMicros));
+    // Once the copy is kept beside its frozen files, the newer version
+    // survives whatever comes.
+    run(dir / "base11", kOnceKept, nullptr);
+    EXPECT_EQ(nextStart(dir / "base11"), "second");
 }
 
 } // namespace
