@@ -98,8 +98,11 @@ int runShowCrafter(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Show Crafter"));
 
-    // Takes cut off by a crash are moved out of the dead instances' folders
-    // before the start-up clears those.
+    // Takes cut off by a crash, and recovery copies not yet written, are
+    // moved out of the dead instances' folders before the start-up clears
+    // those.
+    const std::vector<std::filesystem::path> unwritten =
+        setAsideUnwrittenCopies(temporaryBase(), kInstanceProgram);
     const std::vector<std::filesystem::path> setAside =
         setAsideInterruptedTakes(temporaryBase(), kInstanceProgram);
     if (!initializeCommonUnit()) {
@@ -158,8 +161,10 @@ int runShowCrafter(int argc, char** argv) {
     });
     QTimer::singleShot(0, &player, [&player] { player.start(); });
 
-    if (!takes.empty())
-        QTimer::singleShot(0, &window, [&window, takes] { window.offerRecoveredTakes(takes); });
+    QTimer::singleShot(0, &window, [&window, takes, unwritten] {
+        window.offerRecoveredTakes(takes);
+        window.offerRecoveredMovies(unwritten);
+    });
     return app.exec();
 }
 

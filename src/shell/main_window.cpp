@@ -3,6 +3,7 @@
 // current project and scene.
 #include "shell/main_window.h"
 #include "shell/app_startup.h"
+#include "shell/project_recovery.h"
 #include "shell/splash_form.h"
 
 #include "common/common_unit.h"
@@ -504,6 +505,7 @@ bool TMainForm::formCreate() {
     // the start is doing.
     setSplashStatus(tr("Initializing..."));
     initWorkspace();
+    startRecoveryCopies();
 
     const TProgramSettings& prefs = programSettings();
     QList<int> sizes = m_splMovies->sizes();
@@ -639,6 +641,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::formClose() {
     if (!closeAllProjects())
         return false;
+    // The recovery copies of the closed movies are gone before the end.
+    if (m_recovery)
+        m_recovery->waitIdle();
     m_startupTimer.stop();
     m_updateTimer.stop();
     TProgramSettings& prefs = programSettings();

@@ -32,6 +32,8 @@ class QStackedWidget;
 
 namespace sc {
 
+class ProjectRecovery;
+struct RecoveredMovie;
 class T3DScene;
 class TKToolbar;
 class TSlideInfoForm;
@@ -213,6 +215,22 @@ public:
     void offerRecoveredTakes(const std::vector<std::filesystem::path>& takes);
     // Recovers one kept take into a new movie; null when it failed.
     TKProject* recoverTake(const std::filesystem::path& take);
+    // Offers the recovery copy of each movie that an instance which ended
+    // had not saved: opened, deleted, or kept for the next start. Copies such
+    // an instance had not finished writing (setAsideUnwrittenCopies) are
+    // written first, in the background, and the offer follows.
+    void offerRecoveredMovies(const std::vector<std::filesystem::path>& unwrittenCopies = {});
+    // Opens a recovered copy as its movie (modified, with its own file name);
+    // null when it cannot be opened (the copy is then kept).
+    TKProject* openRecoveredMovie(RecoveredMovie movie);
+    // The recovery copies of the open projects (null before formCreate).
+    ProjectRecovery* recovery() const { return m_recovery.get(); }
+
+    // Moves the files of a recording that the project's working folder still
+    // holds (a failed or cancelled import, sounds an import kept) to the kept
+    // folder before the folder goes, and tells the user where, starting with
+    // `lead`. Answers where they went (empty: there were none).
+    std::filesystem::path keepTakeFilesOf(TKProject& project, const QString& lead);
 
     // The start-up timer's arguments (the program's command line).
     void setCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
@@ -248,6 +266,11 @@ private:
     void showPropertiesOfProject(TKProject& project);
     void clearPropertyPanel();
     void setPropertyFrame(QWidget* frame);
+
+    // main_window_recovery.cpp
+    void startRecoveryCopies();
+    // Copies the changed projects before a long job and after an import.
+    void copyForRecovery();
 
     // main_window_files.cpp
     bool doOpenProject(const QString& path);
@@ -411,6 +434,7 @@ private:
     QTimer m_handedTimer;
     // Kept takes recovered into open movies, deleted when the movie is saved.
     std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
+    std::unique_ptr<ProjectRecovery> m_recovery;
 };
 
 // The program's main window while it exists; null before and after.

@@ -11,6 +11,7 @@
 #include "model/slide.h"
 #include "platform/record_store.h"
 #include "shell/main_window.h"
+#include "shell/project_recovery.h"
 #include "shell/small_dialogs.h"
 #include "shell/take_recovery.h"
 
@@ -195,7 +196,10 @@ bool TMainForm::doSaveProject(TKProject& project) {
             progress->showError(tr("Movie cannot be saved."));
         return false;
     }
-    // The movie now holds the recovered take: its kept copy can go.
+    // The movie now holds the recovered take and its changes: the kept take
+    // and the recovery copy can go.
+    if (m_recovery)
+        m_recovery->forget(project);
     if (auto kept = m_recoveredTakes.find(&project); kept != m_recoveredTakes.end()) {
         discardKeptTake(kept->second);
         m_recoveredTakes.erase(kept);
@@ -237,6 +241,7 @@ void TMainForm::saveProject(const QString& path) {
         prefs.addRecentFile(project->folder() + project->fileName());
         prefs.setLastMovieFolder(project->folder());
     }
+    copyForRecovery();
     TProgressForm::execute(tr("Save Movie"), [this, project] { return doSaveProject(*project); });
     m_pendingPath.clear();
     RecordStore store;
@@ -321,8 +326,14 @@ bool TMainForm::closeProject() {
         m_canvas->setLayers(nullptr);
     }
     m_characterPanel->setSlide(nullptr);
-    // A recovered take whose movie was not saved stays kept for later.
-    m_recoveredTakes.erase(project);
+    // A recovered take whose movie was not saved stays kept for later; what
+    // else of a recording the working folder still holds is kept now.
+    if (m_recoveredTakes.erase(project) == 0)
+        keepTakeFilesOf(*project, tr("A recording of '%1' was not all made part of the movie.")
+                                      .arg(QString::fromStdString(project->name())));
+    // Saved, or closed without its changes: its recovery copy goes.
+    if (m_recovery)
+        m_recovery->forget(*project);
     unbindTimeline(*project);
     project->cleanup();
     m_projects.remove(m_projects.indexOfProject(project));
@@ -392,10 +403,16 @@ void TMainForm::onActionRecordScreen() {
         names.push_back(m_projects.getItem(i)->name());
     const QString name = QString::fromStdString(
         makeUniqueProjectName(programSettings().lastMovieFolder(), "untitled", names));
+    copyForRecovery();
     TKProject* project = addNewProject(name, 640, 480, kRecordingBackground);
     hide();
+    if (m_recovery)
+        m_recovery->suspend(true);
     const bool recorded = shellCommands().recordScreen(*project);
+    if (m_recovery)
+        m_recovery->suspend(false);
     if (!recorded) {
+        keepTakeFilesOf(*project, tr("The recording could not be made into a movie."));
         unbindTimeline(*project);
         project->cleanup();
         m_projects.remove(m_projects.indexOfProject(project));
@@ -404,6 +421,7 @@ void TMainForm::onActionRecordScreen() {
     if (recorded) {
         project->backupSceneTimings();
         m_thumbnails->updateChanged();
+        copyForRecovery();
     }
     show();
     onBringToFront();
@@ -420,8 +438,12 @@ void TMainForm::onActionRecordScreen() {
 
 void TMainForm::onActionImport(bool video) {
     const auto& run = video ? shellCommands().importVideo : shellCommands().importImages;
-    if (!run || !run())
+    if (!run)
         return;
+    copyForRecovery();
+    if (!run())
+        return;
+    copyForRecovery();
     projectChanged();
     m_thumbnails->updateChanged();
     m_thumbnails->updateScrollRange();
@@ -434,6 +456,7 @@ void TMainForm::onActionExport() {
     TKProject* project = getCurrentProject();
     if (!project || editorOpen() || QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
+    copyForRecovery();
     if (shellCommands().exportProject && !shellCommands().exportProject(*project))
         movieTaskClick(1);
 }
@@ -468,6 +491,7 @@ void TMainForm::movieTaskClick(int tag) {
             movieTaskClick(2);
         break;
     case 2:
+        copyForRecovery();
         if (c.exportProject && !c.exportProject(*project))
             movieTaskClick(1);
         break;
@@ -476,8 +500,11 @@ void TMainForm::movieTaskClick(int tag) {
             c.shareMovie(*project);
         break;
     case 4:
-        if (c.insertScenes)
+        if (c.insertScenes) {
+            copyForRecovery();
             c.insertScenes(*project);
+            copyForRecovery();
+        }
         break;
     default:
         break;

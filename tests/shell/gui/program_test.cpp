@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself: single instance, the project of the command line.
 #include "common/common_unit.h"
+#include "common/frame_store.h"
+#include "common/recovery_copy.h"
+#include "model/slide.h"
 #include "recording/recording_recovery.h"
 #include "shell_gui_support.h"
 
@@ -27,6 +30,9 @@ protected:
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     }
     void TearDown() override {
+        // No key that a test pressed stays down for the tests after it.
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("ctrl"),
+                 QStringLiteral("Return")});
         for (QProcess* p : started) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
@@ -247,6 +253,121 @@ TEST_F(Program, APlayerThatCannotPlayEndsTheProgramWithItsMessage) {
     ASSERT_EQ(program->state(), QProcess::NotRunning);
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
+}
+
+TEST_F(Program, AKilledProgramsModifiedMovieIsOfferedAtTheNextStartAndOpensWithItsEdits) {
+    const auto base = dir / "tmp";
+    std::filesystem::create_directories(base);
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
+    env.insert(QStringLiteral("SC_RECOVERY_INTERVAL"), QStringLiteral("1"));
+    QProcess* first = start({});
+    const QString main = waitForWindow(QStringLiteral("^Morvek Show Crafter$"));
+    ASSERT_FALSE(main.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+
+    // File > New > Blank, named in its dialog: a movie that was never saved.
+    // Each key waits for the menu it opens; a menu that was not up yet when
+    // its key came is closed and the keys are sent again.
+    QString blank;
+    for (int attempt = 0; attempt < 5 && blank.isEmpty(); ++attempt) {
+        for (const char* key : {"alt+f", "n", "b"}) {
+            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+            QTest::qWait(400 + attempt * 400);
+        }
+        blank = waitForWindow(QStringLiteral("Create New Movie - Blank Movie$"), 3000);
+        if (blank.isEmpty())
+            for (int i = 0; i < 3; ++i)
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+    ASSERT_FALSE(blank.isEmpty()) << "the blank movie dialog did not open";
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), blank});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+             QStringLiteral("Crash Lesson")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter - crash lesson\\*")).isEmpty());
+
+    // Its copy is written within the interval; then the program dies.
+    const auto kept = dir / "data" / "show-crafter" / "Recovered" / "movie-1";
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && !std::filesystem::is_regular_file(kept / "movie.info"))
+        QTest::qWait(100);
+    ASSERT_TRUE(std::filesystem::is_regular_file(kept / "movie.psc"));
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    {
+        auto copy = test::makeProject(dir / "check", kept / "movie.psc");
+        ASSERT_TRUE(copy->loadFromFile()) << copy->lastError();
+        EXPECT_EQ(copy->name(), "Crash Lesson");
+        EXPECT_EQ(copy->slides().count(), 1);
+        copy->cleanup();
+    }
+
+    // The next start offers it; Return takes Yes, and the movie is back.
+    QProcess* second = start({});
+    clock.restart();
+    QString box;
+    while (clock.elapsed() < 30000 && box.isEmpty()) {
+        // The main window and, in front of it, the question.
+        const QStringList shown = windows(QStringLiteral("^ *Morvek Show Crafter$"));
+        if (shown.size() >= 2)
+            box = xdotool({QStringLiteral("getactivewindow")});
+        QTest::qWait(100);
+    }
+    ASSERT_FALSE(box.isEmpty()) << "no offer of the recovery copy";
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    EXPECT_FALSE(waitForWindow(QStringLiteral("^Morvek Show Crafter - crash lesson\\*$")).isEmpty())
+        << "the recovered movie did not open";
+    EXPECT_EQ(second->state(), QProcess::Running);
+    // The dead instance's folder went, and the copy is the open movie's now.
+    int instances = 0;
+    for (const auto& e : std::filesystem::directory_iterator(base))
+        if (e.is_directory() && e.path().filename().string().rfind("show-crafter-", 0) == 0)
+            ++instances;
+    EXPECT_EQ(instances, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept / "movie.psc"));
+}
+
+TEST_F(Program, ACopyTheKilledProgramWasWritingIsFinishedAndOfferedAtTheNextStart) {
+    // The program died while it wrote the first copy of a movie: its frozen
+    // files and records lie in its working folder, nothing in Recovered.
+    const auto base = dir / "tmp";
+    const auto instance = base / "show-crafter-KKKKKK";
+    {
+        auto project = test::makeProject(instance / "1");
+        project->rename("Half Written");
+        // Recorded frames only: the program knows no test objects.
+        for (int i = 0; i < 2; ++i) {
+            TKSlide* scene = project->addScene();
+            for (int f = 0; f < 2; ++f)
+                ASSERT_TRUE(scene->frames().addFrame(test::testFrame(160, 120, i + f),
+                                                     TKFrameRecord::kFormatRaw, 1.0 + f * 10));
+        }
+        project->setModified(true);
+        std::filesystem::create_directories(instance / ".copy-QQQQQQ");
+        TRecoveryCopy copy(instance / ".copy-QQQQQQ");
+        ASSERT_TRUE(project->takeRecoveryCopy(copy));
+        ASSERT_TRUE(copy.persist("name=Half Written\nfile=\nversion=11.0\n"));
+        copy.keepFolder();
+    }
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(base.string()));
+    QProcess* program = start({});
+    QElapsedTimer clock;
+    clock.start();
+    QString box;
+    while (clock.elapsed() < 30000 && box.isEmpty()) {
+        if (windows(QStringLiteral("^ *Morvek Show Crafter$")).size() >= 2)
+            box = xdotool({QStringLiteral("getactivewindow")});
+        QTest::qWait(100);
+    }
+    ASSERT_FALSE(box.isEmpty()) << "no offer of the copy";
+    EXPECT_FALSE(std::filesystem::exists(instance)) << "the dead instance's folder went";
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    EXPECT_FALSE(
+        waitForWindow(QStringLiteral("^Morvek Show Crafter - half written\\*$")).isEmpty());
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 TEST_F(Program, EndsWithAFailureCodeWhenTheCanvasCannotBeMade) {
