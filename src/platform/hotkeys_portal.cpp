@@ -236,6 +236,11 @@ QString portalShortcutTrigger(uint16_t key, int modifiers) {
     return trigger + QString::fromLatin1(name);
 }
 
+bool portalOffersGlobalShortcuts(const PortalAddress& address) {
+    std::shared_ptr<PortalConnection> portal = PortalConnection::open(address);
+    return portal && portal->interfaceVersion(kShortcuts);
+}
+
 std::unique_ptr<Hotkeys> makePortalHotkeys(const PortalAddress& address) {
     std::shared_ptr<PortalConnection> portal = PortalConnection::open(address);
     if (!portal || !portal->interfaceVersion(kShortcuts))

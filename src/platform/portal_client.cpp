@@ -68,6 +68,16 @@ public:
         }
     }
 
+    // The last owner let go on this thread itself, which cannot wait for its
+    // own end: it ends after the current job, and the object goes once the
+    // thread finished.
+    void endFromWithin() {
+        m_receivers.clear();
+        QDBusConnection::disconnectFromBus(m_name);
+        QObject::connect(this, &QThread::finished, this, &QObject::deleteLater);
+        quit();
+    }
+
     bool begin() {
         start();
         std::unique_lock lock(m_mutex);
@@ -229,7 +239,10 @@ private:
 PortalConnection::PortalConnection(PortalAddress address, std::unique_ptr<PortalThread> thread)
     : m_address(std::move(address)), m_thread(std::move(thread)) {}
 
-PortalConnection::~PortalConnection() = default;
+PortalConnection::~PortalConnection() {
+    if (QThread::currentThread() == m_thread.get())
+        m_thread.release()->endFromWithin();
+}
 
 std::shared_ptr<PortalConnection> PortalConnection::open(PortalAddress address) {
     // Qt's bus connections and event loops need the program's application.

@@ -90,6 +90,8 @@ if ! wait_for 100 test -s "$work/display"; then
   exit 1
 fi
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# An X session, whatever session the caller runs in.
+export XDG_SESSION_TYPE=x11
 # Tells tests that the display is theirs: they may move the pointer and press
 # keys.
 export SC_XVFB_SESSION=1
