@@ -11,6 +11,7 @@
 #include "platform/screen_grabber.h"
 #include "platform/screen_share.h"
 #include "platform/screenshot_portal.h"
+#include "qt_test_app.h"
 #include "test_support.h"
 #include "wayland_test_support.h"
 
@@ -21,6 +22,7 @@ namespace sc {
 namespace {
 
 #define NEED_WAYLAND_SESSION()                                                                     \
+    test::ensureGuiApplication();                                                                  \
     if (!test::inWaylandSession())                                                                 \
     GTEST_SKIP() << "needs the private Wayland session of tests/tools/with_wayland.sh"
 

@@ -18,8 +18,6 @@ extern char** environ;
 namespace sc::test {
 
 bool inWaylandSession() {
-    // The portal's bus connection needs the program's Qt application.
-    ensureGuiApplication();
     const char* flag = std::getenv("SC_WAYLAND_SESSION");
     const char* display = std::getenv("WAYLAND_DISPLAY");
     return flag && std::string(flag) == "1" && display && *display;
@@ -125,6 +123,8 @@ bool grimShot(QImage& image) {
 }
 
 std::shared_ptr<ScreenShare> shareOutput(ChangingWindow& window, QString* restoreToken) {
+    // The portal's bus connection needs the program's Qt application.
+    ensureGuiApplication();
     std::shared_ptr<PortalConnection> portal = PortalConnection::open();
     EXPECT_TRUE(portal) << "no session bus";
     if (!portal)
