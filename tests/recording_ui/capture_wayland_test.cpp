@@ -13,11 +13,14 @@
 #include "recording/recorded_cursor.h"
 #include "recording/take_clock.h"
 #include "recording/ui/capture_window.h"
+#include "recording/ui/rec_options.h"
+#include "recording/ui/region_picker.h"
 #include "recording_ui_support.h"
 #include "test_support.h"
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -177,6 +180,46 @@ TEST(CaptureWayland, AFiveSecondTakeOfAChangingWindowBecomesASceneOfWhatTheScree
     // About five seconds long, at 30 frames a second.
     const double last = store.records().back().time + store.extraFrames();
     EXPECT_NEAR(last, 5.0 * 30, 30.0);
+}
+
+TEST(CaptureWayland, TheScreenShotPickerCutsItsPictureFromThePortalsShot) {
+    NEED_WAYLAND_SESSION();
+    test::ChangingWindow window;
+    ASSERT_TRUE(window.start());
+    ASSERT_TRUE(window.next());
+    QImage reference;
+    ASSERT_TRUE(test::grimShot(reference));
+    // OK as soon as the picker shows, with its fixed-size selection.
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<TTakeShotForm*>(w); picker && picker->isVisible()) {
+                shown = true;
+                EXPECT_TRUE(picker->isFullScreen());
+                picker->ok();
+            }
+    });
+    poll.start(50);
+    QImage picture;
+    ASSERT_TRUE(TTakeShotForm::takeShot(picture, 400, 300));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(test::differingPixels(picture, reference.copy(440, 210, 400, 300)), 0);
+    // A fixed size larger than the screen is refused.
+    EXPECT_FALSE(TTakeShotForm::takeShot(picture, 2000, 300));
+}
+
+TEST(CaptureWayland, OptionsCallNoHotkeyTakenWhereTheDesktopHasNone) {
+    NEED_WAYLAND_SESSION();
+    TProgramSettings settings;
+    RecOptionsEnvironment env = RecOptionsEnvironment::desktop();
+    env.deviceOptions = false;
+    TRecFrame frame(settings, env);
+    frame.loadSettings();
+    EXPECT_TRUE(frame.checkHotkeys());
+    EXPECT_TRUE(frame.stopUsedLabel()->isHidden());
+    EXPECT_TRUE(frame.pauseUsedLabel()->isHidden());
+    EXPECT_TRUE(frame.stopEdit()->toolTip().contains(QStringLiteral("no system-wide hotkeys")));
 }
 
 // A virtual absolute mouse (as virtual machines give one), made through
