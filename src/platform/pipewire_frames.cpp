@@ -54,13 +54,26 @@ bool layoutOf(StreamPixelFormat f, Layout& l) {
     return false;
 }
 
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
 // One row of pixels as opaque 0xAARRGGBB. BGRx and BGRA are that layout
-// already on a little-endian machine and only get their alpha set.
+// already on a little-endian machine and only get their alpha set, four
+// pixels at a time.
 void convertRow(const uint8_t* in, QRgb* out, int count, StreamPixelFormat f, const Layout& l) {
     if (f == StreamPixelFormat::BGRx || f == StreamPixelFormat::BGRA) {
-        std::memcpy(out, in, size_t(count) * 4);
-        for (int x = 0; x < count; ++x)
-            out[x] |= 0xFF000000u;
+        constexpr Pixels4 alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+        int x = 0;
+        for (; x + 4 <= count; x += 4) {
+            Pixels4 v;
+            std::memcpy(&v, in + size_t(x) * 4, sizeof v);
+            v |= alpha;
+            std::memcpy(out + x, &v, sizeof v);
+        }
+        for (; x < count; ++x) {
+            uint32_t p;
+            std::memcpy(&p, in + size_t(x) * 4, 4);
+            out[x] = p | 0xFF000000u;
+        }
         return;
     }
     for (int x = 0; x < count; ++x, in += 4)

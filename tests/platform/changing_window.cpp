@@ -2,7 +2,8 @@
 // A full-screen window for the Wayland tests whose picture changes on
 // command: it prints "READY <width> <height>" once shown, then for every
 // line "next" on its input draws the next picture and prints "STEP <n>"
-// once it is on the screen; "quit" ends it.
+// once it is on the screen; "quit" ends it. With --animate it draws a new
+// picture 30 times a second by itself (for the benchmarks).
 #include <QApplication>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -20,9 +21,9 @@ public:
         setCursor(Qt::BlankCursor);
     }
 
-    void next() {
+    void next(bool announce = true) {
         ++m_step;
-        m_announce = true;
+        m_announce = announce;
         update();
     }
 
@@ -73,13 +74,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ChangingWindow window;
     window.showFullScreen();
+    QTimer animation;
+    const bool animate = app.arguments().contains(QStringLiteral("--animate"));
+    if (animate) {
+        QObject::connect(&animation, &QTimer::timeout, [&] { window.next(false); });
+        animation.start(33);
+    }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[256];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
-            app.quit();
+            // An animation runs on without commands until it is ended.
+            if (animate)
+                input.setEnabled(false);
+            else
+                app.quit();
             return;
         }
         pending.append(buffer, int(n));

@@ -84,6 +84,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+# The server, for benchmarks that count the time it spends.
+export SC_XVFB_PID=$!
 if ! wait_for 100 test -s "$work/display"; then
   echo "with_xvfb.sh: Xvfb did not start" >&2
   cat "$work/xvfb.log" >&2
