@@ -10,14 +10,18 @@
 #include "model/project.h"
 #include "platform/audio_capture.h"
 #include "platform/input_devices.h"
+#include "platform/record_store.h"
 #include "recording/recorded_cursor.h"
 #include "recording/take_clock.h"
 #include "recording/ui/capture_window.h"
 #include "recording/ui/rec_options.h"
+#include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
 #include "recording_ui_support.h"
+#include "settings_guard.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +127,13 @@ TEST(CaptureWayland, AFiveSecondTakeOfAChangingWindowBecomesASceneOfWhatTheScree
     auto form = t.open(window);
     ASSERT_TRUE(form->screenShared());
     EXPECT_EQ(form->getCaptureRect(), QRect(0, 0, 1280, 720));
+    // The desktop's token for the next share is kept as a value of its own
+    // beside the settings record.
+    const RecordStore records;
+    const auto token = records.readUpTo(kProgramSettingsKey, kScreenShareTokenValue, 1024);
+    ASSERT_TRUE(token);
+    EXPECT_FALSE(token->empty());
+    EXPECT_FALSE(records.read(kProgramSettingsKey, kProgramSettingsValue, kProgramSettingsSize));
     // Without readable input devices the window says so before the take.
     if (!inputDeviceAccess(inputDevices()).clicks()) {
         EXPECT_TRUE(form->notesLabel()->text().contains(QStringLiteral("Clicks are not recorded")));
@@ -180,6 +191,58 @@ TEST(CaptureWayland, AFiveSecondTakeOfAChangingWindowBecomesASceneOfWhatTheScree
     // About five seconds long, at 30 frames a second.
     const double last = store.records().back().time + store.extraFrames();
     EXPECT_NEAR(last, 5.0 * 30, 30.0);
+}
+
+TEST(CaptureWayland, TheRecordCommandRecordsASceneOfTheSharedScreen) {
+    NEED_WAYLAND_SESSION();
+    test::ProgramSettingsGuard guard;
+    TProgramSettings& s = programSettings();
+    s.setRecordingMethod(1);
+    s.setCaptureRate(10);
+    s.setRecordMicrophone(false);
+    s.setRecordSystemSound(false);
+    s.setTrayIconWhileRecording(false);
+    s.setDontAsk(DontAsk::RecordingHint, true);
+    test::ChangingWindow window;
+    ASSERT_TRUE(window.start());
+    test::TempDir dir;
+    TKProject project;
+    project.setWorkFolder(dir.path().string());
+    project.setSize(640, 480);
+
+    // The author, on the window the command shows: shares the screen,
+    // records the whole of it for a moment and ends the take.
+    enum { Opening, Sharing, Recording, Ending } stage = Opening;
+    QElapsedTimer recordingFor;
+    QTimer author;
+    QObject::connect(&author, &QTimer::timeout, [&] {
+        TCaptureForm* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TCaptureForm*>(w); f && f->isVisible())
+                form = f;
+        if (!form)
+            return;
+        if (stage == Opening && form->screenShared()) {
+            stage = Sharing;
+            EXPECT_TRUE(window.next());
+            form->fullScreen();
+            form->startClicked();
+        } else if (stage == Sharing && form->recording()) {
+            stage = Recording;
+            recordingFor.start();
+        } else if (stage == Recording && recordingFor.elapsed() > 1500) {
+            EXPECT_TRUE(window.next());
+            stage = Ending;
+            form->stopClicked();
+        }
+    });
+    author.start(50);
+    EXPECT_TRUE(recordIntoProject(project, nullptr));
+    author.stop();
+    EXPECT_EQ(stage, Ending);
+    ASSERT_EQ(project.slides().count(), 1);
+    EXPECT_EQ(project.width(), 1280);
+    EXPECT_GE(project.slides().getItem(0)->frames().count(), 1);
 }
 
 TEST(CaptureWayland, TheScreenShotPickerCutsItsPictureFromThePortalsShot) {

@@ -179,6 +179,10 @@ pids+=($!)
 wait_for 100 bus_has org.freedesktop.portal.Desktop ||
   fail "xdg-desktop-portal did not start" "$work/portal.log"
 
+# The program's settings of this session stay in it.
+export XDG_CONFIG_HOME="$work/program-config"
+mkdir -m 700 "$XDG_CONFIG_HOME"
+
 # Tells tests that the session is theirs, and names its processes (for the
 # benchmark's count of the time they spend).
 export SC_WAYLAND_SESSION=1
