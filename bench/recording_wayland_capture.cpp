@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -201,7 +202,11 @@ void BM_WaylandCapturePerFrame(benchmark::State& state) {
     }
     sc::ScreenShareRequest request;
     request.maxRate = kRate;
-    sc::ScreenShareResult shared = sc::openScreenShare(portal, request);
+    std::promise<sc::ScreenShareResult> answer;
+    std::future<sc::ScreenShareResult> answered = answer.get_future();
+    sc::openScreenShareAsync(
+        portal, request, [&answer](sc::ScreenShareResult r) { answer.set_value(std::move(r)); });
+    sc::ScreenShareResult shared = answered.get();
     if (!shared.share || !shared.share->waitForPicture(5000)) {
         state.SkipWithError(
             ("the desktop shared no screen: " + shared.error.toStdString()).c_str());

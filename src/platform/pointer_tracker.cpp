@@ -22,11 +22,6 @@ void PointerTracker::end() {
     m_active = false;
 }
 
-bool PointerTracker::active() const {
-    std::lock_guard lock(m_mutex);
-    return m_active;
-}
-
 QPoint PointerTracker::rounded() const {
     return QPoint(int(std::floor(m_at.x())), int(std::floor(m_at.y())));
 }

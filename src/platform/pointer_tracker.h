@@ -20,7 +20,6 @@ public:
     // Starts following inside area; a place already known inside it is kept.
     void begin(const QRect& area);
     void end();
-    bool active() const;
 
     // A mouse moved by (dx, dy) pixels (after the desktop's acceleration).
     QPoint moveBy(double dx, double dy);

@@ -304,10 +304,6 @@ void PortalConnection::post(std::function<void()> f) {
     m_thread->post(std::move(f));
 }
 
-void PortalConnection::run(const std::function<void()>& f) {
-    m_thread->invoke(f);
-}
-
 QString PortalConnection::newToken() {
     return QStringLiteral("sc%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
                                       QLatin1Char('0'));

@@ -71,8 +71,6 @@ public:
 
     // Runs f on the connection's thread, without waiting for it.
     void post(std::function<void()> f);
-    // Runs f on the connection's thread and waits for it.
-    void run(const std::function<void()>& f);
 
     // A new token for handle_token and session_handle_token options.
     static QString newToken();

@@ -26,7 +26,6 @@ struct StreamEntry {
     uint32_t node = 0;
     QPoint position;
     QSize size;
-    uint32_t sourceType = kShareMonitor;
 };
 
 // Two ints of a "(ii)" property.
@@ -57,8 +56,6 @@ std::vector<StreamEntry> readStreams(const QVariant& v) {
             e.position = QPoint(a, b);
         if (readPair(props.value(QStringLiteral("size")), a, b))
             e.size = QSize(a, b);
-        if (props.contains(QStringLiteral("source_type")))
-            e.sourceType = props.value(QStringLiteral("source_type")).toUInt();
         streams.push_back(e);
     }
     arg.endArray();
@@ -173,11 +170,6 @@ ScreenShareResult runRequest(const std::shared_ptr<PortalConnection>& portal,
     grant.node = streams[0].node;
     grant.position = streams[0].position;
     grant.size = streams[0].size;
-    // Some portals name a kind that was not asked for; the kinds asked for
-    // hold then.
-    grant.sourceType = (streams[0].sourceType & types) ? streams[0].sourceType
-                       : (types & kShareMonitor)       ? kShareMonitor
-                                                       : kShareWindow;
     grant.cursorMode =
         options.contains(QStringLiteral("cursor_mode")) ? cursorMode : kCursorEmbedded;
     // The message keeps its own descriptor; the stream takes a copy.
@@ -230,13 +222,6 @@ void openScreenShareAsync(std::shared_ptr<PortalConnection> portal, ScreenShareR
         if (done)
             done(std::move(result));
     });
-}
-
-ScreenShareResult openScreenShare(std::shared_ptr<PortalConnection> portal,
-                                  ScreenShareRequest request) {
-    ScreenShareResult result;
-    portal->run([&] { result = runRequest(portal, request); });
-    return result;
 }
 
 } // namespace sc

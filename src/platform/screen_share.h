@@ -40,8 +40,6 @@ public:
     // into the pictures or not shown at all.
     virtual bool pointer(StreamCursorState& state) = 0;
     virtual bool pointerIsData() const = 0;
-    // A window rather than a monitor.
-    virtual bool isWindow() const = 0;
     // True once the desktop ended the share (or it failed), with the reason.
     virtual bool ended(std::string* why = nullptr) = 0;
 };
@@ -87,9 +85,6 @@ struct ScreenShareResult {
 // thread and calls done there; the share keeps the connection.
 void openScreenShareAsync(std::shared_ptr<PortalConnection> portal, ScreenShareRequest request,
                           std::function<void(ScreenShareResult)> done);
-// The same, waiting for the result.
-ScreenShareResult openScreenShare(std::shared_ptr<PortalConnection> portal,
-                                  ScreenShareRequest request);
 
 // The stream of a screen cast the portal granted: the PipeWire remote's
 // file descriptor (taken over) and the stream's node; the portal session is
@@ -99,7 +94,6 @@ struct ScreenCastGrant {
     uint32_t node = 0;
     QPoint position;
     QSize size;
-    uint32_t sourceType = kShareMonitor;
     uint32_t cursorMode = kCursorEmbedded;
     int pipewireFd = -1;
 };

@@ -253,7 +253,6 @@ public:
     }
 
     bool pointerIsData() const override { return m_grant.cursorMode == kCursorMetadata; }
-    bool isWindow() const override { return m_grant.sourceType == kShareWindow; }
 
     bool ended(std::string* why) override {
         std::lock_guard lock(m_mutex);

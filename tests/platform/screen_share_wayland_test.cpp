@@ -45,7 +45,6 @@ TEST(ScreenShareWayland, CopiesOfTheSharedOutputMatchGrimAtEachStep) {
     ShareGuard guard;
     std::shared_ptr<ScreenShare> share = test::shareOutput(window);
     ASSERT_TRUE(share);
-    EXPECT_FALSE(share->isWindow());
     // The desktop of this session draws the pointer into the picture; it
     // hands no pointer data over.
     EXPECT_FALSE(share->pointerIsData());
@@ -112,7 +111,7 @@ TEST(ScreenShareWayland, ASecondShareWithTheTokenOfTheFirstIsGranted) {
     ScreenShareRequest request;
     request.restoreToken = token;
     request.timeoutMs = 20000;
-    const ScreenShareResult again = openScreenShare(portal, request);
+    const ScreenShareResult again = test::openShareAndWait(portal, request);
     ASSERT_TRUE(again.share) << again.error.toStdString();
     ASSERT_TRUE(window.next());
     EXPECT_TRUE(again.share->waitForPicture(5000));

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,15 @@ bool grimShot(QImage& image) {
     return true;
 }
 
+ScreenShareResult openShareAndWait(const std::shared_ptr<PortalConnection>& portal,
+                                   const ScreenShareRequest& request) {
+    std::promise<ScreenShareResult> answer;
+    std::future<ScreenShareResult> result = answer.get_future();
+    openScreenShareAsync(portal, request,
+                         [&answer](ScreenShareResult r) { answer.set_value(std::move(r)); });
+    return result.get();
+}
+
 std::shared_ptr<ScreenShare> shareOutput(ChangingWindow& window, QString* restoreToken) {
     // The portal's bus connection needs the program's Qt application.
     ensureGuiApplication();
@@ -131,7 +141,7 @@ std::shared_ptr<ScreenShare> shareOutput(ChangingWindow& window, QString* restor
         return nullptr;
     ScreenShareRequest request;
     request.timeoutMs = 20000;
-    ScreenShareResult result = openScreenShare(portal, request);
+    ScreenShareResult result = openShareAndWait(portal, request);
     EXPECT_TRUE(result.share) << result.error.toStdString();
     if (!result.share)
         return nullptr;

@@ -67,6 +67,10 @@ bool grimShot(QImage& image);
 // its next picture for that.
 std::shared_ptr<ScreenShare> shareOutput(ChangingWindow& window, QString* restoreToken = nullptr);
 
+// Asks the portal for a share and waits for its answer.
+ScreenShareResult openShareAndWait(const std::shared_ptr<PortalConnection>& portal,
+                                   const ScreenShareRequest& request);
+
 // The number of pixels in which two pictures of the same size differ (all
 // of them when the sizes differ).
 int64_t differingPixels(const QImage& a, const QImage& b);

@@ -190,7 +190,6 @@ public:
     bool screenShared() const;
     // What the take will lack on this desktop, as the window says it.
     QLabel* notesLabel() const { return m_notes; }
-    const CaptureDesktopOffer& desktopOffer() const { return m_offer; }
 
 signals:
     void closed();
