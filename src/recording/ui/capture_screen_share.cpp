@@ -85,7 +85,10 @@ public:
         });
     }
 
-    QRect source() const override { return m_share ? m_share->sourceRect() : QRect(); }
+    // A share the desktop ended (the user stopped it there) shares nothing.
+    QRect source() const override {
+        return m_share && !m_share->ended() ? m_share->sourceRect() : QRect();
+    }
     bool pointerIsData() const override { return m_share && m_share->pointerIsData(); }
     bool windowsOffered() const override { return m_offer.sourceTypes & kShareWindow; }
 

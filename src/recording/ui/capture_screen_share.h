@@ -44,7 +44,8 @@ public:
     // user declined).
     virtual void request(bool window, bool fresh,
                          std::function<void(const QString& error, bool cancelled)> done) = 0;
-    // The shared picture in screen coordinates; empty while none is shared.
+    // The shared picture in screen coordinates; empty while none is shared
+    // (also once the desktop ended the share).
     virtual QRect source() const = 0;
     // The desktop hands the pointer over beside the picture (else it is
     // drawn into the picture).
