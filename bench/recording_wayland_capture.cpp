@@ -153,7 +153,9 @@ void report(benchmark::State& state, const Capture& c) {
 struct Animation {
     pid_t pid = -1;
     Animation() {
-#ifdef SC_BENCH_CHANGING_WINDOW
+        // Without the tests' window the screen stays still.
+        if (!*SC_BENCH_CHANGING_WINDOW)
+            return;
         std::vector<std::string> env = {"QT_QPA_PLATFORM=wayland"};
         for (char** e = environ; *e; ++e)
             env.push_back(*e);
@@ -167,7 +169,6 @@ struct Animation {
         if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0)
             pid = -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-#endif
     }
     ~Animation() {
         if (pid > 0) {
