@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -332,8 +333,10 @@ public:
     }
     // Moves to (fx, fy) of the screen and clicks there.
     void clickAt(double fx, double fy) {
-        send(EV_ABS, ABS_X, int(fx * 32767));
-        send(EV_ABS, ABS_Y, int(fy * 32767));
+        // The device's range has 32768 steps; libinput scales a step to
+        // its share of the screen.
+        send(EV_ABS, ABS_X, std::min(32767, int(fx * 32768)));
+        send(EV_ABS, ABS_Y, std::min(32767, int(fy * 32768)));
         send(EV_SYN, SYN_REPORT, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         send(EV_KEY, BTN_LEFT, 1);
