@@ -16,6 +16,8 @@
 #include "wayland_test_support.h"
 
 #include <QGuiApplication>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -58,9 +60,17 @@ TEST(ScreenShareWayland, CopiesOfTheSharedOutputMatchGrimAtEachStep) {
         ASSERT_TRUE(window.next());
         QImage reference, copy;
         ASSERT_TRUE(test::grimShot(reference));
-        ASSERT_TRUE(grabber->grab(source, copy));
+        // The stream brings the picture a moment after the screen shows it
+        // (later on a busy machine).
+        int64_t differing = -1;
+        for (int tries = 0; tries < 40 && differing != 0; ++tries) {
+            if (tries > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(grabber->grab(source, copy));
+            differing = test::differingPixels(copy, reference);
+        }
         ASSERT_EQ(copy.size(), reference.size());
-        EXPECT_EQ(test::differingPixels(copy, reference), 0) << "step " << window.step();
+        EXPECT_EQ(differing, 0) << "step " << window.step();
         if (i == 0) {
             keepPicture(copy, "wayland_share_copy.png");
             keepPicture(reference, "wayland_share_grim.png");
