@@ -6,7 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/mp3_encoder.h"
 #include "platform/resampler.h"
-#include "recording/av_handles.h"
+#include "platform/c_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
