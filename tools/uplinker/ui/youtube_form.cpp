@@ -479,7 +479,7 @@ void TYouTubeForm::onBack() {
     m_btNext->setEnabled(true);
 }
 
-void TYouTubeForm::onCancel() {
+void TYouTubeForm::stopWork() {
     m_btCancel->setEnabled(false);
     if (page() == ProgressPage && m_worker) {
         // The running request ends at once; the thread is waited for.
@@ -487,17 +487,21 @@ void TYouTubeForm::onCancel() {
         m_worker->wait();
     }
     m_mayClose = true;
+}
+
+void TYouTubeForm::onCancel() {
+    stopWork();
     close();
 }
 
 void TYouTubeForm::closeEvent(QCloseEvent* event) {
-    if (m_mayClose) {
+    // Closing the window is Close while Close may be used.
+    if (!m_mayClose && m_btCancel->isEnabled())
+        stopWork();
+    if (m_mayClose)
         event->accept();
-        return;
-    }
-    event->ignore();
-    if (m_btCancel->isEnabled())
-        onCancel();
+    else
+        event->ignore();
 }
 
 void TYouTubeForm::reject() {

@@ -74,6 +74,7 @@ private:
     void setVideo(const std::filesystem::path& file);
     void updateFromWorker();
     void storeSettings();
+    void stopWork();
     void copyText(const QString& text);
 
     UploaderSettings& m_settings;
