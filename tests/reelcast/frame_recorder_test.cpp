@@ -23,8 +23,8 @@ TEST(FrameClock, GrabsAimAtTheMiddleOfEachFrame) {
     EXPECT_EQ(clock.frameAt(clock.grabTimeOf(57) + 40), 57);
     EXPECT_EQ(clock.frameAt(clock.grabTimeOf(57) - 40), 57);
     // The movie's own stop command at its last frame, a little late.
-    EXPECT_EQ(clock.frameNearest(9936.5), 119);
-    EXPECT_EQ(clock.frameNearest(9890), 119);
+    EXPECT_EQ(clock.frameAt(9936.5), 119);
+    EXPECT_EQ(clock.frameAt(9990), 119);
 }
 
 // A sink that takes its time, as a busy machine would, and keeps what it got.

@@ -15,10 +15,6 @@ double FrameClock::grabTimeOf(int64_t frame) const {
     return (double(frame) + 0.5) * 1000.0 / fps;
 }
 
-int64_t FrameClock::frameNearest(double elapsedMs) const {
-    return elapsedMs <= 0 ? 0 : int64_t(std::nearbyint(elapsedMs * fps / 1000.0));
-}
-
 namespace {
 
 class StoreSink : public FrameSink {

@@ -18,15 +18,15 @@ class TVideoData;
 // The movie-frame time line of a recording. A picture grabbed `elapsedMs`
 // after the movie started shows frame floor(elapsed x fps / 1000); grabs are
 // aimed at the middle of each frame, so that a grab a little early or late
-// still lands in its frame. A recording that ends at a moment ends on the
-// frame shown then; one that the movie ends itself ends on the frame nearest
-// to its command.
+// still lands in its frame. A recording ends on the frame shown when it
+// ended: the player runs a frame's actions at the frame's time or a little
+// after it, never before, so the frame of a stop command sent by the movie
+// is the frame shown at the command's time.
 struct FrameClock {
     int fps = 30;
 
     int64_t frameAt(double elapsedMs) const;
     double grabTimeOf(int64_t frame) const;
-    int64_t frameNearest(double elapsedMs) const;
 };
 
 // Where recorded pictures go; the program's sink is the converter's frame

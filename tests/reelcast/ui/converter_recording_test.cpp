@@ -7,10 +7,13 @@
 #include "reelcast/video_data.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
+#include <csignal>
 
 namespace sc::reelcast::test {
 namespace {
@@ -27,6 +30,7 @@ TEST(ConverterRecording, ATwelveFrameMovieBecomesTenSecondsOfVideoInEachFormat) 
     const TestMovieSpec spec; // 320 x 240, 12 fps, 10 s, tone from 2 s
     const fs::path movie = f.base / "known animation.swf";
     writeMovie(movie, buildTestMovie(spec));
+    keepArtifact(movie, "ConverterRecording.movie.swf");
 
     ASSERT_TRUE(f.record(movie)) << (f.errors.isEmpty() ? "" : f.errors.first().toStdString());
     EXPECT_EQ(f.form->uiState(), TMainForm::UiState::Recorded);
@@ -209,6 +213,56 @@ TEST(ConverterWindow, AFileThatIsNoMovieIsRefusedWithAMessage) {
     f.form->openFromCommandLine({QString::fromStdString((f.base / "missing.swf").string())});
     f.form->openFromCommandLine({QString::fromStdString((f.base / "fake.txt").string())});
     EXPECT_EQ(f.errors.size(), 1);
+}
+
+} // namespace
+} // namespace sc::reelcast::test
+
+namespace sc::reelcast::test {
+namespace {
+
+TEST(ConverterWindow, ItsOwnHandOffStartsTheUploaderWithTheVideoAsItsArgument) {
+    playerApplication();
+    TempDir temp, videos;
+    EnvGuard tmp("TMPDIR", temp.path().string());
+    const QByteArray marker = "SC_HANDOFF_TEST=" + QByteArray::number(::getpid());
+    EnvGuard mark("SC_HANDOFF_TEST", std::to_string(::getpid()));
+    const fs::path video = videos / "my \"final\" clip; part 2.mp4";
+    writeFile(video, std::vector<uint8_t>(1000, 3));
+    // The window's own prompts, as the program installs them.
+    ConverterSettings settings;
+    settings.setDefaults("/", {0, 0, 1024, 768});
+    RunFolder run;
+    ASSERT_TRUE(run.create(temp.path()));
+    TMainForm form(settings, run);
+    ASSERT_TRUE(form.prompts().upload(QString::fromStdString(video.string())));
+    const QString uploader = QDir(QCoreApplication::applicationDirPath()).filePath("uplinker");
+    pid_t pid = 0;
+    QStringList args;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+                if (QFile::symLinkTarget("/proc/" + entry + "/exe") != uploader)
+                    continue;
+                QFile environ("/proc/" + entry + "/environ");
+                if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().contains(marker))
+                    continue;
+                QFile cmdline("/proc/" + entry + "/cmdline");
+                cmdline.open(QIODevice::ReadOnly);
+                const QList<QByteArray> parts = cmdline.readAll().split('\0');
+                args.clear();
+                for (qsizetype i = 1; i < parts.size(); ++i)
+                    if (!parts[i].isEmpty())
+                        args << QString::fromLocal8Bit(parts[i]);
+                pid = pid_t(entry.toInt());
+                return true;
+            }
+            return false;
+        },
+        20000));
+    EXPECT_EQ(args, QStringList{QString::fromStdString(video.string())});
+    ::kill(pid, SIGTERM);
+    run.release();
 }
 
 } // namespace

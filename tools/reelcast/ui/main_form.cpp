@@ -57,7 +57,8 @@ TMainForm::TMainForm(ConverterSettings& settings, RunFolder& run, QWidget* paren
     : QMainWindow(parent), m_settings(settings), m_run(run),
       m_prompts(defaultConverterPrompts(this)), m_links(ConverterLinks::load()) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Morvek Reelcast Converter"));
+    // The application's title shows alone until a movie names the window.
+    setWindowTitle(QString());
     setMinimumSize(300, 300);
     m_runner = new EncodeRunner(this);
     buildToolBar();
@@ -339,6 +340,7 @@ void TMainForm::layoutView() {
     auto place = [](QScrollBar* bar, int viewSide, int movieSide) {
         bar->setRange(0, std::max(0, movieSide - viewSide));
         bar->setPageStep(viewSide);
+        bar->setVisible(movieSide > viewSide);
         return viewSide >= movieSide ? (viewSide - movieSide) / 2 : -bar->value();
     };
     const int x = place(m_hBar, view.width(), movie.width());

@@ -80,10 +80,9 @@ QWidget* TMainForm::buildOutputPage() {
         new QLabel(QStringLiteral("<a href=\"help\">%1</a>").arg(tr("Learn more...")), type);
     m_lbLearnMore->setObjectName(QStringLiteral("lbLearnMore"));
     m_lbLearnMore->setTextFormat(Qt::RichText);
-    if (m_links.codecHelpPage.isEmpty()) {
-        m_lbLearnMore->setEnabled(false);
-        m_lbLearnMore->setToolTip(tr("No codec help page is set (CodecHelpPage in reelcast.ini)."));
-    }
+    // Without an address (CodecHelpPage in reelcast.ini) there is nothing to
+    // learn more from.
+    m_lbLearnMore->setVisible(!m_links.codecHelpPage.isEmpty());
     connect(m_lbLearnMore, &QLabel::linkActivated, this,
             [this] { openWithDesktop(m_links.codecHelpPage); });
     typeLayout->addWidget(m_rbAvi, 0, 0, 1, 2);
@@ -95,6 +94,9 @@ QWidget* TMainForm::buildOutputPage() {
     typeLayout->addWidget(m_lbLearnMore, 4, 1);
     typeLayout->addWidget(m_rbMp4, 5, 0, 1, 2);
     typeLayout->addWidget(m_rbWmv, 6, 0, 1, 2);
+    typeLayout->setColumnStretch(2, 1);
+    m_cbVideoCompressor->setMinimumWidth(260);
+    m_cbAudioCompressor->setMinimumWidth(260);
     layout->addWidget(type);
 
     m_gbOptions = new QGroupBox(tr("  Options  "), page);

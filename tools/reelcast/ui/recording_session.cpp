@@ -133,7 +133,7 @@ void RecordingSession::finishFromMovie() {
     if (m_state != State::Recording)
         return;
     const double at = m_player ? m_player->lastCommandMovieTime() : -1;
-    endAt(at >= 0 ? m_clock.frameNearest(at) : m_clock.frameAt(m_movieClock.elapsed()));
+    endAt(m_clock.frameAt(at >= 0 ? at : double(m_movieClock.elapsed())));
 }
 
 void RecordingSession::endAt(int64_t endFrame) {

@@ -12,7 +12,6 @@ namespace sc::uplinker {
 int runUploader(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Uplinker"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvek - Publish To Youtube"));
 
     RecordStore store;
     SecretStore& secrets = defaultSecretStore();
