@@ -189,6 +189,26 @@ TEST(VideoWriter, RawPicturesKeepTheirOrientationAndColours) {
     EXPECT_EQ(shot.pixel(5, 16), qRgb(10, 20, 30));
 }
 
+TEST(VideoWriter, TakesPicturesAlreadyInYuv) {
+    test::TempDir dir;
+    const fs::path file = dir / "yuv.mp4";
+    VideoWriter writer;
+    ASSERT_TRUE(
+        writer.open(file, VideoContainer::Mp4, VideoParams{VideoCodec::H264, 32, 16, 10, 1}));
+    // Studio-range red: Y 81, Cb 90, Cr 240.
+    std::vector<uint8_t> y(32 * 16, 81), cb(16 * 8, 90), cr(16 * 8, 240);
+    const uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
+    const int strides[3] = {32, 16, 16};
+    for (int f = 0; f < 10; ++f)
+        ASSERT_TRUE(writer.addVideoFrameYuv420(planes, strides, f)) << writer.errorText();
+    ASSERT_TRUE(writer.finish()) << writer.errorText();
+    const QImage shot = test::decodeVideoFrame(file.string(), 0.5, 32, 16);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_NEAR(qRed(shot.pixel(16, 8)), 255, 8);
+    EXPECT_NEAR(qGreen(shot.pixel(16, 8)), 0, 8);
+    EXPECT_NEAR(qBlue(shot.pixel(16, 8)), 0, 8);
+}
+
 TEST(VideoWriter, RefusesWhatTheCodecsCannotTakeAndLeavesNoFile) {
     test::TempDir dir;
     VideoWriter writer;

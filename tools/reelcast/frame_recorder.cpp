@@ -94,11 +94,6 @@ int64_t FrameRecorder::dropped() const {
     return m_dropped;
 }
 
-int64_t FrameRecorder::stored() const {
-    std::lock_guard lock(m_mutex);
-    return m_stored;
-}
-
 void FrameRecorder::run() {
     for (;;) {
         Item item;
@@ -120,8 +115,6 @@ void FrameRecorder::run() {
             continue;
         }
         m_lastFrame = item.frame;
-        std::lock_guard lock(m_mutex);
-        ++m_stored;
     }
     int64_t endFrame = 0;
     std::function<void(bool, const std::string&)> done;

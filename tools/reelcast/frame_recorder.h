@@ -67,7 +67,6 @@ public:
     void finish(int64_t endFrame, std::function<void(bool ok, const std::string& error)> done);
 
     int64_t dropped() const;
-    int64_t stored() const;
 
 private:
     void run();
@@ -84,7 +83,6 @@ private:
     int64_t m_endFrame = 0;
     std::function<void(bool, const std::string&)> m_done;
     int64_t m_dropped = 0;
-    int64_t m_stored = 0;
     int64_t m_lastFrame = -1;
     bool m_failed = false;
     std::string m_error;

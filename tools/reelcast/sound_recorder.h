@@ -65,7 +65,6 @@ public:
         int64_t rawPosition = 0;
     };
     const std::vector<Segment>& segments() const { return m_segments; }
-    int64_t bytesWritten() const { return m_bytes; }
     // Sample frames left out (another format, overlap).
     int64_t framesLeftOut() const { return m_leftOut; }
     bool hasFormat() const { return m_hasFormat; }

@@ -178,56 +178,6 @@ bool TVideoData::readBlock(const FrameRecord& rec, std::vector<uint8_t>& content
     return true;
 }
 
-bool TVideoData::compactDataFile() {
-    closeDataFile();
-    const std::string data = dataFile().string();
-    const std::string old = m_base.string() + ".old";
-    ::unlink(old.c_str());
-    if (::rename(data.c_str(), old.c_str()) != 0)
-        return fail("Cannot rename " + data + ": " + std::strerror(errno));
-    auto restore = [&](const std::string& why) {
-        ::unlink(data.c_str());
-        ::rename(old.c_str(), data.c_str());
-        return fail(why);
-    };
-    const int in = ::open(old.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return restore("Cannot open " + old);
-    const int out = ::open(data.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return restore("Cannot create " + data);
-    }
-    std::vector<int32_t> offsets;
-    int64_t at = 0;
-    bool ok = true;
-    std::vector<uint8_t> block;
-    for (const FrameRecord& rec : m_records) {
-        if (rec.size <= 0) {
-            offsets.push_back(rec.offset);
-            continue;
-        }
-        block.resize(size_t(rec.size));
-        if (::pread(in, block.data(), block.size(), rec.offset) != ssize_t(block.size()) ||
-            ::pwrite(out, block.data(), block.size(), at) != ssize_t(block.size())) {
-            ok = false;
-            break;
-        }
-        offsets.push_back(int32_t(at));
-        at += rec.size;
-    }
-    ::close(in);
-    ok = ::fsync(out) == 0 && ok;
-    ::close(out);
-    if (!ok)
-        return restore("Cannot compact " + data);
-    for (size_t i = 0; i < m_records.size(); ++i)
-        m_records[i].offset = offsets[i];
-    ::unlink(old.c_str());
-    m_changed = false;
-    return true;
-}
-
 // ---- Appending --------------------------------------------------------------
 
 int64_t TVideoData::changedAreaSinceKey(int index) const {
@@ -414,8 +364,6 @@ int32_t TVideoData::timeCount() const {
 // ---- Index ------------------------------------------------------------------
 
 bool TVideoData::saveIndex() {
-    if (m_changed)
-        compactDataFile(); // a failed compaction only leaves dead blocks
     TKStream body;
     body.writeInteger(1);
     body.writeInteger(m_extraFrames);

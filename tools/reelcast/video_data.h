@@ -53,6 +53,7 @@ struct FrameRecord {
 // picture is stored when the area changed since the last key picture exceeds
 // 19% of a 1024 x 768 screen. Every count and size read from a file is
 // checked before anything is allocated. One thread uses a store at a time.
+// Blocks are only ever appended, so the data file never needs compacting.
 class TVideoData {
 public:
     explicit TVideoData(std::filesystem::path base);
@@ -66,8 +67,6 @@ public:
     const std::vector<FrameRecord>& records() const { return m_records; }
     int32_t extraFrames() const { return m_extraFrames; }
     void setExtraFrames(int32_t frames) { m_extraFrames = frames; }
-    // Asks saveIndex() to compact the data file first.
-    void setChanged(bool changed) { m_changed = changed; }
 
     // Appends a picture (pixel format 1, raw pixels) shown from `time` on,
     // stored against record baseIndex (-1: the last). A picture that changes
@@ -94,7 +93,6 @@ public:
 
     bool openDataFile(bool forWriting);
     void closeDataFile();
-    bool compactDataFile();
 
     const std::string& error() const { return m_error; }
 
@@ -113,7 +111,6 @@ private:
     int64_t m_dataEnd = 0;
     QImage m_lastBuilt;
     int m_lastIndex = -1;
-    bool m_changed = false;
     FrameFinish m_finish;
     std::string m_error;
     std::vector<uint8_t> m_content;

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QSettings>
-#include <QUrl>
 
 namespace sc::uplinker {
 
@@ -33,15 +32,6 @@ UploadService UploadService::load() {
     s.stallTimeoutSeconds = std::max(1, settings.value(QStringLiteral("StallTimeout"), 60).toInt());
     s.makerAddress = settings.value(QStringLiteral("MakerAddress")).toString();
     return s;
-}
-
-QString UploadService::problem() const {
-    for (const QString& url : {loginUrl, uploadUrl}) {
-        const QUrl u(url);
-        if (!u.isValid() || u.scheme() != QLatin1String("https") || u.host().isEmpty())
-            return QObject::tr("The service address %1 is not an https:// address.").arg(url);
-    }
-    return QString();
 }
 
 } // namespace sc::uplinker

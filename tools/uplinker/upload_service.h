@@ -30,9 +30,6 @@ struct UploadService {
     static UploadService defaults();
     // The defaults with what uplinker.ini sets.
     static UploadService load();
-    // An empty text when both endpoints are https:// addresses, else what is
-    // wrong.
-    QString problem() const;
 };
 
 } // namespace sc::uplinker

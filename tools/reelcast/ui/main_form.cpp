@@ -325,6 +325,12 @@ void TMainForm::onFinish() {
 void TMainForm::onRecordingFinished(bool ok) {
     if (!ok && m_session && !m_session->error().isEmpty())
         m_prompts.error(m_session->error());
+    // What a busy machine could not keep up with shows in the last panel.
+    m_status[4]->clear();
+    if (m_session && (m_session->droppedPictures() > 0 || m_session->droppedSound() > 0))
+        m_status[4]->setText(tr("Lost: %1 pictures, %2 of sound")
+                                 .arg(m_session->droppedPictures())
+                                 .arg(m_session->droppedSound()));
     setUiState(UiState::Recorded);
     emit recordingFinished(ok);
     if (m_closeWhenFinished)

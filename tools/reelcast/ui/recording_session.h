@@ -50,10 +50,8 @@ public:
 
     TShockwaveFlashEx* player() const { return m_player; }
     bool isRecording() const { return m_state == State::Recording || m_state == State::Waiting; }
-    bool isFinishing() const { return m_state == State::Finishing; }
     // Time since the movie started, by the recording's clock.
     qint64 elapsedMs() const;
-    int fps() const { return m_clock.fps; }
 
     // After finished(): whether the recording has a WAV, its frames, and
     // what was lost.
@@ -61,7 +59,9 @@ public:
     int64_t endFrame() const { return m_endFrame; }
     int64_t grabs() const { return m_grabs; }
     int64_t droppedPictures() const { return m_dropped; }
-    int64_t droppedSound() const { return m_soundDropped; }
+    // Sound blocks lost in the page or left out (another format, overlap),
+    // in blocks and sample frames.
+    int64_t droppedSound() const { return m_soundDropped + m_sound.framesLeftOut(); }
     const QString& error() const { return m_error; }
 
 signals:

@@ -50,7 +50,6 @@ public:
     const std::filesystem::path& videoPath() const { return m_video; }
     const std::filesystem::path& privateFolder() const { return m_copyFolder.path(); }
     bool copyReady() const { return m_copyDone; }
-    UploadWorker* worker() const { return m_worker.get(); }
 
     bool validateInput();
     void updateLoginPanel();
