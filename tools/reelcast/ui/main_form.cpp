@@ -331,7 +331,9 @@ void TMainForm::onRecordingFinished(bool ok) {
         m_status[4]->setText(tr("Lost: %1 pictures, %2 of sound")
                                  .arg(m_session->droppedPictures())
                                  .arg(m_session->droppedSound()));
-    setUiState(UiState::Recorded);
+    // A movie that never played left nothing to export.
+    const bool nothing = !ok && m_session && m_session->grabs() == 0;
+    setUiState(nothing ? UiState::Idle : UiState::Recorded);
     emit recordingFinished(ok);
     if (m_closeWhenFinished)
         close();
