@@ -75,6 +75,7 @@ void UploadWorker::update(const std::function<void(UploadState&)>& change) {
     {
         std::lock_guard lock(m_mutex);
         change(m_state);
+        ++m_state.revision;
     }
     if (m_changed)
         m_changed();

@@ -38,6 +38,8 @@ struct UploadState {
     QString videoId;
     // The library's reason when no connection could be made.
     QString detail;
+    // Counts the changes, so that a look without one changes nothing.
+    int revision = 0;
 };
 
 // One attempt of the uploader on a thread of its own: checks that TLS is

@@ -114,6 +114,11 @@ TEST(ConverterRecording, ExportsAgainOnlyWhenAnOptionChanged) {
     const fs::path movie = f.base / "short.SWF"; // the extension in capitals
     writeMovie(movie, buildTestMovie(spec));
     ASSERT_TRUE(f.record(movie));
+    // The output page with all its options, as the user sees it.
+    f.form->findChild<QToolButton*>("btMoreOptions")->setChecked(true);
+    QTest::qWait(100);
+    f.form->grab().save(
+        QString::fromStdString((artifactsDir() / "ConverterWindow.output.png").string()));
     // A movie without sound: no WAV, and "No Audio" stays disabled.
     EXPECT_FALSE(fs::exists(f.run.wavFile()));
     EXPECT_FALSE(f.form->findChild<QCheckBox*>("ckMute")->isEnabled());

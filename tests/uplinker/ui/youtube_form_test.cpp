@@ -158,6 +158,8 @@ TEST(YouTubeForm, AnUploadEndsOnTheLinksAndKeepsTheAccountButNotThePassword) {
     const auto upload = mock.request(2);
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->header("Slug"), "Product Tour.mp4");
+    form->grab().save(
+        QString::fromStdString((sc::test::artifactsDir() / "YouTubeForm.result.png").string()));
     form->onNext(); // "Close"
     EXPECT_FALSE(form->isVisible());
     form.reset();
@@ -178,9 +180,15 @@ TEST(YouTubeForm, ARefusedLoginIsShownAndBackLeadsToTheInput) {
     QPushButton* back = child<QPushButton>(*form, "btBack");
     ASSERT_TRUE(waitFor([&] { return back->isEnabled(); }, 60000));
     QLabel* log = child<QLabel>(*form, "lbLog");
+    // The thread's end changes nothing on the page.
+    ASSERT_TRUE(waitFor([&] { return form->workerFinished(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(log->isVisible());
     EXPECT_EQ(log->text(), "BadAuthentication");
     EXPECT_TRUE(log->styleSheet().contains("background: red"));
     EXPECT_FALSE(child<QPushButton>(*form, "btNext")->isEnabled());
+    form->grab().save(
+        QString::fromStdString((sc::test::artifactsDir() / "YouTubeForm.refused.png").string()));
     form->onBack();
     EXPECT_EQ(form->page(), TYouTubeForm::InputPage);
     EXPECT_TRUE(child<QPushButton>(*form, "btNext")->isEnabled());

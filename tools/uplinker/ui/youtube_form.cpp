@@ -439,6 +439,7 @@ void TYouTubeForm::onNext() {
         m_lbLog->setText(tr("Loggin in..."));
         m_lbLog->show();
         m_worker.reset();
+        m_shownRevision = 0;
         UploadInput input;
         input.email = m_edUserName->text().trimmed();
         input.password = m_edPassword->text().trimmed();
@@ -514,6 +515,9 @@ void TYouTubeForm::updateFromWorker() {
     if (!m_worker || m_worker->terminated())
         return;
     const UploadState s = m_worker->take();
+    if (s.revision == m_shownRevision)
+        return; // the thread only ended
+    m_shownRevision = s.revision;
     const bool show = s.messagePending && !s.message.isEmpty();
     m_lbLog->setVisible(show);
     if (show) {

@@ -50,6 +50,7 @@ public:
     const std::filesystem::path& videoPath() const { return m_video; }
     const std::filesystem::path& privateFolder() const { return m_copyFolder.path(); }
     bool copyReady() const { return m_copyDone; }
+    bool workerFinished() const { return m_worker && m_worker->finished(); }
 
     bool validateInput();
     void updateLoginPanel();
@@ -86,6 +87,7 @@ private:
     bool m_copyDone = true;
     std::unique_ptr<UploadWorker> m_worker;
     bool m_mayClose = false;
+    int m_shownRevision = 0;
     QString m_defaultText;
 
     QStackedWidget* m_pages = nullptr;
