@@ -2,6 +2,7 @@
 // "project.sc": the project settings record.
 #include "model/project.h"
 
+#include "common/text_utils.h"
 #include "common/typed_stream.h"
 
 #include <algorithm>
@@ -33,12 +34,6 @@ std::string firstChars(const std::string& text, size_t count) {
 // Texts the project keeps in fixed strings of at most 255 characters.
 std::string shortString(const std::string& text) {
     return firstChars(text, 255);
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::string underscored(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "common/program_settings.h"
 #include "common/rich_text.h"
 #include "common/rich_text_painter.h"
+#include "common/rounding.h"
 #include "common/text_utils.h"
 #include "common/typed_stream.h"
 #include "flash/movie.h"
@@ -45,23 +46,6 @@ constexpr const char* kDefaultText = "Double click to edit";
 // The canonical clip of speech files.
 constexpr int kSpeechBitrate = 64;
 constexpr int kSpeechRate = 22050;
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return lowerAscii(a) == lowerAscii(b);
-}
-
-int32_t roundToInt(double v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
 
 FMatrix translation(int64_t x, int64_t y) {
     auto twips = [](int64_t v) {
@@ -289,7 +273,7 @@ void TKBalloon::copySettingsFrom(const TKBalloon& source) {
 }
 
 void TKBalloon::autoSize(bool initial) {
-    const bool rectangle = equalsIgnoringCase(m_shape, "rectangle");
+    const bool rectangle = equalsIgnoringAsciiCase(m_shape, "rectangle");
     int w = m_image.width();
     int h = m_image.height();
     if (initial && rectangle)
@@ -358,7 +342,7 @@ std::string TKBalloon::continuePlainText() const {
 // ---- Skin settings ----------------------------------------------------------------------------
 
 bool TKBalloon::isCustomStyle() const {
-    return equalsIgnoringCase(m_style, kBalloonCustomStyle);
+    return equalsIgnoringAsciiCase(m_style, kBalloonCustomStyle);
 }
 
 void TKBalloon::skinSettingChanged() {
@@ -467,7 +451,7 @@ void TKBalloon::renderCustomSkin() {
     if (!m_skinCache.find(int16_t(key), m_skin)) {
         const std::array<int64_t, 8> request = {
             key,
-            equalsIgnoringCase(m_shape, "rectangle") ? 0 : 1,
+            equalsIgnoringAsciiCase(m_shape, "rectangle") ? 0 : 1,
             swappedRgb(m_bodyColor),
             m_borderWidth,
             swappedRgb(m_borderColor),
