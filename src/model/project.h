@@ -335,7 +335,7 @@ class TKProgressSink {
 public:
     virtual ~TKProgressSink() = default;
     virtual void setBar(int percent) { (void)percent; }
-    // Lets the window process its messages (repaint, the cancel button).
+    // A step of the work has ended: a point where it may be cancelled.
     virtual void processMessages() {}
     virtual bool cancelled() const { return false; }
     // A red error line.
@@ -344,8 +344,8 @@ public:
     // Work on files alone, touching no project state (encoding a recorded
     // sound): it reports its percentage through setBar and stops when
     // cancelled answers true; both may be called from another thread. A
-    // window may run the work on a worker thread and stay responsive; here
-    // it runs at once.
+    // sink on the GUI thread may run the work as a job; here it runs at
+    // once.
     using FileWork = std::function<void(const std::function<void(int percent)>& setBar,
                                         const std::function<bool()>& cancelled)>;
     virtual void runFileWork(const FileWork& work) {

@@ -15,7 +15,7 @@ public:
     virtual ~VideoImportProgress() = default;
     // The bar, 0 .. 100 (fractions allowed).
     virtual void setPosition(double percent) { (void)percent; }
-    // Lets the window handle its events (repaint, the cancel button).
+    // A step of the import has ended: a point where it may be cancelled.
     virtual void processMessages() {}
     virtual bool cancelled() const { return false; }
     // A red error line.

@@ -2,6 +2,7 @@
 // The main window: creation, messages, shutdown, and the tracking of the
 // current project and scene.
 #include "shell/main_window.h"
+#include "common/ui/progress_window.h"
 #include "shell/app_startup.h"
 #include "shell/project_recovery.h"
 #include "shell/splash_form.h"
@@ -608,7 +609,13 @@ void TMainForm::openHandedProject(const QString& path) {
 }
 
 void TMainForm::openHandedProjects() {
-    // A dialog, a progress window or a recording holds the window: later.
+    // A job works on the projects: the request is refused, not queued.
+    if (TProgressForm::refuseWhileBusy()) {
+        m_handedTimer.stop();
+        m_handedProjects.clear();
+        return;
+    }
+    // A dialog or a recording holds the window: later.
     if (QApplication::activeModalWidget() || !isVisible()) {
         m_handedTimer.start();
         return;

@@ -273,6 +273,8 @@ private:
     void copyForRecovery();
 
     // main_window_files.cpp
+    // The second half of the background screen shot, after the wait.
+    void takeScreenshotInto(TKProject* project, TKSlide* slide);
     bool doOpenProject(const QString& path);
     bool doSaveProject(TKProject& project);
     void onActionOpen();

@@ -26,7 +26,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
-#include <QThread>
+#include <QTimer>
 #include <cmath>
 
 namespace sc {
@@ -335,9 +335,18 @@ void TMainForm::onCanvasTakeScreenshot() {
     if (TMessageBoxEx::showWithDontAsk(tr("Do you want to replace the existing image ?"), kMbYesNo,
                                        kMbIconQuestion, DontAsk::ReplaceBackground) != kIdYes)
         return;
+    // The shot is taken once the desktop has redrawn where the window was.
     hide();
-    QCoreApplication::processEvents();
-    QThread::msleep(200);
+    QTimer::singleShot(200, this, [this, project, slide] { takeScreenshotInto(project, slide); });
+}
+
+void TMainForm::takeScreenshotInto(TKProject* project, TKSlide* slide) {
+    // The scene may have gone meanwhile.
+    if (getCurrentProject() != project || currentSlide() != slide) {
+        show();
+        onBringToFront();
+        return;
+    }
     QImage shot;
     if (shellCommands().takeScreenShot(project->width(), project->height(), shot) &&
         !shot.isNull()) {

@@ -8,6 +8,8 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/value_controls.h"
+#include "model/job_host.h"
+#include "model/job_sink.h"
 #include "model/slide.h"
 #include "platform/record_store.h"
 #include "shell/main_window.h"
@@ -30,24 +32,6 @@ namespace sc {
 namespace {
 
 constexpr char kPscFilter[] = "Morvek Show Crafter Files(*.psc)";
-
-// The progress window as the project's long work sees it.
-class ProgressSink : public TKProgressSink {
-public:
-    void setBar(int percent) override {
-        if (TProgressForm* form = progressForm())
-            form->progressBar()->setPosition(percent);
-    }
-    void processMessages() override { QCoreApplication::processEvents(); }
-    bool cancelled() const override {
-        const TProgressForm* form = progressForm();
-        return form && form->cancelled();
-    }
-    void addError(const std::string& text) override {
-        if (TProgressForm* form = progressForm())
-            form->showError(QString::fromStdString(text));
-    }
-};
 
 std::string folderOf(const QString& path) {
     QString folder = QFileInfo(path).absolutePath();
@@ -80,6 +64,8 @@ QString existingFolder(const std::string& wanted) {
 // ---- Opening ------------------------------------------------------------------------------
 
 void TMainForm::openProject(const QString& path) {
+    if (TProgressForm::refuseWhileBusy())
+        return;
     m_pendingPath = path;
     TProgressForm::execute(tr("Open Movie"), [this] { return doOpenProject(m_pendingPath); });
 }
@@ -107,27 +93,33 @@ bool TMainForm::doOpenProject(const QString& path) {
     owned->setFolder(folderOf(info.absoluteFilePath()));
     owned->setFileName(info.fileName().toStdString());
     programSettings().setLastMovieFolder(owned->folder());
-    TKProject* project = m_projects.add(std::move(owned));
-
-    showInThumbnails(project);
-    ProgressSink sink;
-    bool loaded = false;
-    try {
-        loaded = project->loadFromFile(&sink);
-    } catch (...) {
-        loaded = false;
-        error(tr("Movie cannot be opened."));
-    }
+    // The project joins the window once it is read: nothing on the GUI
+    // thread sees it half done.
+    TKProject& reading = *owned;
+    auto load = [&reading](TKProgressSink* sink) {
+        try {
+            return reading.loadFromFile(sink);
+        } catch (...) {
+            return false;
+        }
+    };
+    const bool loaded = progress ? progress->runJob([&](TKJobReport& report) {
+        TKJobHostScope host(reading, report);
+        TKJobSink sink(report);
+        return load(&sink);
+    })
+                                 : load(nullptr);
     if (!loaded) {
         if (progress && !progress->errorShown())
-            error(project->lastError().empty() ? tr("Movie cannot be opened.")
-                                               : QString::fromStdString(project->lastError()));
+            error(reading.lastError().empty() ? tr("Movie cannot be opened.")
+                                              : QString::fromStdString(reading.lastError()));
         showInThumbnails(getCurrentProject());
-        unbindTimeline(*project);
-        project->cleanup();
-        m_projects.list().take(project).reset();
+        unbindTimeline(reading);
+        reading.cleanup();
         return false;
     }
+    TKProject* project = m_projects.add(std::move(owned));
+    showInThumbnails(project);
     m_mainNotebook->setCurrentWidget(m_workshop);
     project->backupSceneTimings();
     programSettings().addRecentFile(info.absoluteFilePath().toStdString());
@@ -141,7 +133,7 @@ bool TMainForm::doOpenProject(const QString& path) {
 }
 
 void TMainForm::onActionOpen() {
-    if (editorOpen())
+    if (editorOpen() || TProgressForm::refuseWhileBusy())
         return;
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("Open"), existingFolder(programSettings().lastMovieFolder()),
@@ -184,13 +176,12 @@ bool TMainForm::doSaveProject(TKProject& project) {
         project.setFolder(folderOf(info.absoluteFilePath()));
         project.setFileName(info.fileName().toStdString());
     }
-    ProgressSink sink;
-    bool saved = false;
-    try {
-        saved = project.saveToFile(&sink);
-    } catch (...) {
-        saved = false;
-    }
+    const bool saved = progress ? progress->runJob([&](TKJobReport& report) {
+        TKJobHostScope host(project, report);
+        TKJobSink sink(report);
+        return project.saveToFile(&sink);
+    })
+                                : project.saveToFile();
     if (!saved) {
         if (progress && !progress->errorShown())
             progress->showError(tr("Movie cannot be saved."));
@@ -215,7 +206,7 @@ bool TMainForm::doSaveProject(TKProject& project) {
 
 void TMainForm::saveProject(const QString& path) {
     TKProject* project = getCurrentProject();
-    if (!project || editorOpen())
+    if (!project || editorOpen() || TProgressForm::refuseWhileBusy())
         return;
     TProgramSettings& prefs = programSettings();
     if (!path.isEmpty()) {
@@ -251,7 +242,7 @@ void TMainForm::saveProject(const QString& path) {
 
 void TMainForm::saveProjectAs() {
     TKProject* project = getCurrentProject();
-    if (!project || editorOpen())
+    if (!project || editorOpen() || TProgressForm::refuseWhileBusy())
         return;
     // The project's own folder and file, else the last movie folder and the
     // project's name.

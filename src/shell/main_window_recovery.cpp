@@ -7,6 +7,8 @@
 #include "common/program_settings.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
+#include "model/job_host.h"
+#include "model/job_sink.h"
 #include "model/project.h"
 #include "platform/user_folders.h"
 #include "publishing/ui/export_command.h"
@@ -82,30 +84,29 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
     owned->setWorkFolder(work);
     owned->setFolder(movie.pack.parent_path().string());
     owned->setFileName(movie.pack.filename().string());
-    TKProject* project = m_projects.add(std::move(owned));
-    showInThumbnails(project);
+    // The project joins the window once it is read.
+    TKProject& reading = *owned;
     bool loaded = false;
-    TProgressForm::execute(tr("Open Movie"), [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        form->addTask(QString::fromStdString(movie.name));
-        TKProgressFormSink sink(*form);
-        loaded = project->loadFromFile(&sink);
-        if (!loaded && !form->errorShown())
-            form->showError(project->lastError().empty()
-                                ? tr("Movie cannot be opened.")
-                                : QString::fromStdString(project->lastError()));
+    TProgressForm::executeJob(tr("Open Movie"), [&](TKJobReport& report) {
+        report.addTask(movie.name);
+        TKJobHostScope host(reading, report);
+        TKJobSink sink(report);
+        loaded = reading.loadFromFile(&sink);
+        if (!loaded)
+            report.addError(reading.lastError().empty()
+                                ? tr("Movie cannot be opened.").toStdString()
+                                : reading.lastError());
         return loaded;
     });
     if (!loaded) {
         showInThumbnails(getCurrentProject());
-        unbindTimeline(*project);
-        project->cleanup();
-        m_projects.remove(m_projects.indexOfProject(project));
+        unbindTimeline(reading);
+        reading.cleanup();
         updateWorkspace();
         return nullptr;
     }
+    TKProject* project = m_projects.add(std::move(owned));
+    showInThumbnails(project);
     // The movie stands for its own file again, with that file's version; its
     // changes are not saved there yet.
     const QFileInfo file(QString::fromStdString(movie.file));
@@ -179,11 +180,9 @@ TKProject* TMainForm::recoverTake(const fs::path& take) {
     if (!project)
         return nullptr;
     bool imported = false;
-    TProgressForm::execute(tr("Recover Recording"), [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        TKProgressFormSink sink(*form);
+    TProgressForm::executeJob(tr("Recover Recording"), [&](TKJobReport& report) {
+        TKJobHostScope host(*project, report);
+        TKJobSink sink(report);
         std::string error;
         if (!copyTakeInto(take, project->workFolder(), &error)) {
             sink.addError("Cannot copy the recording: " + error);

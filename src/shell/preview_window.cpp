@@ -7,6 +7,7 @@
 #include "flash/ui/external_api_xml.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
+#include "model/job_host.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "publishing/movie_build.h"
@@ -92,11 +93,9 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
                                               : TKBuildMode::Movie;
     std::filesystem::path movie;
     std::string failure;
-    TProgressForm::execute(QObject::tr("Preview"), [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        TKProgressFormSink sink(*form);
+    TProgressForm::executeJob(QObject::tr("Preview"), [&](TKJobReport& report) {
+        TKJobHostScope host(project, report);
+        TKProgressFormSink sink(report);
         std::vector<TKSceneEntry> entries;
         const TKBuildResult result =
             buildMoviePreview(project, buildMode, &sink, false, &entries, &failure);

@@ -3,16 +3,21 @@
 
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
+#include "common/ui/message_box.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/value_controls.h"
+#include "gui_ticks.h"
 #include "qt_app.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 
 namespace sc {
 namespace {
@@ -158,16 +163,94 @@ TEST_F(ProgressWindow, PinKeepsTheWindowAndIsStoredInTheSettings) {
 }
 
 TEST_F(ProgressWindow, TaskDoneAtOnceStaysVisibleBriefly) {
-    EXPECT_TRUE(TProgressForm::execute("Tasks", [] {
-        QElapsedTimer clock;
-        clock.start();
-        progressForm()->addTask("Already there", true);
-        EXPECT_GE(clock.elapsed(), 115);
-        const int top = progressForm()->nextLineTop();
-        progressForm()->addSeparator();
-        EXPECT_EQ(progressForm()->nextLineTop(), top + 8);
+    // The job's worker waits before its next report; the window does not.
+    test::GuiTicks ticks;
+    int top = -1, afterSeparator = -1;
+    EXPECT_TRUE(TProgressForm::executeJob("Tasks", [&](TKJobReport& report) {
+        ticks.markStart();
+        report.addTask("Already there", true);
+        ticks.markEnd();
+        report.onStarter([&] { top = progressForm()->nextLineTop(); });
+        report.addSeparator();
+        report.onStarter([&] { afterSeparator = progressForm()->nextLineTop(); });
         return true;
     }));
+    EXPECT_GE(ticks.span(), 115);
+    EXPECT_LE(ticks.longestGap(), 50);
+    EXPECT_EQ(afterSeparator, top + 8);
+}
+
+TEST_F(ProgressWindow, AJobRunsOffTheGuiThreadAndASecondRunIsRefusedWithAMessage) {
+    test::GuiTicks ticks;
+    std::atomic<bool> started{false};
+    bool tried = false, secondRan = false, secondResult = true, refused = false;
+    QString message;
+    QTimer poll;
+    // A timer does not fire again while its own slot runs: the message box
+    // that the request opens is answered by a second one.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
+            message = box->textLabel()->text();
+            box->pressButton(box->buttonWithResult(kIdOk));
+        }
+    });
+    answer.start(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!started || tried)
+            return;
+        tried = true;
+        secondResult = TProgressForm::executeJob("Second", [&](TKJobReport&) {
+            secondRan = true;
+            return true;
+        });
+        refused = TProgressForm::refuseWhileBusy();
+    });
+    poll.start(5);
+    QStringList bars;
+    std::thread::id workThread;
+    const bool ok = TProgressForm::executeJob("Saving", [&](TKJobReport& report) {
+        ticks.markStart();
+        workThread = std::this_thread::get_id();
+        report.addTask("Writing scenes");
+        started = true;
+        // Long by design: the work sleeps, the GUI thread must not.
+        for (int i = 1; i <= 20; ++i) {
+            QThread::msleep(20);
+            report.setBar(i * 5 - 1);
+        }
+        ticks.markEnd();
+        return true;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_NE(workThread, std::this_thread::get_id());
+    EXPECT_GE(ticks.span(), 400);
+    EXPECT_LE(ticks.longestGap(), 50) << "the GUI thread stopped answering";
+    EXPECT_FALSE(secondResult);
+    EXPECT_FALSE(secondRan);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(message.contains("under way")) << message.toStdString();
+    EXPECT_FALSE(TProgressForm::busy());
+}
+
+TEST_F(ProgressWindow, AJobsReportsAndErrorsBecomeTheWindowsLines) {
+    QStringList lines;
+    int bar = -1;
+    const bool ok = TProgressForm::executeJob("Export", [&](TKJobReport& report) {
+        report.addTask("movie.swf");
+        report.setBar(40);
+        report.onStarter([&] {
+            bar = progressForm()->progressBar()->position();
+            closeWhenWaiting();
+            QObject::connect(progressForm(), &TProgressForm::waitingForClose, progressForm(),
+                             [&lines] { lines = progressForm()->errorLines(); });
+        });
+        throw std::runtime_error("The target is in use.");
+        return true;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(bar, 40) << "reports arrive before a later step on the GUI thread";
+    EXPECT_EQ(lines, QStringList{"The target is in use."});
 }
 
 TEST(RemainingTime, EstimateFromElapsedTimeAndPercent) {

@@ -6,6 +6,7 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/control_glyphs.h"
 #include "common/ui/dialog_style.h"
+#include "common/ui/message_box.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/value_controls.h"
 
@@ -15,12 +16,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
-#include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <exception>
-#include <memory>
-#include <thread>
+#include <stdexcept>
 
 namespace sc {
 
@@ -198,38 +196,74 @@ bool TProgressForm::execute(const QString& title, const Work& work) {
     return result;
 }
 
+bool TProgressForm::executeJob(const QString& title, const TKJob::Work& work) {
+    return execute(title, [&work] {
+        TProgressForm* form = progressForm();
+        return form && form->runJob(work);
+    });
+}
+
+bool TProgressForm::busy() {
+    return s_running || TKJob::anyRunning();
+}
+
+bool TProgressForm::refuseWhileBusy() {
+    if (!busy())
+        return false;
+    TMessageBoxEx::show(
+        QCoreApplication::translate("Progress",
+                                    "Another operation is under way. Try again once it has ended."),
+        kMbOk, kMbIconWarning);
+    return true;
+}
+
+bool TProgressForm::runJob(const TKJob::Work& work) {
+    if (!work)
+        return true;
+    TKJob job(work);
+    connect(&job, &TKJob::barSet, this, [this](int percent) { m_bar->setPosition(percent); });
+    connect(&job, &TKJob::headingAdded, this, &TProgressForm::addHeading);
+    connect(&job, &TKJob::separatorAdded, this, &TProgressForm::addSeparator);
+    connect(&job, &TKJob::taskAdded, this, &TProgressForm::addTask);
+    connect(&job, &TKJob::taskEnded, this, &TProgressForm::endTask);
+    connect(&job, &TKJob::clockRestarted, this, &TProgressForm::restartClock);
+    connect(&job, &TKJob::errorAdded, this, &TProgressForm::showError);
+    // cancelClicked runs first (it was connected first) and sets the flag.
+    const QMetaObject::Connection pressed =
+        connect(m_cancel, &TKFlatButton::clicked, this, [this, &job] {
+            if (m_cancelled)
+                job.cancel();
+        });
+    if (m_cancelled)
+        job.cancel();
+    QEventLoop loop;
+    connect(&job, &TKJob::done, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    disconnect(pressed);
+    if (!job.succeeded() && !m_errorShown && !job.error().empty())
+        showError(QString::fromStdString(job.error()));
+    return job.succeeded();
+}
+
 void TProgressForm::runInBackground(const BackgroundWork& work) {
     if (!work)
         return;
-    auto cancel = std::make_shared<std::atomic<bool>>(m_cancelled);
-    // cancelClicked runs first (it was connected first) and sets the flag.
-    const QMetaObject::Connection pressed =
-        connect(m_cancel, &TKFlatButton::clicked, this, [this, cancel] {
-            if (m_cancelled)
-                *cancel = true;
-        });
-    QEventLoop loop;
-    std::exception_ptr failure;
-    std::thread worker([&] {
+    std::string failure;
+    runJob([&](TKJobReport& report) {
         try {
-            work(
-                [this](int percent) {
-                    QMetaObject::invokeMethod(
-                        this, [this, percent] { m_bar->setPosition(percent); },
-                        Qt::QueuedConnection);
-                },
-                [cancel] { return cancel->load(); });
+            work([&report](int percent) { report.setBar(percent); },
+                 [&report] { return report.cancelled(); });
+        } catch (const std::exception& e) {
+            failure = e.what();
         } catch (...) {
-            failure = std::current_exception();
+            failure = "The operation failed.";
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        return true;
     });
-    loop.exec();
-    worker.join();
-    disconnect(pressed);
     // execute() turns an escaped error into the window's error line.
-    if (failure)
-        std::rethrow_exception(failure);
+    if (!failure.empty())
+        throw std::runtime_error(failure);
 }
 
 void TProgressForm::applyPin() {
@@ -322,8 +356,6 @@ void TProgressForm::addTask(const QString& text, bool done) {
     m_nextLineTop += label->height() + 8;
     m_taskStart = now();
     repaint();
-    if (done)
-        QThread::msleep(120);
 }
 
 void TProgressForm::endTask() {

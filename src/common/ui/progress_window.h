@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/job.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
@@ -23,11 +25,13 @@ class TToolBtn;
 // remains, else for example "1 min, 5 sec remaining".
 std::optional<QString> remainingTimeText(uint32_t elapsedMs, double percent);
 
-// The one progress window of long operations. execute() runs a work method
-// on the GUI thread inside the window; the work method reaches the window
-// through progressForm(), writes task lines, headings and red error lines,
-// sets the bar, pumps events between steps (QCoreApplication::processEvents)
-// and polls cancelled(). The other windows take no input meanwhile.
+// The one progress window of long operations. executeJob() runs a job on
+// its worker thread inside the window: the job's reports become task
+// lines, headings, red error lines and the bar, Cancel cancels it, and the
+// window's own loop keeps the program answering until the job has ended.
+// execute() runs short work on the GUI thread inside the window; the work
+// reaches the window through progressForm() and may run jobs in it
+// (runJob). The other windows take no input meanwhile.
 class TProgressForm : public QDialog {
     Q_OBJECT
 
@@ -40,19 +44,34 @@ public:
     // then), or another run is already under way (nothing runs). At the end
     // the window waits for "Close" when it is pinned or showed an error.
     static bool execute(const QString& title, const Work& work);
+    // Shows the window and runs the work as a job in it; answers as
+    // execute() does.
+    static bool executeJob(const QString& title, const TKJob::Work& work);
+    // Whether a run is under way: a second one would be refused.
+    static bool busy();
+    // While a run is under way, a request that would reach a project is
+    // refused with a message rather than queued behind it: true then.
+    static bool refuseWhileBusy();
+
+    // Runs the work as a job inside this window and answers once it has
+    // ended, whether it succeeded; the window handles the program's events
+    // meanwhile. Called from inside execute(). An error that ended the job
+    // without a line of its own is shown as one.
+    bool runJob(const TKJob::Work& work);
 
     // Work that runs on a worker thread while the window stays responsive:
     // setBar moves the bar (queued to the window) and cancelled answers
     // whether the user pressed Cancel; both are safe on the worker.
     using BackgroundWork = std::function<void(const std::function<void(int percent)>& setBar,
                                               const std::function<bool()>& cancelled)>;
-    // Runs the work on a worker thread and answers once it has ended; the
-    // window handles its events meanwhile. Called from inside execute().
+    // Runs the work as a job (runJob); an error that escaped the work is
+    // thrown again here, for execute() to show.
     void runInBackground(const BackgroundWork& work);
 
     void addHeading(const QString& text);
     void addSeparator();
-    // A new task line; a line that is done at once stays visible 120 ms.
+    // A new task line. A job that adds a line done at once keeps it visible
+    // 120 ms before its next report (TKJobReport::addTask).
     void addTask(const QString& text, bool done = false);
     void endTask();
     // A red line; ignored once the run was cancelled.

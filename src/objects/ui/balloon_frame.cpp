@@ -11,6 +11,7 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/translator.h"
 #include "common/ui/value_controls.h"
+#include "model/job_host.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "objects/balloon.h"
@@ -134,12 +135,10 @@ bool runOverProject(TKBalloon& source,
     TKProject* project = projectOf(source);
     if (!project)
         return false;
-    return TProgressForm::execute(kApplyTitle, [&] {
-        TProgressForm* form = progressForm();
-        if (form) {
-            form->addTask(kApplyTitle);
-            form->progressBar()->setPosition(0);
-        }
+    return TProgressForm::executeJob(kApplyTitle, [&](TKJobReport& report) {
+        TKJobHostScope host(*project, report);
+        report.addTask(kApplyTitle.toStdString());
+        report.setBar(0);
         const int scenes = project->slides().count();
         int total = 0;
         if (countBalloons)
@@ -158,24 +157,20 @@ bool runOverProject(TKBalloon& source,
                 if (visited)
                     *visited = true;
                 ++done;
-                if (countBalloons && form && total > 0)
-                    form->progressBar()->setPosition(done * 100 / total);
-                QCoreApplication::processEvents();
+                if (countBalloons && total > 0)
+                    report.setBar(done * 100 / total);
             }
             if (changed) {
                 slide->setThumbnailDirty(true);
                 project->exportCacheStale(slide->number());
             }
-            if (form && !countBalloons)
-                form->progressBar()->setPosition((i + 1) * 100 / std::max(scenes, 1));
-            QCoreApplication::processEvents();
-            if (form && form->cancelled())
+            if (!countBalloons)
+                report.setBar((i + 1) * 100 / std::max(scenes, 1));
+            if (report.cancelled())
                 return false;
         }
-        if (form) {
-            form->progressBar()->setPosition(100);
-            form->endTask();
-        }
+        report.setBar(100);
+        report.endTask();
         return true;
     });
 }

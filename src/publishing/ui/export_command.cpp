@@ -4,6 +4,7 @@
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
+#include "model/job_host.h"
 #include "model/project.h"
 #include "publishing/export_run.h"
 #include "publishing/ui/summary_form.h"
@@ -21,48 +22,43 @@ QString qs(const std::string& text) {
 } // namespace
 
 void TKProgressFormSink::setBar(int percent) {
-    if (m_form.progressBar())
-        m_form.progressBar()->setPosition(percent);
-}
-
-void TKProgressFormSink::processMessages() {
-    QCoreApplication::processEvents();
+    m_report.setBar(percent);
 }
 
 bool TKProgressFormSink::cancelled() const {
-    return m_form.cancelled();
+    return m_report.cancelled();
 }
 
 void TKProgressFormSink::addError(const std::string& text) {
-    m_form.showError(qs(text));
+    m_report.addError(text);
 }
 
 void TKProgressFormSink::addHeading(const std::string& text) {
-    m_form.addHeading(qs(text));
+    m_report.addHeading(text);
 }
 
 void TKProgressFormSink::addSeparator() {
-    m_form.addSeparator();
+    m_report.addSeparator();
 }
 
 void TKProgressFormSink::addTask(const std::string& text, bool done) {
-    m_form.addTask(qs(text), done);
+    m_report.addTask(text, done);
 }
 
 void TKProgressFormSink::endTask() {
-    m_form.endTask();
+    m_report.endTask();
 }
 
 void TKProgressFormSink::restartClock() {
-    m_form.restartClock();
-}
-
-void TKProgressFormSink::runFileWork(const FileWork& work) {
-    m_form.runInBackground(work);
+    m_report.restartClock();
 }
 
 bool TKProgressFormSink::askRetry(const std::string& question) {
-    return TMessageBoxEx::show(qs(question), kMbRetryCancel, kMbIconError) == kIdRetry;
+    bool retry = false;
+    m_report.onStarter([&] {
+        retry = TMessageBoxEx::show(qs(question), kMbRetryCancel, kMbIconError) == kIdRetry;
+    });
+    return retry;
 }
 
 bool exportProject(TKProject& project) {
@@ -95,19 +91,20 @@ bool exportProject(TKProject& project) {
     std::string folder;
     bool failed = false;
     bool userCancelled = false;
-    TProgressForm::execute(QCoreApplication::translate("Export", "Export"), [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        TKProgressFormSink sink(*form);
-        TMExport run(project, sink);
-        const bool ok = run.run();
-        failed = run.failed();
-        userCancelled = form->cancelled();
-        outputs = run.outputs();
-        folder = run.outputFolder();
-        return ok;
-    });
+    if (TProgressForm::refuseWhileBusy())
+        return false;
+    TProgressForm::executeJob(QCoreApplication::translate("Export", "Export"),
+                              [&](TKJobReport& report) {
+                                  TKJobHostScope host(project, report);
+                                  TKProgressFormSink sink(report);
+                                  TMExport run(project, sink);
+                                  const bool ok = run.run();
+                                  failed = run.failed();
+                                  userCancelled = report.cancelled();
+                                  outputs = run.outputs();
+                                  folder = run.outputFolder();
+                                  return ok;
+                              });
     if (failed)
         return userCancelled;
     TSummaryForm::execute(project, outputs, folder);

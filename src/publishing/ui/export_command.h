@@ -5,16 +5,16 @@
 
 namespace sc {
 
+class TKJobReport;
 class TKProject;
-class TProgressForm;
 
-// The progress window as the export sees it.
+// A job's report in the progress window as an export sees it; the question
+// of a target in use is asked on the GUI thread.
 class TKProgressFormSink : public TKExportProgress {
 public:
-    explicit TKProgressFormSink(TProgressForm& form) : m_form(form) {}
+    explicit TKProgressFormSink(TKJobReport& report) : m_report(report) {}
 
     void setBar(int percent) override;
-    void processMessages() override;
     bool cancelled() const override;
     void addError(const std::string& text) override;
     void addHeading(const std::string& text) override;
@@ -22,13 +22,11 @@ public:
     void addTask(const std::string& text, bool done = false) override;
     void endTask() override;
     void restartClock() override;
-    // On a worker thread while the window stays responsive.
-    void runFileWork(const FileWork& work) override;
     // Retry or Cancel, with the error icon.
     bool askRetry(const std::string& question) override;
 
 private:
-    TProgressForm& m_form;
+    TKJobReport& m_report;
 };
 
 // The Export command for a project with the settings the export options

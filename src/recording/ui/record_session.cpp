@@ -17,14 +17,20 @@ bool recordIntoProject(TKProject& project, QWidget* parent, const TTextTemplate*
     target.sizeLocked = project.recordSizeLocked();
     target.textTemplates = templates;
     target.importFullMotion = [&project, templates](const QRect& area) {
-        return runTakeImport(QStringLiteral("Import Recording"), [&](TKProgressSink& sink) {
-            return project.importRecording(area.width(), area.height(), &sink, templates);
-        });
+        return runTakeImport(
+            QStringLiteral("Import Recording"),
+            [&](TKProgressSink& sink) {
+                return project.importRecording(area.width(), area.height(), &sink, templates);
+            },
+            &project);
     };
     target.importShots = [&project](const TShotRecords& shots, int32_t lengthMs) {
-        return runTakeImport(QStringLiteral("Import screen shots"), [&](TKProgressSink& sink) {
-            return project.importTakeShotRecording(shots, lengthMs, &sink);
-        });
+        return runTakeImport(
+            QStringLiteral("Import screen shots"),
+            [&](TKProgressSink& sink) {
+                return project.importTakeShotRecording(shots, lengthMs, &sink);
+            },
+            &project);
     };
     target.setMovieSize = [&project](QSize size) {
         project.setSize(size.width(), size.height());

@@ -2,43 +2,23 @@
 #include "recording/ui/take_import.h"
 
 #include "common/ui/progress_window.h"
-#include "common/ui/value_controls.h"
-#include "model/project.h"
+#include "model/job_host.h"
+#include "model/job_sink.h"
+
+#include <optional>
 
 namespace sc {
 
-namespace {
-
-// The progress window as the project's import sees it.
-class TakeImportProgress final : public TKProgressSink {
-public:
-    explicit TakeImportProgress(TProgressForm& form) : m_form(form) {}
-
-    void setBar(int percent) override {
-        m_form.progressBar()->setPosition(percent);
-        m_form.progressBar()->repaint();
-    }
-    bool cancelled() const override { return m_form.cancelled(); }
-    void addError(const std::string& text) override {
-        m_form.showError(QString::fromStdString(text));
-    }
-    void runFileWork(const FileWork& work) override { m_form.runInBackground(work); }
-
-private:
-    TProgressForm& m_form;
-};
-
-} // namespace
-
-bool runTakeImport(const QString& title, const std::function<bool(TKProgressSink&)>& import) {
-    return TProgressForm::execute(title, [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        form->addTask(title);
-        TakeImportProgress sink(*form);
+bool runTakeImport(const QString& title, const std::function<bool(TKProgressSink&)>& import,
+                   TKProject* project) {
+    return TProgressForm::executeJob(title, [&](TKJobReport& report) {
+        report.addTask(title.toStdString());
+        std::optional<TKJobHostScope> host;
+        if (project)
+            host.emplace(*project, report);
+        TKJobSink sink(report);
         const bool ok = import(sink);
-        form->endTask();
+        report.endTask();
         return ok;
     });
 }

@@ -2,6 +2,7 @@
 // The main window's project commands as the user meets them: where Save As
 // starts, what marks a project modified, the colour of a recorded movie.
 #include "common/common_unit.h"
+#include "gui_ticks.h"
 #include "model/slide.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
@@ -11,12 +12,32 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace sc {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A shape whose record takes a while to write when a worker saves it, so a
+// save lasts by design; it stamps the first and the last of its writes.
+class SlowShape : public test::TestShape {
+public:
+    SlowShape(TKObjectScene& scene, test::GuiTicks& ticks) : TestShape(scene), m_ticks(ticks) {}
+    bool saveToStream(TKStream& stream, bool snapshot) override {
+        if (!snapshot && QThread::currentThread() != qApp->thread()) {
+            if (m_ticks.start() < 0)
+                m_ticks.markStart();
+            QThread::msleep(25);
+            m_ticks.markEnd();
+        }
+        return TestShape::saveToStream(stream, snapshot);
+    }
+
+private:
+    test::GuiTicks& m_ticks;
+};
 
 class ProjectCommands : public test::WiredMainWindow {
 protected:
@@ -151,6 +172,64 @@ TEST_F(ProjectCommands, AHandedOverProjectOpensOnceTheDialogInTheWayCloses) {
     // Exit has the usual quit key.
     EXPECT_EQ(window->action(QStringLiteral("ActionExit"))->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    test::GuiTicks ticks;
+    for (int i = 0; i < project->slides().count(); ++i)
+        for (int k = 0; k < 8; ++k) {
+            TKSlide& slide = *project->slides().getItem(i);
+            auto owned = std::make_unique<SlowShape>(slide, ticks);
+            SlowShape* shape = owned.get();
+            slide.adoptObject(std::move(owned));
+            shape->assignNextNumber();
+            shape->setBounds({4.0f * k, 4.0f * k, 20.0f, 20.0f});
+        }
+    project->setModified(true);
+    window->updateActions();
+
+    // While the scenes are written, Save is chosen again; its message is
+    // answered.
+    bool tried = false;
+    QString message;
+    QTimer poll;
+    // A timer does not fire again while its own slot runs: the message box
+    // that the request opens is answered by a second one.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
+            message = box->textLabel()->text();
+            box->pressButton(box->buttonWithResult(kIdOk));
+        }
+    });
+    answer.start(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ticks.start() >= 0 && !tried) {
+            tried = true;
+            window->action(QStringLiteral("ActionSave"))->trigger();
+        }
+    });
+    poll.start(5);
+    const QStringList errors = test::closeProgressWindows(
+        [&] { window->action(QStringLiteral("ActionSave"))->trigger(); });
+    poll.stop();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(message.contains(QStringLiteral("under way"))) << message.toStdString();
+    EXPECT_GE(ticks.span(), 15 * 25) << "every shape was written on the worker";
+    EXPECT_LE(ticks.longestGap(), 50) << "the GUI thread stopped answering";
+    EXPECT_FALSE(project->modified());
+    EXPECT_FALSE(TProgressForm::busy());
+
+    // The file holds the shapes.
+    const fs::path file = fs::path(project->folder()) / project->fileName();
+    auto reread = test::makeProject(dir / "reread", file);
+    ASSERT_TRUE(reread->loadFromFile()) << reread->lastError();
+    EXPECT_EQ(reread->slides().getItem(0)->layers().count(),
+              project->slides().getItem(0)->layers().count());
+    reread->cleanup();
 }
 
 TEST_F(ProjectCommands, RecordingTheScreenMakesAMovieOnTheRecordingBackground) {
