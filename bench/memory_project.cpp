@@ -5,6 +5,7 @@
 // movie. Prints the peak resident size of each process (getrusage).
 // Run by hand:
 //   build/bin/sc_memory_bench [scenes] [width] [height]
+#include "bench_context.h"
 #include "common/bitmap.h"
 #include "common/common_unit.h"
 #include "common/frame_store.h"
@@ -92,7 +93,7 @@ void useDepot() {
 }
 
 std::unique_ptr<sc::TKProject> newProject(const fs::path& work, int width, int height) {
-    auto project = std::make_unique<sc::TKProject>();
+    auto project = std::make_unique<sc::TKProject>(benchContext());
     fs::create_directories(work);
     project->setWorkFolder(work.string() + "/");
     project->setSize(width, height);

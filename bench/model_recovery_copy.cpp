@@ -4,6 +4,7 @@
 // (records into memory, frozen names for the files) next to the part the
 // background writer does (the pack). Run by hand:
 //   build/bin/sc_model_bench
+#include "bench_context.h"
 #include "common/bitmap.h"
 #include "common/frame_store.h"
 #include "common/recovery_copy.h"
@@ -51,7 +52,7 @@ struct Project {
         char tmpl[] = "/tmp/sc-bench-copy-XXXXXX";
         dir = mkdtemp(tmpl);
         fs::create_directories(dir / "1");
-        project = std::make_unique<sc::TKProject>();
+        project = std::make_unique<sc::TKProject>(benchContext());
         project->setWorkFolder((dir / "1").string());
         project->setSize(kWidth, kHeight);
         QImage pointer(12, 19, QImage::Format_ARGB32);

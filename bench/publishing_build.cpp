@@ -4,6 +4,7 @@
 // bytes of the same movie: the build should take at most 1.5 times that.
 // Run by hand:
 //   build/bin/sc_publishing_bench
+#include "bench_context.h"
 #include "common/bitmap.h"
 #include "common/common_unit.h"
 #include "common/frame_store.h"
@@ -73,7 +74,7 @@ struct Project {
         c.depotFolder = std::string(SC_BENCH_DEPOT_DIR) + "/";
         for (const sc::DepotSubFolder& sub : sc::kDepotSubFolders)
             c.*sub.folder = c.depotFolder + sub.relative;
-        project = std::make_unique<sc::TKProject>();
+        project = std::make_unique<sc::TKProject>(benchContext());
         project->setWorkFolder(dir.string() + "/");
         project->setSize(kWidth, kHeight);
         project->settings().swfInfo.fileName = "bench";

@@ -7,6 +7,7 @@
 //       build/bin/sc_recording_bench --benchmark_filter=LongTake
 // SC_LONG_TAKE_SECONDS sets the length (600 by default). Not part of the
 // test suite.
+#include "bench_context.h"
 #include "common/program_settings.h"
 #include "model/audio_clip.h"
 #include "model/project.h"
@@ -62,7 +63,7 @@ void BM_LongTakeClipLength(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(takeSeconds()));
         const bool stopped = system.stop() && microphone.stop() && rec.stop();
 
-        TKProject project;
+        TKProject project{benchContext()};
         project.setWorkFolder(dir.string() + "/");
         if (!stopped || !project.importRecording(area.width(), area.height()) ||
             project.slides().count() != 1) {

@@ -145,7 +145,7 @@ bool initializeCommonUnit() {
     c.windowsVersion = getWindowsVersionCode();
     c.programVersion = getProgramVersion();
     c.clipboardObjects.clear();
-    c.frameRate = 30;
+    c.frameRate = kTimelineFrameRate;
     c.pastingScenes = false;
     c.mergingScenes = false;
 

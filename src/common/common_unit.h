@@ -54,10 +54,13 @@ inline constexpr int kWindows10OrLater = 11;
 
 // Written during start-up (the flags by their owners) and read from any
 // thread afterwards. Folder strings end with "/".
+// Frames per second of every timeline.
+inline constexpr int16_t kTimelineFrameRate = 30;
+
 struct UCommon {
     std::string programVersion = "11.00";
     int windowsVersion = kWindowsVersionUnknown;
-    int16_t frameRate = 30;
+    int16_t frameRate = kTimelineFrameRate;
     bool mediaFoundationAvailable = false;
     bool quickTimeAvailable = false;
     bool pastingScenes = false;

@@ -10,6 +10,7 @@
 #include "model/audio_event.h"
 #include "model/media_name.h"
 #include "model/object_registry.h"
+#include "model/pasting_guard.h"
 #include "platform/atomic_file.h"
 #include "recording/wave_to_mp3.h"
 
@@ -139,7 +140,7 @@ TKAudioClip::TKAudioClip() = default;
 TKAudioClip::~TKAudioClip() = default;
 
 int32_t TKAudioClip::frameRate() {
-    return std::max<int32_t>(1, ucommon().frameRate);
+    return kTimelineFrameRate;
 }
 
 void TKAudioClip::setFrames(int32_t start, int32_t end) {
@@ -535,7 +536,7 @@ bool TKAudio::takeOverOldSound(const fs::path& source, std::string* error) {
 
 std::unique_ptr<TKAudio> TKAudio::clone(TKSlide& slide, std::string* error) const {
     auto copy = std::make_unique<TKAudio>(slide);
-    if (ucommon().pastingScenes && !ucommon().mergingScenes)
+    if (pastingWholeScenes(slide.context()))
         copy->m_index = m_index;
     else
         copy->assignNextIndex();

@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "model/audio_clip_io.h"
 #include "model/object_base.h"
+#include "model/pasting_guard.h"
 #include "model/slide.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ bool TKAudioEvent::loadFromStream(TKStream& stream, bool snapshot) {
 
 std::unique_ptr<TKEventClip> TKAudioEvent::clone(TKBase& owner, int event) const {
     auto copy = std::make_unique<TKAudioEvent>(owner, event);
-    if (ucommon().pastingScenes && !ucommon().mergingScenes)
+    if (pastingWholeScenes(owner.scene().context()))
         copy->m_index = m_index;
     else
         copy->assignNextIndex();

@@ -3,6 +3,7 @@
 
 #include "common/bitmap.h"
 #include "common/common_unit.h"
+#include "common/program_context.h"
 #include "common/text_utils.h"
 #include "common/typed_stream.h"
 #include "flash/swf_parser.h"
@@ -194,8 +195,8 @@ void TKBase::setTransition(int side, const std::string& name, uint8_t speed, int
         t.duration = 0;
         if (lower != kTransitionNone) {
             const std::string& folder = side == kTransitionOut
-                                            ? ucommon().objectTransitionsOutFolder
-                                            : ucommon().objectTransitionsInFolder;
+                                            ? m_scene.context().folders().objectTransitionsOutFolder
+                                            : m_scene.context().folders().objectTransitionsInFolder;
             const std::string fileName = lower + " " + speedWord(speed) + ".kvb";
             const auto path = folder.empty() ? std::nullopt : resolveMediaName(folder, fileName);
             std::error_code ec;
@@ -230,7 +231,7 @@ TKBase* TKBase::clone(TKObjectScene& scene) const {
 }
 
 void TKBase::assignFrom(const TKBase& source) {
-    const UCommon& common = ucommon();
+    const UCommon& common = m_scene.context().folders();
     const bool pasting = common.pastingScenes;
 
     if (!pasting || common.mergingScenes)
@@ -342,7 +343,7 @@ void TKBase::executeMenuCommand(int tag) {
     switch (tag) {
     case kMenuCut:
     case kMenuCopy: {
-        ObjectClipboard& clipboard = ucommon().clipboardObjects;
+        ObjectClipboard& clipboard = m_scene.context().common().clipboardObjects;
         clipboard.clear();
         clipboard.add({this, ClipboardKind::SlideObject, m_hasEvents != 0});
         scene.markClipboardCut(tag == kMenuCut);

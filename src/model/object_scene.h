@@ -7,6 +7,8 @@
 
 namespace sc {
 
+class TKContext;
+
 class T3DLayerCanvas;
 class T3DLayerList;
 class TKBase;
@@ -42,6 +44,8 @@ public:
     virtual const TKObjectRegistry& objectRegistry() const;
 
     // --- project ---
+    // The program's settings and folders, as the project was given them.
+    virtual const TKContext& context() const = 0;
     virtual int movieWidth() const = 0;
     virtual int movieHeight() const = 0;
     virtual std::filesystem::path workingFolder() const = 0;

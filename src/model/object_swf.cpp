@@ -5,6 +5,7 @@
 
 #include "common/common_unit.h"
 #include "common/frame_store.h"
+#include "common/program_context.h"
 #include "common/rounding.h"
 #include "flash/audio_mixer.h"
 #include "flash/label_text.h"
@@ -455,7 +456,7 @@ void TKBase::defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& 
         break;
     }
 
-    const auto effectFile = effectFilePath(ev.effect, ucommon().effectsFolder);
+    const auto effectFile = effectFilePath(ev.effect, scene().context().folders().effectsFolder);
     std::error_code ec;
     const bool hasEffect = effectFile && std::filesystem::is_regular_file(*effectFile, ec);
     const std::string label = std::to_string(action.code) + "$p$" + p1 + "$p$" + p2 + "$p$" +

@@ -48,8 +48,8 @@ std::string underscored(const std::string& text) {
 
 } // namespace
 
-TKProject::TKProject(T3DLayerCanvas* canvas, TKProjectHost* host)
-    : m_canvas(canvas), m_host(host ? host : &m_defaultHost) {
+TKProject::TKProject(const TKContext& context, T3DLayerCanvas* canvas, TKProjectHost* host)
+    : m_canvas(canvas), m_context(context), m_host(host ? host : &m_defaultHost) {
     fillEnvironmentDefaults();
     m_slides.setOnBeforeChange([this] { onBeforeSlideChange(); });
     m_slides.setOnAfterChange([this] { onAfterSlideChange(); });
@@ -70,7 +70,7 @@ SecretStore& TKProject::secretStore() const {
 }
 
 void TKProject::fillEnvironmentDefaults() {
-    const TProgramSettings& prefs = programSettings();
+    const TProgramSettings& prefs = m_context.settings();
     TKProjectSettings& s = m_settings;
     s.author = prefs.projectAuthor();
     s.company = prefs.projectCompany();
@@ -130,11 +130,11 @@ void TKProject::exportCacheStale(uint16_t sceneNumber) {
 }
 
 int TKProject::sceneDurationSeconds() const {
-    return programSettings().defaultSceneDuration();
+    return m_context.settings().defaultSceneDuration();
 }
 
 int TKProject::objectDurationSeconds() const {
-    return programSettings().defaultObjectDuration();
+    return m_context.settings().defaultObjectDuration();
 }
 
 // ---- Small services ------------------------------------------------------------
@@ -246,7 +246,7 @@ bool TKProject::changeSize(int32_t w, int32_t h, int alignment) {
 std::optional<fs::path> TKProject::getBackgroundPicturePath() const {
     if (m_settings.backgroundPicture == "custom")
         return fs::path(m_workFolder) / "wallpaper.sc51";
-    return resolveStoredName(ucommon().wallpapersFolder, m_settings.backgroundPicture);
+    return resolveStoredName(m_context.folders().wallpapersFolder, m_settings.backgroundPicture);
 }
 
 void TKProject::applyBackground() {
@@ -332,7 +332,7 @@ int TKProject::getPlayerBarHeight() const {
     const std::string& style = m_settings.playerBarStyle;
     if (style == "(none)")
         return 0;
-    const auto file = resolveMediaName(ucommon().playerBarsFolder, style + ".swf");
+    const auto file = resolveMediaName(m_context.folders().playerBarsFolder, style + ".swf");
     if (!file)
         return 0;
     TKP_Parser parser;

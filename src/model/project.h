@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/program_context.h"
 #include "flash/swf_font.h"
 #include "model/slide.h"
 #include "model/slides_collection.h"
@@ -515,7 +516,9 @@ inline constexpr char kProjectSettingsFileName[] = "project.sc";
 // project; scenes reach back to it for the size, the folder and the settings.
 class TKProject : public TKSlideOwner {
 public:
-    explicit TKProject(T3DLayerCanvas* canvas = nullptr, TKProjectHost* host = nullptr);
+    // The context reaches every scene and object of the project.
+    explicit TKProject(const TKContext& context, T3DLayerCanvas* canvas = nullptr,
+                       TKProjectHost* host = nullptr);
     ~TKProject() override;
     TKProject(const TKProject&) = delete;
     TKProject& operator=(const TKProject&) = delete;
@@ -528,6 +531,7 @@ public:
     const TKProjectSettings& settings() const { return m_settings; }
     TKP_FontsList& fonts() { return m_fonts; }
     TKProjectHost& host() const { return *m_host; }
+    const TKContext& context() const override { return m_context; }
     void setHost(TKProjectHost* host);
     // The scene undo list: a TKUndoSlideList (scene_undo_list.h) unless
     // another was set in its place.
@@ -765,6 +769,7 @@ private:
 
     T3DLayerCanvas* m_canvas;
     TKProjectHost m_defaultHost;
+    TKContext m_context;
     TKProjectHost* m_host;
     SecretStore* m_secretStore = nullptr;
     TKProjectsCollection* m_collection = nullptr;

@@ -214,7 +214,7 @@ int TKProject::getInsertionIndex() const {
     const int count = m_slides.count();
     if (count == 0)
         return 0;
-    const uint8_t position = programSettings().insertPosition();
+    const uint8_t position = m_context.settings().insertPosition();
     switch (position) {
     case 0:
         return 0;
@@ -388,7 +388,7 @@ bool TKProject::saveFirstScenePreview(const std::filesystem::path& file) const {
 // ---- Personalize -------------------------------------------------------------------------
 
 void TKProject::applyPersonalizeOptions() {
-    const TProgramSettings& prefs = programSettings();
+    const TProgramSettings& prefs = m_context.settings();
     if (prefs.personalizePreloader())
         m_settings.preloader = true;
     if (prefs.personalizePlayButton())
@@ -427,10 +427,10 @@ void TKProject::addEndScene() {
 }
 
 void TKProject::applyPersonalizeCursors() {
-    const TProgramSettings& prefs = programSettings();
+    const TProgramSettings& prefs = m_context.settings();
     QImage hand;
     const bool useHand = prefs.personalizeCursorsHand() &&
-                         loadBitmapFile(ucommon().cursorsFolder + "hand0.png", hand);
+                         loadBitmapFile(m_context.folders().cursorsFolder + "hand0.png", hand);
     for (int i = 0; i < m_slides.count(); ++i) {
         TKSlide& slide = *m_slides.getItem(i);
         TKCursors& cursors = slide.cursors();

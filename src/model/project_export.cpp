@@ -121,7 +121,7 @@ void TKProject::getVideoSize(int& w, int& h) const {
     const TKMp4Options& mp4 = m_settings.mp4Options;
     w = mp4.customSize ? mp4.width : width();
     h = mp4.customSize ? mp4.height : height();
-    const int step = ucommon().mediaFoundationAvailable ? 2 : 16;
+    const int step = m_context.folders().mediaFoundationAvailable ? 2 : 16;
     w = roundUp(w, step);
     h = roundUp(h, step);
 }
@@ -130,7 +130,7 @@ bool TKProject::isVideoSizeSupported() const {
     int w = 0;
     int h = 0;
     getVideoSize(w, h);
-    return !(ucommon().windowsVersion <= 8 && (w > 1920 || h > 1088));
+    return !(m_context.folders().windowsVersion <= 8 && (w > 1920 || h > 1088));
 }
 
 bool TKProject::isLargeMovie() const {

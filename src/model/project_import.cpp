@@ -223,7 +223,7 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
                                 const TTextTemplate* templates) {
     TKProgressSink quiet;
     TKProgressSink& sink = progress ? *progress : quiet;
-    const TProgramSettings& prefs = programSettings();
+    const TProgramSettings& prefs = m_context.settings();
     const fs::path folder = m_workFolder;
 
     const int index = getInsertionIndex();
@@ -284,7 +284,7 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
                                         int32_t endTime, TKProgressSink* progress) {
     TKProgressSink quiet;
     TKProgressSink& sink = progress ? *progress : quiet;
-    const TProgramSettings& prefs = programSettings();
+    const TProgramSettings& prefs = m_context.settings();
     const fs::path folder = m_workFolder;
     const fs::path microphone = folder / kRecMicrophoneFile;
     const fs::path systemSound = folder / kRecSystemSoundFile;

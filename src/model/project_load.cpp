@@ -161,7 +161,7 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
             m_host->saveMenuStyle(folder / "menu.xml");
     }
     // Sample projects never publish into the program's folder.
-    if (sameFolder(m_folder, ucommon().samplesFolder))
+    if (sameFolder(m_folder, m_context.folders().samplesFolder))
         m_settings.outputFolder = getDefaultMoviesFolder();
     unprotectPasswords();
     checkTemplatePaths();

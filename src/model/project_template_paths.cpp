@@ -28,8 +28,7 @@ std::string* templateField(TKProjectSettings& s, TKTemplateFolder folder) {
     return nullptr;
 }
 
-const std::string& templateFolderPath(TKTemplateFolder folder) {
-    const UCommon& c = ucommon();
+const std::string& templateFolderPath(const UCommon& c, TKTemplateFolder folder) {
     switch (folder) {
     case TKTemplateFolder::Aicc:
         return c.aiccFolder;
@@ -62,7 +61,7 @@ void TKProject::checkTemplatePaths() {
         std::string& value = *templateField(m_settings, which);
         if (value.empty() || normaliseStoredName(value))
             continue;
-        const std::string& folder = templateFolderPath(which);
+        const std::string& folder = templateFolderPath(m_context.folders(), which);
         if (!isDriveLetterPath(value) && !folder.empty()) {
             std::error_code ec1, ec2;
             const fs::path base = fs::weakly_canonical(fs::path(folder), ec1);
@@ -84,7 +83,7 @@ std::optional<fs::path> TKProject::templateFile(TKTemplateFolder which) const {
     if (value.empty())
         return std::nullopt;
     if (normaliseStoredName(value))
-        return resolveStoredName(templateFolderPath(which), value);
+        return resolveStoredName(templateFolderPath(m_context.folders(), which), value);
     if (!m_outsidePathsApproved || isDriveLetterPath(value) || value.front() != '/')
         return std::nullopt;
     return fs::path(value);

@@ -6,6 +6,7 @@
 
 #include "common/common_unit.h"
 #include "common/frame_store.h"
+#include "common/program_context.h"
 #include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
@@ -366,7 +367,7 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
                 bool cut) {
     if (scenes.empty() || (cut && &target == &source))
         return 0;
-    PastingGuard pasting(true, false);
+    PastingGuard pasting(target.context(), true, false);
     TKUndoSlideList* undo = sceneUndoList(target);
     if (undo)
         undo->newGroup();
@@ -424,7 +425,7 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
         }
     }
     {
-        PastingGuard merging(true, true);
+        PastingGuard merging(project.context(), true, true);
         for (TKSlide* other : others)
             if (other != &target)
                 other->appendTo(target);
@@ -552,7 +553,7 @@ void TKSlide::markClipboardCut(bool cut) {
 void TKSlide::copyObjects(bool cut) {
     if (m_layers.count() == 0)
         return;
-    ObjectClipboard& clipboard = ucommon().clipboardObjects;
+    ObjectClipboard& clipboard = context().common().clipboardObjects;
     clipboard.clear();
     for (int i = 0; i < m_layers.count(); ++i)
         if (TKBase* o = m_layers.getItem(i); o->selected() && belongsToLevel(*this, *o))
@@ -562,7 +563,7 @@ void TKSlide::copyObjects(bool cut) {
 
 void TKSlide::pasteObjects() {
     CutState& cut = cutState();
-    ObjectClipboard& clipboard = ucommon().clipboardObjects;
+    ObjectClipboard& clipboard = context().common().clipboardObjects;
     if (cut.pending && cut.undoList == &getUndoList()) {
         forgetClipboardCut();
         clipboard.clear();

@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "common/frame_store.h"
 #include "common/image_utils.h"
+#include "common/program_context.h"
 #include "common/text_utils.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
@@ -46,7 +47,7 @@ TKSlide::TKSlide(TKSlideOwner& owner)
       m_cursors(std::make_unique<TKCursors>()), m_marks(std::make_unique<TKTimelineMarks>()),
       m_transformation(std::make_unique<TKTransformationPoints>(this)),
       m_keystrokes(std::make_unique<TKKeyStrokesCollection>()) {
-    m_frames->setLength(int(ucommon().frameRate) * owner.sceneDurationSeconds());
+    m_frames->setLength(int(owner.context().folders().frameRate) * owner.sceneDurationSeconds());
     m_cursors->setHost(this);
     m_viewRect = PixelRect{0, 0, owner.baseSceneWidth(), owner.baseSceneHeight()};
     if (characterFactory())
@@ -434,7 +435,7 @@ bool TKSlide::deleteCurrentChange(std::string* error) {
             m_layers.getItem(i)->setAttached(false);
         while (!m_zoomAreas.empty()) {
             TKBase* zoom = m_zoomAreas.back();
-            ucommon().clipboardObjects.remove(zoom);
+            context().common().clipboardObjects.remove(zoom);
             if (TKBase* owner = zoom->eventOwner())
                 owner->removeEventObject(zoom, zoom->eventNumber());
             zoom->deleteFromSlide();

@@ -46,6 +46,8 @@ class TKSlideOwner {
 public:
     virtual ~TKSlideOwner() = default;
 
+    // The program's settings and folders, as the project was given them.
+    virtual const TKContext& context() const = 0;
     // The project's working folder, which holds the scene files.
     virtual std::filesystem::path workingFolder() const = 0;
     // A new number for a snapshot file name ("u" + n + ".sc").
@@ -426,6 +428,7 @@ public:
     void deleteObject(TKBase& object) override;
     T3DLayerCanvas* canvas() const override { return m_owner.canvas(); }
     const TKObjectRegistry& objectRegistry() const override { return m_owner.objectRegistry(); }
+    const TKContext& context() const override { return m_owner.context(); }
     int movieWidth() const override { return m_owner.movieWidth(); }
     int movieHeight() const override { return m_owner.movieHeight(); }
     std::filesystem::path workingFolder() const override { return m_owner.workingFolder(); }

@@ -3,6 +3,7 @@
 // frame, and the time edits (deleting a range, splitting, inserting time).
 #include "common/common_unit.h"
 #include "common/frame_store.h"
+#include "common/program_context.h"
 #include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
@@ -685,7 +686,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
         m_currentFrame = playhead;
     m_objectUndo->clear();
     forgetClipboardCut();
-    ucommon().clipboardObjects.clear();
+    context().common().clipboardObjects.clear();
     m_owner.projectModified();
     if (auto* project = dynamic_cast<TKProject*>(&m_owner))
         project->updateStatusText();
@@ -865,7 +866,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
 
     {
         // The clones keep their numbers, names and places.
-        PastingGuard pasting(true, false);
+        PastingGuard pasting(context(), true, false);
         std::vector<TKBase*> top;
         for (int i = 0; i < m_layers.count(); ++i)
             if (TKBase* o = m_layers.getItem(i); !o->eventOwner() && o->endFrame() >= p)
@@ -942,7 +943,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     if (TKProjectUndo* undo = project->undoSlides())
         undo->clear();
     forgetClipboardCut();
-    ucommon().clipboardObjects.clear();
+    context().common().clipboardObjects.clear();
     project->setModified(true);
     project->updateStatusText();
     m_frames->saveTimes();

@@ -4,6 +4,8 @@
 #include "common/bitmap_layer.h"
 #include "common/canvas_view.h"
 #include "common/colour_utils.h"
+#include "common/common_unit.h"
+#include "common/program_settings.h"
 #include "model/project.h"
 #include "model/scene_operations.h"
 #include "shell/movies_panel.h"
@@ -359,6 +361,8 @@ private:
     T3DScene* m_canvas = nullptr;
     // The canvas as the projects' scenes draw on it.
     std::unique_ptr<TKCanvasView> m_canvasView;
+    // The program's settings and folders, handed to every project made here.
+    TKContext m_context{programSettings(), ucommon()};
     std::unique_ptr<ShellTimeline> m_timeline;
     std::unique_ptr<ShellThumbnails> m_thumbnails;
     std::unique_ptr<ShellCharacterPanel> m_characterPanel;

@@ -88,7 +88,7 @@ bool TMainForm::doOpenProject(const QString& path) {
     const std::string work = createTempSubfolder(ucommon().tempFolder);
     if (work.empty())
         return error(tr("Movie cannot be opened."));
-    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get(), this);
     owned->setWorkFolder(work);
     owned->setFolder(folderOf(info.absoluteFilePath()));
     owned->setFileName(info.fileName().toStdString());
@@ -347,7 +347,7 @@ bool TMainForm::closeAllProjects() {
 // ---- New projects ---------------------------------------------------------------------------
 
 TKProject* TMainForm::addNewProject(const QString& name, int width, int height, TColor background) {
-    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get(), this);
     owned->setWorkFolder(createTempSubfolder(ucommon().tempFolder));
     TKProject* project = m_projects.add(std::move(owned));
     project->rename(name.toStdString());

@@ -7,6 +7,7 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/value_controls.h"
 #include "gui_ticks.h"
+#include "message_box_answers.h"
 #include "qt_app.h"
 
 #include <QCoreApplication>
@@ -184,18 +185,8 @@ TEST_F(ProgressWindow, AJobRunsOffTheGuiThreadAndASecondRunIsRefusedWithAMessage
     test::GuiTicks ticks;
     std::atomic<bool> started{false};
     bool tried = false, secondRan = false, secondResult = true, refused = false;
-    QString message;
     QTimer poll;
-    // A timer does not fire again while its own slot runs: the message box
-    // that the request opens is answered by a second one.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
-            message = box->textLabel()->text();
-            box->pressButton(box->buttonWithResult(kIdOk));
-        }
-    });
-    answer.start(5);
+    test::MessageBoxAnswers answers;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!started || tried)
             return;
@@ -229,7 +220,7 @@ TEST_F(ProgressWindow, AJobRunsOffTheGuiThreadAndASecondRunIsRefusedWithAMessage
     EXPECT_FALSE(secondResult);
     EXPECT_FALSE(secondRan);
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(message.contains("under way")) << message.toStdString();
+    EXPECT_TRUE(answers.lastText().contains("under way")) << answers.lastText().toStdString();
     EXPECT_FALSE(TProgressForm::busy());
 }
 

@@ -9,6 +9,7 @@
 #include "model/project.h"
 #include "objects/object_kinds.h"
 #include "platform/secret_store.h"
+#include "test_context.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path& scratch = sc::fuzz::scratchFolder();
     sc::fuzz::writeInput(scratch / "in.psc", data, size);
 
-    sc::TKProject project;
+    sc::TKProject project{sc::test::testContext()};
     project.setSecretStore(&noSecrets());
     project.setWorkFolder(sc::fuzz::freshFolder("work").string());
     project.setFolder(scratch.string());
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     project.setFileName("out.psc");
     if (project.saveToFile()) {
-        sc::TKProject again;
+        sc::TKProject again{sc::test::testContext()};
         again.setSecretStore(&noSecrets());
         again.setWorkFolder(sc::fuzz::freshFolder("again").string());
         again.setFolder(scratch.string());

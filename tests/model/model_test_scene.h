@@ -9,6 +9,7 @@
 #include "common/typed_stream.h"
 #include "model/object_base.h"
 #include "model/object_registry.h"
+#include "test_context.h"
 
 #include <algorithm>
 #include <memory>
@@ -20,6 +21,7 @@ namespace sc::test {
 
 class TestScene : public TKObjectScene, public T3DLayerList {
 public:
+    const TKContext& context() const override { return test::testContext(); }
     TestScene();
 
     // T3DLayerList

@@ -4,6 +4,7 @@
 #include "common/recovery_copy.h"
 #include "model/project.h"
 #include "project_test_support.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(ProjectCopy, ChangesAreCountedSoACopyKnowsWhetherItIsCurrent) {
 }
 
 TEST(ProjectCopy, AProjectWithoutAWorkingFolderGivesNoCopy) {
-    TKProject p;
+    TKProject p{test::testContext()};
     TRecoveryCopy copy;
     std::string error;
     EXPECT_FALSE(p.takeRecoveryCopy(copy, &error));

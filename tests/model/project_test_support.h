@@ -13,6 +13,7 @@
 #include "model/timeline_marks.h"
 #include "model_test_scene.h"
 #include "platform/secret_store.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QImage>
@@ -107,7 +108,7 @@ inline std::unique_ptr<TKProject> makeProject(const std::filesystem::path& work,
                                               TKProjectHost* host = nullptr) {
     registerTestKinds();
     std::filesystem::create_directories(work);
-    auto project = std::make_unique<TKProject>(nullptr, host);
+    auto project = std::make_unique<TKProject>(test::testContext(), nullptr, host);
     project->setWorkFolder(work.string());
     if (!file.empty()) {
         project->setFolder(file.parent_path().string());

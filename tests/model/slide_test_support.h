@@ -6,6 +6,7 @@
 
 #include "model/slide.h"
 #include "model_test_scene.h"
+#include "test_context.h"
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace sc::test {
 
 class TestOwner : public TKSlideOwner {
 public:
+    const TKContext& context() const override { return test::testContext(); }
     TestOwner() {
         registry.registerKind(kKindShape,
                               [](TKObjectScene& s) { return std::make_unique<TestShape>(s); });

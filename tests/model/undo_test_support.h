@@ -12,6 +12,7 @@
 #include "model/project.h"
 #include "model/scene_undo_list.h"
 #include "project_test_support.h"
+#include "test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ public:
 // A project whose scenes make their objects from the undo test kinds.
 class UndoProject : public TKProject {
 public:
-    explicit UndoProject(TKProjectHost* host = nullptr) : TKProject(nullptr, host) {
+    explicit UndoProject(TKProjectHost* host = nullptr)
+        : TKProject(test::testContext(), nullptr, host) {
         registry.registerKind(kKindShape,
                               [](TKObjectScene& s) { return std::make_unique<TestShape>(s); });
         for (uint8_t kind : {kKindButton, kKindClickZone})

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/ui/slide_form.h"
+#include "test_context.h"
 
 #include "common/frame_store.h"
 #include "common/text_utils.h"
@@ -89,7 +90,7 @@ struct SlideFormTest : ::testing::Test {
     void SetUp() override {
         ensureApplication();
         fs::create_directories(dir / "work");
-        project = std::make_unique<TKProject>(nullptr, &host);
+        project = std::make_unique<TKProject>(test::testContext(), nullptr, &host);
         project->setWorkFolder((dir / "work").string() + "/");
         recorded = project->addScene();
         recorded->frames().addFrame(recordedFrame(), TKFrameRecord::kFormatRaw, 1.0);

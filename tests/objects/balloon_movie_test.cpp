@@ -19,6 +19,7 @@
 #include "platform/speech_synth.h"
 #include "ruffle_check.h"
 #include "swf_check.h"
+#include "test_context.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ struct BalloonMovieTest : ::testing::Test {
 
     std::unique_ptr<TKProject> newProject(const fs::path& work) {
         fs::create_directories(work);
-        auto p = std::make_unique<TKProject>();
+        auto p = std::make_unique<TKProject>(test::testContext());
         p->setWorkFolder(work.string());
         p->setFolder(dir.path().string());
         p->setFileName("balloon.psc");

@@ -11,6 +11,7 @@
 #include "objects/object_kinds.h"
 #include "platform/speech_synth.h"
 #include "qt_test_app.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
@@ -25,6 +26,7 @@ namespace sc::test {
 
 class ObjectsOwner : public TKSlideOwner {
 public:
+    const TKContext& context() const override { return test::testContext(); }
     ObjectsOwner() { registerObjectKinds(registry); }
     std::filesystem::path workingFolder() const override { return folder; }
     int nextTempNumber() override { return ++tempNumber; }

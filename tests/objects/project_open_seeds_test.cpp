@@ -12,6 +12,7 @@
 #include "objects/balloon.h"
 #include "objects/object_kinds.h"
 #include "objects_test_support.h"
+#include "test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(ProjectOpenSeeds, DISABLED_Write) {
     fs::create_directories(seeds);
 
     fs::create_directories(dir / "work");
-    TKProject p;
+    TKProject p{test::testContext()};
     p.setWorkFolder((dir / "work").string());
     p.setFolder(seeds.string());
     p.setFileName("current.psc");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/ui/balloon_frame.h"
+#include "test_context.h"
 
 #include "../objects/objects_test_support.h"
 #include "common/program_settings.h"
@@ -98,7 +99,7 @@ struct BalloonFrameTest : ::testing::Test {
 
     std::unique_ptr<TKProject> openProject(const fs::path& work) {
         fs::create_directories(work);
-        auto p = std::make_unique<TKProject>();
+        auto p = std::make_unique<TKProject>(test::testContext());
         p->setWorkFolder(work.string() + "/");
         p->setFolder(dir.path().string() + "/");
         p->setFileName("movie.psc");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/html_pages.h"
+#include "test_context.h"
 
 #include "common/common_unit.h"
 #include "model/project.h"
@@ -26,7 +27,7 @@ TEST(HtmlPages, MarkersIgnoreCaseAndOnlyNameRepeats) {
     // A replacement holding the marker is not replaced again.
     EXPECT_EQ(replaceAllNoCase("<!--NAME-->", "<!--NAME-->", "<!--NAME-->x"), "<!--NAME-->x");
 
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     project.settings().name = "Demo";
     project.settings().playerBarStyle = "(none)";
@@ -46,7 +47,7 @@ TEST(HtmlPages, MarkersIgnoreCaseAndOnlyNameRepeats) {
 }
 
 TEST(HtmlPages, EmbedAndStyleOfTheSizeModes) {
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     TKProjectSettings& s = project.settings();
     s.playerBarStyle = "(none)";
@@ -77,7 +78,7 @@ TEST(HtmlPages, EmbedAndStyleOfTheSizeModes) {
 }
 
 TEST(HtmlPages, AuthorTextsCannotBreakThePage) {
-    TKProject project;
+    TKProject project{test::testContext()};
     project.settings().name = "<script>alert(\"x\")</script> & co";
     project.settings().swfInfo.fileName = "a\"b <c>#1?";
     const std::string page =
@@ -96,7 +97,7 @@ TEST(HtmlPages, RightClicksAddTheirScript) {
               std::string::npos);
     EXPECT_EQ(flashPageScript(false, "ignored").find("SWFRightClick"), std::string::npos);
 
-    TKProject project;
+    TKProject project{test::testContext()};
     const std::string page = flashHtmlPage(project, "<body><!--MOVIE-->", false, true, "");
     EXPECT_NE(page.find("<body onload=\"SWFRightClick.capture('media');\">"), std::string::npos);
     EXPECT_NE(page.find("wmode=\"opaque\""), std::string::npos);
@@ -105,7 +106,7 @@ TEST(HtmlPages, RightClicksAddTheirScript) {
 TEST(HtmlPages, PageFromTheDataFolderTemplate) {
     test::useBuiltDepot();
     test::TempDir dir;
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     project.settings().name = "Demo";
     const fs::path file = dir / "page.html";

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/movie_build.h"
+#include "test_context.h"
 
 #include "flash/label_text.h"
 #include "flash/movie.h"
@@ -57,7 +58,7 @@ TEST(MovieDataLabel, AtEndActions) {
         {9, "x", 0, "0$p$$p$"},
     };
     for (const Case& c : cases) {
-        TKProject project;
+        TKProject project{test::testContext()};
         project.settings().atEndAction = c.action;
         project.settings().atEndParamA = c.a;
         project.settings().atEndParamB = c.window;
@@ -243,7 +244,7 @@ TEST(MovieBuild, ProjectsWithoutWrittenScenes) {
     EXPECT_EQ(l.countClass("scplayerbar"), 0); // no scene is written
     EXPECT_EQ(l.frames, 1);                    // the closing frame
 
-    TKProject empty;
+    TKProject empty{test::testContext()};
     test::TempDir dir;
     empty.setWorkFolder(dir.path().string() + "/");
     ASSERT_EQ(buildMovieForExport(empty, nullptr), TKBuildResult::Written);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/movie_sprites.h"
+#include "test_context.h"
 
 #include "common/compressed_bitmap.h"
 #include "flash/label_text.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 using test::SampleProject;
 
 TEST(MovieSprites, BackgroundLabels) {
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     TKProjectSettings& s = project.settings();
     s.backgroundType = 0;
@@ -33,7 +34,7 @@ TEST(MovieSprites, BackgroundLabels) {
 }
 
 TEST(MovieSprites, SoundPreloaderReplayAndWatermarkLabels) {
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     TKProjectSettings& s = project.settings();
     s.soundLoop = false;
@@ -64,7 +65,7 @@ TEST(MovieSprites, SoundPreloaderReplayAndWatermarkLabels) {
 }
 
 TEST(MovieSprites, PlayerBarAndInfoLabels) {
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     TKProjectSettings& s = project.settings();
     s.playerBarAbout = true;
@@ -98,7 +99,7 @@ TEST(MovieSprites, PlayerBarAndInfoLabels) {
 }
 
 TEST(MovieSprites, WatermarkCornersAndOpacity) {
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(320, 240);
     TKLogo& logo = project.settings().logo;
     logo.marginX = 10;

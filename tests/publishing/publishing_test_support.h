@@ -15,6 +15,7 @@
 #include "model/object_base.h"
 #include "model/project.h"
 #include "publishing/export_progress.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QJsonArray>
@@ -113,7 +114,7 @@ struct SampleProject {
         registerAudioClipKinds();
         work = dir / "work";
         std::filesystem::create_directories(work);
-        project = std::make_unique<TKProject>();
+        project = std::make_unique<TKProject>(test::testContext());
         project->setWorkFolder(work.string() + "/");
         project->settings().name = "Sample movie";
         project->setSize(kSampleWidth, kSampleHeight);

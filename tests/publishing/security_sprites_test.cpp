@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/security_sprites.h"
+#include "test_context.h"
 
 #include "flash/label_text.h"
 #include "publishing/movie_build.h"
@@ -25,7 +26,7 @@ std::vector<std::string> fields(const std::string& label) {
 }
 
 TEST(SecuritySprites, ProtectionBlocks) {
-    TKProject project;
+    TKProject project{test::testContext()};
     EXPECT_EQ(securityLabel(project), "");
     TKExpiration& e = project.settings().expiration;
     e.enabled = true;
@@ -48,7 +49,7 @@ TEST(SecuritySprites, ProtectionBlocks) {
 }
 
 TEST(SecuritySprites, LoginFieldsNeverHoldThePassword) {
-    TKProject project;
+    TKProject project{test::testContext()};
     TKLogin& l = project.settings().login;
     l.enabled = true;
     l.presetMode = true;

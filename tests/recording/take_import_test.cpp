@@ -5,6 +5,7 @@
 #include "../platform/x11_test_support.h"
 #include "common/frame_store.h"
 #include "common/program_settings.h"
+#include "desktop_take_support.h"
 #include "model/audio_clip.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
@@ -17,9 +18,9 @@
 #include "recording/recorded_cursor.h"
 #include "recording/recording_files.h"
 #include "recording/sound_recorder.h"
-#include "desktop_take_support.h"
 #include "recording_test_support.h"
 #include "settings_guard.h"
+#include "test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
         GTEST_SKIP() << "needs the private X session with a sound server, xdotool and paplay";
     PrefsGuard prefs;
     TempDir dir;
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setWorkFolder(dir.path().string());
 
     test::ScriptedTake take;

@@ -19,6 +19,7 @@
 #include "recording/ui/region_picker.h"
 #include "recording_ui_support.h"
 #include "settings_guard.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -103,7 +104,7 @@ struct WaylandTake {
 
     test::TempDir dir;
     TProgramSettings settings;
-    TKProject project;
+    TKProject project{test::testContext()};
     CaptureTarget target;
     CaptureEnvironment env;
     std::shared_ptr<TakeClock> clock;
@@ -207,7 +208,7 @@ TEST(CaptureWayland, TheRecordCommandRecordsASceneOfTheSharedScreen) {
     test::ChangingWindow window;
     ASSERT_TRUE(window.start());
     test::TempDir dir;
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setWorkFolder(dir.path().string());
     project.setSize(640, 480);
 

@@ -3,6 +3,7 @@
 #include "shell/movies_panel.h"
 #include "shell/shell_panels.h"
 #include "shell_test_app.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QMenu>
@@ -23,7 +24,7 @@ protected:
 };
 
 std::unique_ptr<TKProject> project(const std::string& name, int scenes) {
-    auto p = std::make_unique<TKProject>();
+    auto p = std::make_unique<TKProject>(test::testContext());
     p->rename(name);
     for (int i = 0; i < scenes; ++i)
         p->slides().append(p->newSlide("Scene " + std::to_string(i + 1)));

@@ -3,6 +3,7 @@
 #include "model/project.h"
 #include "shell/project_panel.h"
 #include "shell_test_app.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ TEST(ProjectPanel, NameFieldDropsWhatFileNamesCannotHold) {
         EXPECT_EQ(filterProjectName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept));
 
     test::shellTestApp();
-    TKProject project;
+    TKProject project{test::testContext()};
     project.rename("Demo");
     QWidget panel;
     new QHBoxLayout(&panel);
@@ -45,7 +46,7 @@ TEST(ProjectPanel, NameFieldDropsWhatFileNamesCannotHold) {
 
 TEST(ProjectPanel, ShowingAnotherProjectReusesTheBarAndMarksNothing) {
     test::shellTestApp();
-    TKProject a, b;
+    TKProject a{test::testContext()}, b{test::testContext()};
     a.rename("First");
     b.rename("Second");
     b.setSize(1024, 768);
@@ -81,7 +82,7 @@ TEST(ProjectPanel, APageMarksTheProjectOnlyWhenItChangesSomething) {
     int marked = 0;
     shellServices().markCurrentProjectModified = [&] { ++marked; };
 
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setWorkFolder(dir.path().string());
     QWidget panel;
     new QHBoxLayout(&panel);

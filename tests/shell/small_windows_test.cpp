@@ -4,6 +4,7 @@
 #include "shell/splash_form.h"
 #include "shell/wait_window.h"
 #include "shell_test_app.h"
+#include "test_context.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,7 @@ TEST(SmallDialogs, CompatibilityAnswersAndSizePopup) {
         EXPECT_EQ(TCompatibilityForm::execute(), c.result);
     }
 
-    TKProject project;
+    TKProject project{test::testContext()};
     project.setSize(800, 600);
     project.settings().zoom = 0.5f;
     TSlideInfoForm info;

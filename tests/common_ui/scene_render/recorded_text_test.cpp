@@ -9,6 +9,7 @@
 #include "model/slide.h"
 #include "qt_app.h"
 #include "recorded_text.h"
+#include "test_context.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -31,6 +32,7 @@ void keep(const QImage& img, const std::string& name) {
 
 class Owner : public TKSlideOwner {
 public:
+    const TKContext& context() const override { return test::testContext(); }
     std::filesystem::path workingFolder() const override { return folder; }
     int nextTempNumber() override { return ++temp; }
     int movieWidth() const override { return width; }

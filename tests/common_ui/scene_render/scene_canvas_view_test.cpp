@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/scene_canvas_view.h"
+#include "test_context.h"
 
 #include "common/bitmap.h"
 #include "common/frame_store.h"
@@ -19,6 +20,7 @@ namespace {
 
 class Owner : public TKSlideOwner {
 public:
+    const TKContext& context() const override { return test::testContext(); }
     std::filesystem::path workingFolder() const override { return folder; }
     int nextTempNumber() override { return ++temp; }
     int movieWidth() const override { return 320; }

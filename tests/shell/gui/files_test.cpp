@@ -3,6 +3,7 @@
 // starts, what marks a project modified, the colour of a recorded movie.
 #include "common/common_unit.h"
 #include "gui_ticks.h"
+#include "message_box_answers.h"
 #include "model/slide.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
@@ -193,18 +194,8 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
     // While the scenes are written, Save is chosen again; its message is
     // answered.
     bool tried = false;
-    QString message;
     QTimer poll;
-    // A timer does not fire again while its own slot runs: the message box
-    // that the request opens is answered by a second one.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
-            message = box->textLabel()->text();
-            box->pressButton(box->buttonWithResult(kIdOk));
-        }
-    });
-    answer.start(5);
+    test::MessageBoxAnswers answers;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (ticks.start() >= 0 && !tried) {
             tried = true;
@@ -217,7 +208,8 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
     poll.stop();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(tried);
-    EXPECT_TRUE(message.contains(QStringLiteral("under way"))) << message.toStdString();
+    EXPECT_TRUE(answers.lastText().contains(QStringLiteral("under way")))
+        << answers.lastText().toStdString();
     EXPECT_GE(ticks.span(), 15 * 25) << "every shape was written on the worker";
     EXPECT_LE(ticks.longestGap(), 50) << "the GUI thread stopped answering";
     EXPECT_FALSE(project->modified());

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Presses OK on every message box of the program that comes up while it
+// lives and keeps the text of the last one. Its own timer does the
+// pressing: a timer does not fire again while its slot runs, so a box
+// opened from another timer's slot is still answered.
+
+#include "common/ui/message_box.h"
+
+#include <QLabel>
+#include <QString>
+#include <QTimer>
+
+namespace sc::test {
+
+class MessageBoxAnswers {
+public:
+    MessageBoxAnswers() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (TMessageBoxEx* box = TMessageBoxEx::current()) {
+                m_last = box->textLabel()->text();
+                box->pressButton(box->buttonWithResult(kIdOk));
+            }
+        });
+        m_timer.start(5);
+    }
+    const QString& lastText() const { return m_last; }
+
+private:
+    QTimer m_timer;
+    QString m_last;
+};
+
+} // namespace sc::test
