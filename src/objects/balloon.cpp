@@ -2,6 +2,7 @@
 #include "objects/balloon.h"
 
 #include "common/bitmap.h"
+#include "common/program_context.h"
 #include "common/program_settings.h"
 #include "common/rich_text.h"
 #include "common/text_utils.h"
@@ -35,7 +36,7 @@ TKBalloon::TKBalloon(TKObjectScene& scene) : TKBase(scene) {
     m_vertAlign = 1;
     setCanEditText(true);
 
-    const TProgramSettings& s = programSettings();
+    const TProgramSettings& s = scene.context().settings();
     m_text = buildRTFFromText(kDefaultText, s.defaultFontName(), s.defaultFontSize(), 0,
                               kRtfAlignCenter, s.defaultFontColour());
     m_style = s.balloonStyle();
@@ -157,9 +158,10 @@ void TKBalloon::autoSize(bool initial) {
 
 void TKBalloon::autoTime() {
     const std::string plain = withBlanksForBreaks(getRTFPlainText(m_text));
-    const int64_t end = int64_t(m_startFrame) + transition(kTransitionIn).duration +
-                        transition(kTransitionOut).duration +
-                        computeTextDuration(plain, programSettings().readerWordsPerMinute());
+    const int64_t end =
+        int64_t(m_startFrame) + transition(kTransitionIn).duration +
+        transition(kTransitionOut).duration +
+        computeTextDuration(plain, scene().context().settings().readerWordsPerMinute());
     m_endFrame = int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
 }
 
@@ -170,7 +172,7 @@ void TKBalloon::setText(const std::string& rtf) {
         return;
     m_text = rtf;
     setCaptionCache("");
-    if (!(editing() && programSettings().inPlaceTextEditor()))
+    if (!(editing() && scene().context().settings().inPlaceTextEditor()))
         render();
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/bitmap.h"
 #include "common/image_utils.h"
+#include "common/program_context.h"
 #include "common/program_settings.h"
 #include "common/rich_text_painter.h"
 #include "objects/in_place_text.h"
@@ -93,7 +94,7 @@ void TKBalloon::drawBody(QImage& picture) const {
     drawSkinScaled(picture, m_skin);
 
     TKInPlaceTextView* view = inPlaceTextView();
-    if (view && editing() && programSettings().inPlaceTextEditor())
+    if (view && editing() && scene().context().settings().inPlaceTextEditor())
         blendInto(picture, view->textPicture(), view->getTextLeft(), view->getTextTop());
     else
         drawRichTextToBitmap(m_text, picture, m_textMargins, m_vertAlign, true, clNone, false);

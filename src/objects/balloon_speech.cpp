@@ -2,6 +2,7 @@
 // The spoken text of a balloon: its clip, when it plays and the pause it needs.
 #include "objects/balloon.h"
 
+#include "common/program_context.h"
 #include "common/rich_text.h"
 #include "common/rounding.h"
 #include "flash/mp3_frames.h"
@@ -57,8 +58,13 @@ bool TKBalloon::generateSpeech(const TTSEnvironment& env) {
     const fs::path wave = scene().workingFolder() / kSpeechWaveName;
     if (fs::exists(wave, ec))
         fs::remove(wave, ec);
+    // The voice and volume are the project's settings unless the caller
+    // gave others.
+    TTSEnvironment speaking = env;
+    if (!speaking.settings)
+        speaking.settings = &scene().context().settings();
     // The clip is replaced only when speaking and encoding both succeed.
-    const int result = speakTextToClip(plain, wave, speech, env);
+    const int result = speakTextToClip(plain, wave, speech, speaking);
     fs::remove(wave, ec);
     return result == kConvertOk;
 }

@@ -6,6 +6,7 @@
 #include "common/common_unit.h"
 #include "common/file_utils.h"
 #include "common/image_utils.h"
+#include "common/program_context.h"
 #include "common/text_utils.h"
 #include "model/click_action.h"
 #include "model/media_name.h"
@@ -64,7 +65,7 @@ bool TKBalloonCacheList::find(int16_t key, QImage& picture) const {
 // ---- Skin -------------------------------------------------------------------------------------
 
 fs::path TKBalloon::styleFolder() const {
-    const std::string& root = ucommon().balloonsFolder;
+    const std::string& root = scene().context().folders().balloonsFolder;
     if (root.empty())
         return {};
     fs::path folder(root);

@@ -23,8 +23,8 @@ std::string withArg(const char* format, const std::string& arg) {
     return QString::fromUtf8(format).arg(QString::fromStdString(arg)).toStdString();
 }
 
-fs::path playerFolder() {
-    return fs::path(ucommon().flashFolder) / kPagePlayerFolder;
+fs::path playerFolder(const TKProject& project) {
+    return fs::path(project.context().folders().flashFolder) / kPagePlayerFolder;
 }
 
 } // namespace
@@ -80,9 +80,9 @@ bool TMExport::checkAvailable() {
         if (s.lmsData.enabled)
             ok = fail("SCORM and AICC packages are not available yet: nothing was exported.");
         std::error_code ec;
-        if (!fs::is_regular_file(playerFolder() / "ruffle.js", ec))
+        if (!fs::is_regular_file(playerFolder(m_project) / "ruffle.js", ec))
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
-                      playerFolder().string() + "): nothing was exported.");
+                      playerFolder(m_project).string() + "): nothing was exported.");
     }
     if (s.transfer.test(kTransferFtp))
         ok = fail("FTP upload is not available yet: nothing was exported.");
@@ -200,7 +200,7 @@ bool TMExport::buildFlash() {
     }
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
-        m_outputs.push_back(playerFolder());
+        m_outputs.push_back(playerFolder(m_project));
     m_progress.endTask();
     return true;
 }

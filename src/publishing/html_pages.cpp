@@ -270,10 +270,12 @@ bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& f
     const bool rightClicks = needsRightClick(project);
     std::string rightClickScript;
     if (rightClicks) {
-        const auto script = readFileToString(ucommon().miscFolder + "SWFRightClick.js");
+        const auto script =
+            readFileToString(project.context().folders().miscFolder + "SWFRightClick.js");
         if (!script) {
             if (error)
-                *error = "File does not exist.\n" + ucommon().miscFolder + "SWFRightClick.js";
+                *error = "File does not exist.\n" + project.context().folders().miscFolder +
+                         "SWFRightClick.js";
             return false;
         }
         rightClickScript = *script;

@@ -237,11 +237,13 @@ TKBuildResult TKMovieBuild::run() {
     } else {
         // The code of the runtime and the binding of the main timeline.
         const std::string mainClass = mp4 ? "scmp4player" : "scmovie";
-        const auto codeFile = resolveMediaName(ucommon().addonsFolder, mainClass + ".swf");
+        const auto codeFile =
+            resolveMediaName(project.context().folders().addonsFolder, mainClass + ".swf");
         TKP_Parser parser;
         if (!codeFile || !parser.loadFromFile(*codeFile))
             return fail("File does not exist.\n" +
-                        (fs::path(ucommon().addonsFolder) / (mainClass + ".swf")).string() +
+                        (fs::path(project.context().folders().addonsFolder) / (mainClass + ".swf"))
+                            .string() +
                         (codeFile ? " (" + parser.error() + ")" : std::string()));
         int code = 0;
         for (std::unique_ptr<TKP_Tag>& tag : parser.takeTags())

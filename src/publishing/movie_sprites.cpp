@@ -340,7 +340,8 @@ void addBackgroundSound(TKMovieSpriteContext& c) {
 }
 
 void addInfoSprite(TKMovieSpriteContext& c) {
-    auto sprite = loadTemplateSprite(c, ucommon().playerBarsInfoFolder, "info.swf");
+    auto sprite =
+        loadTemplateSprite(c, c.project.context().folders().playerBarsInfoFolder, "info.swf");
     if (!sprite)
         return;
     const uint16_t id = addTemplate(c.movie, std::move(sprite), infoLabel(c));
@@ -352,7 +353,8 @@ void addPlayerBar(TKMovieSpriteContext& c, bool scenesWritten) {
     const TKProjectSettings& s = c.project.settings();
     if (s.playerBarStyle == "(none)" || (!scenesWritten && !c.mp4Shell()))
         return;
-    auto sprite = loadTemplateSprite(c, ucommon().playerBarsFolder, s.playerBarStyle + ".swf");
+    auto sprite = loadTemplateSprite(c, c.project.context().folders().playerBarsFolder,
+                                     s.playerBarStyle + ".swf");
     if (!sprite)
         return;
     if (s.playerBarAbout)
@@ -365,7 +367,7 @@ void addPlayerBar(TKMovieSpriteContext& c, bool scenesWritten) {
 void addReplayButton(TKMovieSpriteContext& c) {
     if (!c.project.settings().showReplayButton)
         return;
-    auto sprite = loadTemplateSprite(c, ucommon().addonsFolder, "replay.swf");
+    auto sprite = loadTemplateSprite(c, c.project.context().folders().addonsFolder, "replay.swf");
     if (!sprite)
         return;
     const uint16_t id = addTemplate(c.movie, std::move(sprite), replayLabel(c));
@@ -374,7 +376,8 @@ void addReplayButton(TKMovieSpriteContext& c) {
 }
 
 bool addPreloader(TKMovieSpriteContext& c) {
-    auto sprite = loadTemplateSprite(c, ucommon().playerBarsFolder, "preloader.swf");
+    auto sprite =
+        loadTemplateSprite(c, c.project.context().folders().playerBarsFolder, "preloader.swf");
     if (!sprite)
         return false;
     bool custom = false;
@@ -430,14 +433,14 @@ void addWatermarkLogo(TKMovieSpriteContext& c) {
 }
 
 void defineClickSound(TKMovieSpriteContext& c) {
-    const auto file = resolveMediaName(ucommon().cursorsFolder, "click.mp3");
+    const auto file = resolveMediaName(c.project.context().folders().cursorsFolder, "click.mp3");
     std::string error;
     std::unique_ptr<FDTDefineSoundMP3> sound;
     if (file && fileExists(*file))
         sound = defineMp3Sound(c.movie, *file, &error);
     else
-        error =
-            "File does not exist.\n" + (fs::path(ucommon().cursorsFolder) / "click.mp3").string();
+        error = "File does not exist.\n" +
+                (fs::path(c.project.context().folders().cursorsFolder) / "click.mp3").string();
     if (!sound) {
         if (c.warn)
             c.warn(error);
@@ -448,8 +451,8 @@ void defineClickSound(TKMovieSpriteContext& c) {
     bindClass(c.movie, id, "scclicksound");
 }
 
-uint16_t defineKeystrokeSound(TKMovie& movie) {
-    const auto file = resolveMediaName(ucommon().keystrokeFolder, "keystroke.mp3");
+uint16_t defineKeystrokeSound(TKMovie& movie, const UCommon& folders) {
+    const auto file = resolveMediaName(folders.keystrokeFolder, "keystroke.mp3");
     if (!file || !fileExists(*file))
         return 0;
     auto sound = defineMp3Sound(movie, *file);
@@ -470,7 +473,7 @@ int barOnTop(const TKMovieSpriteContext& c) {
 
 void addCentredTemplate(TKMovieSpriteContext& c, const std::string& fileName, uint16_t depth,
                         const std::string& name, const std::string& className) {
-    auto sprite = loadTemplateSprite(c, ucommon().addonsFolder, fileName);
+    auto sprite = loadTemplateSprite(c, c.project.context().folders().addonsFolder, fileName);
     if (!sprite)
         return;
     const int w = sprite->parser() ? sprite->parser()->getWidth() : 0;

@@ -15,6 +15,7 @@ class FDTDefineSoundMP3;
 class TKMovie;
 class TKP_TagDefineSprite;
 class TKProject;
+struct UCommon;
 
 // Depths of the main timeline that the movie runtime finds its sprites at.
 namespace movie_depth {
@@ -119,7 +120,7 @@ void addWatermarkLogo(TKMovieSpriteContext& context);
 void defineClickSound(TKMovieSpriteContext& context);
 // The key-click sound of key-stroke replays, without a class; its ID, 0 when
 // it could not be defined.
-uint16_t defineKeystrokeSound(TKMovie& movie);
+uint16_t defineKeystrokeSound(TKMovie& movie, const UCommon& folders);
 
 void addMp4Loader(TKMovieSpriteContext& context);
 void addMp4VideoHolder(TKMovieSpriteContext& context);

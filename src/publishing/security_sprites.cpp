@@ -260,7 +260,8 @@ bool addPlayButton(TKMovieSpriteContext& c) {
     c.movie.addObject(std::make_unique<FCTSymbolClass>(imageId, c.mp4Shell() ? "scmp4playbtnimg"
                                                                              : "scplaybtnimg"));
 
-    if (auto button = loadTemplateSprite(c, ucommon().addonsFolder, "play.swf")) {
+    if (auto button =
+            loadTemplateSprite(c, c.project.context().folders().addonsFolder, "play.swf")) {
         const int bw = button->parser() ? button->parser()->getWidth() : 0;
         const int bh = button->parser() ? button->parser()->getHeight() : 0;
         const int x = px + roundHalfEven((picture.width() - bw) / 2.0);
@@ -280,8 +281,8 @@ bool addLoginSprite(TKMovieSpriteContext& c) {
     if (!l.enabled)
         return false;
     const bool oneField = l.presetMode || !l.askUserName;
-    auto form =
-        loadTemplateSprite(c, ucommon().addonsFolder, oneField ? "login1.swf" : "login2.swf");
+    auto form = loadTemplateSprite(c, c.project.context().folders().addonsFolder,
+                                   oneField ? "login1.swf" : "login2.swf");
     if (form) {
         const int fw = form->parser() ? form->parser()->getWidth() : 0;
         const int fh = form->parser() ? form->parser()->getHeight() : 0;

@@ -78,9 +78,8 @@ std::string TFMRec::formatElapsed(int64_t ms) {
 
 TFMRec::TFMRec(std::filesystem::path folder, bool, QRect captureRect, int rate,
                FullMotionDevices devices)
-    : m_folder(std::move(folder)), m_rect(captureRect), m_rate(rate), m_devices(std::move(devices)),
-      m_insertCursors(programSettings().insertCursors()),
-      m_autoMark(programSettings().autoMarks()) {}
+    : m_folder(std::move(folder)), m_rect(captureRect), m_rate(rate),
+      m_devices(std::move(devices)) {}
 
 TFMRec::~TFMRec() {
     stop();

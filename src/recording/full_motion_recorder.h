@@ -102,8 +102,9 @@ private:
     QRect m_rect;
     int m_rate;
     FullMotionDevices m_devices;
-    bool m_insertCursors;
-    bool m_autoMark;
+    // The settings' defaults until the caller sets the program's.
+    bool m_insertCursors = true;
+    bool m_autoMark = false;
     std::function<bool(int)> m_templateActions;
     std::function<void(const std::string&)> m_onTime;
     std::function<void(int)> m_onBlink;

@@ -464,7 +464,8 @@ SpeechSynth& synthOf(const TTSEnvironment& env) {
 }
 
 TProgramSettings& settingsOf(const TTSEnvironment& env) {
-    return env.settings ? *env.settings : programSettings();
+    static TProgramSettings defaults;
+    return env.settings ? *env.settings : defaults;
 }
 
 // Audio of one speaking call at the WAV rate, with its mouth shapes.

@@ -79,8 +79,8 @@ uint8_t visemeOfPhoneme(std::string_view ipa);
 std::string speechMarkupToSsml(std::string_view text);
 
 // Where the speaking functions get their engine and settings. The defaults
-// are the process-wide synthesizer and the program settings (a UI-thread
-// object); with settings given, the functions may run on a worker thread.
+// are the process-wide synthesizer and the settings' defaults; the program
+// hands its own settings in (a scene's context gives them to its balloons).
 struct TTSEnvironment {
     SpeechSynth* synth = nullptr;
     TProgramSettings* settings = nullptr;

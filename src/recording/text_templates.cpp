@@ -150,8 +150,6 @@ bool isValidTemplateName(std::string_view name) {
     });
 }
 
-TTextTemplate::TTextTemplate() = default;
-
 TTextTemplate::TTextTemplate(std::string folder) : m_folder(std::move(folder)) {}
 
 TTextTemplate::~TTextTemplate() = default;
@@ -183,7 +181,7 @@ void TTextTemplate::loadLocked() {
     m_groups.clear();
     if (!isValidTemplateName(m_name))
         return;
-    std::string folder = m_folder.empty() ? ucommon().textTemplatesFolder : m_folder;
+    std::string folder = m_folder;
     if (folder.empty())
         return;
     if (folder.back() != '/')

@@ -18,9 +18,8 @@ namespace sc {
 // template, so every member is safe to call from any thread.
 class TTextTemplate {
 public:
-    // Reads templates from the data folder's "Text Templates" folder.
-    TTextTemplate();
-    // Reads templates from folder instead.
+    // Reads templates from folder: the program gives its data folder's
+    // "Text Templates" folder.
     explicit TTextTemplate(std::string folder);
     ~TTextTemplate();
     TTextTemplate(const TTextTemplate&) = delete;
