@@ -2,7 +2,7 @@
 #pragma once
 
 // Presses OK on every message box of the program that comes up while it
-// lives and keeps the text of the last one. Its own timer does the
+// lives and keeps the text of the last one and their count. Its own timer does the
 // pressing: a timer does not fire again while its slot runs, so a box
 // opened from another timer's slot is still answered.
 
@@ -20,16 +20,19 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (TMessageBoxEx* box = TMessageBoxEx::current()) {
                 m_last = box->textLabel()->text();
+                ++m_count;
                 box->pressButton(box->buttonWithResult(kIdOk));
             }
         });
         m_timer.start(5);
     }
     const QString& lastText() const { return m_last; }
+    int count() const { return m_count; }
 
 private:
     QTimer m_timer;
     QString m_last;
+    int m_count = 0;
 };
 
 } // namespace sc::test

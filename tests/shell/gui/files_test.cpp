@@ -175,9 +175,11 @@ TEST_F(ProjectCommands, AHandedOverProjectOpensOnceTheDialogInTheWayCloses) {
               QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
+TEST_F(ProjectCommands, SaveRunsAsAJobAndRequestsMeanwhileAreRefused) {
     TKProject* project = openDemo();
     ASSERT_NE(project, nullptr);
+    const fs::path other = dir / "Other.psc";
+    test::writeTwoSceneProject(dir / "made2", other, "Other");
     test::GuiTicks ticks;
     for (int i = 0; i < project->slides().count(); ++i)
         for (int k = 0; k < 8; ++k) {
@@ -191,8 +193,8 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
     project->setModified(true);
     window->updateActions();
 
-    // While the scenes are written, Save is chosen again; its message is
-    // answered.
+    // While the scenes are written, Save is chosen again and a second start
+    // hands over a movie; their messages are answered.
     bool tried = false;
     QTimer poll;
     test::MessageBoxAnswers answers;
@@ -200,6 +202,7 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
         if (ticks.start() >= 0 && !tried) {
             tried = true;
             window->action(QStringLiteral("ActionSave"))->trigger();
+            window->openHandedProject(path(other));
         }
     });
     poll.start(5);
@@ -208,8 +211,12 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndASecondSaveMeanwhileIsRefused) {
     poll.stop();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(tried);
+    EXPECT_EQ(answers.count(), 2);
     EXPECT_TRUE(answers.lastText().contains(QStringLiteral("under way")))
         << answers.lastText().toStdString();
+    // The handed-over movie was refused, not queued behind the save.
+    QTest::qWait(300);
+    EXPECT_EQ(window->projects().count(), 1);
     EXPECT_GE(ticks.span(), 15 * 25) << "every shape was written on the worker";
     EXPECT_LE(ticks.longestGap(), 50) << "the GUI thread stopped answering";
     EXPECT_FALSE(project->modified());
