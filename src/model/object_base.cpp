@@ -103,7 +103,7 @@ TKBase::TKBase(TKObjectScene& scene)
 
 TKBase::~TKBase() {
     unlinkEvents();
-    removeFromClipboard(this);
+    m_scene.context().common().clipboardObjects.remove(this);
 }
 
 void TKBase::unlinkEvents() {
@@ -352,7 +352,7 @@ void TKBase::executeMenuCommand(int tag) {
     case kMenuDelete: {
         if (!scene.confirmObjectDelete())
             break;
-        removeFromClipboard(this);
+        m_scene.context().common().clipboardObjects.remove(this);
         scene.addObjectUndo(TKObjectEdit::Delete, *this);
         if (scene.eventKind() != 0) {
             TKBase* owner = scene.eventOwner();

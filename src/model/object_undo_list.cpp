@@ -2,6 +2,7 @@
 #include "model/object_undo_list.h"
 
 #include "common/common_unit.h"
+#include "common/program_context.h"
 #include "common/typed_stream.h"
 #include "model/object_base.h"
 #include "model/object_registry.h"
@@ -47,18 +48,19 @@ void restoreLayerOrder(TKLayersCollection& layers, const std::vector<TKUndoPlace
 // Deletes an object together with the children of its events, which its
 // snapshot holds in full.
 void deleteWithChildren(TKBase& object) {
+    ObjectClipboard& clipboard = object.scene().context().common().clipboardObjects;
     for (int e = 1; e <= kEventCount; ++e) {
         auto& children = object.event(e).children;
         while (!children.empty()) {
             TKBase* child = children.back();
             object.removeEventObject(child, e);
-            removeFromClipboard(child);
+            clipboard.remove(child);
             child->deleteFromSlide();
         }
     }
     if (TKBase* owner = object.eventOwner())
         owner->removeEventObject(&object, object.eventNumber());
-    removeFromClipboard(&object);
+    clipboard.remove(&object);
     object.deleteFromSlide();
 }
 

@@ -397,7 +397,7 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
                 continue;
             if (sourceUndo)
                 sourceUndo->addDelete(*scenes[i], index, true);
-            removeFromClipboard(scenes[i]);
+            source.context().common().clipboardObjects.remove(scenes[i]);
             deleteSlideFromProject(source, *scenes[i]);
         }
         source.setModified(true);
@@ -442,7 +442,7 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
     for (TKSlide* other : byIndex) {
         if (other == &target || project.slides().indexOf(other) < 0)
             continue;
-        removeFromClipboard(other);
+        project.context().common().clipboardObjects.remove(other);
         deleteSlideFromProject(project, *other);
     }
     target.setThumbnailDirty(true);
@@ -570,7 +570,7 @@ void TKSlide::pasteObjects() {
         return;
     }
     const bool eventLevel = isEditingEvent();
-    if (!clipboardHasObjects(eventLevel))
+    if (!context().common().clipboardObjects.hasObjects(eventLevel))
         return;
     markModified(*this);
 
@@ -622,7 +622,7 @@ void TKSlide::pasteObjects() {
                 cutScene = scene;
                 cutScene->selectObject(nullptr);
             }
-            removeFromClipboard(object);
+            context().common().clipboardObjects.remove(object);
             if (TKUndoObjectList* list = undoListOf(*object)) {
                 if (!grouped)
                     list->newGroup();
@@ -667,7 +667,7 @@ void TKSlide::deleteSelectedObjects() {
             TKBase* o = m_layers.getItem(i);
             if (o->id() != *id)
                 continue;
-            removeFromClipboard(o);
+            context().common().clipboardObjects.remove(o);
             undo.addDelete(*o, true);
             if (eventLevel)
                 owner->removeEventObject(o, kind);
@@ -696,7 +696,7 @@ void TKSlide::deleteCurrentObject() {
     if (!sceneEditorHost().confirmDeleteObjects())
         return;
     getUndoList().addDelete(*object, false);
-    removeFromClipboard(object);
+    context().common().clipboardObjects.remove(object);
     if (isEditingEvent()) {
         TKBase* owner = m_eventOwner;
         owner->removeEventObject(object, m_eventKind);

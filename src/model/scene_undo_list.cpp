@@ -2,6 +2,7 @@
 #include "model/scene_undo_list.h"
 
 #include "common/common_unit.h"
+#include "common/program_context.h"
 #include "common/typed_stream.h"
 #include "model/object_base.h"
 #include "model/slide.h"
@@ -31,7 +32,7 @@ void removeScene(TKProject& project, TKSlide& slide, bool deleteSoundFiles) {
         for (int i = 0; i < layers.count(); ++i) {
             TKBase* object = layers.getItem(i);
             if (object->id() == *id) {
-                removeFromClipboard(object);
+                project.context().common().clipboardObjects.remove(object);
                 object->deleteFromSlide();
                 break;
             }
@@ -43,7 +44,7 @@ void removeScene(TKProject& project, TKSlide& slide, bool deleteSoundFiles) {
             fs::remove(clip->getFileName(), ec);
         }
     }
-    removeFromClipboard(&slide);
+    project.context().common().clipboardObjects.remove(&slide);
     project.slides().deleteAt(project.slides().indexOf(&slide));
 }
 
