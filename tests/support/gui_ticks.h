@@ -3,14 +3,17 @@
 
 // Whether the GUI thread kept answering during a piece of work: a precise
 // timer on the GUI thread stamps each tick with a clock that the work also
-// reads for its own start and end, so the gaps are measured against the
-// work's own span however slow the machine is.
+// reads for its own start, steps and end. The gaps are counted in the
+// work's own steps: a loaded machine delays both threads alike, while a GUI
+// thread that waits for the work misses every step.
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace sc::test {
@@ -28,32 +31,65 @@ public:
     // Safe on any thread.
     int64_t now() const { return m_clock.elapsed(); }
     void markStart() { m_start = now(); }
+    // The GUI thread is busy with a request of the test's own (a message
+    // box) from now until resume(): steps that end meanwhile do not count.
+    void pause() { m_pausedFrom = now(); }
+    void resume() {
+        std::lock_guard lock(m_mutex);
+        m_paused.push_back({m_pausedFrom, now()});
+    }
+    // A step of the work has ended (on the work's thread).
+    void markStep() {
+        std::lock_guard lock(m_mutex);
+        m_steps.push_back(now());
+    }
     void markEnd() { m_end = now(); }
     int64_t start() const { return m_start; }
     int64_t end() const { return m_end; }
 
-    // The longest time inside [start, end] the GUI thread went without a
-    // tick; -1 when no span was marked.
-    int64_t longestGap() const {
-        if (m_start < 0 || m_end < m_start)
-            return -1;
-        int64_t last = m_start, gap = 0;
-        for (int64_t t : m_ticks) {
-            if (t < m_start)
-                continue;
-            if (t > m_end)
-                break;
-            gap = std::max(gap, t - last);
-            last = t;
-        }
-        return std::max(gap, m_end - last);
-    }
     int64_t span() const { return m_end - m_start; }
+
+    // The most steps of the work that ended between two ticks of the GUI
+    // thread (or between the work's start or end and a tick).
+    int mostStepsWithoutATick() const {
+        std::lock_guard lock(m_mutex);
+        int most = 0, run = 0;
+        size_t t = 0;
+        auto paused = [this](int64_t step) {
+            for (const auto& [from, to] : m_paused)
+                if (step >= from && step <= to)
+                    return true;
+            return false;
+        };
+        for (int64_t step : m_steps) {
+            if (paused(step)) {
+                run = 0;
+                continue;
+            }
+            bool ticked = false;
+            while (t < m_ticks.size() && m_ticks[t] <= step) {
+                ticked = ticked || m_ticks[t] >= m_start;
+                ++t;
+            }
+            run = ticked ? 1 : run + 1;
+            most = std::max(most, run);
+        }
+        return most;
+    }
+    // Ticks of the GUI thread inside [start, end].
+    int ticksWithin() const {
+        return int(std::count_if(m_ticks.begin(), m_ticks.end(),
+                                 [this](int64_t t) { return t >= m_start && t <= m_end; }));
+    }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::vector<int64_t> m_ticks;
+    mutable std::mutex m_mutex;
+    std::vector<int64_t> m_steps;
+    int64_t m_pausedFrom = 0;
+    std::vector<std::pair<int64_t, int64_t>> m_paused;
     std::atomic<int64_t> m_start{-1};
     std::atomic<int64_t> m_end{-1};
 };

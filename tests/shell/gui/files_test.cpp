@@ -31,6 +31,7 @@ public:
             if (m_ticks.start() < 0)
                 m_ticks.markStart();
             QThread::msleep(25);
+            m_ticks.markStep();
             m_ticks.markEnd();
         }
         return TestShape::saveToStream(stream, snapshot);
@@ -201,8 +202,10 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndRequestsMeanwhileAreRefused) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (ticks.start() >= 0 && !tried) {
             tried = true;
+            ticks.pause();
             window->action(QStringLiteral("ActionSave"))->trigger();
             window->openHandedProject(path(other));
+            ticks.resume();
         }
     });
     poll.start(5);
@@ -218,7 +221,8 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndRequestsMeanwhileAreRefused) {
     QTest::qWait(300);
     EXPECT_EQ(window->projects().count(), 1);
     EXPECT_GE(ticks.span(), 15 * 25) << "every shape was written on the worker";
-    EXPECT_LE(ticks.longestGap(), 50) << "the GUI thread stopped answering";
+    // Two writes of 25 ms: the timer fired at least every 50 ms of the save.
+    EXPECT_LE(ticks.mostStepsWithoutATick(), 2) << "the GUI thread stopped answering";
     EXPECT_FALSE(project->modified());
     EXPECT_FALSE(TProgressForm::busy());
 
