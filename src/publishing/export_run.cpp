@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "publishing/export_progress.h"
 #include "publishing/html_pages.h"
+#include "publishing/lms_package.h"
 #include "publishing/movie_build.h"
 #include "publishing/transfer_folder.h"
 
@@ -77,8 +78,6 @@ bool TMExport::checkAvailable() {
         ok = fail(withArg("The %1 format is not available yet: nothing was exported.",
                           exportFormatName(s.exportFormat)));
     } else if (s.swfInfo.withHtml) {
-        if (s.lmsData.enabled)
-            ok = fail("SCORM and AICC packages are not available yet: nothing was exported.");
         std::error_code ec;
         if (!fs::is_regular_file(playerFolder() / "ruffle.js", ec))
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
@@ -201,6 +200,19 @@ bool TMExport::buildFlash() {
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
         m_outputs.push_back(playerFolder());
+    m_progress.endTask();
+    if (s.swfInfo.withHtml && s.lmsData.enabled)
+        return buildLMSPackage();
+    return true;
+}
+
+bool TMExport::buildLMSPackage() {
+    m_progress.addTask("lms files");
+    std::string error;
+    if (!buildLmsPackage(m_project, m_outputs, &error)) {
+        fail(error.empty() ? std::string("File cannot be created") : error);
+        return false;
+    }
     m_progress.endTask();
     return true;
 }

@@ -64,6 +64,8 @@ public:
 private:
     bool fail(const std::string& text);
     bool buildFlash();
+    // The SCORM or AICC files of a page export, zipped on request.
+    bool buildLMSPackage();
 
     TKProject& m_project;
     TKExportProgress& m_progress;

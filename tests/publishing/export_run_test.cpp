@@ -99,11 +99,10 @@ TEST(ExportRun, FormatsNotBuiltYetSaySoAndBuildNothing) {
     SampleProject sample;
     sample.project->settings().transfer.set(kTransferFtp);
     sample.project->settings().transfer.set(kTransferEmail);
-    sample.project->settings().lmsData.enabled = true;
     RecordingProgress progress;
     TMExport run(*sample.project, progress);
     EXPECT_FALSE(run.run());
-    EXPECT_EQ(progress.errors.size(), 3u);
+    EXPECT_EQ(progress.errors.size(), 2u);
     EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
 }
 

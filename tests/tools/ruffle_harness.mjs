@@ -63,6 +63,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 
 // ---- SWF header -------------------------------------------------------------
@@ -161,7 +162,7 @@ const contentTypes = {
 
 // Serves only what was registered: the files of the Ruffle folder by plain name,
 // and each movie's page and SWF under a number.
-class PageServer {
+export class PageServer {
   constructor() {
     this.routes = new Map();
     this.server = http.createServer((req, res) => this.answer(req, res));
@@ -227,9 +228,9 @@ class PageServer {
 
 // ---- Chromium over the DevTools protocol ------------------------------------
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-class Browser {
+export class Browser {
   constructor(executable) {
     this.executable = executable;
     this.nextId = 1;
@@ -347,7 +348,7 @@ class Browser {
 
 // Paths of the regular files below a folder, relative and with "/"; links
 // are not followed.
-function filesBelow(folder, prefix = "") {
+export function filesBelow(folder, prefix = "") {
   const out = [];
   for (const entry of fs.readdirSync(path.join(folder, prefix), { withFileTypes: true })) {
     const rel = prefix ? `${prefix}/${entry.name}` : entry.name;
@@ -668,12 +669,16 @@ async function shutdown() {
   await b?.stop();
 }
 
-for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
-  process.on(signal, async () => {
-    await shutdown();
-    process.exit(1);
-  });
-process.on("exit", () => browser?.kill());
+// Run as a program (other test scripts import its server and browser).
+const isMain = process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url);
+if (isMain) {
+  for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
+    process.on(signal, async () => {
+      await shutdown();
+      process.exit(1);
+    });
+  process.on("exit", () => browser?.kill());
+}
 
 async function main() {
   const args = process.argv.slice(2);
@@ -709,4 +714,4 @@ async function main() {
   process.exit(answer.ok ? 0 : 1);
 }
 
-main();
+if (isMain) main();
