@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "publishing/export_progress.h"
 #include "publishing/html_pages.h"
+#include "publishing/image_sequence.h"
 #include "publishing/lms_package.h"
 #include "publishing/movie_build.h"
 #include "publishing/transfer_folder.h"
@@ -52,7 +53,7 @@ std::string exportFormatName(uint8_t format) {
 }
 
 bool exportFormatAvailable(uint8_t format) {
-    return format == export_format::kFlash;
+    return format == export_format::kFlash || format == export_format::kImages;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -222,6 +223,12 @@ bool TMExport::buildOutputs() {
     switch (m_project.settings().exportFormat) {
     case export_format::kFlash:
         return buildFlash();
+    case export_format::kImages:
+        if (!exportImageSequence(m_project, m_outputs, m_progress)) {
+            m_failed = true;
+            return false;
+        }
+        return true;
     default:
         return fail(withArg("The %1 format is not available yet: nothing was exported.",
                             exportFormatName(m_project.settings().exportFormat)));
