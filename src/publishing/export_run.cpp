@@ -11,6 +11,7 @@
 #include "publishing/lms_package.h"
 #include "publishing/movie_build.h"
 #include "publishing/transfer_folder.h"
+#include "publishing/word_handout.h"
 
 #include <QString>
 #include <system_error>
@@ -53,7 +54,8 @@ std::string exportFormatName(uint8_t format) {
 }
 
 bool exportFormatAvailable(uint8_t format) {
-    return format == export_format::kFlash || format == export_format::kImages;
+    return format == export_format::kFlash || format == export_format::kImages ||
+           format == export_format::kWord;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -151,6 +153,8 @@ std::vector<std::string> TMExport::targetFileNames() const {
         if (s.swfInfo.withHtml)
             names.push_back(s.swfInfo.html.fileName + ".html");
         names.push_back(s.swfInfo.fileName + ".swf");
+    } else if (s.exportFormat == export_format::kWord) {
+        names.push_back(s.docOptions.fileName + ".docx");
     }
     return names;
 }
@@ -223,6 +227,15 @@ bool TMExport::buildOutputs() {
     switch (m_project.settings().exportFormat) {
     case export_format::kFlash:
         return buildFlash();
+    case export_format::kWord:
+        m_progress.addTask(handoutFile(m_project).filename().string());
+        if (!exportWordDocument(m_project, m_progress)) {
+            m_failed = true;
+            return false;
+        }
+        m_outputs.push_back(handoutFile(m_project));
+        m_progress.endTask();
+        return true;
     case export_format::kImages:
         if (!exportImageSequence(m_project, m_outputs, m_progress)) {
             m_failed = true;
