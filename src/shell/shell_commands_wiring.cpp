@@ -9,6 +9,8 @@
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
 #include "publishing/ui/export_command.h"
+#include "publishing/ui/localization_form.h"
+
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
@@ -17,6 +19,7 @@
 #include "shell/preview_window.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/timeline_frame.h"
+#include <QStandardPaths>
 
 #include <QPointer>
 
@@ -144,6 +147,14 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.localize = [](TKProject& project) {
+        // A project never saved has no folder: the documents folder then.
+        const QString folder =
+            project.folder().empty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : QString::fromStdString(project.folder());
+        TLocalizationForm::execute(project, folder, mainForm());
+    };
     commands.recordScreen = [](TKProject& project) {
         // The settings may name another template since the last take.
         TTextTemplate& templates = programTextTemplates();
