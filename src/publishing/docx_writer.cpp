@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/docx_writer.h"
 
+#include "publishing/html_pages.h"
 #include "publishing/zip_archive.h"
 
 #include <QBuffer>
@@ -37,28 +38,12 @@ std::string runProperties(const TKDocxWriter::RunStyle& s) {
 } // namespace
 
 std::string TKDocxWriter::escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            // Control characters other than tab cannot appear in XML.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                out += c;
-        }
-    }
-    return out;
+    // Control characters other than tab cannot appear in XML.
+    std::string kept;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            kept += c;
+    return htmlEscape(kept);
 }
 
 std::string TKDocxWriter::paragraph(std::string_view text, const RunStyle& style, const char* align,
