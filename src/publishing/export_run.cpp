@@ -9,6 +9,7 @@
 #include "publishing/html_pages.h"
 #include "publishing/movie_build.h"
 #include "publishing/transfer_folder.h"
+#include "publishing/video_build.h"
 
 #include <QString>
 #include <system_error>
@@ -51,7 +52,8 @@ std::string exportFormatName(uint8_t format) {
 }
 
 bool exportFormatAvailable(uint8_t format) {
-    return format == export_format::kFlash;
+    return format == export_format::kFlash || format == export_format::kVideo ||
+           format == export_format::kMp4Flash;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -76,7 +78,7 @@ bool TMExport::checkAvailable() {
     if (!exportFormatAvailable(s.exportFormat)) {
         ok = fail(withArg("The %1 format is not available yet: nothing was exported.",
                           exportFormatName(s.exportFormat)));
-    } else if (s.swfInfo.withHtml) {
+    } else if (s.swfInfo.withHtml && s.exportFormat != export_format::kVideo) {
         if (s.lmsData.enabled)
             ok = fail("SCORM and AICC packages are not available yet: nothing was exported.");
         std::error_code ec;
@@ -151,6 +153,10 @@ std::vector<std::string> TMExport::targetFileNames() const {
         if (s.swfInfo.withHtml)
             names.push_back(s.swfInfo.html.fileName + ".html");
         names.push_back(s.swfInfo.fileName + ".swf");
+    } else if (s.exportFormat == export_format::kVideo ||
+               s.exportFormat == export_format::kMp4Flash ||
+               s.exportFormat == export_format::kMp4Html5) {
+        names = videoFormatFileNames(m_project);
     }
     return names;
 }
@@ -210,6 +216,24 @@ bool TMExport::buildOutputs() {
     switch (m_project.settings().exportFormat) {
     case export_format::kFlash:
         return buildFlash();
+    case export_format::kVideo:
+    case export_format::kMp4Flash:
+    case export_format::kMp4Html5: {
+        std::string error;
+        switch (buildVideoFormat(m_project, m_progress, m_outputs, error)) {
+        case TKBuildResult::Written:
+            return true;
+        case TKBuildResult::Cancelled:
+            m_failed = true;
+            return false;
+        case TKBuildResult::Failed:
+            fail("File cannot be created");
+            if (!error.empty())
+                m_progress.addError(error);
+            return false;
+        }
+        return false;
+    }
     default:
         return fail(withArg("The %1 format is not available yet: nothing was exported.",
                             exportFormatName(m_project.settings().exportFormat)));
