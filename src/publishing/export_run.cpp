@@ -53,7 +53,7 @@ std::string exportFormatName(uint8_t format) {
 
 bool exportFormatAvailable(uint8_t format) {
     return format == export_format::kFlash || format == export_format::kVideo ||
-           format == export_format::kMp4Flash;
+           format == export_format::kMp4Flash || format == export_format::kMp4Html5;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -78,6 +78,9 @@ bool TMExport::checkAvailable() {
     if (!exportFormatAvailable(s.exportFormat)) {
         ok = fail(withArg("The %1 format is not available yet: nothing was exported.",
                           exportFormatName(s.exportFormat)));
+    } else if (s.exportFormat == export_format::kMp4Html5 && s.swfInfo.withHtml) {
+        ok = fail("The HTML5 player page is not available yet: turn off the page of the MP4 "
+                  "format to export the video alone. Nothing was exported.");
     } else if (s.swfInfo.withHtml && s.exportFormat != export_format::kVideo) {
         if (s.lmsData.enabled)
             ok = fail("SCORM and AICC packages are not available yet: nothing was exported.");

@@ -108,12 +108,13 @@ inline QImage sampleFrame(int scene, int change) {
 // cursor motion ending with a click on every scene, a cross fade into the
 // second scene, a yellow box and a one-second narration on the first.
 struct SampleProject {
-    SampleProject() {
+    // With a canvas the scenes can be rendered (video exports).
+    explicit SampleProject(T3DLayerCanvas* canvas = nullptr) {
         useBuiltDepot();
         registerAudioClipKinds();
         work = dir / "work";
         std::filesystem::create_directories(work);
-        project = std::make_unique<TKProject>();
+        project = std::make_unique<TKProject>(canvas);
         project->setWorkFolder(work.string() + "/");
         project->settings().name = "Sample movie";
         project->setSize(kSampleWidth, kSampleHeight);
