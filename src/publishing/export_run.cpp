@@ -176,6 +176,22 @@ bool TMExport::checkFilesNotInUse() {
     return ok;
 }
 
+bool TMExport::buildSucceeded(TKBuildResult result, const std::string& error) {
+    switch (result) {
+    case TKBuildResult::Written:
+        return true;
+    case TKBuildResult::Cancelled:
+        m_failed = true;
+        return false;
+    case TKBuildResult::Failed:
+        fail("File cannot be created");
+        if (!error.empty())
+            m_progress.addError(error);
+        return false;
+    }
+    return false;
+}
+
 bool TMExport::buildFlash() {
     const TKProjectSettings& s = m_project.settings();
     const fs::path work(m_project.workFolder());
@@ -195,18 +211,8 @@ bool TMExport::buildFlash() {
     const std::string movie = s.swfInfo.fileName + ".swf";
     m_progress.addTask(movie);
     std::string error;
-    switch (buildMovieForExport(m_project, &m_progress, &error)) {
-    case TKBuildResult::Written:
-        break;
-    case TKBuildResult::Cancelled:
-        m_failed = true;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error), error))
         return false;
-    case TKBuildResult::Failed:
-        fail("File cannot be created");
-        if (!error.empty())
-            m_progress.addError(error);
-        return false;
-    }
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
         m_outputs.push_back(playerFolder());
@@ -223,19 +229,7 @@ bool TMExport::buildOutputs() {
     case export_format::kMp4Flash:
     case export_format::kMp4Html5: {
         std::string error;
-        switch (buildVideoFormat(m_project, m_progress, m_outputs, error)) {
-        case TKBuildResult::Written:
-            return true;
-        case TKBuildResult::Cancelled:
-            m_failed = true;
-            return false;
-        case TKBuildResult::Failed:
-            fail("File cannot be created");
-            if (!error.empty())
-                m_progress.addError(error);
-            return false;
-        }
-        return false;
+        return buildSucceeded(buildVideoFormat(m_project, m_progress, m_outputs, error), error);
     }
     default:
         return fail(withArg("The %1 format is not available yet: nothing was exported.",

@@ -8,6 +8,7 @@
 
 namespace sc {
 
+enum class TKBuildResult : uint8_t;
 class TKExportProgress;
 class TKProject;
 
@@ -64,6 +65,8 @@ public:
 private:
     bool fail(const std::string& text);
     bool buildFlash();
+    // A cancelled build ends the run quietly, a failed one with its reason.
+    bool buildSucceeded(TKBuildResult result, const std::string& error);
 
     TKProject& m_project;
     TKExportProgress& m_progress;

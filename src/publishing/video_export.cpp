@@ -51,6 +51,17 @@ AudioCodec aviAudioCodec(const std::string& name) {
     return contains(name, "mp3") || contains(name, "lame") ? AudioCodec::Mp3 : AudioCodec::PcmS16;
 }
 
+// H.264 and AAC at 44.1 kHz in MP4, with the time scales whose durations the
+// fast-start rewrite can fix.
+void useMp4Codecs(TKVideoOutput& out) {
+    out.container = VideoContainer::Mp4;
+    out.video.codec = VideoCodec::H264;
+    out.video.mp4TimeScale = 30000;
+    out.audio.codec = AudioCodec::Aac;
+    out.audio.encoderSampleRate = 44100;
+    out.audio.bitRate = 96000;
+}
+
 // The soundtrack as the encoder reads it, one movie frame at a time; after
 // its end, silence.
 class SoundtrackReader {
@@ -99,13 +110,7 @@ TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat) {
         h += h % 2;
         out.mp4 = true;
         out.file = work / (s.swfInfo.fileName + ".mp4");
-        out.container = VideoContainer::Mp4;
-        out.video.codec = VideoCodec::H264;
-        // The time scales whose durations the fast-start rewrite can fix.
-        out.video.mp4TimeScale = 30000;
-        out.audio.codec = AudioCodec::Aac;
-        out.audio.encoderSampleRate = 44100;
-        out.audio.bitRate = 96000;
+        useMp4Codecs(out);
         out.backgroundColor = m.backgroundColor;
         out.noAudio = m.noAudio;
     } else {
@@ -127,12 +132,7 @@ TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat) {
             out.audio.encoderSampleRate = 44100;
             break;
         case 2:
-            out.container = VideoContainer::Mp4;
-            out.video.codec = VideoCodec::H264;
-            out.video.mp4TimeScale = 30000;
-            out.audio.codec = AudioCodec::Aac;
-            out.audio.encoderSampleRate = 44100;
-            out.audio.bitRate = 96000;
+            useMp4Codecs(out);
             break;
         case 3:
             out.container = VideoContainer::WebM;

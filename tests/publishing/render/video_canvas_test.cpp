@@ -17,17 +17,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(VideoOnCanvas, Mp4OfTheSampleProjectShowsItsRecording) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display";
-    test::application(true);
-    T3DScene canvas;
-    ASSERT_TRUE(canvas.createDevices()) << canvas.errorDetail().toStdString();
-    canvas.setActive(true);
-    canvas.setFrameSize(test::kSampleWidth, test::kSampleHeight);
-    TSceneCanvasView view(canvas);
+// The canvas of the main window, off screen at the sample's size.
+class VideoOnCanvas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        test::application(true);
+        canvas = std::make_unique<T3DScene>();
+        ASSERT_TRUE(canvas->createDevices()) << canvas->errorDetail().toStdString();
+        canvas->setActive(true);
+        canvas->setFrameSize(test::kSampleWidth, test::kSampleHeight);
+        view = std::make_unique<TSceneCanvasView>(*canvas);
+    }
+    void TearDown() override {
+        view.reset();
+        canvas.reset();
+    }
+    std::unique_ptr<T3DScene> canvas;
+    std::unique_ptr<TSceneCanvasView> view;
+};
+
+TEST_F(VideoOnCanvas, Mp4OfTheSampleProjectShowsItsRecording) {
     {
-        test::SampleProject sample(&view);
+        test::SampleProject sample(view.get());
         const uint32_t total = totalExportFrames(*sample.project, false);
         const TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
         test::RecordingProgress progress;
@@ -51,15 +64,7 @@ TEST(VideoOnCanvas, Mp4OfTheSampleProjectShowsItsRecording) {
     }
 }
 
-TEST(VideoOnCanvas, ExportRunDeliversTheVideoFormats) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display";
-    test::application(true);
-    T3DScene canvas;
-    ASSERT_TRUE(canvas.createDevices()) << canvas.errorDetail().toStdString();
-    canvas.setActive(true);
-    canvas.setFrameSize(test::kSampleWidth, test::kSampleHeight);
-    TSceneCanvasView view(canvas);
+TEST_F(VideoOnCanvas, ExportRunDeliversTheVideoFormats) {
     struct Row {
         uint8_t format;
         bool page;
@@ -68,7 +73,7 @@ TEST(VideoOnCanvas, ExportRunDeliversTheVideoFormats) {
     for (const Row& r : {Row{7, false, {"video.wmv"}}, Row{9, false, {"sample.mp4"}},
                          Row{8, true, {"sample.html", "sample.swf", "sample.mp4"}}}) {
         SCOPED_TRACE(int(r.format));
-        test::SampleProject sample(&view);
+        test::SampleProject sample(view.get());
         TKProjectSettings& s = sample.project->settings();
         s.exportFormat = r.format;
         s.videoOptions.fileName = "video";
@@ -81,7 +86,7 @@ TEST(VideoOnCanvas, ExportRunDeliversTheVideoFormats) {
         EXPECT_EQ(run.targetFileNames(), r.files);
     }
     // The page of the HTML5 player is not made yet: the run says so first.
-    test::SampleProject sample(&view);
+    test::SampleProject sample(view.get());
     sample.project->settings().exportFormat = 9;
     test::RecordingProgress progress;
     TMExport run(*sample.project, progress);
