@@ -12,6 +12,7 @@
 #include "publishing/movie_build.h"
 #include "publishing/transfer_folder.h"
 #include "publishing/word_handout.h"
+#include "publishing/video_build.h"
 
 #include <QString>
 #include <system_error>
@@ -55,7 +56,8 @@ std::string exportFormatName(uint8_t format) {
 
 bool exportFormatAvailable(uint8_t format) {
     return format == export_format::kFlash || format == export_format::kImages ||
-           format == export_format::kWord;
+           format == export_format::kWord || format == export_format::kVideo ||
+           format == export_format::kMp4Flash || format == export_format::kMp4Html5;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -80,7 +82,10 @@ bool TMExport::checkAvailable() {
     if (!exportFormatAvailable(s.exportFormat)) {
         ok = fail(withArg("The %1 format is not available yet: nothing was exported.",
                           exportFormatName(s.exportFormat)));
-    } else if (s.swfInfo.withHtml) {
+    } else if (s.exportFormat == export_format::kMp4Html5 && s.swfInfo.withHtml) {
+        ok = fail("The HTML5 player page is not available yet: turn off the page of the MP4 "
+                  "format to export the video alone. Nothing was exported.");
+    } else if (s.swfInfo.withHtml && s.exportFormat != export_format::kVideo) {
         std::error_code ec;
         if (!fs::is_regular_file(playerFolder() / "ruffle.js", ec))
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
@@ -155,6 +160,10 @@ std::vector<std::string> TMExport::targetFileNames() const {
         names.push_back(s.swfInfo.fileName + ".swf");
     } else if (s.exportFormat == export_format::kWord) {
         names.push_back(s.docOptions.fileName + ".docx");
+    } else if (s.exportFormat == export_format::kVideo ||
+               s.exportFormat == export_format::kMp4Flash ||
+               s.exportFormat == export_format::kMp4Html5) {
+        names = videoFormatFileNames(m_project);
     }
     return names;
 }
@@ -169,6 +178,22 @@ bool TMExport::checkFilesNotInUse() {
                               "might be using the file and try again.",
                               name));
     return ok;
+}
+
+bool TMExport::buildSucceeded(TKBuildResult result, const std::string& error) {
+    switch (result) {
+    case TKBuildResult::Written:
+        return true;
+    case TKBuildResult::Cancelled:
+        m_failed = true;
+        return false;
+    case TKBuildResult::Failed:
+        fail("File cannot be created");
+        if (!error.empty())
+            m_progress.addError(error);
+        return false;
+    }
+    return false;
 }
 
 bool TMExport::buildFlash() {
@@ -190,18 +215,8 @@ bool TMExport::buildFlash() {
     const std::string movie = s.swfInfo.fileName + ".swf";
     m_progress.addTask(movie);
     std::string error;
-    switch (buildMovieForExport(m_project, &m_progress, &error)) {
-    case TKBuildResult::Written:
-        break;
-    case TKBuildResult::Cancelled:
-        m_failed = true;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error), error))
         return false;
-    case TKBuildResult::Failed:
-        fail("File cannot be created");
-        if (!error.empty())
-            m_progress.addError(error);
-        return false;
-    }
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
         m_outputs.push_back(playerFolder());
@@ -242,6 +257,17 @@ bool TMExport::buildOutputs() {
             return false;
         }
         return true;
+    case export_format::kVideo:
+    case export_format::kMp4Flash:
+    case export_format::kMp4Html5: {
+        std::string error;
+        if (!buildSucceeded(buildVideoFormat(m_project, m_progress, m_outputs, error), error))
+            return false;
+        const TKProjectSettings& s = m_project.settings();
+        if (s.exportFormat != export_format::kVideo && s.swfInfo.withHtml && s.lmsData.enabled)
+            return buildLMSPackage();
+        return true;
+    }
     default:
         return fail(withArg("The %1 format is not available yet: nothing was exported.",
                             exportFormatName(m_project.settings().exportFormat)));

@@ -8,6 +8,7 @@
 
 namespace sc {
 
+enum class TKBuildResult : uint8_t;
 class TKExportProgress;
 class TKProject;
 
@@ -66,6 +67,8 @@ private:
     bool buildFlash();
     // The SCORM or AICC files of a page export, zipped on request.
     bool buildLMSPackage();
+    // A cancelled build ends the run quietly, a failed one with its reason.
+    bool buildSucceeded(TKBuildResult result, const std::string& error);
 
     TKProject& m_project;
     TKExportProgress& m_progress;
