@@ -7,13 +7,17 @@
 #include "recording/wave_file.h"
 #include "test_support.h"
 
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -169,38 +173,145 @@ inline int64_t firstLoudSample(const std::vector<int16_t>& samples, int threshol
     return -1;
 }
 
-// Plays a 1 kHz tone of `seconds` into the default output and answers
-// when its first sample was played, on the monotonic clock (microseconds),
-// as the sound server reports it; -1 on failure. The time a player program
-// takes to start playing varies too much to time sound by its launch.
+// Realtime clock minus monotonic clock, in microseconds, read so closely
+// together that no other thread can come between them.
+inline int64_t realtimeMinusMonotonicUs() {
+    auto read = [](clockid_t id) {
+        timespec t{};
+        clock_gettime(id, &t);
+        return int64_t(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+    };
+    int64_t best = 0, bestSpan = INT64_MAX;
+    for (int i = 0; i < 50 && bestSpan > 5; ++i) {
+        const int64_t a = read(CLOCK_REALTIME);
+        const int64_t m = read(CLOCK_MONOTONIC);
+        const int64_t b = read(CLOCK_REALTIME);
+        if (b - a < bestSpan) {
+            bestSpan = b - a;
+            best = (a + b) / 2 - m;
+        }
+    }
+    return best;
+}
+
+// A connection with its own event thread, for playTone.
+struct TonePlayer {
+    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    ~TonePlayer() {
+        if (loop)
+            pa_threaded_mainloop_stop(loop);
+        if (stream) {
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+        }
+        if (context) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        if (loop)
+            pa_threaded_mainloop_free(loop);
+    }
+    // Polls with the loop unlocked, at most 5 s.
+    bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 2500; ++i) {
+            pa_threaded_mainloop_lock(loop);
+            const bool ok = done();
+            pa_threaded_mainloop_unlock(loop);
+            if (ok)
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+    bool finish(pa_operation* op) {
+        if (!op)
+            return false;
+        const bool ok =
+            waitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        pa_operation_unref(op);
+        return ok;
+    }
+};
+
+// Plays a 1 kHz tone of `seconds` into the default output and answers when
+// the sound server played its first sample, on the monotonic clock
+// (microseconds); -1 on failure. The whole tone is in the server before it
+// starts, so a busy test process cannot make it stutter, and the moment is
+// the server's own: its timing report gives, for one instant, how much of
+// the tone it has mixed and how long the mixed sound takes to play. Neither
+// the time this process takes to ask nor a player program's start counts.
 inline int64_t playTone(double seconds, int amplitude) {
-    pa_sample_spec sampleFormat{};
-    sampleFormat.format = PA_SAMPLE_S16LE;
-    sampleFormat.rate = 44100;
-    sampleFormat.channels = 1;
-    pa_buffer_attr attr{};
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = 44100 * 2 / 50; // 20 ms queued ahead
-    attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
-    int error = 0;
-    pa_simple* player = pa_simple_new(nullptr, "Tests", PA_STREAM_PLAYBACK, nullptr, "Tone", &sampleFormat,
-                                      nullptr, &attr, &error);
-    if (!player)
+    TonePlayer p;
+    if (!p.loop || pa_threaded_mainloop_start(p.loop) < 0)
         return -1;
+    pa_threaded_mainloop_lock(p.loop);
+    p.context = pa_context_new(pa_threaded_mainloop_get_api(p.loop), "Tests");
+    const bool connecting =
+        pa_context_connect(p.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+    pa_threaded_mainloop_unlock(p.loop);
+    if (!connecting ||
+        !p.waitFor([&] { return pa_context_get_state(p.context) == PA_CONTEXT_READY; }))
+        return -1;
+
+    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 1};
     std::vector<int16_t> tone(size_t(seconds * 44100));
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(i) / 44100)));
+    const uint32_t bytes = uint32_t(tone.size() * 2);
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = bytes + 44100 * 2 / 10; // the whole tone and more
+    attr.prebuf = bytes;                   // starts once it is all there
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    pa_threaded_mainloop_lock(p.loop);
+    p.stream = pa_stream_new(p.context, "Tone", &format, nullptr);
+    const bool connected =
+        p.stream && pa_stream_connect_playback(p.stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr,
+                                               nullptr) >= 0;
+    pa_threaded_mainloop_unlock(p.loop);
+    if (!connected || !p.waitFor([&] { return pa_stream_get_state(p.stream) == PA_STREAM_READY; }))
+        return -1;
+    size_t written = 0;
+    if (!p.waitFor([&] {
+            const size_t room = pa_stream_writable_size(p.stream);
+            if (room != size_t(-1) && room > 0 && written < bytes) {
+                const size_t n = std::min(room, size_t(bytes) - written);
+                if (pa_stream_write(p.stream,
+                                    reinterpret_cast<const uint8_t*>(tone.data()) + written, n,
+                                    nullptr, 0, PA_SEEK_RELATIVE) == 0)
+                    written += n;
+            }
+            return written == bytes;
+        }))
+        return -1;
+
+    // A timing report from after the tone began.
     int64_t onset = -1;
-    // The write returns once all but the queued 20 ms are accepted; the
-    // latency then says when the last sample plays.
-    if (pa_simple_write(player, tone.data(), tone.size() * 2, &error) == 0) {
-        const pa_usec_t latency = pa_simple_get_latency(player, &error);
-        const int64_t now = monotonicUs();
-        if (latency != pa_usec_t(-1))
-            onset = now + int64_t(latency) - int64_t(seconds * 1e6);
-        pa_simple_drain(player, &error);
+    for (int tries = 0; tries < 200 && onset < 0; ++tries) {
+        pa_threaded_mainloop_lock(p.loop);
+        pa_operation* op = pa_stream_update_timing_info(p.stream, nullptr, nullptr);
+        pa_threaded_mainloop_unlock(p.loop);
+        if (!p.finish(op))
+            return -1;
+        pa_threaded_mainloop_lock(p.loop);
+        const pa_timing_info* info = pa_stream_get_timing_info(p.stream);
+        if (info && info->playing && info->read_index > 0 && info->synchronized_clocks) {
+            const int64_t when = int64_t(info->timestamp.tv_sec) * 1'000'000 +
+                                 info->timestamp.tv_usec - realtimeMinusMonotonicUs();
+            onset = when + int64_t(info->sink_usec) -
+                    int64_t(pa_bytes_to_usec(uint64_t(info->read_index), &format));
+        }
+        pa_threaded_mainloop_unlock(p.loop);
+        if (onset < 0)
+            usleep(5000);
     }
-    pa_simple_free(player);
+    pa_threaded_mainloop_lock(p.loop);
+    pa_operation* drain = pa_stream_drain(p.stream, nullptr, nullptr);
+    pa_threaded_mainloop_unlock(p.loop);
+    p.finish(drain);
     return onset;
 }
 
