@@ -194,31 +194,122 @@ inline int64_t realtimeMinusMonotonicUs() {
     return best;
 }
 
-// A connection with its own event thread, for playTone.
-struct TonePlayer {
-    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
-    pa_context* context = nullptr;
-    pa_stream* stream = nullptr;
+// Plays a 1 kHz tone into the default output and tells when the sound
+// server played its first sample, on the monotonic clock (microseconds).
+// The whole tone is in the server before it starts, so a busy test process
+// cannot make it stutter, and the moment is the server's own: its timing
+// report gives, for one instant, how much of the tone it has mixed and how
+// long the mixed sound takes to play. Neither the time this process takes
+// to ask nor a player program's start counts. open() connects beforehand,
+// so that play() starts the tone at once.
+class TonePlayer {
+public:
+    TonePlayer() = default;
+    TonePlayer(const TonePlayer&) = delete;
+    TonePlayer& operator=(const TonePlayer&) = delete;
     ~TonePlayer() {
-        if (loop)
-            pa_threaded_mainloop_stop(loop);
-        if (stream) {
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
+        if (m_loop)
+            pa_threaded_mainloop_stop(m_loop);
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
         }
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
         }
-        if (loop)
-            pa_threaded_mainloop_free(loop);
+        if (m_loop)
+            pa_threaded_mainloop_free(m_loop);
     }
+
+    bool open(double seconds, int amplitude) {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        pa_threaded_mainloop_lock(m_loop);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Tests");
+        const bool connecting =
+            pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!connecting ||
+            !waitFor([&] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }))
+            return false;
+        m_tone.resize(size_t(seconds * kRate));
+        for (size_t i = 0; i < m_tone.size(); ++i)
+            m_tone[i] =
+                int16_t(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(i) / kRate)));
+        const uint32_t bytes = uint32_t(m_tone.size() * 2);
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = bytes + kRate * 2 / 10; // the whole tone and more
+        attr.prebuf = bytes;                   // it starts once it is all there
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        pa_threaded_mainloop_lock(m_loop);
+        m_stream = pa_stream_new(m_context, "Tone", &kFormat, nullptr);
+        const bool connected =
+            m_stream && pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS,
+                                                   nullptr, nullptr) >= 0;
+        pa_threaded_mainloop_unlock(m_loop);
+        return connected &&
+               waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; });
+    }
+
+    // Plays the tone; -1 on failure.
+    int64_t play() {
+        if (!m_stream)
+            return -1;
+        const size_t bytes = m_tone.size() * 2;
+        size_t written = 0;
+        if (!waitFor([&] {
+                const size_t room = pa_stream_writable_size(m_stream);
+                if (room != size_t(-1) && room > 0 && written < bytes) {
+                    const size_t n = std::min(room, bytes - written);
+                    if (pa_stream_write(m_stream,
+                                        reinterpret_cast<const uint8_t*>(m_tone.data()) + written,
+                                        n, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+                        written += n;
+                }
+                return written == bytes;
+            }))
+            return -1;
+        // A timing report from after the tone began.
+        int64_t onset = -1;
+        for (int tries = 0; tries < 200 && onset < 0; ++tries) {
+            pa_threaded_mainloop_lock(m_loop);
+            pa_operation* op = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
+            pa_threaded_mainloop_unlock(m_loop);
+            if (!finish(op))
+                return -1;
+            pa_threaded_mainloop_lock(m_loop);
+            const pa_timing_info* info = pa_stream_get_timing_info(m_stream);
+            if (info && info->playing && info->read_index > 0 && info->synchronized_clocks) {
+                const int64_t when = int64_t(info->timestamp.tv_sec) * 1'000'000 +
+                                     info->timestamp.tv_usec - realtimeMinusMonotonicUs();
+                onset = when + int64_t(info->sink_usec) -
+                        int64_t(pa_bytes_to_usec(uint64_t(info->read_index), &kFormat));
+            }
+            pa_threaded_mainloop_unlock(m_loop);
+            if (onset < 0)
+                usleep(5000);
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* drain = pa_stream_drain(m_stream, nullptr, nullptr);
+        pa_threaded_mainloop_unlock(m_loop);
+        finish(drain);
+        return onset;
+    }
+
+private:
+    static constexpr int kRate = 44100;
+    static constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, kRate, 1};
+
     // Polls with the loop unlocked, at most 5 s.
     bool waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 2500; ++i) {
-            pa_threaded_mainloop_lock(loop);
+            pa_threaded_mainloop_lock(m_loop);
             const bool ok = done();
-            pa_threaded_mainloop_unlock(loop);
+            pa_threaded_mainloop_unlock(m_loop);
             if (ok)
                 return true;
             usleep(2000);
@@ -233,86 +324,17 @@ struct TonePlayer {
         pa_operation_unref(op);
         return ok;
     }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::vector<int16_t> m_tone;
 };
 
-// Plays a 1 kHz tone of `seconds` into the default output and answers when
-// the sound server played its first sample, on the monotonic clock
-// (microseconds); -1 on failure. The whole tone is in the server before it
-// starts, so a busy test process cannot make it stutter, and the moment is
-// the server's own: its timing report gives, for one instant, how much of
-// the tone it has mixed and how long the mixed sound takes to play. Neither
-// the time this process takes to ask nor a player program's start counts.
+// A tone of `seconds` played now (see TonePlayer); -1 on failure.
 inline int64_t playTone(double seconds, int amplitude) {
-    TonePlayer p;
-    if (!p.loop || pa_threaded_mainloop_start(p.loop) < 0)
-        return -1;
-    pa_threaded_mainloop_lock(p.loop);
-    p.context = pa_context_new(pa_threaded_mainloop_get_api(p.loop), "Tests");
-    const bool connecting =
-        pa_context_connect(p.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
-    pa_threaded_mainloop_unlock(p.loop);
-    if (!connecting ||
-        !p.waitFor([&] { return pa_context_get_state(p.context) == PA_CONTEXT_READY; }))
-        return -1;
-
-    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 1};
-    std::vector<int16_t> tone(size_t(seconds * 44100));
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(i) / 44100)));
-    const uint32_t bytes = uint32_t(tone.size() * 2);
-    pa_buffer_attr attr{};
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = bytes + 44100 * 2 / 10; // the whole tone and more
-    attr.prebuf = bytes;                   // starts once it is all there
-    attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(-1);
-    pa_threaded_mainloop_lock(p.loop);
-    p.stream = pa_stream_new(p.context, "Tone", &format, nullptr);
-    const bool connected =
-        p.stream && pa_stream_connect_playback(p.stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr,
-                                               nullptr) >= 0;
-    pa_threaded_mainloop_unlock(p.loop);
-    if (!connected || !p.waitFor([&] { return pa_stream_get_state(p.stream) == PA_STREAM_READY; }))
-        return -1;
-    size_t written = 0;
-    if (!p.waitFor([&] {
-            const size_t room = pa_stream_writable_size(p.stream);
-            if (room != size_t(-1) && room > 0 && written < bytes) {
-                const size_t n = std::min(room, size_t(bytes) - written);
-                if (pa_stream_write(p.stream,
-                                    reinterpret_cast<const uint8_t*>(tone.data()) + written, n,
-                                    nullptr, 0, PA_SEEK_RELATIVE) == 0)
-                    written += n;
-            }
-            return written == bytes;
-        }))
-        return -1;
-
-    // A timing report from after the tone began.
-    int64_t onset = -1;
-    for (int tries = 0; tries < 200 && onset < 0; ++tries) {
-        pa_threaded_mainloop_lock(p.loop);
-        pa_operation* op = pa_stream_update_timing_info(p.stream, nullptr, nullptr);
-        pa_threaded_mainloop_unlock(p.loop);
-        if (!p.finish(op))
-            return -1;
-        pa_threaded_mainloop_lock(p.loop);
-        const pa_timing_info* info = pa_stream_get_timing_info(p.stream);
-        if (info && info->playing && info->read_index > 0 && info->synchronized_clocks) {
-            const int64_t when = int64_t(info->timestamp.tv_sec) * 1'000'000 +
-                                 info->timestamp.tv_usec - realtimeMinusMonotonicUs();
-            onset = when + int64_t(info->sink_usec) -
-                    int64_t(pa_bytes_to_usec(uint64_t(info->read_index), &format));
-        }
-        pa_threaded_mainloop_unlock(p.loop);
-        if (onset < 0)
-            usleep(5000);
-    }
-    pa_threaded_mainloop_lock(p.loop);
-    pa_operation* drain = pa_stream_drain(p.stream, nullptr, nullptr);
-    pa_threaded_mainloop_unlock(p.loop);
-    p.finish(drain);
-    return onset;
+    TonePlayer player;
+    return player.open(seconds, amplitude) ? player.play() : -1;
 }
 
 inline bool haveSoundServer() {
