@@ -353,8 +353,8 @@ bool TKStream::isObjectTagNext() const {
 
 // --- stream files ---
 
-bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag,
-                          std::string* error) const {
+bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag, std::string* error,
+                          bool durable) const {
     const std::string magic = streamFileMagic(path);
     std::vector<uint8_t> header(magic.begin(), magic.end());
     header.push_back(kStreamMajorVersion);
@@ -363,7 +363,7 @@ bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag,
     AtomicFile file(path);
     file.write(header);
     file.write(m_data);
-    if (!file.commit()) {
+    if (!file.commit(durable)) {
         if (error)
             *error = file.error();
         return false;

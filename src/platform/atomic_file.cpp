@@ -24,7 +24,9 @@ AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target
     fchmod(m_fd, 0666 & ~mask);
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::fail(const std::string& what) {
     if (m_error.empty())
@@ -60,12 +62,12 @@ bool AtomicFile::write(const void* data, size_t size) {
     return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit(bool durable) {
     if (m_fd < 0 || !m_error.empty()) {
         discard();
         return false;
     }
-    if (::fsync(m_fd) != 0)
+    if (durable && ::fsync(m_fd) != 0)
         fail("cannot flush " + m_target.string());
     if (::close(m_fd) != 0)
         fail("cannot close " + m_target.string());
@@ -77,6 +79,8 @@ bool AtomicFile::commit() {
         return false;
     }
     m_temp.clear();
+    if (!durable)
+        return true;
     std::filesystem::path dir = m_target.parent_path();
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {

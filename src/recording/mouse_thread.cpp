@@ -42,7 +42,9 @@ bool TMouseThread::prepare(std::string* error) {
         return false;
     }
     m_recorder.cursor().setJournal(&m_journal);
-    m_recorder.setOnMarksChanged([this] { saveMarks(); });
+    // While the take runs the file is rewritten without waiting for the
+    // disk, which on a busy machine would hold up the pointer's polling.
+    m_recorder.setOnMarksChanged([this] { saveMarks(false); });
     // An empty marks file from the start, so a cut-off take always has one.
     saveMarks();
     if (!m_marksError.empty()) {
@@ -148,9 +150,9 @@ void TMouseThread::poll() {
     m_last = p;
 }
 
-void TMouseThread::saveMarks() {
+void TMouseThread::saveMarks(bool durable) {
     std::string error;
-    if (!m_recorder.marks().saveToFile(m_folder / kRecMarksFile, &error))
+    if (!m_recorder.marks().saveToFile(m_folder / kRecMarksFile, &error, durable))
         m_marksError = error;
 }
 

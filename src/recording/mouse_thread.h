@@ -71,7 +71,7 @@ private:
 
     void run();
     void poll();
-    void saveMarks();
+    void saveMarks(bool durable = true);
 
     std::filesystem::path m_folder;
     QRect m_captureRect;
