@@ -111,6 +111,7 @@ bool TVideoThread::prepare(std::string* error) {
         return failed("The capture area is empty or too large.");
     const std::filesystem::path base = m_folder / kRecFrameStoreBase;
     m_store.setFileName(base.string());
+    m_store.setFastCompression(true);
     // A store left by an earlier take would only be appended to.
     std::error_code ec;
     std::filesystem::remove(m_store.dataFilePath(), ec);
