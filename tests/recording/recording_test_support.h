@@ -255,8 +255,9 @@ public:
                waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; });
     }
 
-    // Plays the tone; -1 on failure.
-    int64_t play() {
+    // Plays the tone; -1 on failure. `writtenUs`, when given, is when the
+    // whole tone had been handed to the server.
+    int64_t play(int64_t* writtenUs = nullptr) {
         if (!m_stream)
             return -1;
         const size_t bytes = m_tone.size() * 2;
@@ -273,6 +274,8 @@ public:
                 return written == bytes;
             }))
             return -1;
+        if (writtenUs)
+            *writtenUs = monotonicUs();
         // A timing report from after the tone began.
         int64_t onset = -1;
         for (int tries = 0; tries < 200 && onset < 0; ++tries) {
