@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell_commands_wiring.h"
 
+#include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -8,6 +9,7 @@
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
 #include "publishing/ui/export_command.h"
+#include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
 #include "shell/dictionary.h"
@@ -78,6 +80,13 @@ public:
         if (TKProject* project = currentProject())
             project->updateStatusText();
     }
+    // The Movies panel's progress line follows the playhead, also while the
+    // scene plays.
+    void playheadMoved() override {
+        if (TMainForm* window = mainForm())
+            if (TProjectsFrame* panel = window->projects().panel())
+                panel->updateProgressLine();
+    }
 
 private:
     static TKProject* currentProject() {
@@ -123,14 +132,23 @@ QWidget* objectFrame(TKBase& object, QWidget* panel) {
 
 } // namespace
 
+TTextTemplate& programTextTemplates() {
+    static TTextTemplate templates(ucommon().textTemplatesFolder);
+    return templates;
+}
+
 void wireShellCommands() {
+    programTextTemplates().setTemplateName(programSettings().textTemplateName());
     ShellCommands& commands = shellCommands();
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
     commands.recordScreen = [](TKProject& project) {
-        return recordIntoProject(project, mainForm());
+        // The settings may name another template since the last take.
+        TTextTemplate& templates = programTextTemplates();
+        templates.setTemplateName(programSettings().textTemplateName());
+        return recordIntoProject(project, mainForm(), &templates);
     };
     commands.takeScreenShot = [](int width, int height, QImage& picture) {
         return TTakeShotForm::takeShot(picture, width, height);
