@@ -480,7 +480,6 @@ TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
     const QRect area = take.area;
     const QPoint target = take.app.button.center();
     const std::shared_ptr<TakeClock> clock = take.clock;
-    const double clickTime = take.clickTime;
     const QImage& reference = take.reference;
     const int64_t referenceUs = take.referenceUs;
     const int64_t toneMs = take.toneMs;
@@ -516,7 +515,7 @@ TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
     EXPECT_EQ(click->elementRole(), role::PushButton);
     EXPECT_EQ(click->lastPoint()->x(), target.x() - area.x());
     EXPECT_EQ(click->lastPoint()->y(), target.y() - area.y());
-    EXPECT_NEAR(click->lastPoint()->time(), clickTime, 2.0);
+    test::expectClickOfTake(click->lastPoint()->time(), take);
     const PixelRect& element = click->elementRect();
     EXPECT_TRUE(QRect(element.left, element.top, element.width(), element.height())
                     .contains(target - area.topLeft()));

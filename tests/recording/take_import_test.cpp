@@ -80,7 +80,6 @@ TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
     const QRect area = take.area;
     const QPoint target = take.app.button.center();
     const std::shared_ptr<TakeClock> clock = take.clock;
-    const double clickTime = take.clickTime;
     const QImage& reference = take.reference;
     const int64_t referenceUs = take.referenceUs;
     const int64_t toneMs = take.toneMs;
@@ -111,7 +110,7 @@ TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
     EXPECT_EQ(click->elementName(), "Press Me");
     EXPECT_EQ(click->lastPoint()->x(), target.x() - area.x());
     EXPECT_EQ(click->lastPoint()->y(), target.y() - area.y());
-    EXPECT_NEAR(click->lastPoint()->time(), clickTime, 2.0);
+    test::expectClickOfTake(click->lastPoint()->time(), take);
     ASSERT_GE(scene.marks().getCount(), 1);
     EXPECT_EQ(scene.marks().getMark(0)->name(), "Press Me");
 
