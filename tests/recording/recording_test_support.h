@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/audio_capture.h"
+#include "platform/mp3_decoder.h"
 #include "recording/wave_file.h"
 #include "test_support.h"
 
@@ -162,6 +163,25 @@ inline std::vector<int16_t> readMonoWave(const std::filesystem::path& file, int*
         *rate = int(reader.format().samplesPerSec);
     std::vector<int16_t> samples(reader.dataSize() / 2);
     reader.read(samples.data(), samples.size() * 2);
+    return samples;
+}
+
+// Samples of silence before the sound of a decoded clip (the encoder's
+// look-ahead and the decoder's filter bank), which playback skips.
+constexpr int64_t kMp3LeadIn = 1105;
+
+// The decoded samples of an MP3 clip; empty when it does not open.
+inline std::vector<int16_t> decodeClip(const std::filesystem::path& file) {
+    std::vector<int16_t> samples;
+    Mp3Decoder decoder;
+    if (!decoder.openFile(file))
+        return samples;
+    std::vector<int16_t> frame(2 * Mp3Decoder::kMaxFrameSamples);
+    bool end = false;
+    while (!end) {
+        const int n = decoder.readFrame(frame.data(), end);
+        samples.insert(samples.end(), frame.begin(), frame.begin() + n);
+    }
     return samples;
 }
 

@@ -11,7 +11,6 @@
 #include "model/audio_clip.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
-#include "platform/mp3_decoder.h"
 #include "recording/recorded_cursor.h"
 #include "recording/ui/capture_window.h"
 #include "recording_ui_support.h"
@@ -31,24 +30,6 @@ namespace {
 
 constexpr int kRate = 20; // the highest capture rate
 constexpr double kTakeFrameMs = 1000.0 / 30;
-// Samples of silence before the sound of a decoded clip (the encoder's
-// look-ahead and the decoder's filter bank), which playback skips.
-constexpr int64_t kMp3LeadIn = 1105;
-
-std::vector<int16_t> decodeClip(const std::filesystem::path& file) {
-    std::vector<int16_t> samples;
-    Mp3Decoder decoder;
-    if (!decoder.openFile(file))
-        return samples;
-    std::vector<int16_t> frame(2 * Mp3Decoder::kMaxFrameSamples);
-    bool end = false;
-    while (!end) {
-        const int n = decoder.readFrame(frame.data(), end);
-        samples.insert(samples.end(), frame.begin(), frame.begin() + n);
-    }
-    return samples;
-}
-
 // Twice as many CPU hogs as the machine has cores, for as long as it lives.
 class MachineLoad {
 public:
@@ -186,10 +167,10 @@ TEST(TakeSyncX11, PictureClickAndToneOfOneMomentStayTogetherUnderLoad) {
     for (const auto& item : scene.audioItems()) {
         SCOPED_TRACE(item->name());
         EXPECT_EQ(item->startFrame(), 1);
-        const std::vector<int16_t> sound = decodeClip(item->getFileName());
+        const std::vector<int16_t> sound = test::decodeClip(item->getFileName());
         const int64_t onset = test::firstLoudSample(sound, 3000);
-        ASSERT_GE(onset, kMp3LeadIn);
-        const double toneTime = 1.0 + double(onset - kMp3LeadIn) * 30.0 / kClipSampleRate;
+        ASSERT_GE(onset, test::kMp3LeadIn);
+        const double toneTime = 1.0 + double(onset - test::kMp3LeadIn) * 30.0 / kClipSampleRate;
         const double toneLag = toneTime - clickTime - framesOf(toneUs - clickUs);
         std::printf(" %s %.2f", item->name().c_str(), toneLag);
         EXPECT_NEAR(toneLag, 0.0, 1.0);
