@@ -63,7 +63,12 @@ public:
 
 private:
     bool fail(const std::string& text);
+    // The export's movie built into `swf`; a failure adds its lines.
+    bool buildMovie(const std::filesystem::path& swf, bool standalone);
     bool buildFlash();
+    // The projector (the projector program, the texts, the movie) and the
+    // CD autorun file.
+    bool buildStandalone();
     // The SCORM or AICC files of a page export, zipped on request.
     bool buildLMSPackage();
 

@@ -85,7 +85,7 @@ TEST(ExportRun, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST(ExportRun, FormatsNotBuiltYetSaySoAndBuildNothing) {
-    for (uint8_t format : {4, 7, 8, 9}) {
+    for (uint8_t format : {7, 8, 9}) {
         SampleProject sample;
         sample.project->settings().exportFormat = format;
         RecordingProgress progress;
