@@ -13,6 +13,7 @@
 #include "publishing/movie_build.h"
 #include "publishing/projector_writer.h"
 #include "publishing/transfer_folder.h"
+#include "publishing/video_build.h"
 #include "publishing/word_handout.h"
 
 #include <QString>
@@ -62,7 +63,9 @@ std::string exportFormatName(uint8_t format) {
 
 bool exportFormatAvailable(uint8_t format) {
     return format == export_format::kFlash || format == export_format::kImages ||
-           format == export_format::kWord || format == export_format::kStandalone;
+           format == export_format::kWord || format == export_format::kVideo ||
+           format == export_format::kMp4Flash || format == export_format::kMp4Html5 ||
+           format == export_format::kStandalone;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -91,7 +94,10 @@ bool TMExport::checkAvailable() {
         if (!siblingProgramExists(kProjectorProgram))
             ok = fail("The projector program " + siblingProgramPath(kProjectorProgram).string() +
                       " is missing: nothing was exported.");
-    } else if (s.swfInfo.withHtml) {
+    } else if (s.exportFormat == export_format::kMp4Html5 && s.swfInfo.withHtml) {
+        ok = fail("The HTML5 player page is not available yet: turn off the page of the MP4 "
+                  "format to export the video alone. Nothing was exported.");
+    } else if (s.swfInfo.withHtml && s.exportFormat != export_format::kVideo) {
         std::error_code ec;
         if (!fs::is_regular_file(playerFolder() / "ruffle.js", ec))
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
@@ -170,6 +176,10 @@ std::vector<std::string> TMExport::targetFileNames() const {
         names.push_back(s.projectorOptions.fileName + ".exe");
         if (withAutorun(s))
             names.push_back("autorun.inf");
+    } else if (s.exportFormat == export_format::kVideo ||
+               s.exportFormat == export_format::kMp4Flash ||
+               s.exportFormat == export_format::kMp4Html5) {
+        names = videoFormatFileNames(m_project);
     }
     return names;
 }
@@ -186,20 +196,19 @@ bool TMExport::checkFilesNotInUse() {
     return ok;
 }
 
-bool TMExport::buildMovie(const fs::path& swf, bool standalone) {
-    std::string error;
-    switch (buildMovieForExport(m_project, &m_progress, &error, standalone, swf)) {
+bool TMExport::buildSucceeded(TKBuildResult result, const std::string& error) {
+    switch (result) {
     case TKBuildResult::Written:
         return true;
     case TKBuildResult::Cancelled:
         m_failed = true;
         return false;
     case TKBuildResult::Failed:
-        break;
+        fail("File cannot be created");
+        if (!error.empty())
+            m_progress.addError(error);
+        return false;
     }
-    fail("File cannot be created");
-    if (!error.empty())
-        m_progress.addError(error);
     return false;
 }
 
@@ -209,10 +218,10 @@ bool TMExport::buildStandalone() {
     const fs::path work(m_project.workFolder());
     m_progress.addTask(p.fileName + ".exe");
     const fs::path swf = work / (p.fileName + ".swf");
-    if (!buildMovie(swf, true))
+    std::string error;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error, true, swf), error))
         return false;
     fs::path exe = work / p.fileName;
-    std::string error;
     if (!writeProjector(siblingProgramPath(kProjectorProgram), swf,
                         {p.titleBar, s.company, s.description, s.name}, exe, &error)) {
         fail("File cannot be created");
@@ -249,7 +258,8 @@ bool TMExport::buildFlash() {
     }
     const std::string movie = s.swfInfo.fileName + ".swf";
     m_progress.addTask(movie);
-    if (!buildMovie(work / movie, false))
+    std::string error;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error), error))
         return false;
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
@@ -293,6 +303,17 @@ bool TMExport::buildOutputs() {
             return false;
         }
         return true;
+    case export_format::kVideo:
+    case export_format::kMp4Flash:
+    case export_format::kMp4Html5: {
+        std::string error;
+        if (!buildSucceeded(buildVideoFormat(m_project, m_progress, m_outputs, error), error))
+            return false;
+        const TKProjectSettings& s = m_project.settings();
+        if (s.exportFormat != export_format::kVideo && s.swfInfo.withHtml && s.lmsData.enabled)
+            return buildLMSPackage();
+        return true;
+    }
     default:
         return fail(withArg("The %1 format is not available yet: nothing was exported.",
                             exportFormatName(m_project.settings().exportFormat)));

@@ -8,6 +8,7 @@
 
 namespace sc {
 
+enum class TKBuildResult : uint8_t;
 class TKExportProgress;
 class TKProject;
 
@@ -63,14 +64,14 @@ public:
 
 private:
     bool fail(const std::string& text);
-    // The export's movie built into `swf`; a failure adds its lines.
-    bool buildMovie(const std::filesystem::path& swf, bool standalone);
     bool buildFlash();
     // The projector (the projector program, the texts, the movie) and the
     // CD autorun file.
     bool buildStandalone();
     // The SCORM or AICC files of a page export, zipped on request.
     bool buildLMSPackage();
+    // A cancelled build ends the run quietly, a failed one with its reason.
+    bool buildSucceeded(TKBuildResult result, const std::string& error);
 
     TKProject& m_project;
     TKExportProgress& m_progress;

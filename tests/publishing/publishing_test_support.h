@@ -108,7 +108,7 @@ inline QImage sampleFrame(int scene, int change) {
 // cursor motion ending with a click on every scene, a cross fade into the
 // second scene, a yellow box and a one-second narration on the first.
 struct SampleProject {
-    // With a canvas the scenes can render their pictures.
+    // With a canvas the scenes can be rendered (video exports).
     explicit SampleProject(T3DLayerCanvas* canvas = nullptr) {
         useBuiltDepot();
         registerAudioClipKinds();

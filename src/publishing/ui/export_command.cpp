@@ -71,14 +71,28 @@ bool exportProject(TKProject& project) {
     if (!exportFormatAvailable(project.settings().exportFormat)) {
         const QString question =
             QCoreApplication::translate(
-                "Export", "The %1 format is not available: only Flash movies with their HTML "
-                          "page can be exported.\r\n\r\nDo you want to export the movie in "
-                          "Flash format ?")
+                "Export", "The %1 format is not available yet.\r\n\r\nDo you want to export "
+                          "the movie in Flash format ?")
                 .arg(qs(exportFormatName(project.settings().exportFormat)));
         if (TMessageBoxEx::show(question, kMbYesNo, kMbIconQuestion) != kIdYes)
             return false;
         project.settings().exportFormat = export_format::kFlash;
         project.setModified(true);
+    }
+    // The MP4 of the HTML5 format can be made, its page not yet.
+    TKProjectSettings& settings = project.settings();
+    struct KeepPage {
+        TKProjectSettings& settings;
+        bool withHtml;
+        ~KeepPage() { settings.swfInfo.withHtml = withHtml; }
+    } keepPage{settings, settings.swfInfo.withHtml};
+    if (settings.exportFormat == export_format::kMp4Html5 && settings.swfInfo.withHtml) {
+        const QString question = QCoreApplication::translate(
+            "Export", "The HTML5 player page is not available yet.\r\n\r\nDo you want to "
+                      "export the MP4 video without its page ?");
+        if (TMessageBoxEx::show(question, kMbYesNo, kMbIconQuestion) != kIdYes)
+            return false;
+        settings.swfInfo.withHtml = false;
     }
     if (project.settings().exportFormat == export_format::kFlash && project.isLargeMovie()) {
         const int answer = TMessageBoxEx::showWithDontAsk(

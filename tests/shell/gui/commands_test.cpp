@@ -114,7 +114,7 @@ TEST_F(WiredWindow, CommandsThatExistShowTheirItemsAndTheSceneShowsItsFrame) {
 TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
     TKProject* project = openDemo();
     ASSERT_NE(project, nullptr);
-    project->settings().exportFormat = export_format::kMp4Html5;
+    project->settings().exportFormat = export_format::kStandalone;
     project->setModified(false);
     QString text;
     bool exported = true;
@@ -122,7 +122,7 @@ TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
         kIdNo, [&] { exported = shellCommands().exportProject(*project); }, &text);
     EXPECT_FALSE(exported);
     EXPECT_TRUE(text.contains(QStringLiteral("Flash format"))) << text.toStdString();
-    EXPECT_EQ(project->settings().exportFormat, export_format::kMp4Html5);
+    EXPECT_EQ(project->settings().exportFormat, export_format::kStandalone);
     EXPECT_FALSE(project->modified());
 }
 
