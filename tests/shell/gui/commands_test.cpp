@@ -114,7 +114,9 @@ TEST_F(WiredWindow, CommandsThatExistShowTheirItemsAndTheSceneShowsItsFrame) {
 TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
     TKProject* project = openDemo();
     ASSERT_NE(project, nullptr);
-    project->settings().exportFormat = export_format::kStandalone;
+    // Every format of the options is made: a code of older versions is not.
+    constexpr uint8_t kOldFormat = 2;
+    project->settings().exportFormat = kOldFormat;
     project->setModified(false);
     QString text;
     bool exported = true;
@@ -122,7 +124,7 @@ TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
         kIdNo, [&] { exported = shellCommands().exportProject(*project); }, &text);
     EXPECT_FALSE(exported);
     EXPECT_TRUE(text.contains(QStringLiteral("Flash format"))) << text.toStdString();
-    EXPECT_EQ(project->settings().exportFormat, export_format::kStandalone);
+    EXPECT_EQ(project->settings().exportFormat, kOldFormat);
     EXPECT_FALSE(project->modified());
 }
 
