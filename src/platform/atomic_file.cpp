@@ -124,6 +124,13 @@ bool AtomicFile::write(const void* data, size_t size) {
     return true;
 }
 
+bool AtomicFile::makeExecutable() {
+    if (m_fd < 0 || ::fchmod(m_fd, 0777 & ~currentUmask()) == 0)
+        return m_fd >= 0;
+    fail("cannot make " + m_target.string() + " executable");
+    return false;
+}
+
 bool AtomicFile::commit(bool durable) {
     if (m_fd < 0 || !m_error.empty()) {
         discard();

@@ -30,6 +30,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     bool write(const void* data, size_t size);
     bool write(const std::vector<uint8_t>& bytes) { return write(bytes.data(), bytes.size()); }
+    // Gives the file the execute bits the umask allows (a program's mode).
+    bool makeExecutable();
     // Flushes, renames over the target and syncs the folder. False on any
     // failure so far; the target then keeps its old content. Not durable:
     // the same without waiting for the disk, for files rewritten often that
