@@ -8,7 +8,9 @@
 
 namespace sc {
 
-int clipBoneCount(const std::string& modelName) { return modelName == "Amy" ? 87 : 84; }
+int clipBoneCount(const std::string& modelName) {
+    return modelName == "Amy" ? 87 : 84;
+}
 
 TKCharacterAnimationData::TKCharacterAnimationData(std::string modelName,
                                                    std::filesystem::path animationsFolder)
@@ -59,15 +61,17 @@ const TMatrix4* TKCharacterAnimationData::matrix(int bone, int32_t frame) const 
     return &m_matrices[size_t(bone) * size_t(m_frameCount) + size_t(frame)];
 }
 
-const TMatrix4* TKCharacterAnimationData::column(int32_t frame) const { return matrix(0, frame); }
+const TMatrix4* TKCharacterAnimationData::column(int32_t frame) const {
+    return matrix(0, frame);
+}
 
 float TKCharacterAnimationData::getTravelAt(int32_t frame) const {
     const TMatrix4* m = matrix(1, frame);
     return m ? m->m[3][0] : 0.0f;
 }
 
-TKCharacterAnimationDataManager::TKCharacterAnimationDataManager(std::string modelName,
-                                                                 std::filesystem::path animationsFolder)
+TKCharacterAnimationDataManager::TKCharacterAnimationDataManager(
+    std::string modelName, std::filesystem::path animationsFolder)
     : m_modelName(std::move(modelName)), m_folder(std::move(animationsFolder)) {}
 
 TKCharacterAnimationData* TKCharacterAnimationDataManager::getData(const std::string& clipPath) {

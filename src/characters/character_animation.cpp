@@ -18,13 +18,17 @@ std::string idleClipPath(uint8_t facing) {
 
 namespace {
 
-bool isPoint(const TKCharacterAnimation& a) { return a.kind == kAnimPoint; }
+bool isPoint(const TKCharacterAnimation& a) {
+    return a.kind == kAnimPoint;
+}
 
 const TKCharacterAnimationPoint& asPoint(const TKCharacterAnimation& a) {
     return static_cast<const TKCharacterAnimationPoint&>(a);
 }
 
-bool changesFacing(const TKCharacterAnimation& a) { return a.kind == kAnimTransition || a.kind == kAnimLocomotion; }
+bool changesFacing(const TKCharacterAnimation& a) {
+    return a.kind == kAnimTransition || a.kind == kAnimLocomotion;
+}
 
 uint8_t endFacingOf(const TKCharacterAnimation& a) {
     if (a.kind == kAnimTransition)
@@ -39,9 +43,15 @@ int blendIntoRaisedPoint(const TKCharacterAnimation& next) {
     return isPoint(next) && !asPoint(next).startsAtRest() ? 1 : 0;
 }
 
-int32_t frames(const TKCharacterAnimationData* c) { return c ? c->frameCount() : 0; }
-float travel(const TKCharacterAnimationData* c, int32_t k) { return c ? c->getTravelAt(k) : 0.0f; }
-float total(const TKCharacterAnimationData* c) { return c ? c->getTotalTravel() : 0.0f; }
+int32_t frames(const TKCharacterAnimationData* c) {
+    return c ? c->frameCount() : 0;
+}
+float travel(const TKCharacterAnimationData* c, int32_t k) {
+    return c ? c->getTravelAt(k) : 0.0f;
+}
+float total(const TKCharacterAnimationData* c) {
+    return c ? c->getTotalTravel() : 0.0f;
+}
 
 // Mixes the pose `a` into the bones: x = 0 gives `a`, 1 leaves the bones.
 void mixInto(int n, const TMatrix4* a, int stepA, TMatrix4* bones, float x) {
@@ -52,7 +62,8 @@ void mixInto(int n, const TMatrix4* a, int stepA, TMatrix4* bones, float x) {
 
 // ---- base
 
-TKCharacterAnimation::TKCharacterAnimation(TKAnimationHost& host, TKCharacterAnimationList* owner, uint8_t k)
+TKCharacterAnimation::TKCharacterAnimation(TKAnimationHost& host, TKCharacterAnimationList* owner,
+                                           uint8_t k)
     : kind(k), m_host(host), m_owner(owner) {}
 
 int TKCharacterAnimation::getBlendKind(const TKCharacterAnimation& next) const {
@@ -90,7 +101,9 @@ void TKCharacterAnimation::saveToStream(TKStream& s) const {
     saveFields(s);
 }
 
-int TKCharacterAnimation::getIndex() const { return m_owner ? m_owner->indexOf(this) : -1; }
+int TKCharacterAnimation::getIndex() const {
+    return m_owner ? m_owner->indexOf(this) : -1;
+}
 
 int32_t TKCharacterAnimation::timeScaled(int32_t offset, int32_t n) const {
     if (length() == n)
@@ -130,13 +143,18 @@ int TKCharacterAnimationTransition::getBlendKind(const TKCharacterAnimation& nex
     return blendIntoRaisedPoint(next);
 }
 
-void TKCharacterAnimationTransition::computeFrame(int32_t offset, TMatrix4* bones, float& travel) const {
+void TKCharacterAnimationTransition::computeFrame(int32_t offset, TMatrix4* bones,
+                                                  float& travel) const {
     travel = 0.0f;
     pose(m_clip, timeScaled(offset, naturalLength), bones, false);
 }
 
-void TKCharacterAnimationTransition::loadFields(TKStream& s) { endFacing = s.readByte(); }
-void TKCharacterAnimationTransition::saveFields(TKStream& s) const { s.writeByte(endFacing); }
+void TKCharacterAnimationTransition::loadFields(TKStream& s) {
+    endFacing = s.readByte();
+}
+void TKCharacterAnimationTransition::saveFields(TKStream& s) const {
+    s.writeByte(endFacing);
+}
 
 // ---- 2 walk
 
@@ -181,7 +199,8 @@ int TKCharacterAnimationLocomotion::getBlendKind(const TKCharacterAnimation& nex
     return blendIntoRaisedPoint(next);
 }
 
-void TKCharacterAnimationLocomotion::computeFrame(int32_t offset, TMatrix4* bones, float& travelOut) const {
+void TKCharacterAnimationLocomotion::computeFrame(int32_t offset, TMatrix4* bones,
+                                                  float& travelOut) const {
     travelOut = 0.0f;
     if (steps == 0)
         return;
@@ -232,7 +251,8 @@ void TKCharacterAnimationAction::resolveClip() {
     m_clip = clip("States\\" + facingName(facing) + "\\" + clipName);
     loopStart = loopEnd = -1;
     if (host().clips())
-        readGuideLoopRange(host().clips()->getAnimationsFolder(), getClipName(), loopStart, loopEnd);
+        readGuideLoopRange(host().clips()->getAnimationsFolder(), getClipName(), loopStart,
+                           loopEnd);
 }
 
 void TKCharacterAnimationAction::prepare() {
@@ -262,22 +282,26 @@ void TKCharacterAnimationAction::computeFrame(int32_t i, TMatrix4* bones, float&
     pose(m_clip, k, bones, false);
 }
 
-void TKCharacterAnimationAction::loadFields(TKStream& s) { clipName = s.readString(); }
-void TKCharacterAnimationAction::saveFields(TKStream& s) const { s.writeString(clipName); }
+void TKCharacterAnimationAction::loadFields(TKStream& s) {
+    clipName = s.readString();
+}
+void TKCharacterAnimationAction::saveFields(TKStream& s) const {
+    s.writeString(clipName);
+}
 
 // ---- 4 point
 
-TKCharacterAnimationPoint::TKCharacterAnimationPoint(TKAnimationHost& h, TKCharacterAnimationList* o)
+TKCharacterAnimationPoint::TKCharacterAnimationPoint(TKAnimationHost& h,
+                                                     TKCharacterAnimationList* o)
     : TKCharacterAnimation(h, o, kAnimPoint) {}
 
 void TKCharacterAnimationPoint::prepare() {
-    static const char* const names[4] = {"Point Right Upper", "Point Right Lower", "Point Left Upper",
-                                         "Point Left Lower"};
+    static const char* const names[4] = {"Point Right Upper", "Point Right Lower",
+                                         "Point Left Upper", "Point Left Lower"};
     TKCharacterAnimationDataManager* m = host().clips();
     for (int k = 0; k < 4; ++k) {
-        m_clips[k] = std::make_unique<TKCharacterAnimationData>(host().modelName(),
-                                                                m ? m->getAnimationsFolder()
-                                                                  : std::filesystem::path());
+        m_clips[k] = std::make_unique<TKCharacterAnimationData>(
+            host().modelName(), m ? m->getAnimationsFolder() : std::filesystem::path());
         if (m)
             m_clips[k]->loadFromFile("States\\" + facingName(facing) + "\\Point\\" + names[k]);
     }
@@ -334,8 +358,10 @@ int TKCharacterAnimationPoint::getBlendKind(const TKCharacterAnimation& next) co
             return endsAtRest() ? 0 : 2;
         return m_keys.back() != k->front() ? 2 : 0;
     }
-    case kAnimReturnToIdle: return 0;
-    default: return endsAtRest() ? 0 : 2;
+    case kAnimReturnToIdle:
+        return 0;
+    default:
+        return endsAtRest() ? 0 : 2;
     }
 }
 
@@ -345,14 +371,16 @@ void TKCharacterAnimationPoint::blendOut(TMatrix4* bones, float x) const {
     mixInto(host().boneCount(), lowered.data(), 1, bones, x);
 }
 
-void TKCharacterAnimationPoint::computeFrame(int32_t offset, TMatrix4* bones, float& travelOut) const {
+void TKCharacterAnimationPoint::computeFrame(int32_t offset, TMatrix4* bones,
+                                             float& travelOut) const {
     travelOut = 0.0f;
     const int32_t k = timeScaled(offset, int32_t(m_keys.size()));
     if (k >= 0 && k < int32_t(m_keys.size()))
         applyKey(m_keys[size_t(k)].first, m_keys[size_t(k)].second, bones);
 }
 
-bool TKCharacterAnimationPoint::computeAfterEnd(int32_t frame, TMatrix4* bones, float& travelOut) const {
+bool TKCharacterAnimationPoint::computeAfterEnd(int32_t frame, TMatrix4* bones,
+                                                float& travelOut) const {
     (void)frame;
     computeFrame(end - start, bones, travelOut);
     return true;
@@ -404,12 +432,14 @@ void TKCharacterAnimationPose::blendOut(TMatrix4* bones, float x) const {
         mixInto(host().boneCount(), tail, m_clip->frameCount(), bones, x);
 }
 
-void TKCharacterAnimationPose::computeFrame(int32_t offset, TMatrix4* bones, float& travelOut) const {
+void TKCharacterAnimationPose::computeFrame(int32_t offset, TMatrix4* bones,
+                                            float& travelOut) const {
     travelOut = 0.0f;
     pose(m_clip, timeScaled(offset, loopStart), bones, false);
 }
 
-bool TKCharacterAnimationPose::computeAfterEnd(int32_t frame, TMatrix4* bones, float& travelOut) const {
+bool TKCharacterAnimationPose::computeAfterEnd(int32_t frame, TMatrix4* bones,
+                                               float& travelOut) const {
     travelOut = 0.0f;
     if (frames(m_clip) == 0)
         return false;
@@ -447,7 +477,8 @@ void TKCharacterAnimationReturnToIdle::prepare() {
     }
 }
 
-void TKCharacterAnimationReturnToIdle::computeFrame(int32_t offset, TMatrix4* bones, float& travelOut) const {
+void TKCharacterAnimationReturnToIdle::computeFrame(int32_t offset, TMatrix4* bones,
+                                                    float& travelOut) const {
     travelOut = 0.0f;
     const TKCharacterAnimation* p = previous();
     if (!p)
@@ -480,22 +511,35 @@ TKCharacterAnimationTransition* TKCharacterAnimationList::addTransition() {
 TKCharacterAnimationLocomotion* TKCharacterAnimationList::addLocomotion() {
     return append<TKCharacterAnimationLocomotion>();
 }
-TKCharacterAnimationAction* TKCharacterAnimationList::addAction() { return append<TKCharacterAnimationAction>(); }
-TKCharacterAnimationPoint* TKCharacterAnimationList::addPoint() { return append<TKCharacterAnimationPoint>(); }
-TKCharacterAnimationPose* TKCharacterAnimationList::addPose() { return append<TKCharacterAnimationPose>(); }
+TKCharacterAnimationAction* TKCharacterAnimationList::addAction() {
+    return append<TKCharacterAnimationAction>();
+}
+TKCharacterAnimationPoint* TKCharacterAnimationList::addPoint() {
+    return append<TKCharacterAnimationPoint>();
+}
+TKCharacterAnimationPose* TKCharacterAnimationList::addPose() {
+    return append<TKCharacterAnimationPose>();
+}
 TKCharacterAnimationReturnToIdle* TKCharacterAnimationList::addReturnToIdle() {
     return append<TKCharacterAnimationReturnToIdle>();
 }
 
 std::unique_ptr<TKCharacterAnimation> TKCharacterAnimationList::create(uint8_t k) {
     switch (k) {
-    case kAnimTransition: return std::make_unique<TKCharacterAnimationTransition>(m_host, this);
-    case kAnimLocomotion: return std::make_unique<TKCharacterAnimationLocomotion>(m_host, this);
-    case kAnimAction: return std::make_unique<TKCharacterAnimationAction>(m_host, this);
-    case kAnimPoint: return std::make_unique<TKCharacterAnimationPoint>(m_host, this);
-    case kAnimPose: return std::make_unique<TKCharacterAnimationPose>(m_host, this);
-    case kAnimReturnToIdle: return std::make_unique<TKCharacterAnimationReturnToIdle>(m_host, this);
-    default: return nullptr;
+    case kAnimTransition:
+        return std::make_unique<TKCharacterAnimationTransition>(m_host, this);
+    case kAnimLocomotion:
+        return std::make_unique<TKCharacterAnimationLocomotion>(m_host, this);
+    case kAnimAction:
+        return std::make_unique<TKCharacterAnimationAction>(m_host, this);
+    case kAnimPoint:
+        return std::make_unique<TKCharacterAnimationPoint>(m_host, this);
+    case kAnimPose:
+        return std::make_unique<TKCharacterAnimationPose>(m_host, this);
+    case kAnimReturnToIdle:
+        return std::make_unique<TKCharacterAnimationReturnToIdle>(m_host, this);
+    default:
+        return nullptr;
     }
 }
 
@@ -631,7 +675,8 @@ void TKCharacterAnimationList::evaluateFrame(int32_t f, TMatrix4* bones, TKAnima
         }
     }
     m_facingAtFrame = facing;
-    const TKCharacterAnimation* prev = m_prevIndex >= 0 ? m_items[size_t(m_prevIndex)].get() : nullptr;
+    const TKCharacterAnimation* prev =
+        m_prevIndex >= 0 ? m_items[size_t(m_prevIndex)].get() : nullptr;
     for (int32_t i = 0; i <= m_prevIndex; ++i)
         out.travelBefore += m_items[size_t(i)]->distance;
 
@@ -649,7 +694,8 @@ void TKCharacterAnimationList::evaluateFrame(int32_t f, TMatrix4* bones, TKAnima
             // An empty idle clip poses nothing.
             TKCharacterAnimationData* idle = idleClip(facing);
             if (idle && idle->frameCount() > 0)
-                copyClipFrame(n, *idle, bones, false, (f - (prev ? prev->end : 0)) % idle->frameCount());
+                copyClipFrame(n, *idle, bones, false,
+                              (f - (prev ? prev->end : 0)) % idle->frameCount());
         }
         return;
     }
@@ -678,7 +724,8 @@ void TKCharacterAnimationList::evaluateFrame(int32_t f, TMatrix4* bones, TKAnima
         prev->blendOut(bones, x);
         out.travelInside *= x;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -86,7 +86,8 @@ protected:
     int32_t timeScaled(int32_t offset, int32_t n) const;
     TKCharacterAnimationData* clip(const std::string& path) const;
     // A copy of the whole pose of a clip frame into the bones.
-    void pose(const TKCharacterAnimationData* c, int32_t frame, TMatrix4* bones, bool removeTravel) const;
+    void pose(const TKCharacterAnimationData* c, int32_t frame, TMatrix4* bones,
+              bool removeTravel) const;
 
     TKAnimationHost& m_host;
     TKCharacterAnimationList* m_owner = nullptr;
@@ -141,7 +142,8 @@ private:
 
 class TKCharacterAnimationAction : public TKCharacterAnimation {
 public:
-    TKCharacterAnimationAction(TKAnimationHost& h, TKCharacterAnimationList* o, uint8_t k = kAnimAction)
+    TKCharacterAnimationAction(TKAnimationHost& h, TKCharacterAnimationList* o,
+                               uint8_t k = kAnimAction)
         : TKCharacterAnimation(h, o, k) {}
     std::string getCaption() const override { return getClipName(); }
     void prepare() override;

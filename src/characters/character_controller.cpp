@@ -142,7 +142,8 @@ template <int N> void TKCharacterSampleList<N>::cutRange(int32_t first, int32_t 
     }
 }
 
-template <int N> bool TKCharacterSampleList<N>::getValuesAtFrame(int32_t frame, Sample& values) const {
+template <int N>
+bool TKCharacterSampleList<N>::getValuesAtFrame(int32_t frame, Sample& values) const {
     values = Sample{};
     const Item* previous = nullptr;
     for (const auto& it : m_items) {
@@ -161,7 +162,8 @@ template <int N> bool TKCharacterSampleList<N>::getValuesAtFrame(int32_t frame, 
     return true;
 }
 
-template <int N> void TKCharacterSampleList<N>::moveItemsFromFrame(int32_t frame, TKCharacterSampleList& other) {
+template <int N>
+void TKCharacterSampleList<N>::moveItemsFromFrame(int32_t frame, TKCharacterSampleList& other) {
     for (auto& it : m_items)
         if (it->start >= frame) {
             Item* copy = other.add();

@@ -61,7 +61,9 @@ public:
     bool replaceWarning = false;
 
     int count() const { return int(m_items.size()); }
-    Item* getItem(int index) const { return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr; }
+    Item* getItem(int index) const {
+        return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr;
+    }
     Item* add();
     void sort();
     void clear() { m_items.clear(); }

@@ -45,10 +45,17 @@ std::string lowerCase(std::string s) {
 
 void getFacingName(uint8_t facing, std::string& name) {
     switch (facing) {
-    case 0: name = "A"; break;
-    case 1: name = "L45"; break;
-    case 2: name = "R45"; break;
-    default: break;
+    case 0:
+        name = "A";
+        break;
+    case 1:
+        name = "L45";
+        break;
+    case 2:
+        name = "R45";
+        break;
+    default:
+        break;
     }
 }
 
@@ -58,8 +65,8 @@ std::string facingName(uint8_t facing) {
     return name;
 }
 
-void copyClipFrame(int n, const TKCharacterAnimationData& clip, TMatrix4* out, bool removeRootTravel,
-                   int32_t frame) {
+void copyClipFrame(int n, const TKCharacterAnimationData& clip, TMatrix4* out,
+                   bool removeRootTravel, int32_t frame) {
     if (frame < 0 || frame >= clip.frameCount())
         return;
     for (int b = 0; b < n && b < clip.boneCount(); ++b)
@@ -86,8 +93,8 @@ void blendBoneMatrices(int n, const TMatrix4* a, const TMatrix4* b, float x, boo
         out[1].m[3][0] = 0.0f;
 }
 
-void readGuideLoopRange(const std::filesystem::path& folder, const std::string& clipFileName, int32_t& first,
-                        int32_t& last) {
+void readGuideLoopRange(const std::filesystem::path& folder, const std::string& clipFileName,
+                        int32_t& first, int32_t& last) {
     first = -1;
     last = -1;
     const auto file = resolveStoredName(folder, "States/guide.txt");

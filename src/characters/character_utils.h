@@ -19,8 +19,8 @@ std::string facingName(uint8_t facing);
 // Bone matrices of frame k of a clip into out[0 .. n-1]; with the root
 // travel removed, out[1]'s x translation is 0. Nothing for a frame outside
 // the clip.
-void copyClipFrame(int n, const TKCharacterAnimationData& clip, TMatrix4* out, bool removeRootTravel,
-                   int32_t frame);
+void copyClipFrame(int n, const TKCharacterAnimationData& clip, TMatrix4* out,
+                   bool removeRootTravel, int32_t frame);
 
 // Mixes two poses bone by bone: scale and translation linearly, rotation
 // along the shorter arc; x = 0 gives A, 1 gives B. A and B advance by their
@@ -30,8 +30,8 @@ void blendBoneMatrices(int n, const TMatrix4* a, const TMatrix4* b, float x, boo
 
 // The loop range of a clip in "States/guide.txt" of the animations folder;
 // both -1 when the guide has none (or no guide exists).
-void readGuideLoopRange(const std::filesystem::path& animationsFolder, const std::string& clipFileName,
-                        int32_t& first, int32_t& last);
+void readGuideLoopRange(const std::filesystem::path& animationsFolder,
+                        const std::string& clipFileName, int32_t& first, int32_t& last);
 // The "stepspercycle" value of a walk style's guide; 2 when there is none.
 int readStepsPerCycle(const std::filesystem::path& guideFile);
 

@@ -72,7 +72,8 @@ bool canInsertAt(const std::vector<std::unique_ptr<Item>>& items, int32_t frame,
     for (const auto& it : items) {
         const bool holdsF = it->start <= frame && frame <= it->end;
         const bool holdsE = it->start <= e && e <= it->end;
-        if (holdsF || holdsE || (it->start >= frame && it->start <= e) || (it->end >= frame && it->end <= e))
+        if (holdsF || holdsE || (it->start >= frame && it->start <= e) ||
+            (it->end >= frame && it->end <= e))
             return false;
     }
     return true;

@@ -66,9 +66,9 @@ TEST_F(Animations, WalkOutClipFollowsTheFootThatEndsIt) {
         int32_t length;
         float distance;
     } cases[] = {
-        {3, "Out\\out-A-1", 20 + 10 + 8, 9 + 19 + 7},     // n = 2: one full cycle
-        {2, "Out\\out-A-2", 10 + 10 + 6, 9 + 10 + 5},     // n = 1: half a cycle
-        {1, "Out\\out-A-1", 10 + 8, 9 + 7},               // in and out only
+        {3, "Out\\out-A-1", 20 + 10 + 8, 9 + 19 + 7}, // n = 2: one full cycle
+        {2, "Out\\out-A-2", 10 + 10 + 6, 9 + 10 + 5}, // n = 1: half a cycle
+        {1, "Out\\out-A-1", 10 + 8, 9 + 7},           // in and out only
     };
     for (const Case& c : cases) {
         auto* w = list.addLocomotion();
@@ -144,7 +144,9 @@ TEST_F(Animations, PoseWithoutGuidePlaysToItsMiddleAndHoldsIt) {
 
 TEST_F(Animations, PointKeysBlendUpperAndLowerClips) {
     // Right Upper's bone 5 sits at x = 0, Right Lower's at x = 10.
-    for (auto [name, x] : {std::pair{"Right Upper", 0.0f}, {"Right Lower", 10.0f}, {"Left Upper", 20.0f},
+    for (auto [name, x] : {std::pair{"Right Upper", 0.0f},
+                           {"Right Lower", 10.0f},
+                           {"Left Upper", 20.0f},
                            {"Left Lower", 30.0f}})
         sc::test::writeClip(dir.path(), std::string("States\\A\\Point\\Point ") + name, kBones, 35,
                             [x = x](int b, int) {
@@ -158,8 +160,8 @@ TEST_F(Animations, PointKeysBlendUpperAndLowerClips) {
     struct Case {
         int32_t angle, raise;
         float x;
-    } cases[] = {{95, 12, 5.0f}, {30, 12, 0.0f}, {160, 12, 10.0f}, {210, 12, 30.0f}, {340, 3, 20.0f},
-                 {180, 12, -1.0f}, {95, 0, 0.0f}};
+    } cases[] = {{95, 12, 5.0f},  {30, 12, 0.0f},   {160, 12, 10.0f}, {210, 12, 30.0f},
+                 {340, 3, 20.0f}, {180, 12, -1.0f}, {95, 0, 0.0f}};
     for (const Case& c : cases) {
         bones[5].m[3][0] = -1.0f;
         p->applyKey(c.angle, c.raise, bones.data());

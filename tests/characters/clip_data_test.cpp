@@ -132,7 +132,8 @@ TEST(CharacterUtils, GuideLoopRanges) {
     struct Case {
         const char* clip;
         int32_t first, last;
-    } cases[] = {{"wave", 12, 30}, {"OPEN", 12, -1}, {"shut", -1, -1}, {"spaced", -1, -1}, {"none", -1, -1}};
+    } cases[] = {
+        {"wave", 12, 30}, {"OPEN", 12, -1}, {"shut", -1, -1}, {"spaced", -1, -1}, {"none", -1, -1}};
     for (const Case& c : cases) {
         int32_t first = 99, last = 99;
         readGuideLoopRange(dir.path(), c.clip, first, last);

@@ -38,8 +38,8 @@ inline void writeClip(const std::filesystem::path& folder, std::string path, int
 
 // Bone 0's x translation is the frame number; bone 1's is the root travel
 // `travel(k)`.
-inline void writeNumberedClip(const std::filesystem::path& folder, const std::string& path, int bones,
-                              int frames, const std::function<float(int)>& travel = {}) {
+inline void writeNumberedClip(const std::filesystem::path& folder, const std::string& path,
+                              int bones, int frames, const std::function<float(int)>& travel = {}) {
     writeClip(folder, path, bones, frames, [&](int b, int k) {
         TMatrix4 m = TMatrix4::identity();
         if (b == 0)
@@ -51,7 +51,9 @@ inline void writeNumberedClip(const std::filesystem::path& folder, const std::st
 }
 
 // The frame a pose block shows (bone 0's x translation).
-inline int shownFrame(const TMatrix4* bones) { return int(std::lround(bones[0].m[3][0])); }
+inline int shownFrame(const TMatrix4* bones) {
+    return int(std::lround(bones[0].m[3][0]));
+}
 
 // A character standing in for the host of the body track.
 class FakeHost : public TKAnimationHost {

@@ -8,8 +8,9 @@ using namespace sc;
 
 namespace {
 
-template <int N> TKCharacterSampleItem<N>* addItem(TKCharacterSampleList<N>& list, int32_t start, int32_t end,
-                                                   float firstValue = 1.0f) {
+template <int N>
+TKCharacterSampleItem<N>* addItem(TKCharacterSampleList<N>& list, int32_t start, int32_t end,
+                                  float firstValue = 1.0f) {
     auto* it = list.add();
     it->start = start;
     it->end = end;
