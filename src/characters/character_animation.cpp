@@ -568,22 +568,15 @@ void TKCharacterAnimationList::deleteSelected() {
 }
 
 void TKCharacterAnimationList::storeRanges() {
-    for (auto& it : m_items) {
-        it->savedStart = it->start;
-        it->savedEnd = it->end;
-    }
+    storeItemRanges(m_items);
 }
 
 void TKCharacterAnimationList::restoreRanges() {
-    for (auto& it : m_items) {
-        it->start = it->savedStart;
-        it->end = it->savedEnd;
-    }
+    restoreItemRanges(m_items);
 }
 
 void TKCharacterAnimationList::selectAll(bool selected) {
-    for (auto& it : m_items)
-        it->selected = selected;
+    selectItems(m_items, selected);
 }
 
 void TKCharacterAnimationList::resizeItemStart(int index, int32_t delta) {

@@ -267,22 +267,15 @@ TVisemeData TKCharacterAudioList::getVisemeAtFrame(int32_t frame) const {
 }
 
 void TKCharacterAudioList::storeRanges() {
-    for (auto& it : m_items) {
-        it->savedStart = it->start;
-        it->savedEnd = it->end;
-    }
+    storeItemRanges(m_items);
 }
 
 void TKCharacterAudioList::restoreRanges() {
-    for (auto& it : m_items) {
-        it->start = it->savedStart;
-        it->end = it->savedEnd;
-    }
+    restoreItemRanges(m_items);
 }
 
 void TKCharacterAudioList::selectAll(bool selected) {
-    for (auto& it : m_items)
-        it->selected = selected;
+    selectItems(m_items, selected);
 }
 
 void TKCharacterAudioList::shiftFrom(int32_t frame, int32_t delta) {

@@ -52,22 +52,15 @@ template <int N> void TKCharacterSampleList<N>::remove(int index) {
 }
 
 template <int N> void TKCharacterSampleList<N>::storeRanges() {
-    for (auto& it : m_items) {
-        it->savedStart = it->start;
-        it->savedEnd = it->end;
-    }
+    storeItemRanges(m_items);
 }
 
 template <int N> void TKCharacterSampleList<N>::restoreRanges() {
-    for (auto& it : m_items) {
-        it->start = it->savedStart;
-        it->end = it->savedEnd;
-    }
+    restoreItemRanges(m_items);
 }
 
 template <int N> void TKCharacterSampleList<N>::selectAll(bool selected) {
-    for (auto& it : m_items)
-        it->selected = selected;
+    selectItems(m_items, selected);
 }
 
 template <int N> void TKCharacterSampleList<N>::deleteSelected() {

@@ -79,6 +79,24 @@ bool canInsertAt(const std::vector<std::unique_ptr<Item>>& items, int32_t frame,
     return true;
 }
 
+// Remembers every item's range before a drag, and goes back to it.
+template <class Item> void storeItemRanges(std::vector<std::unique_ptr<Item>>& items) {
+    for (auto& it : items) {
+        it->savedStart = it->start;
+        it->savedEnd = it->end;
+    }
+}
+template <class Item> void restoreItemRanges(std::vector<std::unique_ptr<Item>>& items) {
+    for (auto& it : items) {
+        it->start = it->savedStart;
+        it->end = it->savedEnd;
+    }
+}
+template <class Item> void selectItems(std::vector<std::unique_ptr<Item>>& items, bool selected) {
+    for (auto& it : items)
+        it->selected = selected;
+}
+
 template <class Item> bool overlaps(const Item& it, int32_t first, int32_t last) {
     return it.start <= last && it.end >= first;
 }
