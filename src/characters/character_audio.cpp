@@ -62,7 +62,7 @@ bool decodeMono(const std::filesystem::path& file, std::vector<int16_t>& samples
 
 std::filesystem::path TKCharacterAudio::getFileName() const {
     char name[64];
-    std::snprintf(name, sizeof name, "character_audio-%d_%d.mp3", m_files.sceneNumber, number);
+    std::snprintf(name, sizeof name, "character_audio-%d_%d.mp3", m_files.number(), number);
     return m_files.workingFolder / name;
 }
 

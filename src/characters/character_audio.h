@@ -22,6 +22,9 @@ struct TKSpeechFiles {
     std::filesystem::path workingFolder;
     int sceneNumber = 0;
     std::function<int()> nextTempNumber; // "u<n>.sc" names for undo
+    // When set, the scene's number as it is now (scenes are renumbered).
+    std::function<int()> currentSceneNumber;
+    int number() const { return currentSceneNumber ? currentSceneNumber() : sceneNumber; }
 };
 
 // One speech clip of the track: an MP3 of the working folder, its text and
