@@ -70,24 +70,35 @@ TEST_F(CharacterInProgram, AnOpenedProjectKeepsItsCharacterAndTheCanvasDrawsIt) 
     EXPECT_EQ(c->getModelName(), "Joey");
     EXPECT_EQ(c->x(), -150);
 
-    // Drawn left of the middle, over the recording; gone once disabled.
+    // Drawn left of the middle, over the recording, on the canvas and in
+    // the frame pictures of a video; gone once disabled.
     T3DScene* canvas = window->canvas();
+    const int w = project->width(), h = project->height();
+    auto expectCharacterLeft = [](const QImage& with, const QImage& without) {
+        ASSERT_EQ(with.size(), without.size());
+        int left = 0, right = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    ++(x < with.width() / 2 ? left : right);
+        EXPECT_GT(left, with.width() * with.height() / 40);
+        EXPECT_LT(right, left / 4);
+    };
+    QImage shown, hidden, frame, bare;
+    TKKindSet everything;
+    everything.set();
     slide->showOnCanvas();
-    QImage with, without;
-    ASSERT_TRUE(canvas->renderToBitmap(with)) << canvas->lastError().toStdString();
+    ASSERT_TRUE(canvas->renderToBitmap(shown)) << canvas->lastError().toStdString();
     ASSERT_FALSE(c->bitmap().isNull());
+    ASSERT_TRUE(slide->renderChangeImage(frame, everything, w, h, 0, false));
     c->setEnabled(false);
     slide->showOnCanvas();
-    ASSERT_TRUE(canvas->renderToBitmap(without));
+    ASSERT_TRUE(canvas->renderToBitmap(hidden));
+    ASSERT_TRUE(slide->renderChangeImage(bare, everything, w, h, 0, false));
     c->setEnabled(true);
-    with.save(QString::fromStdString((test::artifactsDir() / "program_character.png").string()));
-    int leftChanged = 0, rightChanged = 0;
-    for (int y = 0; y < with.height(); ++y)
-        for (int x = 0; x < with.width(); ++x)
-            if (with.pixel(x, y) != without.pixel(x, y))
-                ++(x < with.width() / 2 ? leftChanged : rightChanged);
-    EXPECT_GT(leftChanged, with.width() * with.height() / 40);
-    EXPECT_LT(rightChanged, leftChanged / 4);
+    shown.save(QString::fromStdString((test::artifactsDir() / "program_character.png").string()));
+    expectCharacterLeft(shown, hidden);
+    expectCharacterLeft(frame, bare);
 }
 
 } // namespace
