@@ -34,8 +34,14 @@ constexpr Formant kFormants[22] = {
     {320, 2500, 'e', 6},  {339, 894, 'l', 14}, {390, 1028, 'l', 14}, {215, 1338, 'm', 21},
     {227, 1636, 'm', 19}, {431, 1213, 's', 15}};
 
-// Magnitudes on a 0..100 scale: one step per decibel, 100 for a full-scale
-// sine, after pre-emphasis (y = x - 0.9 x') and a Hann window over the 1024
+// The decibels below full scale that the 0..100 magnitude scale spans. Held
+// vowels of espeak-ng (22,050 Hz) put their band mean near 5 on it, so the
+// "mean above 27 is a closed mouth" rule keeps to loud low hums; on a
+// 100 dB scale an open "ah" already read as closed lips.
+constexpr double kRangeDb = 50.0;
+
+// Magnitudes on a 0..100 scale: 100 for a full-scale sine, 0 at kRangeDb
+// below it, after pre-emphasis (y = x - 0.9 x') and a Hann window over the 1024
 // samples, zero-padded to 2048 points.
 void spectrum(const int16_t* samples, std::vector<double>& out) {
     static std::mutex planMutex;
@@ -64,7 +70,8 @@ void spectrum(const int16_t* samples, std::vector<double>& out) {
     const double full = kWindow / 4.0;
     for (size_t k = 0; k < out.size(); ++k) {
         const double m = std::hypot(bins[k][0], bins[k][1]) / full;
-        out[k] = std::clamp(100.0 + 20.0 * std::log10(std::max(m, 1e-10)), 0.0, 100.0);
+        const double db = 20.0 * std::log10(std::max(m, 1e-10));
+        out[k] = std::clamp(100.0 + 100.0 / kRangeDb * db, 0.0, 100.0);
     }
 }
 
