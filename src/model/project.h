@@ -309,7 +309,7 @@ struct TKProjectReadNotes {
     bool resetMenuStyle = false;
 };
 
-// Writes the rows of "project.sc" for version 11.0.
+// Writes the rows of "project.sc" for the stream's version (11.0 unless set).
 void writeProjectSettings(TKStream& stream, const TKProjectSettings& settings);
 // Reads the rows of the stream's version into settings, which holds the
 // defaults on entry (rows an older file lacks keep them). False, settings

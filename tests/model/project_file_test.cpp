@@ -44,12 +44,14 @@ std::vector<uint8_t> settingsBytes(const TKProjectSettings& s) {
     return stream.bytes();
 }
 
-TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
-    struct Row {
-        const char* field;
-        std::function<void(TKProjectSettings&)> change;
-    };
-    const Row rows[] = {
+// One change to each group of stored fields.
+struct FieldChange {
+    const char* field;
+    std::function<void(TKProjectSettings&)> change;
+};
+
+const std::vector<FieldChange>& fieldChanges() {
+    static const std::vector<FieldChange> rows = {
         {"name", [](auto& s) { s.name = "Démo"; }},
         {"author", [](auto& s) { s.author = "A. Author"; }},
         {"description", [](auto& s) { s.description = "two\nlines"; }},
@@ -107,8 +109,12 @@ TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
          [](auto& s) { s.lmsData.manifest.keywords = "k", s.lmsData.manifest.option = 4; }},
         {"domainLock", [](auto& s) { s.domainLock.enabled = true, s.domainLock.url = "http://d"; }},
     };
+    return rows;
+}
+
+TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
     const std::vector<uint8_t> defaults = settingsBytes(TKProjectSettings());
-    for (const Row& row : rows) {
+    for (const FieldChange& row : fieldChanges()) {
         SCOPED_TRACE(row.field);
         TKProjectSettings changed;
         row.change(changed);
@@ -120,6 +126,46 @@ TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
         ASSERT_TRUE(readProjectSettings(stream, read));
         EXPECT_EQ(stream.position(), stream.size()) << "the reader did not take every row";
         EXPECT_EQ(settingsBytes(read), written);
+    }
+}
+
+TEST(ProjectFile, TheRowsWrittenAtEachVersionReadBackWhole) {
+    TKProjectSettings changed;
+    for (const FieldChange& row : fieldChanges())
+        row.change(changed);
+    // Old files read their export choice into today's formats: start from
+    // one they keep.
+    changed.exportFormat = 3;
+    changed.swfInfo.withHtml = false;
+    auto bytesAt = [](int v, const TKProjectSettings& s) {
+        TKStream out;
+        out.setVersion(uint8_t(v / 10), uint8_t(v % 10));
+        writeProjectSettings(out, s);
+        return out.bytes();
+    };
+    std::vector<uint8_t> previous;
+    // Each version where a row comes or goes, then today's.
+    for (int v : {31, 32, 40, 50, 51, 60, 70, 72, 80, 82, 90, 91, 110}) {
+        SCOPED_TRACE("version " + std::to_string(v));
+        const std::vector<uint8_t> written = bytesAt(v, changed);
+        if (v != 110)
+            EXPECT_NE(written, previous) << "no row has this version as its gate";
+        previous = written;
+
+        TKStream in = Bytes{written}.stream(v);
+        TKProjectSettings read;
+        ASSERT_TRUE(readProjectSettings(in, read));
+        EXPECT_EQ(in.position(), in.size()) << "reader and writer disagree on the rows";
+        // Template paths are read past before 9.1.
+        TKProjectSettings expected = changed;
+        if (v < 91) {
+            expected.swfInfo.html.templatePath = read.swfInfo.html.templatePath;
+            expected.lmsData.aiccTemplate = read.lmsData.aiccTemplate;
+            expected.lmsData.scorm12Template = read.lmsData.scorm12Template;
+            expected.lmsData.scorm2004Template = read.lmsData.scorm2004Template;
+            EXPECT_EQ(read.lmsData.scorm12Template, TKProjectSettings().lmsData.scorm12Template);
+        }
+        EXPECT_EQ(bytesAt(v, read), bytesAt(v, expected));
     }
 }
 
