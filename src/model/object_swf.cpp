@@ -421,44 +421,18 @@ void TKBase::defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& 
     const TKClickAction action = ev.action;
     TKMovieBuildState* build = movieBuild();
 
-    std::string p1, p2;
-    switch (action.code) {
-    case TKClickAction::kContinue:
-        if (build)
-            p1 = std::to_string(int64_t(build->sceneBaseFrame) + build->sceneTransitionFrames +
-                                m_endFrame);
-        break;
-    case TKClickAction::kGoToScene: {
-        const int32_t mark = parseStoredInt(action.text, TKClickAction::kSceneStartMark);
-        const TKSceneTarget target = goToSceneTarget(
-            build ? build->scenes : std::vector<TKSlide*>(), action.sceneNumber, mark, false);
-        p1 = std::to_string(target.index);
-        p2 = std::to_string(target.frame);
-        break;
-    }
-    case TKClickAction::kGoToMovie:
-        p1 = labelAddress(action.text, movie);
-        break;
-    case TKClickAction::kGoToUrl:
-        p1 = labelAddress(action.text, movie);
-        p2 = urlWindowName(action.option);
-        break;
-    case TKClickAction::kSendEmail:
-    case TKClickAction::kJavaScript:
-        p1 = encodeLabelText(action.text);
-        break;
-    case TKClickAction::kRunExe:
-        p1 = encodeLabelText(action.text);
-        p2 = std::to_string(action.option);
-        break;
-    default:
-        break;
-    }
+    const std::string continueFrame =
+        build ? std::to_string(int64_t(build->sceneBaseFrame) + build->sceneTransitionFrames +
+                               m_endFrame)
+              : std::string();
+    const TKActionLabelFields fields = objectActionFields(
+        action, continueFrame, build ? build->scenes : std::vector<TKSlide*>(), movie);
 
     const auto effectFile = effectFilePath(ev.effect, ucommon().effectsFolder);
     std::error_code ec;
     const bool hasEffect = effectFile && std::filesystem::is_regular_file(*effectFile, ec);
-    const std::string label = std::to_string(action.code) + "$p$" + p1 + "$p$" + p2 + "$p$" +
+    const std::string label = std::to_string(action.code) + "$p$" + fields.p1 + "$p$" + fields.p2 +
+                              "$p$" +
                               (ev.audioClips.empty() ? "n" : "y") + "$p$" +
                               (e == kEventFailure ? std::to_string(action.value) : "1") + "$p$" +
                               (hasEffect && ev.effectLoop == 0 ? "y" : "n") + "$p$";

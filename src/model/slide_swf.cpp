@@ -65,93 +65,6 @@ int32_t cacheForm(bool jpeg, bool grey, int jpegQuality) {
     return (jpeg ? 1000 + std::clamp(jpegQuality, 0, 100) : 0) + (grey ? 1 : 0) * 2000;
 }
 
-bool isNumber(const std::string& text) {
-    return parseStoredInt(text, 0) == parseStoredInt(text, 1);
-}
-
-// The parameters of a mark's or end action's block: code, "$p$", first,
-// "$p$", second.
-std::string actionBlock(const char* tag, uint8_t code, const std::string& p1,
-                        const std::string& p2) {
-    return std::string(tag) + "|" + std::to_string(code) + kField + p1 + kField + p2 + kBlockEnd;
-}
-
-// The scene's "ma" block for a mark (the Go To Scene texts repaired in the
-// mark when they are not numbers).
-std::string markBlock(TKTimelineMark& mark, TKSlide& slide, TKMovieBuildState& build,
-                      TKMovie& movie) {
-    std::string p1, p2;
-    switch (mark.action()) {
-    case TKTimelineMark::kGoToScene: {
-        std::string number = mark.param1();
-        std::string markId = mark.param2();
-        if (!isNumber(number))
-            number = std::to_string(slide.number());
-        if (!isNumber(markId))
-            markId = std::to_string(TKClickAction::kSceneStartMark);
-        if (number != mark.param1() || markId != mark.param2())
-            mark.setParams(number, markId);
-        const TKSceneTarget t = goToSceneTarget(build.scenes, parseStoredInt(number, 0),
-                                                parseStoredInt(markId, 0), false);
-        p1 = std::to_string(t.index);
-        p2 = std::to_string(t.frame);
-        break;
-    }
-    case TKTimelineMark::kGoToMovie:
-        p1 = labelAddress(mark.param1(), movie);
-        break;
-    case TKTimelineMark::kGoToUrl:
-        p1 = labelAddress(mark.param1(), movie);
-        p2 = urlWindowName(uint8_t(std::clamp(parseStoredInt(mark.param2(), 0), 0, 255)));
-        break;
-    case TKTimelineMark::kSendEmail:
-    case TKTimelineMark::kJavaScript:
-        p1 = encodeLabelText(mark.param1());
-        break;
-    case TKTimelineMark::kRunExe:
-        p1 = encodeLabelText(mark.param1());
-        p2 = encodeLabelText(mark.param2());
-        break;
-    default:
-        break;
-    }
-    return actionBlock("ma", mark.action(), p1, p2);
-}
-
-// The scene's "ea" block, empty for an end action that gives none.
-std::string endBlock(const TKClickAction& action, TKMovieBuildState& build, TKMovie& movie) {
-    std::string p1, p2;
-    switch (action.code) {
-    case TKClickAction::kContinue:
-    case TKClickAction::kCloseMovie:
-        break;
-    case TKClickAction::kGoToScene: {
-        const TKSceneTarget t =
-            goToSceneTarget(build.scenes, action.sceneNumber, action.value, true);
-        p1 = std::to_string(t.index);
-        p2 = std::to_string(t.frame);
-        break;
-    }
-    case TKClickAction::kGoToMovie:
-        p1 = labelAddress(action.text, movie);
-        break;
-    case TKClickAction::kGoToUrl:
-        p1 = labelAddress(action.text, movie);
-        p2 = urlWindowName(action.option);
-        break;
-    case TKClickAction::kRunExe:
-        p1 = encodeLabelText(action.text);
-        p2 = std::to_string(action.value);
-        break;
-    case TKClickAction::kJavaScript:
-        p1 = encodeLabelText(action.text);
-        break;
-    default:
-        return std::string(); // None and Send E-Mail
-    }
-    return actionBlock("ea", action.code, p1, p2);
-}
-
 // "dr|": centre, size, turns and opacity of the picture on the stage.
 std::string placementBlock(const TKViewTransform& v, int movieWidth, int movieHeight,
                            int pictureWidth, int pictureHeight, int32_t alpha) {
@@ -520,8 +433,8 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
             markCode = TKTimelineMark::kNone;
         std::string markAction;
         if (markCode != TKTimelineMark::kNone)
-            markAction = markFrom ? markBlock(*markFrom, slide, build, movie)
-                                  : actionBlock("ma", markCode, "", "");
+            markAction = markFrom ? markActionBlock(*markFrom, slide.number(), build.scenes, movie)
+                                  : actionBlock("ma", markCode, {});
 
         if (r > 0) {
             if (moving)
@@ -536,7 +449,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         // scene of one frame, its end action join it.
         sceneFrames.addBlock(markAction);
         if (f == L)
-            sceneFrames.addBlock(endBlock(slide.endAction(), build, movie));
+            sceneFrames.addBlock(endActionBlock(slide.endAction(), build.scenes, movie));
 
         sceneFrames.showFrame();
         C.addObject(std::make_unique<FCTShowFrame>());
