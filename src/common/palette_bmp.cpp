@@ -177,8 +177,8 @@ bool appendPaletteBmp(const QImage& picture, const QRect& area, std::vector<uint
     putLEAt<uint32_t>(info + 0, kInfoHeaderSize);
     putLEAt<uint32_t>(info + 4, uint32_t(w));
     putLEAt<uint32_t>(info + 8, uint32_t(h)); // positive: rows bottom-up
-    info[12] = 1;                     // planes
-    info[14] = 8;                     // bits per pixel
+    info[12] = 1;                             // planes
+    info[14] = 8;                             // bits per pixel
     putLEAt<uint32_t>(info + 16, 0);          // BI_RGB
     putLEAt<uint32_t>(info + 20, imageSize);
     putLEAt<uint32_t>(info + 32, kPaletteEntries);

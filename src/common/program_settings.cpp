@@ -129,7 +129,7 @@ void TProgramSettings::setDefaultSettings(const SettingsEnvironment& env) {
     setInsertCursors(true);
     setCaptureTransparentWindows(false);
     setCaptureFitTo(false);
-    setRecordingMethod(1);
+    setRecordingMethod(kRecordFullMotion);
     setCaptureRate(10);
     setAutoMarks(false);
     setReaderWordsPerMinute(200);

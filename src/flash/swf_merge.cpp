@@ -279,7 +279,8 @@ bool walkButton2(const std::vector<uint8_t>& body, const ConversionList& list,
     }
     uint16_t actionOffset = getLE<uint16_t>(out.data() + 3);
     if (actionOffset != 0 && removedBytes > 0)
-        putLEAt<uint16_t>(out.data() + 3, uint16_t(actionOffset > removedBytes ? actionOffset - removedBytes : 0));
+        putLEAt<uint16_t>(out.data() + 3,
+                          uint16_t(actionOffset > removedBytes ? actionOffset - removedBytes : 0));
     return true;
 }
 

@@ -154,9 +154,9 @@ TKActionLabelFields objectActionFields(const TKClickAction& action,
     in.urlWindow = action.option;
     in.exeArgument = std::to_string(action.option);
     if (action.code == TKClickAction::kGoToScene)
-        in.scene = goToSceneTarget(scenes, action.sceneNumber,
-                                   parseStoredInt(action.text, TKClickAction::kSceneStartMark),
-                                   false);
+        in.scene =
+            goToSceneTarget(scenes, action.sceneNumber,
+                            parseStoredInt(action.text, TKClickAction::kSceneStartMark), false);
     return actionLabelFields(in, movie);
 }
 
@@ -187,8 +187,8 @@ std::string markActionBlock(TKTimelineMark& mark, int sceneNumber,
             markId = std::to_string(TKClickAction::kSceneStartMark);
         if (number != mark.param1() || markId != mark.param2())
             mark.setParams(number, markId);
-        in.scene = goToSceneTarget(scenes, parseStoredInt(number, 0), parseStoredInt(markId, 0),
-                                   false);
+        in.scene =
+            goToSceneTarget(scenes, parseStoredInt(number, 0), parseStoredInt(markId, 0), false);
         break;
     }
     case TKTimelineMark::kGoToUrl:

@@ -5,6 +5,7 @@
 #include "common/frame_store.h"
 #include "common/image_utils.h"
 #include "common/text_utils.h"
+#include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
@@ -114,10 +115,8 @@ void TKSlide::deleteAudioClip(int index) {
 }
 
 uint16_t TKSlide::nextClipIndex() const {
-    uint16_t highest = 0;
-    for (const auto& clip : m_audioItems)
-        highest = std::max(highest, clip->index());
-    return highest < UINT16_MAX ? uint16_t(highest + 1) : UINT16_MAX;
+    return audio_clip_detail::nextIndex(m_audioItems,
+                                        [](const auto& clip) { return clip->index(); });
 }
 
 std::string TKSlide::uniqueClipName(const std::string& name) const {

@@ -505,8 +505,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         }
     }
 
-    const FMatrix down(false, Fixed16::one(), Fixed16::one(), false, 0, 0, Twips(0),
-                       Twips(movie.contentTop() * 20));
+    const FMatrix down = FMatrix::translation(Twips(0), Twips::fromPixels(movie.contentTop()));
     movie.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false, depth, sceneId,
                                                       down, std::nullopt, 0, std::string(), 0));
     movie.addObject(std::make_unique<FCTSymbolClass>(sceneId, "scslide"));

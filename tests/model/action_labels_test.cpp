@@ -76,8 +76,8 @@ TEST(ActionLabels, AnUnsafeAddressIsLeftOutAndReported) {
         TKMovie movie;
         const TKClickAction action{code, 0, "javascript:alert(1)", 0, 0};
         EXPECT_EQ(objectActionFields(action, "", {}, movie).p1, "");
-        EXPECT_EQ(endActionBlock(action, {}, movie).substr(0, 8), "ea|" + std::to_string(code) +
-                                                                      "$p$$");
+        EXPECT_EQ(endActionBlock(action, {}, movie).substr(0, 8),
+                  "ea|" + std::to_string(code) + "$p$$");
         EXPECT_EQ(movie.errors().size(), 2u);
     }
 }
