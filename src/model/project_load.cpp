@@ -64,8 +64,8 @@ bool TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
     if (!index.loadFromFile(folder / kIndexFile, &error))
         return fail(progress, "Movie cannot be opened: " + error);
     std::vector<TKSceneIndexEntry> entries;
-    if (!readSceneIndex(index, entries, &error))
-        return fail(progress, "Movie cannot be opened: " + error);
+    if (const Status read = readSceneIndex(index, entries); !read)
+        return fail(progress, "Movie cannot be opened: " + read.message());
 
     std::set<uint16_t> numbers;
     uint16_t highest = 0;
@@ -144,8 +144,8 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
 
     TKProjectSettings read = m_settings;
     TKProjectReadNotes notes;
-    if (!readProjectSettings(stream, read, &notes, &error))
-        return fail(progress, "Movie cannot be opened: " + error);
+    if (const Status status = readProjectSettings(stream, read, &notes); !status)
+        return fail(progress, "Movie cannot be opened: " + status.message());
     m_fileMajorVersion = stream.majorVersion();
     m_fileMinorVersion = stream.minorVersion();
     m_settings = std::move(read);

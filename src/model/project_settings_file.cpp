@@ -125,10 +125,9 @@ constexpr Gate between(int from, int to) {
 }
 
 using P = TKProjectSettings;
-template <class T>
-using Get = T& (*)(P&);
-using Access = std::variant<std::monostate, Get<std::string>, Get<int32_t>, Get<uint8_t>,
-                            Get<bool>, Get<uint32_t>, Get<uint16_t>, Get<float>, Get<TKByteSet>,
+template <class T> using Get = T& (*)(P&);
+using Access = std::variant<std::monostate, Get<std::string>, Get<int32_t>, Get<uint8_t>, Get<bool>,
+                            Get<uint32_t>, Get<uint16_t>, Get<float>, Get<TKByteSet>,
                             Get<std::vector<int32_t>>, Get<P>>;
 
 struct Row {
@@ -188,7 +187,9 @@ Row skip(Enc enc, Gate g, uint8_t times = 1) {
     return {enc, g, std::monostate{}, times};
 }
 
-#define FIELD(path) +[](P & p) -> auto& { return p.path; }
+// clang-format off
+#define FIELD(path) +[](P& p) -> auto& { return p.path; }
+// clang-format on
 
 // The rows of "project.sc" in file order. Where a row moved between versions
 // it is listed at each place, each with its versions.
@@ -382,26 +383,51 @@ const std::vector<Row>& rows() {
 
 #undef FIELD
 
-template <class T>
-T& field(const Row& row, P& p) {
+template <class T> T& field(const Row& row, P& p) {
     return std::get<Get<T>>(row.field)(p);
 }
 
 void writeRow(TKStream& s, const Row& row, P& p) {
     switch (row.enc) {
-    case Enc::Text: s.writeString(field<std::string>(row, p)); break;
-    case Enc::Text255: s.writeString(shortString(field<std::string>(row, p))); break;
-    case Enc::Text25: s.writeString(firstChars(field<std::string>(row, p), 25)); break;
-    case Enc::SmallInt: s.writeSmallInt(toSmallInt(field<int32_t>(row, p))); break;
-    case Enc::Byte: s.writeByte(field<uint8_t>(row, p)); break;
-    case Enc::ByteFlag: s.writeByte(field<bool>(row, p) ? 1 : 0); break;
-    case Enc::Boolean: s.writeBoolean(field<bool>(row, p)); break;
-    case Enc::Integer: s.writeInteger(field<int32_t>(row, p)); break;
-    case Enc::IntegerFlag: s.writeInteger(field<bool>(row, p) ? 1 : 0); break;
-    case Enc::Colour: s.writeInteger(int32_t(field<uint32_t>(row, p))); break;
-    case Enc::Word: s.writeWord(field<uint16_t>(row, p)); break;
-    case Enc::RoundedWord: s.writeWord(roundedWord(field<float>(row, p))); break;
-    case Enc::Set: writeSet(s, field<TKByteSet>(row, p)); break;
+    case Enc::Text:
+        s.writeString(field<std::string>(row, p));
+        break;
+    case Enc::Text255:
+        s.writeString(shortString(field<std::string>(row, p)));
+        break;
+    case Enc::Text25:
+        s.writeString(firstChars(field<std::string>(row, p), 25));
+        break;
+    case Enc::SmallInt:
+        s.writeSmallInt(toSmallInt(field<int32_t>(row, p)));
+        break;
+    case Enc::Byte:
+        s.writeByte(field<uint8_t>(row, p));
+        break;
+    case Enc::ByteFlag:
+        s.writeByte(field<bool>(row, p) ? 1 : 0);
+        break;
+    case Enc::Boolean:
+        s.writeBoolean(field<bool>(row, p));
+        break;
+    case Enc::Integer:
+        s.writeInteger(field<int32_t>(row, p));
+        break;
+    case Enc::IntegerFlag:
+        s.writeInteger(field<bool>(row, p) ? 1 : 0);
+        break;
+    case Enc::Colour:
+        s.writeInteger(int32_t(field<uint32_t>(row, p)));
+        break;
+    case Enc::Word:
+        s.writeWord(field<uint16_t>(row, p));
+        break;
+    case Enc::RoundedWord:
+        s.writeWord(roundedWord(field<float>(row, p)));
+        break;
+    case Enc::Set:
+        writeSet(s, field<TKByteSet>(row, p));
+        break;
     case Enc::IntegerList: {
         const std::vector<int32_t>& list = field<std::vector<int32_t>>(row, p);
         s.writeInteger(int32_t(list.size()));
@@ -410,8 +436,8 @@ void writeRow(TKStream& s, const Row& row, P& p) {
         break;
     }
     case Enc::Zoom:
-        s.writeSmallInt(p.shrinkToFit ? 0
-                                      : toSmallInt(int32_t(std::nearbyint(double(p.zoom) * 100.0))));
+        s.writeSmallInt(
+            p.shrinkToFit ? 0 : toSmallInt(int32_t(std::nearbyint(double(p.zoom) * 100.0))));
         break;
     case Enc::SkipByte:
         for (int i = 0; i < row.times; ++i)
@@ -429,31 +455,54 @@ void writeRow(TKStream& s, const Row& row, P& p) {
 }
 
 // Reads one row into p (or past it when the file's version does not keep it).
-// Empty, or what is wrong with the file.
-std::string readRow(TKStream& s, const Row& row, P& p, bool keep) {
+Status readRow(TKStream& s, const Row& row, P& p, bool keep) {
     std::optional<P> scratch;
     P& into = keep ? p : scratch.emplace();
     switch (row.enc) {
-    case Enc::Text: field<std::string>(row, into) = s.readString(); break;
-    case Enc::Text255: field<std::string>(row, into) = shortString(s.readString()); break;
-    case Enc::Text25: field<std::string>(row, into) = firstChars(s.readString(), 25); break;
-    case Enc::SmallInt: field<int32_t>(row, into) = s.readSmallInt(); break;
-    case Enc::Byte: field<uint8_t>(row, into) = s.readByte(); break;
-    case Enc::ByteFlag: field<bool>(row, into) = s.readByte() != 0; break;
-    case Enc::Boolean: field<bool>(row, into) = s.readBoolean(); break;
-    case Enc::Integer: field<int32_t>(row, into) = s.readInteger(); break;
-    case Enc::IntegerFlag: field<bool>(row, into) = s.readInteger() != 0; break;
-    case Enc::Colour: field<uint32_t>(row, into) = uint32_t(s.readInteger()); break;
-    case Enc::Word: field<uint16_t>(row, into) = s.readWord(); break;
-    case Enc::RoundedWord: field<float>(row, into) = float(s.readWord()); break;
+    case Enc::Text:
+        field<std::string>(row, into) = s.readString();
+        break;
+    case Enc::Text255:
+        field<std::string>(row, into) = shortString(s.readString());
+        break;
+    case Enc::Text25:
+        field<std::string>(row, into) = firstChars(s.readString(), 25);
+        break;
+    case Enc::SmallInt:
+        field<int32_t>(row, into) = s.readSmallInt();
+        break;
+    case Enc::Byte:
+        field<uint8_t>(row, into) = s.readByte();
+        break;
+    case Enc::ByteFlag:
+        field<bool>(row, into) = s.readByte() != 0;
+        break;
+    case Enc::Boolean:
+        field<bool>(row, into) = s.readBoolean();
+        break;
+    case Enc::Integer:
+        field<int32_t>(row, into) = s.readInteger();
+        break;
+    case Enc::IntegerFlag:
+        field<bool>(row, into) = s.readInteger() != 0;
+        break;
+    case Enc::Colour:
+        field<uint32_t>(row, into) = uint32_t(s.readInteger());
+        break;
+    case Enc::Word:
+        field<uint16_t>(row, into) = s.readWord();
+        break;
+    case Enc::RoundedWord:
+        field<float>(row, into) = float(s.readWord());
+        break;
     case Enc::Set:
         if (!readSet(s, field<TKByteSet>(row, into)))
-            return "project.sc ends early";
+            return {ErrorKind::Truncated, "project.sc ends early"};
         break;
     case Enc::IntegerList: {
         const int32_t count = s.readInteger();
         if (count < 0 || int64_t(count) * 4 > s.remaining())
-            return "project.sc: impossible count of listed scenes";
+            return {ErrorKind::TooLarge, "project.sc: impossible count of listed scenes"};
         std::vector<int32_t>& list = field<std::vector<int32_t>>(row, into);
         list.assign(size_t(count), 0);
         for (int32_t& n : list)
@@ -530,30 +579,23 @@ void writeProjectSettings(TKStream& s, const TKProjectSettings& p) {
             writeRow(s, row, fields);
 }
 
-bool readProjectSettings(TKStream& s, TKProjectSettings& target, TKProjectReadNotes* notes,
-                         std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Status readProjectSettings(TKStream& s, TKProjectSettings& target, TKProjectReadNotes* notes) {
     const int v = s.getVersion();
     TKProjectSettings p = target;
     TKProjectReadNotes n;
     for (const Row& row : rows()) {
         if (!row.gate.holds(v))
             continue;
-        const std::string why = readRow(s, row, p, v >= row.gate.keptFrom);
-        if (!why.empty())
-            return fail(why);
+        if (Status read = readRow(s, row, p, v >= row.gate.keptFrom); !read)
+            return read;
     }
     if (s.failed())
-        return fail("project.sc ends early");
+        return {ErrorKind::Truncated, "project.sc ends early"};
     afterRead(p, n, v);
     target = std::move(p);
     if (notes)
         *notes = n;
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -204,9 +204,9 @@ TEST(ProjectFile, TruncatedSettingsLeaveTheTargetAlone) {
     for (size_t cut : {size_t(0), size_t(5), bytes.size() / 2, bytes.size() - 1}) {
         TKStream stream;
         stream.setBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
-        std::string error;
-        EXPECT_FALSE(readProjectSettings(stream, s, nullptr, &error)) << cut;
-        EXPECT_FALSE(error.empty());
+        const Status read = readProjectSettings(stream, s);
+        EXPECT_FALSE(read) << cut;
+        EXPECT_EQ(read.message(), "project.sc ends early");
         EXPECT_EQ(s.name, "kept");
     }
     // A scene-number count the remaining bytes cannot hold.
@@ -220,7 +220,9 @@ TEST(ProjectFile, TruncatedSettingsLeaveTheTargetAlone) {
     std::copy(huge.begin(), huge.end(), at);
     TKStream stream;
     stream.setBytes(bytes);
-    EXPECT_FALSE(readProjectSettings(stream, s));
+    const Status read = readProjectSettings(stream, s);
+    EXPECT_EQ(read.kind(), ErrorKind::TooLarge);
+    EXPECT_EQ(read.message(), "project.sc: impossible count of listed scenes");
 }
 
 // The rows of one version of "project.sc", written from the row table with
@@ -340,8 +342,8 @@ TEST(ProjectFile, ReadsEveryVersionGate) {
         TKStream stream = Bytes{oldProjectBody(v)}.stream(v);
         TKProjectSettings s;
         TKProjectReadNotes notes;
-        std::string error;
-        ASSERT_TRUE(readProjectSettings(stream, s, &notes, &error)) << error;
+        const Status read = readProjectSettings(stream, s, &notes);
+        ASSERT_TRUE(read) << read.message();
         EXPECT_EQ(stream.position(), stream.size()) << "rows left over or missing";
 
         EXPECT_EQ(s.name, "Name");
@@ -440,7 +442,7 @@ TEST(ProjectFile, SceneIndexRoundTrips) {
     // A count of entries the bytes cannot hold.
     TKStream bad = Bytes().u16(1000).str("a").u16(1).stream(110);
     std::vector<TKSceneIndexEntry> kept = {{"kept", 1}};
-    EXPECT_FALSE(readSceneIndex(bad, kept));
+    EXPECT_EQ(readSceneIndex(bad, kept).kind(), ErrorKind::Malformed);
     EXPECT_EQ(kept.size(), 1u);
 }
 
