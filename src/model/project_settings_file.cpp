@@ -50,7 +50,7 @@ int16_t toSmallInt(int32_t v) {
                                        std::numeric_limits<int16_t>::max()));
 }
 
-uint16_t roundedWord(float v) {
+uint16_t toRoundedWord(float v) {
     const double r = std::nearbyint(double(v));
     return uint16_t(std::clamp(r, 0.0, 65535.0));
 }
@@ -138,48 +138,24 @@ struct Row {
 };
 
 // Typed row makers: each encoding takes only a field of its type.
-Row text(Get<std::string> f, Gate g = all) {
-    return {Enc::Text, g, f};
-}
-Row text255(Get<std::string> f, Gate g = all) {
-    return {Enc::Text255, g, f};
-}
-Row text25(Get<std::string> f, Gate g = all) {
-    return {Enc::Text25, g, f};
-}
-Row smallInt(Get<int32_t> f, Gate g = all) {
-    return {Enc::SmallInt, g, f};
-}
-Row byte(Get<uint8_t> f, Gate g = all) {
-    return {Enc::Byte, g, f};
-}
-Row byteFlag(Get<bool> f, Gate g = all) {
-    return {Enc::ByteFlag, g, f};
-}
-Row boolean(Get<bool> f, Gate g = all) {
-    return {Enc::Boolean, g, f};
-}
-Row integer(Get<int32_t> f, Gate g = all) {
-    return {Enc::Integer, g, f};
-}
-Row integerFlag(Get<bool> f, Gate g = all) {
-    return {Enc::IntegerFlag, g, f};
-}
-Row colour(Get<uint32_t> f, Gate g = all) {
-    return {Enc::Colour, g, f};
-}
-Row word(Get<uint16_t> f, Gate g = all) {
-    return {Enc::Word, g, f};
-}
-Row roundedWord(Get<float> f, Gate g = all) {
-    return {Enc::RoundedWord, g, f};
-}
-Row byteSet(Get<TKByteSet> f, Gate g = all) {
-    return {Enc::Set, g, f};
-}
-Row integerList(Get<std::vector<int32_t>> f, Gate g = all) {
-    return {Enc::IntegerList, g, f};
-}
+template <Enc E, class T> struct RowOf {
+    Row operator()(Get<T> f, Gate g = all) const { return {E, g, f}; }
+};
+constexpr RowOf<Enc::Text, std::string> text;
+constexpr RowOf<Enc::Text255, std::string> text255;
+constexpr RowOf<Enc::Text25, std::string> text25;
+constexpr RowOf<Enc::SmallInt, int32_t> smallInt;
+constexpr RowOf<Enc::Byte, uint8_t> byte;
+constexpr RowOf<Enc::ByteFlag, bool> byteFlag;
+constexpr RowOf<Enc::Boolean, bool> boolean;
+constexpr RowOf<Enc::Integer, int32_t> integer;
+constexpr RowOf<Enc::IntegerFlag, bool> integerFlag;
+constexpr RowOf<Enc::Colour, uint32_t> colour;
+constexpr RowOf<Enc::Word, uint16_t> word;
+constexpr RowOf<Enc::RoundedWord, float> roundedWord;
+constexpr RowOf<Enc::Set, TKByteSet> byteSet;
+constexpr RowOf<Enc::IntegerList, std::vector<int32_t>> integerList;
+
 Row zoom() {
     return {Enc::Zoom, all, +[](P& p) -> P& { return p; }};
 }
@@ -423,7 +399,7 @@ void writeRow(TKStream& s, const Row& row, P& p) {
         s.writeWord(field<uint16_t>(row, p));
         break;
     case Enc::RoundedWord:
-        s.writeWord(roundedWord(field<float>(row, p)));
+        s.writeWord(toRoundedWord(field<float>(row, p)));
         break;
     case Enc::Set:
         writeSet(s, field<TKByteSet>(row, p));
