@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/colour_utils.h"
 
+#include "common/text_utils.h"
+
+#include <algorithm>
+
 #include <cstdio>
 #include <mutex>
 
@@ -84,21 +88,6 @@ const TColor kDefaultSystemColors[31] = {
 std::mutex g_resolverMutex;
 SystemColorResolver g_resolver;
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -158,6 +147,12 @@ TColor colorToRGB(TColor colour) {
             return g_resolver(index) & 0xFFFFFF;
     }
     return index < 31 ? kDefaultSystemColors[index] : 0;
+}
+
+uint32_t colorToArgb(TColor colour, int alpha) {
+    const TColor c = colorToRGB(colour);
+    return uint32_t(std::clamp(alpha, 0, 255)) << 24 | uint32_t(redOf(c)) << 16 |
+           uint32_t(greenOf(c)) << 8 | uint32_t(blueOf(c));
 }
 
 std::string colorToHtml(TColor colour) {

@@ -61,12 +61,6 @@ bool rectInside(const TKFrameRect& r, int32_t w, int32_t h) {
            r.bottom <= h;
 }
 
-void putLE32(uint8_t* p, int32_t v) {
-    const auto u = uint32_t(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(u >> (8 * i));
-}
-
 // Largest inflated content a record's block can legitimately hold.
 int64_t contentCap(const TKFrameRecord& rec) {
     const int64_t pixels = int64_t(rec.width) * rec.height;
@@ -124,8 +118,8 @@ struct TKFMFile::Deflater {
             libdeflate_zlib_compress(compressor, data, size, out.data() + kBlockHeaderBytes, bound);
         if (z == 0 || z > size_t(INT32_MAX - kBlockHeaderBytes))
             return -1;
-        putLE32(out.data(), int32_t(size));
-        putLE32(out.data() + 4, int32_t(z));
+        putLEAt<int32_t>(out.data(), int32_t(size));
+        putLEAt<int32_t>(out.data() + 4, int32_t(z));
         return int64_t(z) + kBlockHeaderBytes;
     }
 };
@@ -501,8 +495,8 @@ struct TKFMFile::KeyBands {
 
         block.resize(size_t(kBlockHeaderBytes + streamSize));
         uint8_t* p = block.data();
-        putLE32(p, int32_t(rowBytes * h));
-        putLE32(p + 4, int32_t(streamSize));
+        putLEAt<int32_t>(p, int32_t(rowBytes * h));
+        putLEAt<int32_t>(p + 4, int32_t(streamSize));
         p += kBlockHeaderBytes;
         *p++ = 0x78; // deflate, 32 KiB window
         *p++ = 0x9C; // default level; header check bits
@@ -829,7 +823,7 @@ bool TKFMFile::addFrameFromFile(const std::filesystem::path& file, int time) {
         return fail("Compressed picture \"" + file.string() + "\" is too large");
     // R, then the file's N and zlib stream unchanged: exactly a raw key block.
     std::vector<uint8_t> bytes(4);
-    putLE32(bytes.data(), int32_t(content));
+    putLEAt<int32_t>(bytes.data(), int32_t(content));
     bytes.insert(bytes.end(), block.begin(), block.end());
     int64_t offset = 0;
     if (!appendBytes(bytes.data(), bytes.size(), offset))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/error.h"
 #include "flash/swf_font.h"
 #include "model/slide.h"
 #include "model/slides_collection.h"
@@ -309,13 +310,13 @@ struct TKProjectReadNotes {
     bool resetMenuStyle = false;
 };
 
-// Writes the rows of "project.sc" for version 11.0.
+// Writes the rows of "project.sc" for the stream's version (11.0 unless set).
 void writeProjectSettings(TKStream& stream, const TKProjectSettings& settings);
 // Reads the rows of the stream's version into settings, which holds the
-// defaults on entry (rows an older file lacks keep them). False, settings
+// defaults on entry (rows an older file lacks keep them). An error, settings
 // untouched, when the stream ends early or holds an impossible count.
-bool readProjectSettings(TKStream& stream, TKProjectSettings& settings,
-                         TKProjectReadNotes* notes = nullptr, std::string* error = nullptr);
+Status readProjectSettings(TKStream& stream, TKProjectSettings& settings,
+                           TKProjectReadNotes* notes = nullptr);
 
 // One entry of "index.sc": a scene's name and number in movie order.
 struct TKSceneIndexEntry {
@@ -324,9 +325,8 @@ struct TKSceneIndexEntry {
     bool operator==(const TKSceneIndexEntry&) const = default;
 };
 void writeSceneIndex(TKStream& stream, const std::vector<TKSceneIndexEntry>& entries);
-// False, entries untouched, on a truncated index.
-bool readSceneIndex(TKStream& stream, std::vector<TKSceneIndexEntry>& entries,
-                    std::string* error = nullptr);
+// An error, entries untouched, on a damaged or truncated index.
+Status readSceneIndex(TKStream& stream, std::vector<TKSceneIndexEntry>& entries);
 
 // ---- What the project needs around it -------------------------------------
 

@@ -4,6 +4,8 @@
 #include "common/common_unit.h"
 #include "common/frame_store.h"
 #include "common/image_utils.h"
+#include "common/text_utils.h"
+#include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
@@ -25,13 +27,6 @@ TKSceneCharacterFactory& characterFactory() {
 
 // Frames beyond which a scene counts as very long (eight minutes).
 constexpr int32_t kVeryLongFrames = 14400;
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 bool isSpeakingKind(uint8_t kind) {
     return kind == kKindBalloon || kind == kKindNote || kind == kKindText;
@@ -120,10 +115,8 @@ void TKSlide::deleteAudioClip(int index) {
 }
 
 uint16_t TKSlide::nextClipIndex() const {
-    uint16_t highest = 0;
-    for (const auto& clip : m_audioItems)
-        highest = std::max(highest, clip->index());
-    return highest < UINT16_MAX ? uint16_t(highest + 1) : UINT16_MAX;
+    return audio_clip_detail::nextIndex(m_audioItems,
+                                        [](const auto& clip) { return clip->index(); });
 }
 
 std::string TKSlide::uniqueClipName(const std::string& name) const {

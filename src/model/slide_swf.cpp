@@ -4,6 +4,8 @@
 #include "common/bitmap.h"
 #include "common/changed_rects.h"
 #include "common/frame_store.h"
+#include "common/rounding.h"
+#include "common/text_utils.h"
 #include "flash/audio_mixer.h"
 #include "flash/bitmap_batch.h"
 #include "flash/frame_store_export.h"
@@ -48,19 +50,6 @@ constexpr int kProgressEvery = 10;
 constexpr const char* kBlockEnd = "$sc$";
 constexpr const char* kField = "$p$";
 
-int32_t roundToInt(double v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 void placeIn(FDTSprite& sprite, uint16_t characterId, uint16_t depth) {
     if (characterId == 0)
         return;
@@ -74,93 +63,6 @@ void placeIn(FDTSprite& sprite, uint16_t characterId, uint16_t depth) {
 // not reused.
 int32_t cacheForm(bool jpeg, bool grey, int jpegQuality) {
     return (jpeg ? 1000 + std::clamp(jpegQuality, 0, 100) : 0) + (grey ? 1 : 0) * 2000;
-}
-
-bool isNumber(const std::string& text) {
-    return parseStoredInt(text, 0) == parseStoredInt(text, 1);
-}
-
-// The parameters of a mark's or end action's block: code, "$p$", first,
-// "$p$", second.
-std::string actionBlock(const char* tag, uint8_t code, const std::string& p1,
-                        const std::string& p2) {
-    return std::string(tag) + "|" + std::to_string(code) + kField + p1 + kField + p2 + kBlockEnd;
-}
-
-// The scene's "ma" block for a mark (the Go To Scene texts repaired in the
-// mark when they are not numbers).
-std::string markBlock(TKTimelineMark& mark, TKSlide& slide, TKMovieBuildState& build,
-                      TKMovie& movie) {
-    std::string p1, p2;
-    switch (mark.action()) {
-    case TKTimelineMark::kGoToScene: {
-        std::string number = mark.param1();
-        std::string markId = mark.param2();
-        if (!isNumber(number))
-            number = std::to_string(slide.number());
-        if (!isNumber(markId))
-            markId = std::to_string(TKClickAction::kSceneStartMark);
-        if (number != mark.param1() || markId != mark.param2())
-            mark.setParams(number, markId);
-        const TKSceneTarget t = goToSceneTarget(build.scenes, parseStoredInt(number, 0),
-                                                parseStoredInt(markId, 0), false);
-        p1 = std::to_string(t.index);
-        p2 = std::to_string(t.frame);
-        break;
-    }
-    case TKTimelineMark::kGoToMovie:
-        p1 = labelAddress(mark.param1(), movie);
-        break;
-    case TKTimelineMark::kGoToUrl:
-        p1 = labelAddress(mark.param1(), movie);
-        p2 = urlWindowName(uint8_t(std::clamp(parseStoredInt(mark.param2(), 0), 0, 255)));
-        break;
-    case TKTimelineMark::kSendEmail:
-    case TKTimelineMark::kJavaScript:
-        p1 = encodeLabelText(mark.param1());
-        break;
-    case TKTimelineMark::kRunExe:
-        p1 = encodeLabelText(mark.param1());
-        p2 = encodeLabelText(mark.param2());
-        break;
-    default:
-        break;
-    }
-    return actionBlock("ma", mark.action(), p1, p2);
-}
-
-// The scene's "ea" block, empty for an end action that gives none.
-std::string endBlock(const TKClickAction& action, TKMovieBuildState& build, TKMovie& movie) {
-    std::string p1, p2;
-    switch (action.code) {
-    case TKClickAction::kContinue:
-    case TKClickAction::kCloseMovie:
-        break;
-    case TKClickAction::kGoToScene: {
-        const TKSceneTarget t =
-            goToSceneTarget(build.scenes, action.sceneNumber, action.value, true);
-        p1 = std::to_string(t.index);
-        p2 = std::to_string(t.frame);
-        break;
-    }
-    case TKClickAction::kGoToMovie:
-        p1 = labelAddress(action.text, movie);
-        break;
-    case TKClickAction::kGoToUrl:
-        p1 = labelAddress(action.text, movie);
-        p2 = urlWindowName(action.option);
-        break;
-    case TKClickAction::kRunExe:
-        p1 = encodeLabelText(action.text);
-        p2 = std::to_string(action.value);
-        break;
-    case TKClickAction::kJavaScript:
-        p1 = encodeLabelText(action.text);
-        break;
-    default:
-        return std::string(); // None and Send E-Mail
-    }
-    return actionBlock("ea", action.code, p1, p2);
 }
 
 // "dr|": centre, size, turns and opacity of the picture on the stage.
@@ -531,8 +433,8 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
             markCode = TKTimelineMark::kNone;
         std::string markAction;
         if (markCode != TKTimelineMark::kNone)
-            markAction = markFrom ? markBlock(*markFrom, slide, build, movie)
-                                  : actionBlock("ma", markCode, "", "");
+            markAction = markFrom ? markActionBlock(*markFrom, slide.number(), build.scenes, movie)
+                                  : actionBlock("ma", markCode, {});
 
         if (r > 0) {
             if (moving)
@@ -547,7 +449,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         // scene of one frame, its end action join it.
         sceneFrames.addBlock(markAction);
         if (f == L)
-            sceneFrames.addBlock(endBlock(slide.endAction(), build, movie));
+            sceneFrames.addBlock(endActionBlock(slide.endAction(), build.scenes, movie));
 
         sceneFrames.showFrame();
         C.addObject(std::make_unique<FCTShowFrame>());
@@ -603,8 +505,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         }
     }
 
-    const FMatrix down(false, Fixed16::one(), Fixed16::one(), false, 0, 0, Twips(0),
-                       Twips(movie.contentTop() * 20));
+    const FMatrix down = FMatrix::translation(Twips(0), Twips::fromPixels(movie.contentTop()));
     movie.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false, depth, sceneId,
                                                       down, std::nullopt, 0, std::string(), 0));
     movie.addObject(std::make_unique<FCTSymbolClass>(sceneId, "scslide"));

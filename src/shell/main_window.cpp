@@ -492,8 +492,6 @@ bool TMainForm::formCreate() {
     m_projects.onSceneChanged = [this] { sceneChanged(); };
     m_projects.onProjectChanged = [this] { projectChanged(); };
 
-    fixDisplayAcceleration();
-
     m_canvas = new T3DScene(m_pContainer);
     m_canvas->setObjectName(QStringLiteral("Canvas"));
     m_canvas->setGeometry(0, 0, 400, 400);

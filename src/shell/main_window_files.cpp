@@ -428,9 +428,6 @@ void TMainForm::onActionRecordScreen() {
     updateWorkspace();
     QCoreApplication::processEvents();
     if (recorded) {
-        if (project->isLargeMovie() &&
-            (ucommon().mediaFoundationAvailable || ucommon().quickTimeAvailable))
-            project->settings().exportFormat = 9;
         if (programSettings().showPersonalizeAfterRecording())
             runPersonalize(true);
     }

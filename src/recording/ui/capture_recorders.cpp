@@ -115,9 +115,9 @@ std::unique_ptr<CaptureRecorder> makeDesktopRecorder(TCaptureForm& form,
                                                      const TProgramSettings& settings,
                                                      const CaptureTarget& target, int method,
                                                      const QRect& area) {
-    if (method == 1)
+    if (method == kRecordFullMotion)
         return std::make_unique<FullMotionCapture>(form, settings, target, area);
-    if (method == 0)
+    if (method == kRecordScreenShots)
         return std::make_unique<TakeShotCapture>(form, settings, target.workFolder, area,
                                                  target.importShots);
     return nullptr;

@@ -178,11 +178,11 @@ TCaptureForm::TCaptureForm(TProgramSettings& settings, CaptureTarget target, boo
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        const int tag = m_timerTag;
-        m_timerTag = 0;
-        if (tag == 1)
+        const TimerTask task = m_timerTask;
+        m_timerTask = TimerTask::None;
+        if (task == TimerTask::Start)
             startRecording();
-        else if (tag == 2)
+        else if (task == TimerTask::Stop)
             stopRecording();
     });
 }
@@ -326,12 +326,13 @@ QString TCaptureForm::startHint() const {
 }
 
 void TCaptureForm::updateSessionTitle() {
-    m_title->setText(m_settings.recordingMethod() == 0 ? QStringLiteral("  Take screen shots")
-                                                       : QStringLiteral("  Full-Motion Recording"));
+    m_title->setText(m_settings.recordingMethod() == kRecordScreenShots
+                         ? QStringLiteral("  Take screen shots")
+                         : QStringLiteral("  Full-Motion Recording"));
 }
 
 void TCaptureForm::updateAudioButtons() {
-    const bool shots = m_settings.recordingMethod() == 0;
+    const bool shots = m_settings.recordingMethod() == kRecordScreenShots;
     const bool hide = m_insertMode && shots;
     struct B {
         QToolButton* button;
@@ -354,7 +355,7 @@ void TCaptureForm::open() {
     m_meter->hide();
     m_lbInfo->clear();
     m_recording = false;
-    (m_settings.recordingMethod() == 0 ? m_btShots : m_btFull)->setChecked(true);
+    (m_settings.recordingMethod() == kRecordScreenShots ? m_btShots : m_btFull)->setChecked(true);
     updateSessionTitle();
     updateAudioButtons();
     buildPresetMenu();
@@ -671,12 +672,14 @@ void TCaptureForm::stopWindowFollower() {
 }
 
 void TCaptureForm::setMethod(int method) {
-    if (method == 0 && !takeShotsUnavailableReason(m_offer, m_settings.autoRecording()).isEmpty())
-        method = 1;
-    m_settings.setRecordingMethod(uint8_t(method == 0 ? 0 : 1));
-    (method == 0 ? m_btShots : m_btFull)->setChecked(true);
+    if (method == kRecordScreenShots &&
+        !takeShotsUnavailableReason(m_offer, m_settings.autoRecording()).isEmpty())
+        method = kRecordFullMotion;
+    const bool shots = method == kRecordScreenShots;
+    m_settings.setRecordingMethod(shots ? kRecordScreenShots : kRecordFullMotion);
+    (shots ? m_btShots : m_btFull)->setChecked(true);
     updateSessionTitle();
-    if (method == 0 && m_insertMode) {
+    if (shots && m_insertMode) {
         m_settings.setRecordMicrophone(false);
         m_settings.setRecordSystemSound(false);
     }
@@ -711,7 +714,7 @@ void TCaptureForm::showOptions() {
         startWindowFollower();
     updateSessionTitle();
     m_btStart->setToolTip(startHint());
-    (m_settings.recordingMethod() == 0 ? m_btShots : m_btFull)->setChecked(true);
+    (m_settings.recordingMethod() == kRecordScreenShots ? m_btShots : m_btFull)->setChecked(true);
     updateAudioButtons();
     updateNotes();
 }
@@ -780,7 +783,7 @@ void TCaptureForm::startClicked() {
         m_recordNarration = false;
     if (!m_env.systemSoundAvailable())
         m_recordSystemSound = false;
-    if (m_insertMode && m_settings.recordingMethod() == 0)
+    if (m_insertMode && m_settings.recordingMethod() == kRecordScreenShots)
         m_recordNarration = m_recordSystemSound = false;
     stopWindowFollower();
     if (m_share && !screenShared()) {
@@ -880,12 +883,12 @@ void TCaptureForm::beginRecording() {
     }
     updateRegion();
     m_env.activateWindowAt(getCaptureRect().center(), this);
-    m_timerTag = 1;
+    m_timerTask = TimerTask::Start;
     m_timer->start(400);
 }
 
 void TCaptureForm::startRecording() {
-    const bool shots = m_settings.recordingMethod() == 0;
+    const bool shots = m_settings.recordingMethod() == kRecordScreenShots;
     m_lbInfo->setText(shots ? QStringLiteral("%1 shots").arg(0) : QStringLiteral("00:00:00"));
     const QRect area = getCaptureRect();
     if (!m_insertMode) {
@@ -996,7 +999,7 @@ void TCaptureForm::pauseClicked(bool down) {
 void TCaptureForm::stopClicked() {
     if ((!m_recording && !m_recorder) || m_stopping)
         return;
-    m_timerTag = 2;
+    m_timerTask = TimerTask::Stop;
     m_timer->start(50);
 }
 
@@ -1006,7 +1009,7 @@ void TCaptureForm::stopRecording() {
     m_stopping = true;
     m_recording = false;
     m_timer->stop();
-    m_timerTag = 0;
+    m_timerTask = TimerTask::None;
     unregisterHotkeys();
     if (m_tray)
         m_tray->hide();
@@ -1031,7 +1034,7 @@ void TCaptureForm::stopRecording() {
     hide();
     bool ok = false;
     if (m_recorder) {
-        const bool shots = m_settings.recordingMethod() == 0;
+        const bool shots = m_settings.recordingMethod() == kRecordScreenShots;
         const bool stopped = m_recorder->stop();
         if (shots) {
             ok = stopped;

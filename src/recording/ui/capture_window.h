@@ -292,8 +292,10 @@ private:
     QLabel* m_lbInfo = nullptr;
     QProgressBar* m_meter = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
+    // What the single-shot timer does when it fires.
+    enum class TimerTask : uint8_t { None, Start, Stop };
     QTimer* m_timer = nullptr;
-    int m_timerTag = 0;
+    TimerTask m_timerTask = TimerTask::None;
 
     // Manual move and resize where the window manager offers none.
     int m_dragHit = 0;

@@ -157,7 +157,7 @@ void TCaptureForm::updateNotes() {
     const QString reason = takeShotsUnavailableReason(m_offer, m_settings.autoRecording());
     m_btShots->setEnabled(reason.isEmpty());
     m_btShots->setToolTip(reason.isEmpty() ? QStringLiteral("Take screen shots") : reason);
-    if (!reason.isEmpty() && m_settings.recordingMethod() == 0)
+    if (!reason.isEmpty() && m_settings.recordingMethod() == kRecordScreenShots)
         setMethod(1);
 
     CaptureNotesInput in;
