@@ -158,6 +158,9 @@ const contentTypes = {
   ".map": "application/json",
   ".json": "application/json",
   ".swf": "application/x-shockwave-flash",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".mp4": "video/mp4",
 };
 
 // Serves only what was registered: the files of the Ruffle folder by plain name,
@@ -211,8 +214,24 @@ export class PageServer {
       return;
     }
     const type = contentTypes[path.extname(url.pathname)] || "application/octet-stream";
+    // Byte ranges, which a video element asks for to seek.
     const send = (body) => {
-      res.writeHead(200, { "Content-Type": type, "Content-Length": body.length, "Cache-Control": "no-store" });
+      const headers = { "Content-Type": type, "Cache-Control": "no-store", "Accept-Ranges": "bytes" };
+      const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range || "");
+      if (range && (range[1] || range[2])) {
+        const last = body.length - 1;
+        const start = range[1] ? Number(range[1]) : Math.max(0, body.length - Number(range[2]));
+        const end = range[1] && range[2] ? Math.min(Number(range[2]), last) : last;
+        if (start > end) {
+          res.writeHead(416, { "Content-Range": `bytes */${body.length}` });
+          res.end();
+          return;
+        }
+        res.writeHead(206, { ...headers, "Content-Range": `bytes ${start}-${end}/${body.length}`, "Content-Length": end - start + 1 });
+        res.end(body.subarray(start, end + 1));
+        return;
+      }
+      res.writeHead(200, { ...headers, "Content-Length": body.length });
       res.end(body);
     };
     if (entry.body !== undefined) send(Buffer.from(entry.body));
