@@ -2,10 +2,12 @@
 // The MP4 export of the sample project rendered on the real canvas.
 #include "../../common_ui/qt_app.h"
 #include "common/frame_store.h"
+#include "common/rich_text.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/scene_canvas_view.h"
 #include "media_probe.h"
 #include "model/slide.h"
+#include "objects/balloon.h"
 #include "publishing/export_run.h"
 #include "publishing/export_summary.h"
 #include "publishing/html5_page.h"
@@ -46,9 +48,28 @@ protected:
     std::unique_ptr<TSceneCanvasView> view;
 };
 
+// A yellow balloon over the lower left of the third scene, through its
+// whole length.
+constexpr QRect kBalloonArea(10, 150, 120, 80);
+
+void addBalloon(TKSlide& scene) {
+    auto* b = TKBase::construct<TKBalloon>(scene);
+    b->assignNextNumber();
+    b->setStyle("Custom");
+    b->setCustomBodyColor(0x00FFFF);
+    b->setText(buildRTFFromText("Done", "Arial", 12, 0, kRtfAlignCenter, 0));
+    const float left = float(kBalloonArea.left() - test::kSampleWidth / 2);
+    const float top = float(kBalloonArea.top() - test::kSampleHeight / 2);
+    b->setBounds(
+        {left, top, left + float(kBalloonArea.width()), top + float(kBalloonArea.height())});
+    b->setStartFrame(1);
+    b->setEndFrame(test::kSampleSceneFrames);
+}
+
 TEST_F(VideoOnCanvas, Mp4OfTheSampleProjectShowsItsRecording) {
     {
         test::SampleProject sample(view.get());
+        addBalloon(sample.scene(2));
         const uint32_t total = totalExportFrames(*sample.project, false);
         const TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
         test::RecordingProgress progress;
@@ -69,6 +90,17 @@ TEST_F(VideoOnCanvas, Mp4OfTheSampleProjectShowsItsRecording) {
         const QImage decoded = test::decodeVideoFrame(out.file.string(), 14.6 / 30,
                                                       test::kSampleWidth, test::kSampleHeight);
         EXPECT_LT(test::meanDifference(decoded, recorded), 8.0);
+        // The balloon of the third scene, in the middle of it.
+        const int third = 2 * test::kSampleSceneFrames + test::kSampleTransitionFrames + 20;
+        const QImage balloon = test::decodeVideoFrame(out.file.string(), (third - 0.4) / 30,
+                                                      test::kSampleWidth, test::kSampleHeight);
+        const QRgb body = balloon.pixel(40, 200);
+        EXPECT_GT(qRed(body), 200);
+        EXPECT_GT(qGreen(body), 200);
+        EXPECT_LT(qBlue(body), 80);
+        // Outside it the scene's background.
+        const QRgb outside = balloon.pixel(kBalloonArea.right() + 20, 200);
+        EXPECT_LT(std::abs(qBlue(outside) - qBlue(test::sampleSceneColour(2))), 12);
     }
 }
 
@@ -86,6 +118,7 @@ TEST_F(VideoOnCanvas, ExportRunDeliversTheVideoFormats) {
                               "html5sc.png", "sample.mp4"}}}) {
         SCOPED_TRACE(int(r.format));
         test::SampleProject sample(view.get());
+        addBalloon(sample.scene(2));
         TKProjectSettings& s = sample.project->settings();
         s.exportFormat = r.format;
         s.videoOptions.fileName = "video";
