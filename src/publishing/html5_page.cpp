@@ -3,7 +3,6 @@
 #include "publishing/html5_page.h"
 
 #include "common/colour_utils.h"
-#include "common/file_utils.h"
 #include "common/json_builder.h"
 #include "common/text_utils.h"
 #include "model/action_labels.h"
@@ -30,13 +29,6 @@ std::string removeAll(std::string text, std::string_view part) {
     return text;
 }
 
-std::string trimmedText(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 // The JSON is read back from a single-quoted attribute, where the browser
 // decodes character references: an ampersand must arrive as itself.
 void addText(TJSONObject& o, std::string_view name, std::string_view value) {
@@ -48,7 +40,7 @@ void addText(TJSONObject& o, std::string_view name, std::string_view value) {
 
 // The domain as the page compares it: lower case, without scheme and "www.".
 std::string domainKey(const std::string& domain) {
-    std::string key = lowerCase(trimmedText(domain));
+    std::string key = lowerCase(trimBlanks(domain));
     for (const char* part : {"http://", "https://", "www."})
         key = removeAll(std::move(key), part);
     return key;
@@ -116,7 +108,7 @@ void addMenuEntries(TJSONArray& array, const std::vector<TKMenuEntry>& entries) 
     for (const TKMenuEntry& e : entries) {
         TJSONObject& o = array.addObject();
         addText(o, "caption", e.name);
-        const int action = parseStoredInt(trimmedText(e.action), 0);
+        const int action = parseStoredInt(trimBlanks(e.action), 0);
         if (action > 0) {
             o.addInteger("action", action);
             // Go To Scene carries the frame of the video it resolved to.
@@ -224,12 +216,7 @@ bool writeHtml5Page(const TKProject& project, const std::filesystem::path& file,
             if (!json.empty())
                 menuText = " data-menu='" + json + "'";
         }
-    if (!writeStringToFile(html5Page(project, *text, setupText, menuText), file.string())) {
-        if (error)
-            *error = "File cannot be created\n" + file.string();
-        return false;
-    }
-    return true;
+    return writePageFile(html5Page(project, *text, setupText, menuText), file, error);
 }
 
 } // namespace sc

@@ -266,6 +266,14 @@ std::optional<std::string> readPageTemplate(const TKProject& project, std::strin
     return text;
 }
 
+bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error) {
+    if (writeStringToFile(text, file.string()))
+        return true;
+    if (error)
+        *error = "File cannot be created\n" + file.string();
+    return false;
+}
+
 bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& file,
                         std::string* error, bool mp4Shell) {
     const auto text = readPageTemplate(project, error);
@@ -282,13 +290,8 @@ bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& f
         }
         rightClickScript = *script;
     }
-    const std::string page = flashHtmlPage(project, *text, mp4Shell, rightClicks, rightClickScript);
-    if (!writeStringToFile(page, file.string())) {
-        if (error)
-            *error = "File cannot be created\n" + file.string();
-        return false;
-    }
-    return true;
+    return writePageFile(flashHtmlPage(project, *text, mp4Shell, rightClicks, rightClickScript),
+                         file, error);
 }
 
 } // namespace sc

@@ -60,6 +60,9 @@ std::filesystem::path flashPageTemplate(const TKProject& project);
 // read.
 std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error = nullptr);
 
+// Writes a page's text to file; false, with error, when it cannot.
+bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error);
+
 // Writes the page of the project's movie (for the MP4 player shell with
 // mp4Shell) to file. False, with error, when the template cannot be read or
 // the file cannot be written.

@@ -14,14 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::SampleProject;
 
-std::string readText(const fs::path& file) {
-    const std::vector<uint8_t> bytes = test::readFile(file);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeText(const fs::path& file, const std::string& text) {
-    test::writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
-}
+using test::readText;
+using test::writeText;
 
 TEST(Html5Page, SetupObjectHoldsEveryMemberInOrder) {
     SampleProject sample;

@@ -16,9 +16,8 @@
 //   {"ok": bool (every waitFor came true), "error": text, "steps": [...],
 //    "errors": [console errors, uncaught exceptions, failed loads]}
 
-import fs from "node:fs";
 import path from "node:path";
-import { Browser, PageServer, filesBelow, sleep } from "./ruffle_harness.mjs";
+import { Browser, PageServer, evaluator, filesBelow, preparePage, runJobFile, sleep } from "./ruffle_harness.mjs";
 
 async function run(job) {
   const answer = { ok: false, error: "", steps: [], errors: [] };
@@ -41,23 +40,8 @@ async function run(job) {
       }
     });
     const send = (m, p) => browser.send(m, p, sessionId);
-    await send("Runtime.enable");
-    await send("Log.enable");
-    await send("Page.enable");
-    await send("Emulation.setDeviceMetricsOverride", {
-      width: job.width || 800,
-      height: job.height || 600,
-      deviceScaleFactor: 1,
-      mobile: false,
-    });
-    const evaluate = async (expression) => {
-      const r = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
-      if (r.exceptionDetails) {
-        const d = r.exceptionDetails;
-        throw new Error((d.exception && d.exception.description) || d.text);
-      }
-      return r.result.value;
-    };
+    await preparePage(send, { width: job.width || 800, height: job.height || 600 });
+    const evaluate = evaluator(send);
     await send("Page.navigate", { url: `${server.origin}/${encodeURI(job.page)}` });
     let ok = true;
     for (const step of job.steps || []) {
@@ -94,7 +78,4 @@ async function run(job) {
   return answer;
 }
 
-const job = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
-const answer = await run(job);
-process.stdout.write(JSON.stringify(answer, null, 1) + "\n");
-process.exit(answer.ok ? 0 : 1);
+runJobFile(run);
