@@ -86,12 +86,18 @@ int64_t contentCap(const TKFrameRecord& rec) {
 
 } // namespace
 
+// The level at which a recording deflates its changed-rectangle blocks: about
+// a quarter of the default level's time, for a take about an eighth larger.
+constexpr int kFastBlockLevel = 1;
+
 // One compressor reused for every block that is compressed in one piece, at
-// zlib's default level. libdeflate writes the same zlib stream format about
-// twice as fast as zlib at that level, which matters for the recorder's
-// changed-rectangle blocks, compressed while frames keep coming.
+// zlib's default level or a recording's fast one. libdeflate writes the same
+// zlib stream format about twice as fast as zlib at that level, which
+// matters for the recorder's changed-rectangle blocks, compressed while
+// frames keep coming.
 struct TKFMFile::Deflater {
     libdeflate_compressor* compressor = nullptr;
+    int level = 0;
 
     ~Deflater() {
         if (compressor)
@@ -100,9 +106,15 @@ struct TKFMFile::Deflater {
 
     // Writes R, Z and the zlib stream of `size` content bytes into `out`;
     // answers the block's size (Z + 8), or -1.
-    int64_t compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-        if (!compressor)
-            compressor = libdeflate_alloc_compressor(kZlibDefaultLevel);
+    int64_t compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out, int wanted) {
+        if (compressor && level != wanted) {
+            libdeflate_free_compressor(compressor);
+            compressor = nullptr;
+        }
+        if (!compressor) {
+            compressor = libdeflate_alloc_compressor(wanted);
+            level = wanted;
+        }
         if (!compressor || size > size_t(INT32_MAX))
             return -1;
         const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
@@ -130,7 +142,10 @@ struct TKFMFile::Deflater {
 // history, as one deflate run over the whole picture would, so a piece may
 // refer back into the 32 KiB before it: a copied piece whose preceding bytes
 // changed is first inflated against the new bytes, and copied only when that
-// gives its pixels back exactly.
+// gives its pixels back exactly. Pieces that changed (remade for every key
+// picture while a window keeps changing) are deflated without history: most
+// of the time of a piece with history went into taking in the bytes before
+// it, and a changing window gains little from them.
 struct TKFMFile::KeyBands {
     static constexpr int64_t kBandBytes = 128 * 1024;
     // Deflate's longest distance back.
@@ -149,11 +164,16 @@ struct TKFMFile::KeyBands {
     static constexpr int kBestAfterUnchangedKeys = 3;
     static constexpr int kBestBandsPerKey = 1;
     static constexpr int kFastLevel = 3;
+    // A stream without history is reset for every piece, which clears its
+    // hash table: a small table keeps that cheap.
+    static constexpr int kFreshMemLevel = 4;
 
     struct Piece {
         int64_t begin = 0, end = 0; // content bytes
         size_t at = 0, size = 0;    // stream bytes in the band's buffer
         uint32_t adler = 1;
+        // Deflated without history: its bytes decode whatever lies before.
+        bool independent = false;
     };
     struct Band {
         // Columns cut out of each row; left == right: the band is one piece.
@@ -172,9 +192,10 @@ struct TKFMFile::KeyBands {
         int64_t left = 0, right = 0;
     };
 
-    // A raw deflate stream at one level whose history follows the content.
+    // A raw deflate stream at one level whose history follows the content,
+    // or, without history, one that starts afresh with every piece.
     struct PieceDeflater {
-        explicit PieceDeflater(int l) : level(l) {}
+        PieceDeflater(int l, bool h) : level(l), history(h) {}
         ~PieceDeflater() {
             if (ready)
                 deflateEnd(&zs);
@@ -183,6 +204,8 @@ struct TKFMFile::KeyBands {
         PieceDeflater& operator=(const PieceDeflater&) = delete;
 
         int level;
+        bool history;
+        bool fresh = true; // nothing deflated since the last reset
         z_stream zs{};
         bool ready = false;
         int64_t historyEnd = -1; // content offset up to which zs holds the history
@@ -190,10 +213,19 @@ struct TKFMFile::KeyBands {
         // Brings the compressor's history up to content offset `at`.
         bool historyTo(const uint8_t* content, int64_t at) {
             if (!ready) {
-                if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                if (deflateInit2(&zs, level, Z_DEFLATED, -15, history ? 8 : kFreshMemLevel,
+                                 Z_DEFAULT_STRATEGY) != Z_OK)
                     return false;
                 ready = true;
                 historyEnd = -1;
+            }
+            if (!history) {
+                // Nothing before the piece: a fresh stream for each one.
+                if (!fresh && deflateReset(&zs) != Z_OK)
+                    return false;
+                fresh = true;
+                historyEnd = at;
+                return true;
             }
             if (historyEnd == at)
                 return true;
@@ -234,11 +266,13 @@ struct TKFMFile::KeyBands {
                     break; // the flush is complete
                 out.resize(out.size() * 2);
             }
+            fresh = false;
             if (zs.avail_in != 0)
                 return false;
             out.resize(used);
             p.size = used - p.at;
             p.adler = uint32_t(adler32(1, content + p.begin, uInt(size)));
+            p.independent = !history;
             historyEnd = p.end;
             return true;
         }
@@ -248,9 +282,9 @@ struct TKFMFile::KeyBands {
     // quickly: while a window keeps changing they are made again for every
     // key picture, and those that stop changing are made again at the best
     // level soon after. Other pieces are deflated at the default level.
-    PieceDeflater fast{kFastLevel};
-    PieceDeflater normal{kZlibDefaultLevel};
-    PieceDeflater best{Z_BEST_COMPRESSION};
+    PieceDeflater fast{kFastLevel, false};
+    PieceDeflater normal{kZlibDefaultLevel, true};
+    PieceDeflater best{Z_BEST_COMPRESSION, true};
     z_stream check{};
     bool inflateReady = false;
     int64_t checkEnd = -1; // content offset up to which check's window holds the content
@@ -279,7 +313,7 @@ struct TKFMFile::KeyBands {
         int64_t at = y0 * rowBytes;
         auto add = [&](int64_t end) {
             if (end > at)
-                pieces.push_back({at, end, 0, 0, 1});
+                pieces.push_back({at, end, 0, 0, 1, false});
             at = end;
         };
         if (left < right)
@@ -429,12 +463,14 @@ struct TKFMFile::KeyBands {
                 const Piece* before = samePieces ? &old->pieces[i] : nullptr;
                 const bool pixelsChanged = before && changed(p.begin, p.end, rowBytes);
                 bool copy = !upgrade && before && !pixelsChanged;
-                if (copy && changed(std::max<int64_t>(0, p.begin - kHistory), p.begin, rowBytes))
+                if (copy && !before->independent &&
+                    changed(std::max<int64_t>(0, p.begin - kHistory), p.begin, rowBytes))
                     copy = stillDecodes(content, *before, old->bytes.data() + before->at);
                 if (copy) {
                     p.at = band.bytes.size();
                     p.size = before->size;
                     p.adler = before->adler;
+                    p.independent = before->independent;
                     band.bytes.insert(band.bytes.end(), old->bytes.begin() + ptrdiff_t(before->at),
                                       old->bytes.begin() + ptrdiff_t(before->at + before->size));
                     continue;
@@ -581,7 +617,8 @@ bool TKFMFile::readRaw(int64_t offset, void* out, size_t size) {
 bool TKFMFile::finishBlock(TKFrameRecord& rec, int64_t blockSize) {
     if (blockSize < 0)
         blockSize =
-            m_deflater->compress(m_contentBuffer.data(), m_contentBuffer.size(), m_blockBuffer);
+            m_deflater->compress(m_contentBuffer.data(), m_contentBuffer.size(), m_blockBuffer,
+                                 m_fastCompression ? kFastBlockLevel : kZlibDefaultLevel);
     if (blockSize < 0)
         return fail("Cannot compress frame block");
     int64_t offset = 0;

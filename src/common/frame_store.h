@@ -112,6 +112,10 @@ public:
     // a key record or a changed-rectangle record by the key rule. A picture
     // equal to the last one adds nothing (and succeeds).
     bool addFrame(const QImage& picture, uint8_t format, double time);
+    // A recording appends pictures while the screen keeps changing: its
+    // changed-rectangle blocks are deflated at the fastest level. The blocks
+    // are ordinary zlib streams either way and read the same.
+    void setFastCompression(bool on) { m_fastCompression = on; }
     // Appends a key record whose block is the compressed block of a
     // compressed bitmap file, copied without decoding. False (nothing
     // appended) when the file is missing or malformed.
@@ -264,6 +268,7 @@ private:
     int32_t m_lastExportHeight = 0;
     std::string m_lastError;
     CompactStep m_compactFault = CompactStep::None;
+    bool m_fastCompression = false;
 
     // Reused between blocks so appends do not allocate picture-sized buffers.
     struct Deflater;

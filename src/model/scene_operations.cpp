@@ -268,6 +268,8 @@ TKSlide* TKSlide::duplicate(TKProject& target) {
     for (int i = 0; i < m_layers.count(); ++i)
         if (TKBase* o = m_layers.getItem(i); !o->eventOwner())
             o->clone(*copy);
+    if (m_character && copy->character())
+        m_character->copyToScene(*copy->character());
     copy->setThumbnailDirty(true);
     return target.slides().append(std::move(copy));
 }

@@ -137,6 +137,15 @@ public:
     // The file with its speech files parked under unique names, and back.
     virtual bool saveForUndo(std::string* error) = 0;
     virtual bool loadForUndo(std::string* error) = 0;
+    // Makes the other scene's character a copy of this one, speech files
+    // included, and saves it.
+    virtual void copyToScene(TKSceneCharacter& other) { (void)other; }
+    // Moves the items from the frame on to the other scene's character, the
+    // frame becoming its frame 1.
+    virtual void moveItemsToScene(int32_t frame, TKSceneCharacter& other) {
+        (void)frame;
+        (void)other;
+    }
 };
 
 using TKSceneCharacterFactory = std::function<std::unique_ptr<TKSceneCharacter>(TKSlide& slide)>;

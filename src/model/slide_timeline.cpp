@@ -910,6 +910,8 @@ TKSlide* TKSlide::splitAtPlayhead() {
 
     m_cursors->splitAtFrame(p, fresh->cursors());
     m_transformation->splitAtFrame(p, fresh->transformation());
+    if (m_character && fresh->character())
+        m_character->moveItemsToScene(p, *fresh->character());
 
     TKConvertArray convert;
     for (int i = 0; i < m_marks->getCount(); ++i)

@@ -5,14 +5,16 @@
 #include "common/file_utils.h"
 #include "common/text_utils.h"
 #include "model/project.h"
+#include "platform/sibling_program.h"
 #include "publishing/export_progress.h"
 #include "publishing/html_pages.h"
 #include "publishing/image_sequence.h"
 #include "publishing/lms_package.h"
 #include "publishing/movie_build.h"
+#include "publishing/projector_writer.h"
 #include "publishing/transfer_folder.h"
-#include "publishing/word_handout.h"
 #include "publishing/video_build.h"
+#include "publishing/word_handout.h"
 
 #include <QString>
 #include <system_error>
@@ -29,6 +31,11 @@ std::string withArg(const char* format, const std::string& arg) {
 
 fs::path playerFolder() {
     return fs::path(ucommon().flashFolder) / kPagePlayerFolder;
+}
+
+// Only a projector for Windows (the platform byte 0) gets its CD autorun file.
+bool withAutorun(const TKProjectSettings& s) {
+    return s.projectorOptions.system == 0 && s.projectorOptions.autorun;
 }
 
 } // namespace
@@ -57,7 +64,8 @@ std::string exportFormatName(uint8_t format) {
 bool exportFormatAvailable(uint8_t format) {
     return format == export_format::kFlash || format == export_format::kImages ||
            format == export_format::kWord || format == export_format::kVideo ||
-           format == export_format::kMp4Flash || format == export_format::kMp4Html5;
+           format == export_format::kMp4Flash || format == export_format::kMp4Html5 ||
+           format == export_format::kStandalone;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -82,6 +90,10 @@ bool TMExport::checkAvailable() {
     if (!exportFormatAvailable(s.exportFormat)) {
         ok = fail(withArg("The %1 format is not available yet: nothing was exported.",
                           exportFormatName(s.exportFormat)));
+    } else if (s.exportFormat == export_format::kStandalone) {
+        if (!siblingProgramExists(kProjectorProgram))
+            ok = fail("The projector program " + siblingProgramPath(kProjectorProgram).string() +
+                      " is missing: nothing was exported.");
     } else if (s.swfInfo.withHtml && (s.exportFormat == export_format::kFlash ||
                                       s.exportFormat == export_format::kMp4Flash)) {
         std::error_code ec;
@@ -158,6 +170,10 @@ std::vector<std::string> TMExport::targetFileNames() const {
         names.push_back(s.swfInfo.fileName + ".swf");
     } else if (s.exportFormat == export_format::kWord) {
         names.push_back(s.docOptions.fileName + ".docx");
+    } else if (s.exportFormat == export_format::kStandalone) {
+        names.push_back(s.projectorOptions.fileName + ".exe");
+        if (withAutorun(s))
+            names.push_back("autorun.inf");
     } else if (s.exportFormat == export_format::kVideo ||
                s.exportFormat == export_format::kMp4Flash ||
                s.exportFormat == export_format::kMp4Html5) {
@@ -192,6 +208,34 @@ bool TMExport::buildSucceeded(TKBuildResult result, const std::string& error) {
         return false;
     }
     return false;
+}
+
+bool TMExport::buildStandalone() {
+    const TKProjectSettings& s = m_project.settings();
+    const TKProjectorOptions& p = s.projectorOptions;
+    const fs::path work(m_project.workFolder());
+    m_progress.addTask(p.fileName + ".exe");
+    const fs::path swf = work / (p.fileName + ".swf");
+    std::string error;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error, true, swf), error))
+        return false;
+    fs::path exe = work / p.fileName;
+    if (!writeProjector(siblingProgramPath(kProjectorProgram), swf,
+                        {p.titleBar, s.company, s.description, s.name}, exe, &error)) {
+        fail("File cannot be created");
+        return error.empty() ? false : fail(error);
+    }
+    m_outputs.push_back(exe);
+    m_progress.endTask();
+    if (!withAutorun(s))
+        return true;
+    m_progress.addTask("autorun.inf");
+    fs::path autorun = work;
+    if (!writeAutorunInf(exe.filename().string(), autorun, &error))
+        return fail(error);
+    m_outputs.push_back(autorun);
+    m_progress.endTask();
+    return true;
 }
 
 bool TMExport::buildFlash() {
@@ -240,6 +284,8 @@ bool TMExport::buildOutputs() {
     switch (m_project.settings().exportFormat) {
     case export_format::kFlash:
         return buildFlash();
+    case export_format::kStandalone:
+        return buildStandalone();
     case export_format::kWord:
         m_progress.addTask(handoutFile(m_project).filename().string());
         if (!exportWordDocument(m_project, m_progress)) {

@@ -65,6 +65,9 @@ public:
 private:
     bool fail(const std::string& text);
     bool buildFlash();
+    // The projector (the projector program, the texts, the movie) and the
+    // CD autorun file.
+    bool buildStandalone();
     // The SCORM or AICC files of a page export, zipped on request.
     bool buildLMSPackage();
     // A cancelled build ends the run quietly, a failed one with its reason.

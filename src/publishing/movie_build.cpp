@@ -373,11 +373,12 @@ TKBuildResult TKMovieBuild::run() {
 namespace {
 
 TKBuildResult buildForExport(TKProject& project, TKBuildMode mode, TKProgressSink* progress,
-                             std::string* error, bool standalone) {
+                             std::string* error, bool standalone, const fs::path& outputFile = {}) {
     TKMovieBuildOptions options;
     options.mode = mode;
     options.progress = progress;
     options.standaloneExport = standalone;
+    options.outputFile = outputFile;
     TKMovieBuild build(project, options);
     const TKBuildResult result = build.run();
     if (error)
@@ -388,8 +389,8 @@ TKBuildResult buildForExport(TKProject& project, TKBuildMode mode, TKProgressSin
 } // namespace
 
 TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress, std::string* error,
-                                  bool standalone) {
-    return buildForExport(project, TKBuildMode::Movie, progress, error, standalone);
+                                  bool standalone, const fs::path& outputFile) {
+    return buildForExport(project, TKBuildMode::Movie, progress, error, standalone, outputFile);
 }
 
 TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,

@@ -123,9 +123,10 @@ private:
 
 // The movie of an export: mode 0 (mode 3 for the MP4 shell), progress 0 to
 // 100, into the working folder. The standalone flag is set for the
-// Standalone format.
+// Standalone format; its movie goes to `outputFile` when that is given.
 TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress,
-                                  std::string* error = nullptr, bool standalone = false);
+                                  std::string* error = nullptr, bool standalone = false,
+                                  const std::filesystem::path& outputFile = {});
 TKBuildResult buildMp4PlayerForExport(TKProject& project, TKProgressSink* progress,
                                       std::string* error = nullptr);
 

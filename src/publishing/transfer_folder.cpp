@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
         std::vector<uint8_t> buffer(kChunk);
         int64_t copied = 0;
         bool ok = out.isOpen();
+        // A program (a projector) stays one when copied.
+        struct stat info {};
+        if (ok && ::fstat(in, &info) == 0 && (info.st_mode & 0111) != 0)
+            ok = out.makeExecutable();
         while (ok) {
             const ssize_t n = ::read(in, buffer.data(), buffer.size());
             if (n < 0) {

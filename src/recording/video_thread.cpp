@@ -96,27 +96,50 @@ TVideoThread::~TVideoThread() {
         m_grabThread.join();
     if (m_compressThread.joinable())
         m_compressThread.join();
+    discard();
 }
 
-bool TVideoThread::start(int waitMs, std::string* error) {
+bool TVideoThread::prepare(std::string* error) {
     auto failed = [&](const std::string& text) {
         if (error)
             *error = text;
         return false;
     };
+    if (m_prepared)
+        return true;
     if (m_rect.isEmpty() || !bitmapSizeAllowed(m_rect.width(), m_rect.height()))
         return failed("The capture area is empty or too large.");
     const std::filesystem::path base = m_folder / kRecFrameStoreBase;
     m_store.setFileName(base.string());
+    m_store.setFastCompression(true);
     // A store left by an earlier take would only be appended to.
     std::error_code ec;
     std::filesystem::remove(m_store.dataFilePath(), ec);
     std::filesystem::remove(m_store.indexFilePath(), ec);
     if (!m_store.openDataFile(true))
         return failed(m_store.lastError());
-    if (!m_journal.open(m_folder / kRecFrameJournalFile))
+    if (!m_journal.open(m_folder / kRecFrameJournalFile)) {
+        m_store.closeDataFile();
         return failed(m_journal.error());
+    }
+    m_prepared = true;
+    return true;
+}
 
+void TVideoThread::discard() {
+    if (!m_prepared || m_started)
+        return;
+    m_store.closeDataFile();
+    std::error_code ec;
+    std::filesystem::remove(m_store.dataFilePath(), ec);
+    m_journal.remove();
+    m_prepared = false;
+}
+
+bool TVideoThread::start(int waitMs, std::string* error) {
+    if (!prepare(error))
+        return false;
+    m_started = true;
     m_compressThread = std::thread([this] { compressLoop(); });
     m_grabThread = std::thread([this] { grabLoop(); });
     std::unique_lock lock(m_mutex);
@@ -132,8 +155,14 @@ bool TVideoThread::start(int waitMs, std::string* error) {
         m_grabThread.join();
         m_compressThread.join();
         m_store.closeDataFile();
+        std::error_code ec;
+        std::filesystem::remove(m_store.dataFilePath(), ec);
         m_journal.remove();
-        return failed(text);
+        m_prepared = false;
+        m_started = false;
+        if (error)
+            *error = text;
+        return false;
     }
     return true;
 }
@@ -189,8 +218,11 @@ void TVideoThread::grabLoop() {
             continue;
         }
         lock.unlock();
-        const int64_t t = monotonicUs();
         QImage image = takeImage();
+        const int64_t t = monotonicUs();
+        // The take begins with its first copy unless its clock runs already.
+        if (!m_clock->started())
+            m_clock->start(t);
         const bool ok = !image.isNull() && grabber->grab(m_rect, image);
         lock.lock();
         if (ok) {

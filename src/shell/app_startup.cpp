@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app_startup.h"
 
+#include "characters/character.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "common/ui/message_box.h"
@@ -79,6 +80,12 @@ void tellUser(const std::string& text) {
 
 } // namespace
 
+void installProgramKinds() {
+    registerAudioClipKinds();
+    registerObjectKinds();
+    registerCharacterKinds();
+}
+
 int runShowCrafter(int argc, char** argv) {
     // Help and version need no display and start nothing.
     QStringList argumentsWithProgram;
@@ -111,8 +118,7 @@ int runShowCrafter(int argc, char** argv) {
         return 1;
     }
     CommonUnitScope common;
-    registerAudioClipKinds();
-    registerObjectKinds();
+    installProgramKinds();
     const std::vector<std::filesystem::path> takes = keepSetAsideTakes(setAside, keptTakesFolder());
 
     SingleInstance instance;

@@ -6,11 +6,14 @@
 #include "shell/project_recovery.h"
 #include "shell/splash_form.h"
 
+#include "characters/character_device.h"
+#include "characters/model_manager.h"
 #include "common/common_unit.h"
 #include "common/file_utils.h"
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
+#include "common/ui/offscreen_renderer.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/shell_services.h"
 #include "common/ui/tool_buttons.h"
@@ -107,6 +110,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    setCharacterRenderDevice({});
     qApp->removeEventFilter(this);
     m_updateTimer.stop();
     m_startupTimer.stop();
@@ -501,8 +505,11 @@ bool TMainForm::formCreate() {
         return false;
     }
     initScene();
-    // The character models load here once they exist; the splash says what
-    // the start is doing.
+    lendCharacterDevice();
+    // The models' files load now, as the splash says; their OpenGL side
+    // waits for the first character drawn.
+    characterModels().loadAll(
+        [](const std::string& line) { setSplashStatus(QString::fromStdString(line)); });
     setSplashStatus(tr("Initializing..."));
     initWorkspace();
     startRecoveryCopies();
@@ -527,6 +534,26 @@ bool TMainForm::formCreate() {
     m_updateTimer.start();
     m_startupTimer.start();
     return true;
+}
+
+void TMainForm::lendCharacterDevice() {
+    // The canvas makes its character device when a character is first drawn.
+    QPointer<T3DScene> canvas = m_canvas;
+    setCharacterRenderDevice(
+        {[canvas](bool& multisampled, std::string* error) {
+             T3DCharacterDevice* device = canvas ? canvas->characterDevice() : nullptr;
+             if (!device || !device->makeCurrent()) {
+                 if (error)
+                     *error = canvas ? canvas->errorDetail().toStdString() : "no canvas";
+                 return false;
+             }
+             multisampled = device->multisample();
+             return true;
+         },
+         [canvas] {
+             if (T3DCharacterDevice* device = canvas ? canvas->characterDevice() : nullptr)
+                 device->doneCurrent();
+         }});
 }
 
 void TMainForm::initWorkspace() {

@@ -117,6 +117,8 @@ public:
     void projectChanged();
     void updateWorkspace();
     void initScene();
+    // Characters render through the canvas's character device.
+    void lendCharacterDevice();
 
     // ---- project commands ----
     void openProject(const QString& path);

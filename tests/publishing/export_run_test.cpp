@@ -85,7 +85,8 @@ TEST(ExportRun, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST(ExportRun, FormatsNotBuiltYetSaySoAndBuildNothing) {
-    for (uint8_t format : {4}) {
+    // Codes of older versions that this build does not make.
+    for (uint8_t format : {0, 2}) {
         SampleProject sample;
         sample.project->settings().exportFormat = format;
         RecordingProgress progress;

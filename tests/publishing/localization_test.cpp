@@ -131,5 +131,27 @@ TEST(Localization, OversizedPartsAndOtherFilesAreRefused) {
     EXPECT_EQ(s.plain(0), "Hello world");
 }
 
+TEST(Localization, AnExportThatCannotBeWrittenKeepsTheOldDocument) {
+    test::SmallFileSystem disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    LocalizationSample s;
+    const fs::path file = disk / "Sample movie_captions.docx";
+    std::string error;
+    ASSERT_TRUE(exportCaptions(*s.sample.project, file, &error)) << error;
+    const std::vector<uint8_t> old = test::readFile(file);
+
+    // A longer text, and no room left for the new document.
+    s.balloons[0]->setText(buildRTFFromText(std::string(4000, 'w'), "Arial", 12, 0, 0, 0));
+    disk.fill();
+    EXPECT_FALSE(exportCaptions(*s.sample.project, file, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(test::readFile(file), old);
+    for (const auto& entry : fs::directory_iterator(disk.path()))
+        EXPECT_TRUE(entry.path() == file ||
+                    entry.path().filename().string().find("docx") == std::string::npos)
+            << "left behind: " << entry.path();
+}
+
 } // namespace
 } // namespace sc

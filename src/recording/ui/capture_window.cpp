@@ -896,48 +896,18 @@ void TCaptureForm::startRecording() {
     }
     m_settings.addCaptureRect(toSettingsRect(area));
 
+    // The sound is taken from before the countdown on, so that the sound
+    // server has settled into short steps when the take begins; the clock
+    // starts with the first frame and the sound before it is left out.
     auto clock = std::make_shared<TakeClock>();
     if (m_recordNarration || m_recordSystemSound) {
+        startSoundRecorders(clock);
         m_env.countdown(this);
         repaint();
         if (m_stopping || m_closed)
             return;
         if (m_statusBar->isVisible())
             m_meter->show();
-        QPointer<TCaptureForm> self(this);
-        auto level = [self](bool mic) {
-            return [self, mic](int level, int) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, mic, level] {
-                        if (!self || !self->m_recording)
-                            return;
-                        (mic ? self->m_micLevel : self->m_soundLevel) = level;
-                        self->m_meter->setValue(std::max(self->m_micLevel, self->m_soundLevel));
-                    },
-                    Qt::QueuedConnection);
-            };
-        };
-        const std::filesystem::path folder(m_target.workFolder);
-        if (m_recordNarration) {
-            m_micRecorder = std::make_unique<TMFAudioRecorder>();
-            m_micRecorder->setParams(kSoundModeMicrophone, 22050, folder / kRecMicrophoneFile);
-            m_micRecorder->setInputName(microphoneSourceName(m_settings.recordingDevice()));
-            m_micRecorder->setOnLevel(level(true));
-            if (!m_micRecorder->start(clock)) {
-                m_env.tell(QString::fromStdString(m_micRecorder->error()));
-                m_micRecorder.reset();
-            }
-        }
-        if (m_recordSystemSound) {
-            m_soundRecorder = std::make_unique<TMFAudioRecorder>();
-            m_soundRecorder->setParams(kSoundModeSystem, 22050, folder / kRecSystemSoundFile);
-            m_soundRecorder->setOnLevel(level(false));
-            if (!m_soundRecorder->start(clock)) {
-                m_env.tell(QString::fromStdString(m_soundRecorder->error()));
-                m_soundRecorder.reset();
-            }
-        }
     }
     if (!m_recorder || !m_recorder->start(clock)) {
         if (m_recorder && !m_recorder->error().empty())
@@ -948,6 +918,43 @@ void TCaptureForm::startRecording() {
     }
     m_recording = true;
     m_starting = false;
+}
+
+void TCaptureForm::startSoundRecorders(const std::shared_ptr<TakeClock>& clock) {
+    QPointer<TCaptureForm> self(this);
+    auto level = [self](bool mic) {
+        return [self, mic](int level, int) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, mic, level] {
+                    if (!self || !self->m_recording)
+                        return;
+                    (mic ? self->m_micLevel : self->m_soundLevel) = level;
+                    self->m_meter->setValue(std::max(self->m_micLevel, self->m_soundLevel));
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    const std::filesystem::path folder(m_target.workFolder);
+    if (m_recordNarration) {
+        m_micRecorder = std::make_unique<TMFAudioRecorder>();
+        m_micRecorder->setParams(kSoundModeMicrophone, 22050, folder / kRecMicrophoneFile);
+        m_micRecorder->setInputName(microphoneSourceName(m_settings.recordingDevice()));
+        m_micRecorder->setOnLevel(level(true));
+        if (!m_micRecorder->start(clock)) {
+            m_env.tell(QString::fromStdString(m_micRecorder->error()));
+            m_micRecorder.reset();
+        }
+    }
+    if (m_recordSystemSound) {
+        m_soundRecorder = std::make_unique<TMFAudioRecorder>();
+        m_soundRecorder->setParams(kSoundModeSystem, 22050, folder / kRecSystemSoundFile);
+        m_soundRecorder->setOnLevel(level(false));
+        if (!m_soundRecorder->start(clock)) {
+            m_env.tell(QString::fromStdString(m_soundRecorder->error()));
+            m_soundRecorder.reset();
+        }
+    }
 }
 
 void TCaptureForm::pauseClicked(bool down) {

@@ -228,6 +228,7 @@ private:
     bool createRecorder();
     void beginRecording();
     void startRecording();
+    void startSoundRecorders(const std::shared_ptr<TakeClock>& clock);
     void finishWith(bool result);
     QRect desktop() const;
     QSize panelMinimum() const;
