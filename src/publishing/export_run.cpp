@@ -94,10 +94,8 @@ bool TMExport::checkAvailable() {
         if (!siblingProgramExists(kProjectorProgram))
             ok = fail("The projector program " + siblingProgramPath(kProjectorProgram).string() +
                       " is missing: nothing was exported.");
-    } else if (s.exportFormat == export_format::kMp4Html5 && s.swfInfo.withHtml) {
-        ok = fail("The HTML5 player page is not available yet: turn off the page of the MP4 "
-                  "format to export the video alone. Nothing was exported.");
-    } else if (s.swfInfo.withHtml && s.exportFormat != export_format::kVideo) {
+    } else if (s.swfInfo.withHtml && (s.exportFormat == export_format::kFlash ||
+                                      s.exportFormat == export_format::kMp4Flash)) {
         std::error_code ec;
         if (!fs::is_regular_file(playerFolder() / "ruffle.js", ec))
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
@@ -307,7 +305,8 @@ bool TMExport::buildOutputs() {
     case export_format::kMp4Flash:
     case export_format::kMp4Html5: {
         std::string error;
-        if (!buildSucceeded(buildVideoFormat(m_project, m_progress, m_outputs, error), error))
+        if (!buildSucceeded(
+                buildVideoFormat(m_project, m_outputFolder, m_progress, m_outputs, error), error))
             return false;
         const TKProjectSettings& s = m_project.settings();
         if (s.exportFormat != export_format::kVideo && s.swfInfo.withHtml && s.lmsData.enabled)

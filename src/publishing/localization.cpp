@@ -2,6 +2,7 @@
 #include "publishing/localization.h"
 
 #include "common/rich_text.h"
+#include "common/text_utils.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -52,13 +53,6 @@ bool fail(std::string* error, const std::string& text) {
     if (error)
         *error = text;
     return false;
-}
-
-std::string trimmed(std::string_view s) {
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string_view::npos)
-        return {};
-    return std::string(s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1));
 }
 
 bool isW(const pugi::xml_node& n, const char* local) {
@@ -123,7 +117,7 @@ bool readTable(const fs::path& file, std::map<std::string, std::string>& rows, s
         return fail(error, "No items to import");
     for (size_t r = 1; r < trs.size(); ++r) {
         const std::vector<pugi::xml_node> cells = elements(trs[r], "tc");
-        rows[trimmed(cellText(cells[0]))] = cellText(cells[2]);
+        rows[trimBlanks(cellText(cells[0]))] = cellText(cells[2]);
     }
     return true;
 }
@@ -138,7 +132,7 @@ bool setObjectText(TKBase& object, const std::string& text) {
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
-            const std::string line = trimmed(text.substr(start, end - start));
+            const std::string line = trimBlanks(text.substr(start, end - start));
             if (!line.empty())
                 answers += (answers.empty() ? "" : "\r\n") + line;
             if (end == std::string::npos)
@@ -148,7 +142,7 @@ bool setObjectText(TKBase& object, const std::string& text) {
         return p->set(object, answers.empty() ? std::string("your answer") : answers);
     }
     if (p->type != TKPropertyType::RichText)
-        return p->set(object, trimmed(text));
+        return p->set(object, trimBlanks(text));
     const TKPropertyValue old = p->get(object);
     const std::string* rtf = std::get_if<std::string>(&old);
     const TColor colour = rtf ? getRTFTextColor(*rtf) : 0;
@@ -193,7 +187,7 @@ bool exportCaptions(const TKProject& project, const fs::path& file, std::string*
             if (!localizable(object.kind()))
                 continue;
             const std::string text = plainTextOf(object);
-            if (trimmed(text).empty())
+            if (trimBlanks(text).empty())
                 continue;
             const std::string cell = TKDocxWriter::paragraph(text);
             t.rows.push_back(

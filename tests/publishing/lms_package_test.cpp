@@ -18,14 +18,8 @@ namespace fs = std::filesystem;
 using test::runMediaTool;
 using test::SampleProject;
 
-std::string readText(const fs::path& file) {
-    const std::vector<uint8_t> bytes = test::readFile(file);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeText(const fs::path& file, const std::string& text) {
-    test::writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
-}
+using test::readText;
+using test::writeText;
 
 QString q(const fs::path& p) {
     return QString::fromStdString(p.string());

@@ -35,6 +35,15 @@ inline std::filesystem::path builtDepot() {
     return SC_TEST_DEPOT_DIR;
 }
 
+inline std::string readText(const std::filesystem::path& file) {
+    const std::vector<uint8_t> bytes = readFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline void writeText(const std::filesystem::path& file, const std::string& text) {
+    writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 // Points every data-folder path of the process at the build's data folder.
 inline void useBuiltDepot() {
     UCommon& c = ucommon();

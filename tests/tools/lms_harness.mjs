@@ -18,7 +18,7 @@
 
 import fs from "node:fs";
 import path from "node:path";
-import { Browser, PageServer, filesBelow, sleep } from "./ruffle_harness.mjs";
+import { Browser, PageServer, filesBelow, runJobFile, sleep } from "./ruffle_harness.mjs";
 
 function parentPage(job) {
   const scorm12 = job.version === "1.2";
@@ -91,7 +91,4 @@ async function run(job) {
   return answer;
 }
 
-const job = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
-const answer = await run(job);
-process.stdout.write(JSON.stringify(answer, null, 1) + "\n");
-process.exit(answer.ok ? 0 : 1);
+runJobFile(run);

@@ -158,6 +158,9 @@ const contentTypes = {
   ".map": "application/json",
   ".json": "application/json",
   ".swf": "application/x-shockwave-flash",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".mp4": "video/mp4",
 };
 
 // Serves only what was registered: the files of the Ruffle folder by plain name,
@@ -211,8 +214,24 @@ export class PageServer {
       return;
     }
     const type = contentTypes[path.extname(url.pathname)] || "application/octet-stream";
+    // Byte ranges, which a video element asks for to seek.
     const send = (body) => {
-      res.writeHead(200, { "Content-Type": type, "Content-Length": body.length, "Cache-Control": "no-store" });
+      const headers = { "Content-Type": type, "Cache-Control": "no-store", "Accept-Ranges": "bytes" };
+      const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range || "");
+      if (range && (range[1] || range[2])) {
+        const last = body.length - 1;
+        const start = range[1] ? Number(range[1]) : Math.max(0, body.length - Number(range[2]));
+        const end = range[1] && range[2] ? Math.min(Number(range[2]), last) : last;
+        if (start > end) {
+          res.writeHead(416, { "Content-Range": `bytes */${body.length}` });
+          res.end();
+          return;
+        }
+        res.writeHead(206, { ...headers, "Content-Range": `bytes ${start}-${end}/${body.length}`, "Content-Length": end - start + 1 });
+        res.end(body.subarray(start, end + 1));
+        return;
+      }
+      res.writeHead(200, { ...headers, "Content-Length": body.length });
       res.end(body);
     };
     if (entry.body !== undefined) send(Buffer.from(entry.body));
@@ -358,6 +377,41 @@ export function filesBelow(folder, prefix = "") {
   return out;
 }
 
+// Turns on the page's events and gives it its size in CSS pixels.
+export async function preparePage(send, size) {
+  await send("Runtime.enable");
+  await send("Log.enable");
+  await send("Page.enable");
+  await send("Emulation.setDeviceMetricsOverride", {
+    width: size.width,
+    height: size.height,
+    deviceScaleFactor: 1,
+    mobile: false,
+  });
+}
+
+// A function that evaluates an expression in the page and answers its value
+// (awaiting a promise); an exception in the page throws.
+export function evaluator(send) {
+  return async (expression) => {
+    const r = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) {
+      const d = r.exceptionDetails;
+      throw new Error((d.exception && d.exception.description) || d.text);
+    }
+    return r.result.value;
+  };
+}
+
+// The main program of a one-job harness: runs the job file named on the
+// command line, prints the answer and exits with 0 when it is ok.
+export async function runJobFile(run) {
+  const job = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
+  const answer = await run(job);
+  process.stdout.write(JSON.stringify(answer, null, 1) + "\n");
+  process.exit(answer.ok ? 0 : 1);
+}
+
 // ---- One movie ------------------------------------------------------------------
 
 const defaultConfig = {
@@ -478,23 +532,8 @@ async function runMovie(browser, server, movie, index) {
       }
     });
     const send = (m, p) => browser.send(m, p, sessionId);
-    await send("Runtime.enable");
-    await send("Log.enable");
-    await send("Page.enable");
-    await send("Emulation.setDeviceMetricsOverride", {
-      width: size.width,
-      height: size.height,
-      deviceScaleFactor: 1,
-      mobile: false,
-    });
-    const evaluate = async (expression) => {
-      const r = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
-      if (r.exceptionDetails) {
-        const d = r.exceptionDetails;
-        throw new Error((d.exception && d.exception.description) || d.text);
-      }
-      return r.result.value;
-    };
+    await preparePage(send, size);
+    const evaluate = evaluator(send);
     const state = () => evaluate("window.__sc ? {loaded: __sc.loaded, loadError: __sc.loadError, metadata: __sc.metadata} : null");
 
     await send("Page.navigate", { url: `${server.origin}${route}/index.html` });

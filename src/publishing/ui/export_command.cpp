@@ -79,21 +79,6 @@ bool exportProject(TKProject& project) {
         project.settings().exportFormat = export_format::kFlash;
         project.setModified(true);
     }
-    // The MP4 of the HTML5 format can be made, its page not yet.
-    TKProjectSettings& settings = project.settings();
-    struct KeepPage {
-        TKProjectSettings& settings;
-        bool withHtml;
-        ~KeepPage() { settings.swfInfo.withHtml = withHtml; }
-    } keepPage{settings, settings.swfInfo.withHtml};
-    if (settings.exportFormat == export_format::kMp4Html5 && settings.swfInfo.withHtml) {
-        const QString question = QCoreApplication::translate(
-            "Export", "The HTML5 player page is not available yet.\r\n\r\nDo you want to "
-                      "export the MP4 video without its page ?");
-        if (TMessageBoxEx::show(question, kMbYesNo, kMbIconQuestion) != kIdYes)
-            return false;
-        settings.swfInfo.withHtml = false;
-    }
     if (project.settings().exportFormat == export_format::kFlash && project.isLargeMovie()) {
         const int answer = TMessageBoxEx::showWithDontAsk(
             QCoreApplication::translate(
