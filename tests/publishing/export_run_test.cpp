@@ -180,6 +180,42 @@ TEST(ExportRun, FlashWithPageIntoTheFolder) {
     EXPECT_EQ(summary.mainFile, out / "sample.html");
 }
 
+TEST(ExportRun, AWindowsLocationGivesWayToTheDefaultMoviesFolder) {
+    const test::TempDir documents;
+    const test::EnvGuard env("XDG_DOCUMENTS_DIR", documents.path().string());
+    const fs::path movies = documents / "Show Crafter Movies";
+    for (const char* location :
+         {"C:\\Users\\Public\\Documents\\Show Crafter Movies\\", "\\\\server\\share\\movies\\"}) {
+        SCOPED_TRACE(location);
+        SampleProject sample;
+        sample.project->settings().outputFolder = location;
+        RecordingProgress progress;
+        TMExport run(*sample.project, progress);
+        ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
+        const fs::path out = movies / "Sample movie" / "Flash";
+        EXPECT_EQ(fs::path(run.outputFolder()), out / "");
+        EXPECT_EQ(test::readFile(out / "sample.swf"), test::readFile(sample.work / "sample.swf"));
+        EXPECT_EQ(run.replacedLocation(), location);
+        // The run says where the movie went instead.
+        const std::string note = "The export location " + std::string(location) +
+                                 " is a Windows folder: the movie is written to " +
+                                 run.outputFolder() + " instead.";
+        EXPECT_EQ(run.locationNote(), note);
+        EXPECT_TRUE(contains(progress.tasks, note));
+        // The project keeps what it stored.
+        EXPECT_EQ(sample.project->settings().outputFolder, location);
+        fs::remove_all(movies);
+    }
+    // Other folders that cannot be made keep their message.
+    SampleProject sample;
+    sample.project->settings().outputFolder = "relative/movies/";
+    RecordingProgress progress;
+    TMExport run(*sample.project, progress);
+    EXPECT_FALSE(run.run());
+    EXPECT_EQ(progress.errors, (std::vector<std::string>{"Location does not exist"}));
+    EXPECT_TRUE(run.replacedLocation().empty());
+}
+
 // A small file system of its own, mounted for one test and gone after it.
 class SmallDisk {
 public:

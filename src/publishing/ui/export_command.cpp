@@ -89,6 +89,7 @@ bool exportProject(TKProject& project) {
     }
     std::vector<std::filesystem::path> outputs;
     std::string folder;
+    std::string locationNote;
     bool failed = false;
     bool userCancelled = false;
     TProgressForm::execute(QCoreApplication::translate("Export", "Export"), [&] {
@@ -102,10 +103,15 @@ bool exportProject(TKProject& project) {
         userCancelled = form->cancelled();
         outputs = run.outputs();
         folder = run.outputFolder();
+        locationNote = run.locationNote();
         return ok;
     });
     if (failed)
         return userCancelled;
+    // Where the movie went instead of a Windows folder: the summary names
+    // the folder; without one a message does.
+    if (!locationNote.empty() && !exportSummaryWanted(project))
+        TMessageBoxEx::show(qs(locationNote), kMbOk, kMbIconInformation);
     TSummaryForm::execute(project, outputs, folder);
     return true;
 }
