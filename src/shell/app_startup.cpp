@@ -8,6 +8,7 @@
 #include "model/audio_clip.h"
 #include "objects/object_kinds.h"
 #include "platform/user_folders.h"
+#include "publishing/local_web_server.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell/single_instance.h"
@@ -37,6 +38,14 @@ constexpr char kInstanceProgram[] = "show-crafter";
 // Ends the run the same way on every path after the shared folders exist.
 struct CommonUnitScope {
     ~CommonUnitScope() { finalizeCommonUnit(); }
+};
+
+// The program's web server for exported pages and the services that use it,
+// gone before the application.
+struct ViewServicesScope {
+    ViewServicesScope() { wireViewServices(server); }
+    ~ViewServicesScope() { clearViewServices(); }
+    TKLocalWebServer server;
 };
 
 void tellUser(const std::string& text) {
@@ -82,6 +91,7 @@ int runShowCrafter(int argc, char** argv) {
     }
 
     wireShellCommands();
+    ViewServicesScope viewing;
     TMainForm window;
     window.setCommandLine(options.arguments);
     QObject::connect(&instance, &SingleInstance::bringToFront, &window, &TMainForm::onBringToFront);
