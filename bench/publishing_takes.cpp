@@ -39,6 +39,13 @@ double cpuSeconds() {
            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
+// The process's peak resident memory so far, in MB.
+double peakMegabytes() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_maxrss) / 1024.0;
+}
+
 // A project of one scene: the take's frames, one record per changed frame.
 struct TakeProject {
     TakeProject(TakeContent content, int seconds) {
@@ -98,7 +105,8 @@ void buildTake(benchmark::State& state, TakeContent content, int seconds) {
     state.counters["cpu_s"] = cpu;
     state.counters["build_per_take"] = wall / p.takeSeconds;
     state.counters["characters"] = characters;
-    state.counters["MB"] = double(fs::file_size(p.dir / "take.swf")) / 1e6;
+    state.counters["movie_MB"] = double(fs::file_size(p.dir / "take.swf")) / 1e6;
+    state.counters["peak_MB"] = peakMegabytes();
     state.SetLabel(sc::test::takeContentName(content));
 }
 

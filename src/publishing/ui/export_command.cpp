@@ -108,9 +108,8 @@ bool exportProject(TKProject& project) {
     });
     if (failed)
         return userCancelled;
-    // Where the movie went instead of a Windows folder: the summary names
-    // the folder; without one a message does.
-    if (!locationNote.empty() && !exportSummaryWanted(project))
+    // The movie went elsewhere than the project says: the user is told where.
+    if (!locationNote.empty())
         TMessageBoxEx::show(qs(locationNote), kMbOk, kMbIconInformation);
     TSummaryForm::execute(project, outputs, folder);
     return true;

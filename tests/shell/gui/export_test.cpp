@@ -145,18 +145,22 @@ TEST_F(ExportWindow, F10OfAProjectWithAWindowsLocationWritesIntoTheDefaultMovies
     const fs::path out = documents / "Show Crafter Movies" / "Lesson" / "Flash";
     EXPECT_TRUE(fs::is_regular_file(out / "lesson.swf"));
     EXPECT_TRUE(fs::is_regular_file(out / "lesson.html"));
-    // The summary says where the movie went.
+    // A message and the summary say where the movie went.
     EXPECT_EQ(fs::path(directory), out / "");
-
-    // Without a summary a message says it.
-    project->settings().showSummary = false;
-    fs::remove_all(documents / "Show Crafter Movies");
-    pressF10({}, &messages);
-    EXPECT_TRUE(fs::is_regular_file(out / "lesson.swf"));
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.front().contains(QString::fromStdString(windows)));
     EXPECT_TRUE(messages.front().contains(QString::fromStdString((out / "").string())))
         << messages.front().toStdString();
+
+    // Without a summary the message alone.
+    project->settings().showSummary = false;
+    fs::remove_all(documents / "Show Crafter Movies");
+    messages.clear();
+    bool summaryShown = false;
+    pressF10([&](TSummaryForm&) { summaryShown = true; }, &messages);
+    EXPECT_TRUE(fs::is_regular_file(out / "lesson.swf"));
+    EXPECT_FALSE(summaryShown);
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
 }
 
 TEST_F(ExportWindow, ViewServesThePageOn127001AndItsMoviePlaysInTheBrowser) {
