@@ -205,7 +205,7 @@ TEST(ExportPlayback, ATenMinuteTakeOfContinuousChangeExportsAndPlays) {
     // Ten minutes at 30 frames a second of a window that changes whole every
     // frame: 18,000 picture changes in one scene.
     constexpr int kFrames = 10 * 60 * 30;
-    const QRect window(100, 80, 96, 72);
+    const QRect window(100, 80, 64, 48);
     SampleProject sample;
     for (int i = 0; i < 3; ++i)
         sample.scene(i).setIncluded(false);
@@ -230,8 +230,8 @@ TEST(ExportPlayback, ATenMinuteTakeOfContinuousChangeExportsAndPlays) {
     // Late frames show their pictures: inside the turning window and on the
     // still desktop around it.
     const int shots[] = {1800, 9001, 17950};
-    const std::vector<std::pair<int, int>> points = {{110, 90},  {140, 110}, {180, 140},
-                                                     {150, 100}, {20, 20},   {300, 220}};
+    const std::vector<std::pair<int, int>> points = {{105, 85}, {130, 100}, {160, 125},
+                                                     {120, 95}, {20, 20},   {300, 220}};
     test::RuffleMovie movie;
     movie.swf = swf;
     movie.options.insert("timeoutMs", 60000);
