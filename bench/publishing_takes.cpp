@@ -81,6 +81,7 @@ struct TakeProject {
 
 void buildTake(benchmark::State& state, TakeContent content, int seconds) {
     TakeProject p(content, seconds);
+    state.counters["take_peak_MB"] = peakMegabytes();
     double wall = 0, cpu = 0;
     int characters = 0;
     for (auto _ : state) {

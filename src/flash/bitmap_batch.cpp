@@ -61,7 +61,10 @@ public:
         m_zs.avail_out = uInt(out.size());
         if (deflate(&m_zs, Z_FINISH) != Z_STREAM_END)
             return false;
+        // The bound is about the input's size; a movie keeps thousands of
+        // these blocks, so they keep only what they hold.
         out.resize(m_zs.total_out);
+        out.shrink_to_fit();
         return true;
     }
 
