@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frame store at recording sizes: appending full-HD grabs in which a window
-// and the cursor change every frame, and decoding random frames of a
-// ten-minute take.
+// and the cursor change every frame, and decoding random frames of takes of
+// one, ten and thirty minutes.
 #include "common/bitmap.h"
 #include "common/changed_rects.h"
 #include "common/frame_store.h"
 #include "common/zlib_block.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -205,44 +207,95 @@ void BM_AppendFullHd(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendFullHd)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// A ten-minute take at the capture rate, built once.
-struct Take {
+// A thirty-minute take at the capture rate, built once. The screen is a
+// function of the grab number, so the first minutes of this take are exactly
+// a shorter take: those are stores that read the same data file through the
+// first records of the index.
+struct Takes {
     BenchDir dir;
-    sc::TKFMFile fm;
+    sc::TKFMFile full;
+    std::unique_ptr<sc::TKFMFile> oneMinute;
+    std::unique_ptr<sc::TKFMFile> tenMinutes;
     bool ok = true;
-    Take() {
+
+    static constexpr int kGrabsPerMinute = 60 * kGrabsPerSecond;
+
+    Takes() {
         Screen screen;
-        fm.setFileName(dir.file("take"));
-        const int grabs = 10 * 60 * kGrabsPerSecond;
+        full.setFileName(dir.file("take"));
+        const int grabs = 30 * kGrabsPerMinute;
         for (int n = 0; n < grabs && ok; ++n)
-            ok = fm.addFrame(screen.grab(n), 1, 1.0 + 3.0 * n);
-        ok = ok && fm.saveIndex();
+            ok = full.addFrame(screen.grab(n), 1, 1.0 + 3.0 * n);
+        ok = ok && full.saveIndex();
+        oneMinute = prefix(1);
+        tenMinutes = prefix(10);
+    }
+
+    // The store of the take's first `minutes`.
+    std::unique_ptr<sc::TKFMFile> prefix(int minutes) {
+        auto store = std::make_unique<sc::TKFMFile>();
+        store->setFileName(full.fileName());
+        sc::TKStream index;
+        full.writeIndex(index);
+        index.seek(0);
+        ok = ok && store->readIndex(index);
+        const double end = 1.0 + 3.0 * minutes * kGrabsPerMinute;
+        auto& records = store->records();
+        while (!records.empty() && records.back().time >= end)
+            records.pop_back();
+        store->clearFrameTable();
+        return store;
+    }
+
+    sc::TKFMFile& store(int minutes) {
+        return minutes == 1 ? *oneMinute : minutes == 10 ? *tenMinutes : full;
     }
 };
 
-Take& take() {
-    static Take t;
+Takes& takes() {
+    static Takes t;
     return t;
 }
 
+// One random record of the take decoded per iteration, each decode timed by
+// itself: the median and the 95th percentile are the figures that matter.
 void BM_DecodeRandomFrame(benchmark::State& state) {
-    Take& t = take();
+    Takes& t = takes();
+    sc::TKFMFile& fm = t.store(int(state.range(0)));
     if (!t.ok) {
-        state.SkipWithError(t.fm.lastError().c_str());
+        state.SkipWithError(t.full.lastError().c_str());
         return;
     }
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int> pick(0, t.fm.count() - 1);
+    std::uniform_int_distribution<int> pick(0, fm.count() - 1);
+    std::vector<double> ms;
     QImage picture;
     for (auto _ : state) {
-        if (!t.fm.getFrame(picture, pick(rng))) {
-            state.SkipWithError(t.fm.lastError().c_str());
+        const int index = pick(rng);
+        const auto start = std::chrono::steady_clock::now();
+        const bool decoded = fm.getFrame(picture, index);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!decoded) {
+            state.SkipWithError(fm.lastError().c_str());
             break;
         }
         benchmark::DoNotOptimize(picture.constBits());
     }
-    state.counters["records"] = t.fm.count();
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["records"] = fm.count();
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
 }
-BENCHMARK(BM_DecodeRandomFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRandomFrame)
+    ->ArgName("minutes")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->Iterations(500)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
@@ -56,13 +57,15 @@ int main(int argc, char** argv) {
     sc::showSplash();
     const double splashMs = ms(phase);
     phase.restart();
-    const bool player = sc::checkFlashPlayer() && sc::checkFlashPlayerEngine();
-    const double playerMs = ms(phase);
+    // The quick check of the player's files; the engine is checked beside
+    // the window once it shows.
+    const bool playerFiles = sc::checkFlashPlayer();
+    const double filesMs = ms(phase);
 
     std::printf("application %8.1f ms\n", appMs);
     std::printf("shared set-up %6.1f ms\n", unitMs);
     std::printf("splash %13.1f ms\n", splashMs);
-    std::printf("player check %7.1f ms%s\n", playerMs, player ? "" : " (player missing)");
+    std::printf("player files %7.1f ms%s\n", filesMs, playerFiles ? "" : " (player missing)");
 
     double best = 1e9;
     double firstUsable = 0.0;
@@ -82,6 +85,29 @@ int main(int argc, char** argv) {
             firstUsable = ms(total);
         best = std::min(best, windowMs);
         std::printf("main window (run %d) %6.1f ms\n", run + 1, windowMs);
+        if (run == 0) {
+            // The engine check beside the shown window: how long until it
+            // answers, and the longest the window waits for its events then.
+            phase.restart();
+            sc::TPlayerEngineCheck check;
+            QElapsedTimer beat;
+            double longestGap = 0.0;
+            QTimer heartbeat;
+            heartbeat.setInterval(5);
+            QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+                longestGap = std::max(longestGap, ms(beat));
+                beat.restart();
+            });
+            beat.start();
+            heartbeat.start();
+            QTimer::singleShot(0, &check, [&check] { check.start(); });
+            while (!check.done())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longestGap = std::max(longestGap, ms(beat));
+            std::printf("player check beside the window %6.1f ms%s, longest wait of the "
+                        "window %6.1f ms\n",
+                        ms(phase), check.usable() ? "" : " (player missing)", longestGap);
+        }
         if (run + 1 == runs) {
             sc::hideSplash();
             sc::TKProject* project = window->addNewProject(QStringLiteral("untitled"), 640, 480, 0);
@@ -90,7 +116,7 @@ int main(int argc, char** argv) {
             window->goToScene(0);
             window->canvas()->repaint();
             QApplication::processEvents();
-            std::printf("start to usable window %6.1f ms (target < 1500)\n", firstUsable);
+            std::printf("start to usable window %6.1f ms (target < 500)\n", firstUsable);
             std::printf("peak memory with an empty project %ld KiB\n", peakKilobytes());
             project->setModified(false);
             window->closeProject();

@@ -130,6 +130,13 @@ const std::string& commonUnitError() {
     return s_error;
 }
 
+std::string depotFolderFor(const std::string& programFolder) {
+    std::string folder = programFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return findDepotFolder(fs::path(folder));
+}
+
 bool initializeCommonUnit() {
     if (s_initCount++ > 0)
         return s_initResult;

@@ -180,6 +180,12 @@ void finalizeCommonUnit();
 // Text of the last start-up failure.
 const std::string& commonUnitError();
 
+// The data folder "Depot" of programs in programFolder, ending with "/":
+// $SC_DEPOT, else "Depot" beside that folder (the build tree), else the
+// installed share/show-crafter/Depot. The smaller programs, which keep no
+// state here, find it through this.
+std::string depotFolderFor(const std::string& programFolder);
+
 // ---- Environment probes -----------------------------------------------------
 
 int getWindowsVersionCode();

@@ -825,6 +825,14 @@ void TKFMFile::clearCache() {
     m_cachedPicture = QImage();
 }
 
+void TKFMFile::releaseMemory() {
+    clearCache();
+    m_keyBands = std::make_unique<KeyBands>();
+    m_deflater = std::make_unique<Deflater>();
+    m_blockBuffer = {};
+    m_contentBuffer = {};
+}
+
 bool TKFMFile::getFrame(QImage& picture, int index) {
     // Dropping the caller's old picture first lets the decode paint into
     // memory nobody else shares.
@@ -1005,14 +1013,19 @@ int TKFMFile::getLength() const {
 void TKFMFile::setLength(int frames) {
     if (frames == getLength())
         return;
+    // Lengths computed from a file's values may lie at either end of the
+    // int range: the differences are taken wide and kept inside it.
+    const auto narrow = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     if (m_records.empty()) {
-        m_extraFrames = frames - 1;
+        m_extraFrames = narrow(int64_t(frames) - 1);
         return;
     }
     const int t = frameOf(m_records.back().time);
     // A length that does not reach past the last record's start gives one
     // second after it.
-    m_extraFrames = t < frames ? frames - t : 30;
+    m_extraFrames = t < frames ? narrow(int64_t(frames) - t) : 30;
 }
 
 double TKFMFile::getFrameTime(int index) const {

@@ -130,6 +130,12 @@ public:
     // gives a null picture and false.
     bool getFrame(QImage& picture, int index);
     void clearCache();
+    // Drops everything the store keeps in memory between uses: the decoded
+    // picture, the encoder state that lets the next key record copy the
+    // unchanged bands of the last one, and the block buffers (for a full-HD
+    // take several tens of megabytes). Nothing stored changes; the next
+    // append or decode starts afresh.
+    void releaseMemory();
 
     // --- timeline ---
     int count() const { return int(m_records.size()); }

@@ -61,14 +61,17 @@ private:
 };
 
 // Opens a regular file for reading. O_NONBLOCK keeps a FIFO from blocking the
-// open; anything but a regular file is refused. *size gets the file's size.
+// open; anything but a regular file is refused (errno 0). *size gets the
+// file's size.
 int openRegularForRead(const std::filesystem::path& file, int64_t* size) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : 0;
         ::close(fd);
+        errno = error;
         return -1;
     }
     *size = st.st_size;
@@ -138,34 +141,12 @@ bool recordNameAllowed(const std::string& name) {
     return true;
 }
 
-// Appends one file as a record to `out`, copying its data in chunks.
-bool packOne(AtomicFile& out, const std::filesystem::path& path) {
-    std::string bare = path.filename().string();
-    if (bare.empty())
-        return false;
-    bool lossy = false;
-    std::string stored = toStoredText(bare, &lossy);
-    if (lossy)
-        return false; // the name would come back as another file's name
-    int64_t size = 0;
-    Fd in(openRegularForRead(path, &size));
-    if (!in.isOpen())
-        return false;
-    std::vector<uint8_t> head;
-    putLE<int64_t>(head, int64_t(stored.size()));
-    head.insert(head.end(), stored.begin(), stored.end());
-    putLE<int64_t>(head, size);
-    if (!out.write(head))
-        return false;
-    std::vector<uint8_t> buf(kCopyChunk);
-    for (int64_t left = size; left > 0;) {
-        size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
-        // A file that shrinks while it is read fails: its record would lie.
-        if (!readExact(in.get(), buf.data(), n) || !out.write(buf.data(), n))
-            return false;
-        left -= int64_t(n);
-    }
-    return true;
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string systemReason(int error) {
+    return std::strerror(error);
 }
 
 // Opens the source and checks its magic. Returns the open descriptor and sets
@@ -202,25 +183,95 @@ bool TPackFiles::fail(const std::string& text) {
 }
 
 void TPackFiles::addFile(const std::filesystem::path& path) {
-    m_files.push_back(path);
+    m_entries.push_back({path, nullptr, {}, -1});
 }
 
-bool TPackFiles::pack(const std::filesystem::path& target) {
+void TPackFiles::addFile(const std::filesystem::path& path, int64_t length) {
+    m_entries.push_back({path, nullptr, {}, std::max<int64_t>(length, 0)});
+}
+
+void TPackFiles::addData(const std::string& name, std::vector<uint8_t> bytes) {
+    m_entries.push_back(
+        {{}, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), name, -1});
+}
+
+// Appends one entry as a record to `out`, copying a file's data in chunks.
+bool TPackFiles::packEntry(AtomicFile& out, const Entry& entry,
+                           const std::function<bool()>& cancelled) {
+    auto failed = [this](const std::string& why) {
+        return fail(std::string(kCannotPack) + ": " + why);
+    };
+    const std::string bare = entry.data ? entry.name : entry.path.filename().string();
+    const std::string shown = entry.data ? bare : entry.path.string();
+    if (!recordNameAllowed(bare))
+        return failed("the file name " + inQuotes(shown) + " cannot be stored");
+    bool lossy = false;
+    std::string stored = toStoredText(bare, &lossy);
+    if (lossy) // the name would come back as another file's name
+        return failed("the file name " + inQuotes(bare) +
+                      " holds characters the project file cannot store");
+    int64_t size = 0;
+    Fd in;
+    if (entry.data) {
+        size = int64_t(entry.data->size());
+    } else {
+        in.reset(openRegularForRead(entry.path, &size));
+        if (!in.isOpen())
+            return failed("cannot read " + inQuotes(shown) + ": " +
+                          (errno == 0 ? std::string("not a regular file") : systemReason(errno)));
+        if (entry.length >= 0) {
+            if (size < entry.length)
+                return failed(inQuotes(shown) + " is shorter than when it was listed");
+            size = entry.length;
+        }
+    }
+    std::vector<uint8_t> head;
+    putLE<int64_t>(head, int64_t(stored.size()));
+    head.insert(head.end(), stored.begin(), stored.end());
+    putLE<int64_t>(head, size);
+    if (!out.write(head))
+        return failed(out.error());
+    if (entry.data) {
+        if (!entry.data->empty() && !out.write(*entry.data))
+            return failed(out.error());
+        return true;
+    }
+    std::vector<uint8_t> buf(kCopyChunk);
+    for (int64_t left = size; left > 0;) {
+        if (cancelled && cancelled())
+            return failed("cancelled");
+        size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
+        errno = 0;
+        // A file that shrinks while it is read fails: its record would lie.
+        if (!readExact(in.get(), buf.data(), n))
+            return failed("cannot read " + inQuotes(shown) + ": " +
+                          (errno == 0 ? std::string("it became shorter while it was read")
+                                      : systemReason(errno)));
+        if (!out.write(buf.data(), n))
+            return failed(out.error());
+        left -= int64_t(n);
+    }
+    return true;
+}
+
+bool TPackFiles::pack(const std::filesystem::path& target, const std::function<bool()>& cancelled) {
     m_errorText.clear();
     AtomicFile out(target);
     if (!out.isOpen())
-        return fail(kCannotPack);
+        return fail(std::string(kCannotPack) + ": " + out.error());
     std::vector<uint8_t> head(kMagic, kMagic + kMagicSize);
     putLE<int64_t>(head, m_movieLength);
     std::vector<uint8_t> thumb = thumbnailBytes(m_thumbnail);
     head.insert(head.end(), thumb.begin(), thumb.end());
     if (!out.write(head))
-        return fail(kCannotPack);
-    for (const auto& path : m_files)
-        if (!packOne(out, path))
-            return fail(kCannotPack);
+        return fail(std::string(kCannotPack) + ": " + out.error());
+    for (const Entry& entry : m_entries)
+        if (!packEntry(out, entry, cancelled))
+            return false;
+    if (cancelled && cancelled())
+        return fail(std::string(kCannotPack) + ": cancelled");
     if (!out.commit())
-        return fail(kCannotPack);
+        return fail(std::string(kCannotPack) + ": " + out.error());
     return true;
 }
 
@@ -234,66 +285,115 @@ bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesyst
         if (std::filesystem::exists(folder, ec) || ::mkdir(folder.c_str(), 0777) != 0)
             return fail(kCannotCreateDirectory);
     }
+    auto failed = [this](const std::string& why) {
+        return fail(std::string(kCannotExtract) + ": " + why);
+    };
 
     bool current = false, notPack = false;
     int64_t size = 0;
+    errno = 0;
     Fd in(openPack(source, &current, &size, &notPack));
-    if (!in.isOpen())
-        return fail(notPack ? kNotPsc : kCannotExtract);
+    if (!in.isOpen()) {
+        if (notPack)
+            return fail(kNotPsc);
+        return failed("cannot read " + inQuotes(source.string()) + ": " +
+                      (errno == 0 ? std::string("not a regular file") : systemReason(errno)));
+    }
 
     int64_t pos = kMagicSize;
     if (current) {
-        if (size < kRecordsOffset || ::lseek(in.get(), kRecordsOffset, SEEK_SET) != kRecordsOffset)
-            return fail(kCannotExtract);
+        if (size < kRecordsOffset)
+            return failed("the file is truncated: its header is incomplete");
+        if (::lseek(in.get(), kRecordsOffset, SEEK_SET) != kRecordsOffset)
+            return failed("cannot read " + inQuotes(source.string()) + ": " + systemReason(errno));
         pos = kRecordsOffset;
     }
 
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.isOpen())
-        return fail(kCannotExtract);
+        return failed("cannot open the folder " + inQuotes(folder.string()) + ": " +
+                      systemReason(errno));
+
+    auto truncated = [&](int record) {
+        return failed("the file is truncated: record " + std::to_string(record) +
+                      " ends after the end of the file");
+    };
+    auto readError = [&]() {
+        return failed("cannot read " + inQuotes(source.string()) + ": " +
+                      (errno == 0 ? std::string("the file became shorter") : systemReason(errno)));
+    };
 
     std::vector<uint8_t> buf(kCopyChunk);
-    while (pos < size) {
+    for (int record = 1; pos < size; ++record) {
         // Every size is checked against the bytes left before anything is
         // created or allocated.
         int64_t nameLength = 0;
-        if (size - pos < 8 || !readInt64(in.get(), nameLength))
-            return fail(kCannotExtract);
+        if (size - pos < 8)
+            return truncated(record);
+        errno = 0;
+        if (!readInt64(in.get(), nameLength))
+            return readError();
         pos += 8;
-        if (nameLength <= 0 || nameLength > kMaxNameLength || nameLength > size - pos)
-            return fail(kCannotExtract);
+        if (nameLength <= 0 || nameLength > kMaxNameLength)
+            return failed("record " + std::to_string(record) + " has an impossible name length (" +
+                          std::to_string(nameLength) + ")");
+        if (nameLength > size - pos)
+            return truncated(record);
         std::string stored(size_t(nameLength), '\0');
+        errno = 0;
         if (!readExact(in.get(), stored.data(), stored.size()))
-            return fail(kCannotExtract);
+            return readError();
         pos += nameLength;
         int64_t dataSize = 0;
-        if (size - pos < 8 || !readInt64(in.get(), dataSize))
-            return fail(kCannotExtract);
+        if (size - pos < 8)
+            return truncated(record);
+        errno = 0;
+        if (!readInt64(in.get(), dataSize))
+            return readError();
         pos += 8;
-        if (dataSize < 0 || dataSize > size - pos)
-            return fail(kCannotExtract);
         std::string name = fromStoredText(stored);
-        if (!recordNameAllowed(stored) || !recordNameAllowed(name))
-            return fail(kCannotExtract);
+        if (!recordNameAllowed(stored) || !recordNameAllowed(name)) {
+            std::string shown;
+            for (unsigned char c : name)
+                shown += c < 0x20 || c == 0x7F ? '?' : char(c);
+            return failed("the file name " + inQuotes(shown) + " of record " +
+                          std::to_string(record) + " is not a plain name inside the folder");
+        }
+        if (dataSize < 0 || dataSize > size)
+            return failed("record " + std::to_string(record) + " (" + inQuotes(name) +
+                          ") has an impossible size (" + std::to_string(dataSize) + " bytes)");
+        if (dataSize > size - pos)
+            return truncated(record);
 
         // O_NOFOLLOW: a symlink of that name in the folder is not followed
         // out of it. O_NONBLOCK keeps a FIFO from blocking the open.
         Fd out(::openat(dir.get(), name.c_str(),
                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+        if (!out.isOpen())
+            return failed("cannot create " + inQuotes(name) + ": " + systemReason(errno));
         struct stat st {};
-        if (!out.isOpen() || ::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return fail(kCannotExtract);
+        if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return failed("cannot create " + inQuotes(name) + ": not a regular file");
         for (int64_t left = dataSize; left > 0;) {
             size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
-            if (!readExact(in.get(), buf.data(), n) || !writeAll(out.get(), buf.data(), n)) {
+            errno = 0;
+            const bool read = readExact(in.get(), buf.data(), n);
+            const int readErrno = errno;
+            errno = 0;
+            if (!read || !writeAll(out.get(), buf.data(), n)) {
+                const int writeErrno = errno == 0 ? ENOSPC : errno;
                 out.reset();
                 ::unlinkat(dir.get(), name.c_str(), 0); // no half-written file stays
-                return fail(kCannotExtract);
+                if (!read) {
+                    errno = readErrno;
+                    return readError();
+                }
+                return failed("cannot write " + inQuotes(name) + ": " + systemReason(writeErrno));
             }
             left -= int64_t(n);
         }
         if (::close(out.release()) != 0)
-            return fail(kCannotExtract);
+            return failed("cannot write " + inQuotes(name) + ": " + systemReason(errno));
         pos += dataSize;
     }
     return true;

@@ -4,10 +4,14 @@
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sc {
+
+class AtomicFile;
 
 // The project file container (".psc"): joins files into one file and splits
 // it again. Layout, little-endian:
@@ -40,7 +44,11 @@ public:
     // Appends a path to pack; nothing is opened yet. A path added twice is
     // packed twice.
     void addFile(const std::filesystem::path& path);
-    const std::vector<std::filesystem::path>& files() const { return m_files; }
+    // Appends the first `length` bytes of a file that may grow meanwhile (a
+    // frame store being appended to); a file shorter than that fails.
+    void addFile(const std::filesystem::path& path, int64_t length);
+    // Appends a record of bytes held in memory under a bare file name.
+    void addData(const std::string& name, std::vector<uint8_t> bytes);
 
     int64_t movieLength() const { return m_movieLength; }
     void setMovieLength(int64_t frames) { m_movieLength = frames; }
@@ -51,13 +59,17 @@ public:
     const QImage& thumbnail() const { return m_thumbnail; }
     void setThumbnail(const QImage& picture) { m_thumbnail = picture; }
 
-    // Text of the last failure; empty after a success.
+    // Text of the last failure; empty after a success. Past the Part's
+    // texts ("Cannot pack files", "Cannot extract files") it says why, for
+    // example "Cannot pack files: cannot write /x/a.psc: No space left on
+    // device" or "Cannot extract files: the file is truncated".
     const std::string& errorText() const { return m_errorText; }
 
     // Writes the container. The target is replaced only when the whole file
     // was written, so a failure leaves an existing target intact. The file
-    // list is kept.
-    bool pack(const std::filesystem::path& target);
+    // list is kept. `cancelled` is asked between chunks; when it answers
+    // true packing stops as a failure.
+    bool pack(const std::filesystem::path& target, const std::function<bool()>& cancelled = {});
 
     // Extracts every record into `folder` (created when missing; its parent
     // must exist). Files of the same name are overwritten; on a failure the
@@ -70,9 +82,17 @@ public:
     bool readHeader(const std::filesystem::path& source, int what);
 
 private:
-    bool fail(const std::string& text);
+    struct Entry {
+        std::filesystem::path path;                       // a file, or
+        std::shared_ptr<const std::vector<uint8_t>> data; // bytes in memory
+        std::string name;                                 // of in-memory bytes
+        int64_t length = -1;                              // -1: the whole file
+    };
 
-    std::vector<std::filesystem::path> m_files;
+    bool fail(const std::string& text);
+    bool packEntry(AtomicFile& out, const Entry& entry, const std::function<bool()>& cancelled);
+
+    std::vector<Entry> m_entries;
     int64_t m_movieLength = 0;
     QImage m_thumbnail;
     std::string m_errorText;

@@ -353,6 +353,16 @@ bool TKStream::isObjectTagNext() const {
 
 // --- stream files ---
 
+std::vector<uint8_t> TKStream::fileBytes(const std::filesystem::path& name, uint8_t flag) const {
+    const std::string magic = streamFileMagic(name);
+    std::vector<uint8_t> bytes(magic.begin(), magic.end());
+    bytes.push_back(kStreamMajorVersion);
+    bytes.push_back(kStreamMinorVersion);
+    bytes.push_back(flag);
+    bytes.insert(bytes.end(), m_data.begin(), m_data.end());
+    return bytes;
+}
+
 bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag,
                           std::string* error) const {
     const std::string magic = streamFileMagic(path);

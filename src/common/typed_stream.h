@@ -145,6 +145,9 @@ public:
     bool isObjectTagNext() const;
 
     // --- stream files ---
+    // The bytes of the stream file `name` (its extension gives the magic):
+    // the header (magic, 11, 0, flag) and every byte of the stream.
+    std::vector<uint8_t> fileBytes(const std::filesystem::path& name, uint8_t flag = 0) const;
     // Writes the header (magic, 11, 0, flag) and every byte of the stream,
     // atomically: on failure the old file stays and `error` says why.
     bool saveToFile(const std::filesystem::path& path, uint8_t flag = 0,

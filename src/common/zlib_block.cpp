@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/zlib_block.h"
 
+#include "common/fast_inflate.h"
+
 #include <algorithm>
-#include <memory>
 #include <climits>
-#include <libdeflate.h>
 #include <zlib.h>
 
 namespace sc {
@@ -20,29 +20,20 @@ std::vector<uint8_t> zlibCompress(const void* data, size_t size, int level) {
     return out;
 }
 
-namespace {
-
-// Decoding a full-screen frame is on the path of every seek, and libdeflate
-// inflates about eight times faster than zlib. It needs the exact output size,
-// which every caller knows. Anything it refuses (a stream holding more than
-// that, trailing bytes, damage) is left to zlib, which gives the final answer.
-bool inflateWithLibdeflate(const uint8_t* data, size_t size, uint8_t* out, size_t expected) {
-    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
-        decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!decompressor)
-        return false;
-    return libdeflate_zlib_decompress(decompressor.get(), data, size, out, expected, nullptr) ==
-           LIBDEFLATE_SUCCESS;
-}
-
-} // namespace
-
 bool zlibInflateExact(const uint8_t* data, size_t size, uint8_t* out, size_t expected) {
     // Callers cap `expected` far below 4 GiB; the input is fed in chunks.
     if (expected > UINT_MAX)
         return false;
-    if (expected > 0 && inflateWithLibdeflate(data, size, out, expected))
-        return true;
+    // Our own inflater is several times faster on screen pictures; anything it
+    // does not accept outright (damage, a truncated stream) is left to zlib,
+    // which gives the final answer.
+    if (expected > 0) {
+        size_t produced = 0;
+        const InflateOutcome outcome = fastInflateZlib(data, size, out, expected, &produced);
+        if (outcome == InflateOutcome::Full ||
+            (outcome == InflateOutcome::Done && produced == expected))
+            return true;
+    }
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return false;

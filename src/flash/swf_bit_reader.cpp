@@ -89,7 +89,9 @@ std::string TKP_Reader::readString() {
     m_bitsLeft = 0;
     if (m_overrun)
         return {};
-    const void* end = std::memchr(m_data + m_position, 0, m_size - m_position);
+    // An empty body has no data pointer at all; memchr must not see it.
+    const void* end =
+        m_position < m_size ? std::memchr(m_data + m_position, 0, m_size - m_position) : nullptr;
     if (!end) {
         take(m_size - m_position + 1); // marks the overrun
         return {};

@@ -4,6 +4,7 @@
 #include "common/code_page.h"
 #include "model/media_name.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mspack.h>
@@ -45,6 +46,20 @@ const char* mspackErrorText(int code) {
     }
 }
 
+constexpr uint64_t kMaxExpandedBytes = uint64_t(2) << 30;
+constexpr uint64_t kMaxExpansionRatio = 200;
+
+std::string sizeText(uint64_t bytes) {
+    char text[32];
+    if (bytes < (uint64_t(1) << 20))
+        std::snprintf(text, sizeof text, "%.0f KB", double(bytes) / 1024.0);
+    else if (bytes < (uint64_t(1) << 30))
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / double(1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / double(1 << 30));
+    return text;
+}
+
 struct Decompressor {
     Decompressor() : cabd(mspack_create_cab_decompressor(nullptr)) {}
     ~Decompressor() {
@@ -59,6 +74,12 @@ struct Decompressor {
 };
 
 } // namespace
+
+uint64_t cabinetExpansionLimit(uint64_t cabinetBytes) {
+    if (cabinetBytes > kMaxExpandedBytes / kMaxExpansionRatio)
+        return kMaxExpandedBytes;
+    return std::min(kMaxExpandedBytes, cabinetBytes * kMaxExpansionRatio);
+}
 
 bool isCabinetFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -77,6 +98,22 @@ bool extractCabinet(const fs::path& cabinet, const fs::path& folder, std::string
     d.cab = d.cabd->open(d.cabd, source.c_str());
     if (!d.cab)
         return fail(error, mspackErrorText(d.cabd->last_error(d.cabd)));
+
+    // Each entry is written at its declared length, so their sum is what
+    // the extraction puts on disk.
+    std::error_code ec;
+    const uint64_t cabinetBytes = fs::file_size(cabinet, ec);
+    if (ec)
+        return fail(error, "cannot read the cabinet's size: " + ec.message());
+    const uint64_t limit = cabinetExpansionLimit(cabinetBytes);
+    uint64_t expanded = 0;
+    for (const mscabd_file* file = d.cab->files; file; file = file->next)
+        expanded += file->length;
+    if (expanded > limit)
+        return fail(error, "the cabinet of " + sizeText(cabinetBytes) + " would expand to " +
+                               sizeText(expanded) + ", more than the " + sizeText(limit) +
+                               " an old project of its size can hold");
+
     for (mscabd_file* file = d.cab->files; file; file = file->next) {
         const std::string raw = file->filename ? file->filename : "";
         const std::string name =
@@ -86,7 +123,6 @@ bool extractCabinet(const fs::path& cabinet, const fs::path& folder, std::string
             return fail(error, "cabinet entry \"" + name + "\" is not a plain file name");
         // Whatever stands under that name goes first, so a link placed there
         // is replaced rather than written through.
-        std::error_code ec;
         fs::remove(*target, ec);
         const std::string out = target->string();
         if (d.cabd->extract(d.cabd, file, out.c_str()) != MSPACK_ERR_OK)

@@ -57,7 +57,7 @@ public:
 private:
     bool readImages(TKStream& s, std::string* error);
 
-    TKKeyStrokesCollection* m_owner;
+    [[maybe_unused]] TKKeyStrokesCollection* m_owner; // the list it belongs to
     uint16_t m_number = 0;
     int32_t m_startFrame = 0;
     int32_t m_endFrame = 0;

@@ -180,9 +180,10 @@ T3DLayerList* TKBase::orderList() const {
 // ---- Transitions ------------------------------------------------------------------
 
 void TKBase::fitEndToTransitions() {
-    const int32_t both = m_in.duration + m_out.duration;
-    if (m_endFrame - m_startFrame < both)
-        m_endFrame = m_startFrame + both;
+    // Frames and durations come from files: the sums must not overflow.
+    const int64_t both = int64_t(m_in.duration) + m_out.duration;
+    if (int64_t(m_endFrame) - m_startFrame < both)
+        m_endFrame = int32_t(std::min<int64_t>(int64_t(m_startFrame) + both, INT32_MAX));
 }
 
 void TKBase::setTransition(int side, const std::string& name, uint8_t speed, int32_t duration) {

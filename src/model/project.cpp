@@ -108,6 +108,8 @@ void TKProject::setFolder(const std::string& folder) {
 // ---- Modified flag and counters ---------------------------------------------
 
 void TKProject::setModified(bool modified) {
+    if (modified)
+        ++m_changeCount;
     if (m_modified == modified)
         return;
     m_modified = modified;

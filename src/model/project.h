@@ -24,7 +24,9 @@ class TKBase;
 class TKProject;
 class TKProjectsCollection;
 class TKStream;
+class TRecoveryCopy;
 struct TShotRecord;
+class TTextTemplate;
 
 // A set of byte values as the project file stores it: a count, then each
 // member.
@@ -338,6 +340,22 @@ public:
     virtual bool cancelled() const { return false; }
     // A red error line.
     virtual void addError(const std::string& text) { (void)text; }
+
+    // Work on files alone, touching no project state (encoding a recorded
+    // sound): it reports its percentage through setBar and stops when
+    // cancelled answers true; both may be called from another thread. A
+    // window may run the work on a worker thread and stay responsive; here
+    // it runs at once.
+    using FileWork = std::function<void(const std::function<void(int percent)>& setBar,
+                                        const std::function<bool()>& cancelled)>;
+    virtual void runFileWork(const FileWork& work) {
+        work(
+            [this](int percent) {
+                setBar(percent);
+                processMessages();
+            },
+            [this] { return cancelled(); });
+    }
 };
 
 // The canvas background as the project gives it to the canvas.
@@ -487,6 +505,10 @@ QImage makeFirstScenePreview(const QImage& frame);
 
 // ---- The project --------------------------------------------------------------
 
+// The project's own records in the working folder and the pack.
+inline constexpr char kProjectIndexFileName[] = "index.sc";
+inline constexpr char kProjectSettingsFileName[] = "project.sc";
+
 // One open movie project: its scenes in movie order, the settings of the
 // published movie and its exports, and the working folder that holds every
 // file of the project while it is open. The main window keeps one per open
@@ -531,6 +553,12 @@ public:
     std::filesystem::path filePath() const { return std::filesystem::path(m_folder + m_fileName); }
     uint8_t fileMajorVersion() const { return m_fileMajorVersion; }
     uint8_t fileMinorVersion() const { return m_fileMinorVersion; }
+    // The version of the file the project stands for (a project opened from
+    // a copy of itself keeps its own file's version).
+    void setFileVersion(uint8_t major, uint8_t minor) {
+        m_fileMajorVersion = major;
+        m_fileMinorVersion = minor;
+    }
     int32_t menuHeight() const { return m_menuHeight; }
     bool recordingPreview() const { return m_recordingPreview != 0; }
     void setRecordingPreview(bool on) { m_recordingPreview = on ? 1 : 0; }
@@ -596,6 +624,15 @@ public:
     bool loadFromFile(TKProgressSink* progress = nullptr);
     // Clears the scene list without callbacks and deletes the working folder.
     void cleanup();
+    // A copy of the project as saving would pack it, taken in a moment for
+    // writing on another thread while the editing goes on (see
+    // TRecoveryCopy); files are frozen in the copy's folder, which must lie
+    // on the working folder's file system. Nothing of the project or its
+    // folder changes. False with *error when a record cannot be written.
+    bool takeRecoveryCopy(TRecoveryCopy& copy, std::string* error = nullptr);
+    // Goes up with every change the project is told of (setModified(true)),
+    // so that a copy can tell whether it is still current.
+    uint64_t changeCount() const { return m_changeCount; }
     const std::string& lastError() const { return m_lastError; }
     // Scenes the last load had to leave out.
     const std::vector<TKUnreadScene>& unreadScenes() const { return m_unreadScenes; }
@@ -636,7 +673,9 @@ public:
     // One scene from the full-motion take the recorder left in the working
     // folder; recordedWidth x recordedHeight is the capture area. False when
     // the take's frames could not be taken over (the take's files stay).
-    bool importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress = nullptr);
+    // The scene's marks are described by templates when given.
+    bool importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress = nullptr,
+                         const TTextTemplate* templates = nullptr);
     // One scene per full shot of a take-shot list, in order; the take's
     // sound becomes the background sound. False when cancelled.
     bool importTakeShotRecording(const std::vector<std::unique_ptr<TShotRecord>>& shots,
@@ -709,6 +748,14 @@ private:
     // collected as outside paths.
     void checkTemplatePaths();
     std::vector<std::filesystem::path> packList(TKProgressSink* progress, bool& cancelled);
+    // The files of the working folder that the pack holds beside the
+    // records: the project's own (sound, templates, pictures, menu) and a
+    // scene's (clips, key-stroke pictures, object files).
+    void projectMediaFiles(std::vector<std::filesystem::path>& files) const;
+    void sceneMediaFiles(const TKSlide& slide, std::vector<std::filesystem::path>& files) const;
+    // The settings as a copy of the project stores them: passwords only as
+    // the references the secret store already holds.
+    TKProjectSettings settingsForCopy() const;
     bool fail(TKProgressSink* progress, const std::string& text);
     bool writeProjectFiles(std::string& error);
     bool readScenes(TKProgressSink* progress, bool& cancelled);
@@ -727,6 +774,7 @@ private:
     std::unique_ptr<TKProjectUndo> m_undoSlides;
     int32_t m_tempCounter = 0;
     bool m_modified = false;
+    uint64_t m_changeCount = 0;
     bool m_recordSizeLocked = false;
     std::string m_workFolder;
     std::string m_folder;

@@ -241,6 +241,9 @@ std::unique_ptr<TKSlide> TKProject::newSlide(const std::string& name) {
 }
 
 TKSlide* TKProject::insertSlide(std::unique_ptr<TKSlide> slide, int index) {
+    // A scene made by appending pictures (an import, a split) still holds its
+    // last picture and encoder state; the canvas decodes what it shows.
+    slide->releaseImageCache();
     if (index >= m_slides.count())
         return m_slides.append(std::move(slide));
     return m_slides.insert(index, std::move(slide));

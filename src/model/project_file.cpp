@@ -15,6 +15,7 @@
 #include "model/object_base.h"
 #include "model/object_event.h"
 #include "model/scene_sounds.h"
+#include "platform/atomic_file.h"
 #include "platform/secret_store.h"
 
 #include <algorithm>
@@ -30,8 +31,8 @@ namespace sc {
 
 namespace {
 
-constexpr const char* kIndexFile = "index.sc";
-constexpr const char* kProjectFile = "project.sc";
+constexpr const char* kIndexFile = kProjectIndexFileName;
+constexpr const char* kProjectFile = kProjectSettingsFileName;
 
 // Leading code points of UTF-8 text.
 std::string firstChars(const std::string& text, size_t count) {
@@ -846,6 +847,46 @@ void TKProject::addObjectFiles(const TKSlide& slide, const TKBase& object,
     }
 }
 
+void TKProject::projectMediaFiles(std::vector<fs::path>& files) const {
+    const fs::path folder(m_workFolder);
+    std::error_code ec;
+    auto addIfExists = [&](const fs::path& file) {
+        if (fs::is_regular_file(file, ec))
+            files.push_back(file);
+    };
+    addIfExists(folder / "sound.mp3");
+    const std::vector<std::string> listing = folderListing(m_workFolder);
+    for (const std::string& name : listing)
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".hmod") == 0)
+            files.push_back(folder / name);
+    addIfExists(folder / "preloader.sc51");
+    addIfExists(folder / "logo.sc51");
+    addIfExists(folder / "menu.xml");
+    if (m_settings.backgroundType == 2 && m_settings.backgroundPicture == "custom")
+        addIfExists(folder / "wallpaper.sc51");
+}
+
+void TKProject::sceneMediaFiles(const TKSlide& slide, std::vector<fs::path>& files) const {
+    const fs::path folder(m_workFolder);
+    std::error_code ec;
+    auto addIfExists = [&](const fs::path& file) {
+        if (fs::is_regular_file(file, ec))
+            files.push_back(file);
+    };
+    for (const auto& clip : slide.audioItems()) {
+        addIfExists(clip->getFileName());
+        addIfExists(clip->getSpectrumFileName());
+    }
+    const TKKeyStrokesCollection& keys = slide.keystrokes();
+    for (int k = 0; k < keys.count(); ++k)
+        for (const TKKImageEx& image : keys.getItem(k)->images())
+            if (auto file = resolveMediaName(folder, image.name + ".sc51"))
+                addIfExists(*file);
+    const TKLayersCollection& layers = slide.layers();
+    for (int k = 0; k < layers.count(); ++k)
+        addObjectFiles(slide, *layers.getItem(k), files);
+}
+
 std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancelled) {
     cancelled = false;
     std::vector<fs::path> files;
@@ -857,16 +898,7 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
     };
     addIfExists(folder / kIndexFile);
     addIfExists(folder / kProjectFile);
-    addIfExists(folder / "sound.mp3");
-    const std::vector<std::string> listing = folderListing(m_workFolder);
-    for (const std::string& name : listing)
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".hmod") == 0)
-            files.push_back(folder / name);
-    addIfExists(folder / "preloader.sc51");
-    addIfExists(folder / "logo.sc51");
-    addIfExists(folder / "menu.xml");
-    if (m_settings.backgroundType == 2 && m_settings.backgroundPicture == "custom")
-        addIfExists(folder / "wallpaper.sc51");
+    projectMediaFiles(files);
 
     const int count = m_slides.count();
     for (int i = 0; i < count; ++i) {
@@ -899,18 +931,7 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
             return files;
         }
         files.push_back(thumb);
-        for (const auto& clip : slide.audioItems()) {
-            addIfExists(clip->getFileName());
-            addIfExists(clip->getSpectrumFileName());
-        }
-        const TKKeyStrokesCollection& keys = slide.keystrokes();
-        for (int k = 0; k < keys.count(); ++k)
-            for (const TKKImageEx& image : keys.getItem(k)->images())
-                if (auto file = resolveMediaName(folder, image.name + ".sc51"))
-                    addIfExists(*file);
-        const TKLayersCollection& layers = slide.layers();
-        for (int k = 0; k < layers.count(); ++k)
-            addObjectFiles(slide, *layers.getItem(k), files);
+        sceneMediaFiles(slide, files);
         if (progress && progress->cancelled()) {
             cancelled = true;
             files.clear();
@@ -949,6 +970,8 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
     // The project file never leaves its own name: the backup is a second
     // name (or a copy) of it, and the new pack replaces it atomically.
     const fs::path target = filePath();
+    // Saves that were killed before leave their temporary files beside it.
+    removeStaleTemporaries(target);
     fs::path backup = target;
     backup.replace_extension(".~psc");
     std::error_code ec;
@@ -1094,6 +1117,7 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     if (m_workFolder.empty())
         return fail(progress, "Movie cannot be opened.");
 
+    removeStaleTemporaries(source);
     TPackFiles pack;
     if (!pack.unpack(source, folder)) {
         if (!isCabinetFile(source))

@@ -96,12 +96,15 @@ void addRecordedClip(TKSlide& slide, const fs::path& wav, const std::string& nam
     clip->assignNextIndex();
     clip->setUniqueName(name);
     const fs::path mp3 = clip->getFileName();
-    const int result = convertWaveToMp3(wav, mp3, kClipBitrate, true, kClipSampleRate,
-                                        [&progress](int percent, bool& cancel) {
-                                            progress.setBar(percent);
-                                            progress.processMessages();
-                                            cancel = progress.cancelled();
-                                        });
+    int result = kConvertCancelled;
+    progress.runFileWork(
+        [&](const std::function<void(int)>& setBar, const std::function<bool()>& cancelled) {
+            result = convertWaveToMp3(wav, mp3, kClipBitrate, true, kClipSampleRate,
+                                      [&](int percent, bool& cancel) {
+                                          setBar(percent);
+                                          cancel = cancelled();
+                                      });
+        });
     if (result == kConvertOk && clip->updateDuration()) {
         clip->placeAtPlayhead();
         clip->loadSpectrum();
@@ -215,7 +218,8 @@ void TKProject::selectImportedSlide(TKSlide& slide) {
     slide.setSelected(true);
 }
 
-bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress) {
+bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress,
+                                const TTextTemplate* templates) {
     TKProgressSink quiet;
     TKProgressSink& sink = progress ? *progress : quiet;
     const TProgramSettings& prefs = programSettings();
@@ -258,6 +262,8 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
         if (!prefs.autoMarks())
             slide->marks().clear();
     }
+    if (templates)
+        slide->marks().setTextTemplate(templates);
 
     if (recordedWidth <= 0 || recordedHeight <= 0)
         slide->frames().getFirstFrameSize(recordedWidth, recordedHeight);
@@ -434,7 +440,11 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
         if (narrated && isFile(systemSound)) {
             const fs::path mixed = folder / "recmix.wav";
             std::string error;
-            if (mixWavFiles(microphone, systemSound, mixed, &error)) {
+            bool mixedOk = false;
+            sink.runFileWork([&](const std::function<void(int)>&, const std::function<bool()>&) {
+                mixedOk = mixWavFiles(microphone, systemSound, mixed, &error);
+            });
+            if (mixedOk) {
                 wav = mixed;
             } else {
                 // The narration alone becomes the background sound; the
@@ -444,11 +454,14 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
             }
         }
         const fs::path mp3 = folder / "sound.mp3";
-        const int result = convertWaveToMp3(
-            wav, mp3, kClipBitrate, true, kClipSampleRate, [&sink](int percent, bool& cancel) {
-                sink.setBar(90 + int(std::nearbyint(percent * 0.1)));
-                sink.processMessages();
-                cancel = sink.cancelled();
+        int result = kConvertCancelled;
+        sink.runFileWork(
+            [&](const std::function<void(int)>& setBar, const std::function<bool()>& cancelled) {
+                result = convertWaveToMp3(wav, mp3, kClipBitrate, true, kClipSampleRate,
+                                          [&](int percent, bool& cancel) {
+                                              setBar(90 + int(std::nearbyint(percent * 0.1)));
+                                              cancel = cancelled();
+                                          });
             });
         if (result == kConvertOk) {
             m_settings.soundName = soundName;

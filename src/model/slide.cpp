@@ -377,7 +377,7 @@ bool TKSlide::saveChangeImage(const std::filesystem::path& file, std::string* er
 
 void TKSlide::releaseImageCache() {
     m_background = QImage();
-    m_frames->clearCache();
+    m_frames->releaseMemory();
 }
 
 void TKSlide::clearExportCache() {

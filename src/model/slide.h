@@ -312,7 +312,8 @@ public:
     bool getChangeImage(QImage& picture, int index) const;
     // Writes the current change's picture to a file by its extension.
     bool saveChangeImage(const std::filesystem::path& file, std::string* error = nullptr) const;
-    // Empties the background picture and the frame store's decoded cache.
+    // Empties the background picture and what the frame store keeps in
+    // memory (its decoded picture and its encoder state).
     void releaseImageCache();
     // Drops the export caches and tells the project they are stale.
     void clearExportCache();
@@ -398,6 +399,10 @@ public:
     // (the scene written is the one being removed). False, with error, when
     // the record could not be written whole.
     bool saveToStream(TKStream& stream, bool snapshot, std::string* error = nullptr);
+    // The record as saveToFile writes it, for a copy taken while the scene
+    // is edited: nothing on disk changes, so the frame index describes the
+    // data file as it stands (dead blocks of edits included).
+    bool saveCopyToStream(TKStream& stream, std::string* error = nullptr);
     // Reads a record into this freshly created scene. False, with a message
     // naming the scene and what failed, when the record is damaged; what was
     // read up to that point stays (objects up to the first damaged one).
@@ -520,6 +525,9 @@ private:
     std::string describe() const;
     // Decodes the current change into the background picture and repaints.
     void refreshBackground();
+    // The record's writer; compactFrames first drops the dead blocks of the
+    // frame store's data file.
+    bool writeRecord(TKStream& stream, bool snapshot, bool compactFrames, std::string* error);
     // Reading steps of the record (slide_record.cpp).
     bool readOldAudio(TKStream& s, std::string& error);
     void convertOldBackground(int32_t oldLength);

@@ -211,6 +211,14 @@ std::string TKSlide::takeSnapshotName() {
 // ---- Writing -------------------------------------------------------------------------
 
 bool TKSlide::saveToStream(TKStream& s, bool snapshot, std::string* error) {
+    return writeRecord(s, snapshot, true, error);
+}
+
+bool TKSlide::saveCopyToStream(TKStream& s, std::string* error) {
+    return writeRecord(s, false, false, error);
+}
+
+bool TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames, std::string* error) {
     std::string problem;
     auto note = [&](std::string text) {
         if (problem.empty())
@@ -236,7 +244,7 @@ bool TKSlide::saveToStream(TKStream& s, bool snapshot, std::string* error) {
 
     m_endAction.saveToStream(s);
 
-    if (!m_frames->compact())
+    if (compactFrames && !m_frames->compact())
         note("its frame store cannot be compacted: " + m_frames->lastError());
     m_frames->writeIndex(s);
     m_cursors->saveToStream(s);

@@ -470,7 +470,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
     // Shared, not copied: whoever paints into either picture detaches it first.
     build.previousFirstPicture = first;
     build.previousSlideImageId = imageId;
-    frames.clearCache();
+    frames.releaseMemory();
     build.cursorHandOver.clear();
     st.needSoundHead = true;
 

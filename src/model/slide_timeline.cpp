@@ -212,7 +212,7 @@ void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
     };
     events.onSplitScene = [this] { splitAtPlayhead(); };
     events.onDeleteRange = [this](int first, int last) { deleteTimeRange(first, last); };
-    events.onZoomAreaMoved = [this](TKBase& zoom) {
+    events.onZoomAreaMoved = [](TKBase& zoom) {
         if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom);
             picture && picture->updateZoomImage())
             zoom.refresh();
@@ -952,6 +952,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     fresh->setThumbnailDirty(true);
     m_thumbnailDirty = true;
     releaseImageCache();
+    fresh->releaseImageCache();
     clearExportCache();
     updateLength();
     sceneEditorHost().showScene(*fresh);

@@ -9,6 +9,7 @@
 namespace sc {
 
 class TKStream;
+class TTextTemplate;
 
 // What the recorder knew about a click that made a mark.
 struct TKRecordedAction {
@@ -108,6 +109,11 @@ public:
     // A copy of the source's marks (empty for nullptr).
     void assign(const TKTimelineMarks* source);
 
+    // The action text templates that describe the marks' recorded actions
+    // (not owned; null when none were given).
+    const TTextTemplate* textTemplate() const { return m_template; }
+    void setTextTemplate(const TTextTemplate* templates) { m_template = templates; }
+
     // The marks record: count, then per mark id, position, name, action,
     // both parameters and the optional recorded action, strings with a
     // 32-bit length.
@@ -122,6 +128,7 @@ private:
     std::vector<std::unique_ptr<TKTimelineMark>> m_items;
     int m_selected = -1;
     int m_current = -1;
+    const TTextTemplate* m_template = nullptr;
 };
 
 } // namespace sc

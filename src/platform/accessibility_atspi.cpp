@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include "platform/accessibility.h"
+#include "platform/foreign_caret.h"
 #include "platform/window_list.h"
 #include "platform/x11_display.h"
 
@@ -25,6 +26,10 @@ constexpr int kCallTimeoutMs = 250;
 constexpr int kStartupTimeoutMs = 1000;
 // Element trees deeper than this are not followed.
 constexpr int kMaxDepth = 64;
+// Elements visited at most while looking for the focused one.
+constexpr int kMaxFocusSearch = 4000;
+// How long the take-shot recorder waits for the caret.
+constexpr int kCaretTimeoutMs = 300;
 
 struct RoleMapping {
     AtspiRole atspi;
@@ -123,7 +128,8 @@ constexpr RoleMapping kRoles[] = {
 };
 
 bool has(uint64_t states, AtspiStateType type) {
-    return type < 64 && (states >> type) & 1;
+    const unsigned bit = static_cast<unsigned>(type);
+    return bit < 64 && (states >> bit) & 1;
 }
 
 bool isTextRole(int atspiRole) {
@@ -234,6 +240,33 @@ public:
     }
 
     bool elementAt(QPoint point, AccessibleElement& element, int timeoutMs) {
+        Answer answer;
+        if (!ask(Request::Element, point, timeoutMs, answer))
+            return false;
+        element = answer.element;
+        return true;
+    }
+
+    bool caretPosition(QPoint& position, int timeoutMs) {
+        Answer answer;
+        if (!ask(Request::Caret, QPoint(), timeoutMs, answer))
+            return false;
+        position = answer.caret;
+        return true;
+    }
+
+private:
+    enum class Request { Element, Caret };
+    struct Answer {
+        bool found = false;
+        AccessibleElement element;
+        QPoint caret;
+    };
+
+    // The window list is made first so that it outlives the worker.
+    AtspiWorker() : m_windows(windowList()), m_thread([this] { run(); }) {}
+
+    bool ask(Request kind, QPoint point, int timeoutMs, Answer& answer) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         std::unique_lock callers(m_callerMutex, std::defer_lock);
@@ -244,20 +277,17 @@ public:
         if (m_busy)
             return false;
         const uint64_t serial = ++m_requested;
+        m_kind = kind;
         m_point = point;
         m_busy = true;
         m_wake.notify_all();
         if (!m_wake.wait_until(lock, deadline, [&] { return m_answered == serial; }))
             return false;
-        if (!m_found)
+        if (!m_result.found)
             return false;
-        element = m_result;
+        answer = m_result;
         return true;
     }
-
-private:
-    // The window list is made first so that it outlives the worker.
-    AtspiWorker() : m_windows(windowList()), m_thread([this] { run(); }) {}
 
     void run() {
         std::unique_lock lock(m_mutex);
@@ -266,13 +296,14 @@ private:
             if (m_stop)
                 break;
             const uint64_t serial = m_requested;
+            const Request kind = m_kind;
             const QPoint point = m_point;
             lock.unlock();
-            AccessibleElement element;
-            const bool found = query(point, element);
+            Answer answer;
+            answer.found =
+                kind == Request::Element ? query(point, answer.element) : queryCaret(answer.caret);
             lock.lock();
-            m_result = std::move(element);
-            m_found = found;
+            m_result = std::move(answer);
             m_answered = serial;
             m_busy = false;
             m_wake.notify_all();
@@ -323,6 +354,133 @@ private:
             return false;
         Ref<AtspiAccessible> target = deepestAt(std::move(window), point);
         return describe(target.get(), element);
+    }
+
+    // The caret of the focused text of the foreground application: the top
+    // left of the character at the caret offset, or the right edge of the
+    // last character when the caret stands after it.
+    bool queryCaret(QPoint& caret) {
+        if (!ensureInitialised())
+            return false;
+        while (g_main_context_iteration(m_context, FALSE)) {
+        }
+        int64_t activePid = 0;
+        if (const NativeWindow active = m_windows.activeWindow()) {
+            WindowInfo info;
+            if (m_windows.windowInfo(active, info))
+                activePid = info.processId;
+        }
+        const int64_t ownPid = getpid();
+        if (activePid == ownPid)
+            return false;
+        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return false;
+        atspi_accessible_clear_cache(desktop.get());
+        Ref<AtspiAccessible> focused = findFocused(desktop.get(), activePid, ownPid);
+        if (!focused)
+            return false;
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(focused.get()));
+        if (!text)
+            return false;
+        GError* error = nullptr;
+        const gint offset = atspi_text_get_caret_offset(text.get(), &error);
+        if (error || offset < 0) {
+            clearError(error);
+            return false;
+        }
+        const gint count = atspi_text_get_character_count(text.get(), &error);
+        clearError(error);
+        auto extentsOf = [&](gint at, QRect& r) {
+            AtspiRect* e =
+                atspi_text_get_character_extents(text.get(), at, ATSPI_COORD_TYPE_SCREEN, &error);
+            clearError(error);
+            if (!e)
+                return false;
+            r = QRect(e->x, e->y, e->width, e->height);
+            g_free(e);
+            return r.width() > 0 || r.height() > 0;
+        };
+        QRect r;
+        if (offset < count && extentsOf(offset, r)) {
+            caret = r.topLeft();
+            return true;
+        }
+        if (offset > 0 && extentsOf(offset - 1, r)) {
+            caret = QPoint(r.x() + r.width(), r.y());
+            return true;
+        }
+        // An empty field: the caret stands at the start of its box.
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(focused.get()));
+        if (!component)
+            return false;
+        AtspiRect* box =
+            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+        clearError(error);
+        if (!box)
+            return false;
+        const bool found = box->width > 0 && box->height > 0;
+        if (found)
+            caret = QPoint(box->x, box->y);
+        g_free(box);
+        return found;
+    }
+
+    // The focused element in the active window of the application with
+    // process pid (of any application but our own when pid is 0).
+    Ref<AtspiAccessible> findFocused(AtspiAccessible* desktop, int64_t pid, int64_t ownPid) {
+        GError* error = nullptr;
+        const gint apps = atspi_accessible_get_child_count(desktop, &error);
+        clearError(error);
+        for (gint i = 0; i < apps; ++i) {
+            Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop, i, &error));
+            clearError(error);
+            if (!app)
+                continue;
+            const int64_t appPid = atspi_accessible_get_process_id(app.get(), &error);
+            if (error) {
+                clearError(error);
+                continue;
+            }
+            if (appPid == ownPid || (pid != 0 && appPid != pid))
+                continue;
+            const gint windows = atspi_accessible_get_child_count(app.get(), &error);
+            clearError(error);
+            for (gint w = 0; w < windows; ++w) {
+                Ref<AtspiAccessible> window(
+                    atspi_accessible_get_child_at_index(app.get(), w, &error));
+                clearError(error);
+                if (!window || !has(stateBits(window.get()), ATSPI_STATE_ACTIVE))
+                    continue;
+                int budget = kMaxFocusSearch;
+                if (Ref<AtspiAccessible> found = focusedBelow(std::move(window), 0, budget))
+                    return found;
+            }
+        }
+        return Ref<AtspiAccessible>();
+    }
+
+    // Depth first through the showing elements, at most `budget` of them.
+    Ref<AtspiAccessible> focusedBelow(Ref<AtspiAccessible> node, int depth, int& budget) {
+        if (--budget < 0 || depth > kMaxDepth)
+            return Ref<AtspiAccessible>();
+        const uint64_t states = stateBits(node.get());
+        if (has(states, ATSPI_STATE_FOCUSED))
+            return node;
+        if (depth > 0 && !has(states, ATSPI_STATE_SHOWING))
+            return Ref<AtspiAccessible>();
+        GError* error = nullptr;
+        const gint children = atspi_accessible_get_child_count(node.get(), &error);
+        clearError(error);
+        for (gint c = 0; c < children && budget > 0; ++c) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), c, &error));
+            clearError(error);
+            if (!child)
+                continue;
+            if (Ref<AtspiAccessible> found = focusedBelow(std::move(child), depth + 1, budget))
+                return found;
+        }
+        return Ref<AtspiAccessible>();
     }
 
     // The showing top-level window holding the point among the windows of
@@ -426,9 +584,9 @@ private:
     bool m_busy = false;
     uint64_t m_requested = 0;
     uint64_t m_answered = 0;
+    Request m_kind = Request::Element;
     QPoint m_point;
-    AccessibleElement m_result;
-    bool m_found = false;
+    Answer m_result;
     WindowList& m_windows;
     // Worker thread only. The library stays connected for the life of the
     // process.
@@ -502,6 +660,19 @@ int stateFromAtspi(uint64_t s, int atspiRole) {
     if (atspiRole == ATSPI_ROLE_PASSWORD_TEXT)
         bits |= state::Protected;
     return bits;
+}
+
+class AtspiForeignCaret final : public ForeignCaret {
+public:
+    bool caretPosition(QPoint& position) override {
+        return AtspiWorker::instance().caretPosition(position, kCaretTimeoutMs);
+    }
+};
+
+std::unique_ptr<ForeignCaret> makeAtspiForeignCaret() {
+    if (!X11Display::shared())
+        return nullptr;
+    return std::make_unique<AtspiForeignCaret>();
 }
 
 std::unique_ptr<Accessibility> makeAtspiAccessibility() {

@@ -13,6 +13,13 @@ namespace sc {
 // one: the bytes go into a temporary file beside the target, which is flushed
 // to disk and renamed over the target by commit(). A write that fails, or an
 // object destroyed without commit(), leaves the target untouched.
+//
+// The temporary file has no name while it is written (O_TMPFILE) where the
+// file system allows, so a writer that is killed leaves nothing behind; it is
+// linked as "<target>.tmp-XXXXXX" only for the rename. Elsewhere it is made
+// under that name from the start. Either way the writer holds an exclusive
+// flock on it until it is renamed or removed, which tells a live writer's
+// temporary file from one left by a dead writer (removeStaleTemporaries).
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
@@ -26,7 +33,8 @@ public:
     // Flushes, renames over the target and syncs the folder. False on any
     // failure so far; the target then keeps its old content.
     bool commit();
-    // Text of the first failure (empty when none).
+    // Text of the first failure with the system's reason (empty when none),
+    // for example "cannot write /x/a.psc: No space left on device".
     const std::string& error() const { return m_error; }
 
 private:
@@ -34,16 +42,23 @@ private:
     void discard();
 
     std::filesystem::path m_target;
-    std::string m_temp;
+    std::string m_temp; // empty while the file has no name
     int m_fd = -1;
     std::string m_error;
 };
 
 // Replaces a file's whole content atomically. False (target untouched) on failure.
-bool writeFileAtomically(const std::filesystem::path& target, const void* data, size_t size);
+bool writeFileAtomically(const std::filesystem::path& target, const void* data, size_t size,
+                         std::string* error = nullptr);
 inline bool writeFileAtomically(const std::filesystem::path& target,
-                                const std::vector<uint8_t>& bytes) {
-    return writeFileAtomically(target, bytes.data(), bytes.size());
+                                const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    return writeFileAtomically(target, bytes.data(), bytes.size(), error);
 }
+
+// Deletes the temporary files of target ("<target>.tmp-XXXXXX") that writers
+// which are gone left behind: files of this user that nobody holds locked.
+// Files of live writers, of other users and anything that is not a regular
+// file stay. Answers how many were removed.
+int removeStaleTemporaries(const std::filesystem::path& target);
 
 } // namespace sc

@@ -14,12 +14,11 @@ int64_t monotonicUs() {
 
 namespace {
 
+// Without a sound server nothing can be recorded: starting fails and says
+// so, rather than recording silence that looks like a take.
 class NullAudioCapture final : public AudioCapture {
 public:
-    bool start(const AudioCaptureSource&, Callback) override {
-        m_active = true;
-        return true;
-    }
+    bool start(const AudioCaptureSource&, Callback) override { return false; }
     void stop() override { m_active = false; }
     bool isActive() const override { return m_active; }
     int sampleRate() const override { return 22050; }
@@ -29,7 +28,7 @@ public:
 
 private:
     std::atomic<bool> m_active{false};
-    std::string m_error;
+    std::string m_error = "Sound server: no sound server answers";
 };
 
 } // namespace

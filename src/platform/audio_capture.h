@@ -67,8 +67,8 @@ public:
 std::unique_ptr<AudioCapture> createAudioCapture();
 // Nullptr when no sound server answers.
 std::unique_ptr<AudioCapture> createPulseAudioCapture();
-// A capture that starts but never delivers anything, as on a machine
-// without sound.
+// The capture of a machine without sound: it cannot start, and its error
+// says that no sound server answers.
 std::unique_ptr<AudioCapture> createNullAudioCapture();
 
 // True when the sound server answers and its default output has a monitor

@@ -201,6 +201,14 @@ public:
                 info = lookUpSource(*conn, source.name);
             if (!info.found)
                 info = lookUpSource(*conn, "@DEFAULT_SOURCE@");
+            // A server whose default source is an output's monitor records
+            // the first real input instead, when it has one.
+            if (info.found && info.monitor)
+                for (const SourceInfo& s : listSources(*conn))
+                    if (!s.monitor) {
+                        info = s;
+                        break;
+                    }
             if (!info.found) {
                 m_error = "Sound server: no sound input";
                 return false;

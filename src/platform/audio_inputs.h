@@ -19,11 +19,12 @@ public:
     virtual std::vector<std::string> deviceIds() { return {}; }
 };
 
-// The source the program asks. Until a sound backend installs itself it is
-// a stand-in that reports no devices, as on a machine without sound input.
+// The source the program asks. Unless another source was installed it is
+// the sound server's, chosen at first use; without a server it reports no
+// devices, as on a machine without sound input.
 AudioInputs& audioInputs();
 
-// Installs the source of device lists; nullptr restores the stand-in.
+// Installs the source of device lists; nullptr restores the sound server's.
 void setAudioInputs(std::unique_ptr<AudioInputs> inputs);
 
 // The sound server's inputs (every source that is not the monitor of an

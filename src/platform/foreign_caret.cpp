@@ -17,7 +17,10 @@ std::unique_ptr<ForeignCaret> makeNoneForeignCaret() {
 }
 
 ForeignCaret& foreignCaret() {
-    static const std::unique_ptr<ForeignCaret> instance = makeNoneForeignCaret();
+    static const std::unique_ptr<ForeignCaret> instance = [] {
+        std::unique_ptr<ForeignCaret> atspi = makeAtspiForeignCaret();
+        return atspi ? std::move(atspi) : makeNoneForeignCaret();
+    }();
     return *instance;
 }
 

@@ -7,8 +7,9 @@
 namespace sc {
 
 // Where the text caret of another application's focused control is, so the
-// take-shot recorder can follow typing. Chosen at first use; until the
-// accessibility bus is read, the only source answers that there is none.
+// take-shot recorder can follow typing. Chosen at first use: the desktop's
+// accessibility service (AT-SPI) when a display can be opened, else a source
+// that answers that there is none.
 class ForeignCaret {
 public:
     virtual ~ForeignCaret() = default;
@@ -18,6 +19,10 @@ public:
 };
 
 std::unique_ptr<ForeignCaret> makeNoneForeignCaret();
+// The caret of the focused text of the foreground application, read through
+// AT-SPI (fails while no accessibility bus runs); nullptr when no display
+// can be opened.
+std::unique_ptr<ForeignCaret> makeAtspiForeignCaret();
 
 // The process-wide instance (thread-safe).
 ForeignCaret& foreignCaret();

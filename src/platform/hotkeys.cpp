@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hotkeys.h"
 
+#include "platform/desktop_session.h"
+#include "platform/hotkeys_portal.h"
+
 namespace sc {
 
 namespace {
@@ -21,6 +24,10 @@ std::unique_ptr<Hotkeys> makeNoneHotkeys() {
 }
 
 std::unique_ptr<Hotkeys> makeHotkeys() {
+    if (isWaylandSession()) {
+        std::unique_ptr<Hotkeys> portal = makePortalHotkeys();
+        return portal ? std::move(portal) : makeNoneHotkeys();
+    }
     std::unique_ptr<Hotkeys> x11 = makeX11Hotkeys();
     return x11 ? std::move(x11) : makeNoneHotkeys();
 }

@@ -39,7 +39,9 @@ public:
     virtual HotkeyStatus probe(uint16_t key, int modifiers) = 0;
 };
 
-// X11 when a display can be opened, else one that answers Unavailable.
+// In a Wayland session the desktop portal's global shortcuts where it offers
+// them, else X11 when a display can be opened; otherwise one that answers
+// Unavailable.
 std::unique_ptr<Hotkeys> makeHotkeys();
 std::unique_ptr<Hotkeys> makeNoneHotkeys();
 // Nullptr when no display can be opened.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input_hook.h"
 
+#include "platform/desktop_session.h"
+
 #include <cstdlib>
 
 namespace sc {
@@ -32,6 +34,8 @@ std::unique_ptr<InputHook> makeNoneInputHook() {
 }
 
 std::unique_ptr<InputHook> makeInputHook() {
+    if (isWaylandSession())
+        return makeLibinputInputHook();
     std::unique_ptr<InputHook> hook = makeXRecordInputHook();
     return hook ? std::move(hook) : makeNoneInputHook();
 }

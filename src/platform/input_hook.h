@@ -69,12 +69,16 @@ public:
     virtual bool isInstalled() const = 0;
 };
 
-// The hook for the running desktop: XRecord when the X server offers it, else
-// one whose install answers Unavailable.
+// The hook for the running desktop: in a Wayland session the input devices
+// read through libinput, else XRecord when the X server offers it, else one
+// whose install answers Unavailable.
 std::unique_ptr<InputHook> makeInputHook();
 std::unique_ptr<InputHook> makeNoneInputHook();
 // Nullptr without a display or without the RECORD extension.
 std::unique_ptr<InputHook> makeXRecordInputHook();
+// The readable input devices of the machine; install answers Unavailable
+// when no pointing device can be read.
+std::unique_ptr<InputHook> makeLibinputInputHook();
 
 // Tells a second left press that makes a double click from a plain press:
 // within kDoubleClickMs of the previous press and at most kDoubleClickSlop

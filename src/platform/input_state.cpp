@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input_state.h"
 
+#include "platform/desktop_session.h"
+
 namespace sc {
 
 namespace {
@@ -19,7 +21,9 @@ std::unique_ptr<InputState> makeNoneInputState() {
 }
 
 InputState& inputState() {
-    static const std::unique_ptr<InputState> instance = [] {
+    static const std::unique_ptr<InputState> instance = []() -> std::unique_ptr<InputState> {
+        if (isWaylandSession())
+            return makeNoneInputState();
         std::unique_ptr<InputState> x11 = makeX11InputState();
         return x11 ? std::move(x11) : makeNoneInputState();
     }();

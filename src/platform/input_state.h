@@ -11,8 +11,9 @@ namespace sc {
 using NativeWindow = uint64_t;
 
 // Pointer, button and window state of the desktop. The implementation is
-// chosen at first use: X11 when a display can be opened, else one that
-// answers nothing (no button down, no window under the cursor).
+// chosen at first use: X11 when a display can be opened outside a Wayland
+// session, else one that answers nothing (no button down, no window under
+// the cursor).
 class InputState {
 public:
     virtual ~InputState() = default;

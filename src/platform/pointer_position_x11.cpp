@@ -6,7 +6,7 @@
 
 namespace sc {
 
-bool pointerPosition(QPoint& point) {
+bool x11PointerPosition(QPoint& point) {
     static const std::shared_ptr<X11Display> x = X11Display::shared();
     if (!x)
         return false;

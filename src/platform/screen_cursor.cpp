@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/screen_cursor.h"
 
+#include "platform/desktop_session.h"
+
 namespace sc {
 
 namespace {
@@ -18,7 +20,9 @@ std::unique_ptr<ScreenCursor> makeNoneScreenCursor() {
 }
 
 ScreenCursor& screenCursor() {
-    static const std::unique_ptr<ScreenCursor> instance = [] {
+    static const std::unique_ptr<ScreenCursor> instance = []() -> std::unique_ptr<ScreenCursor> {
+        if (isWaylandSession())
+            return makeScreenShareCursor();
         std::unique_ptr<ScreenCursor> x11 = makeX11ScreenCursor();
         return x11 ? std::move(x11) : makeNoneScreenCursor();
     }();

@@ -45,8 +45,9 @@ enum class StandardCursor : int {
     SizeAll = -22,
 };
 
-// Source of pointer images. Chosen at first use: X11 (XFixes) when a display
-// with that extension is present, else one that has no images.
+// Source of pointer images. Chosen at first use: in a Wayland session the
+// screen share's pointer data, else X11 (XFixes) when a display with that
+// extension is present, else one that has no images.
 class ScreenCursor {
 public:
     virtual ~ScreenCursor() = default;
@@ -59,6 +60,8 @@ public:
 std::unique_ptr<ScreenCursor> makeNoneScreenCursor();
 // Nullptr without a display or without the XFixes extension.
 std::unique_ptr<ScreenCursor> makeX11ScreenCursor();
+// The pointer data of the current screen share (none without one).
+std::unique_ptr<ScreenCursor> makeScreenShareCursor();
 
 // The process-wide instance (thread-safe).
 ScreenCursor& screenCursor();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/screen_grabber.h"
 
+#include "platform/desktop_session.h"
+
 namespace sc {
 
 namespace {
@@ -19,6 +21,8 @@ std::unique_ptr<ScreenGrabber> makeNoneScreenGrabber() {
 }
 
 std::unique_ptr<ScreenGrabber> makeScreenGrabber() {
+    if (isWaylandSession())
+        return makeScreenShareGrabber();
     std::unique_ptr<ScreenGrabber> x11 = makeX11ScreenGrabber();
     return x11 ? std::move(x11) : makeNoneScreenGrabber();
 }

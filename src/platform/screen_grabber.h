@@ -30,13 +30,16 @@ public:
     virtual bool usesSharedMemory() const = 0;
 };
 
-// A grabber for the running desktop: X11 when a display can be opened, else
-// one that copies nothing.
+// A grabber for the running desktop: in a Wayland session one that copies
+// the screen the desktop shares (platform/screen_share.h), else X11 when a
+// display can be opened, else one that copies nothing.
 std::unique_ptr<ScreenGrabber> makeScreenGrabber();
 std::unique_ptr<ScreenGrabber> makeNoneScreenGrabber();
 // Nullptr when no display can be opened. Without allowSharedMemory (or when
 // the server cannot attach our memory, as over a network) every copy is read
 // through the connection, which is much slower.
 std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber(bool allowSharedMemory = true);
+// Copies of the current screen share; nothing while there is none.
+std::unique_ptr<ScreenGrabber> makeScreenShareGrabber();
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/window_list.h"
 
+#include "platform/desktop_session.h"
+
 namespace sc {
 
 namespace {
@@ -22,7 +24,9 @@ std::unique_ptr<WindowList> makeNoneWindowList() {
 }
 
 WindowList& windowList() {
-    static const std::unique_ptr<WindowList> instance = [] {
+    static const std::unique_ptr<WindowList> instance = []() -> std::unique_ptr<WindowList> {
+        if (isWaylandSession())
+            return makeNoneWindowList();
         std::unique_ptr<WindowList> x11 = makeX11WindowList();
         return x11 ? std::move(x11) : makeNoneWindowList();
     }();

@@ -31,7 +31,8 @@ struct WindowInfo {
 };
 
 // The desktop's top-level windows. The implementation is chosen at first use:
-// X11 when a display can be opened, else one that knows no windows. Every
+// X11 when a display can be opened outside a Wayland session, else one that
+// knows no windows (a Wayland desktop shows programs no other windows). Every
 // call is thread-safe and a window that vanishes meanwhile only makes the
 // call fail.
 class WindowList {

@@ -7,6 +7,7 @@
 #include "platform/pointer_position.h"
 #include "platform/screen_cursor.h"
 #include "platform/window_list.h"
+#include "recording/text_templates.h"
 
 #include <chrono>
 #include <cstdio>
@@ -137,6 +138,14 @@ void TFMRec::onInput(const InputEvent& event) {
     std::lock_guard lock(m_mouseMutex);
     if (m_mouseForHook)
         m_mouseForHook->forwardEvent(code, event.x, event.y, event.timeMs * 1000);
+}
+
+void TFMRec::setTextTemplates(const TTextTemplate* templates) {
+    if (!templates) {
+        m_templateActions = nullptr;
+        return;
+    }
+    m_templateActions = [templates](int group) { return templates->getItemCount(group) > 0; };
 }
 
 bool TFMRec::start(std::shared_ptr<TakeClock> clock) {

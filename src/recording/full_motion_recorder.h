@@ -18,6 +18,8 @@
 
 namespace sc {
 
+class TTextTemplate;
+
 // What a full-motion take uses of the desktop; desktop() gives the real
 // ones, tests put in their own.
 struct FullMotionDevices {
@@ -56,6 +58,9 @@ public:
     void setAutoMark(bool on) { m_autoMark = on; }
     // Whether the action text templates have an action for a role group.
     void setTemplateActions(std::function<bool(int group)> f) { m_templateActions = std::move(f); }
+    // Takes the answer from action text templates (which must outlive the
+    // take): a group has actions when its section has keys.
+    void setTextTemplates(const TTextTemplate* templates);
     // The elapsed time as "00:00:00" and the tray icon image (1 on even
     // seconds, 0 on odd ones), once a second while running, on the timer
     // thread.

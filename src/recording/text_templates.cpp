@@ -200,8 +200,9 @@ void TTextTemplate::loadLocked() {
         Group group{section.name, nullptr};
         if (!first->keys.empty()) {
             group.actions = std::make_unique<std::vector<ActionEntry>>();
-            for (const auto& [key, value] : first->keys) {
+            for (const auto& entry : first->keys) {
                 // A repeated key reads the value of its first line.
+                const std::string& key = entry.first;
                 const auto firstKey =
                     std::find_if(first->keys.begin(), first->keys.end(),
                                  [&](const auto& kv) { return sameIgnoringCase(kv.first, key); });

@@ -4,9 +4,9 @@
 #include "common/bitmap.h"
 #include "common/frame_store.h"
 #include "platform/atomic_file.h"
+#include "platform/c_handles.h"
 #include "platform/mp3_encoder.h"
 #include "platform/resampler.h"
-#include "recording/av_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -16,6 +16,7 @@
 #include "shell/take_recovery.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -27,7 +28,39 @@ StartupOptions parseStartupOptions(const QStringList& argumentsWithProgram) {
     options.arguments = argumentsWithProgram.mid(1);
     options.allowSecondInstance =
         !options.arguments.isEmpty() && options.arguments.first() == QLatin1String("-recsc");
+    for (const QString& a : std::as_const(options.arguments)) {
+        options.showHelp =
+            options.showHelp || a == QLatin1String("--help") || a == QLatin1String("-h");
+        options.showVersion = options.showVersion || a == QLatin1String("--version");
+    }
     return options;
+}
+
+QString usageText(const QString& programName) {
+    return QStringLiteral(
+               "Usage: %1 [-recsc] [PROJECT.psc]\n"
+               "Show Crafter records the screen, cursor, clicks, keys and sound into scenes\n"
+               "and makes tutorial movies of them.\n"
+               "\n"
+               "  PROJECT.psc  open this project after start-up; when Show Crafter runs\n"
+               "               already, the running program opens it\n"
+               "  -recsc       start beside a running Show Crafter (first argument only)\n"
+               "  -h, --help   show this help and exit\n"
+               "  --version    show the version and exit\n")
+        .arg(programName);
+}
+
+QString versionText() {
+    return QStringLiteral("Show Crafter %1\n").arg(QString::fromStdString(getProgramVersion()));
+}
+
+QString projectOfCommandLine(const QStringList& arguments) {
+    if (arguments.size() != 1)
+        return {};
+    const QFileInfo file(arguments.first());
+    if (!file.isFile() || file.suffix().toLower() != QLatin1String("psc"))
+        return {};
+    return file.absoluteFilePath();
 }
 
 namespace {
@@ -56,13 +89,29 @@ void tellUser(const std::string& text) {
 } // namespace
 
 int runShowCrafter(int argc, char** argv) {
+    // Help and version need no display and start nothing.
+    QStringList argumentsWithProgram;
+    for (int i = 0; i < argc; ++i)
+        argumentsWithProgram << QString::fromLocal8Bit(argv[i]);
+    const StartupOptions options = parseStartupOptions(argumentsWithProgram);
+    if (options.showHelp || options.showVersion) {
+        const QString name =
+            QFileInfo(argumentsWithProgram.value(0, QStringLiteral("sc"))).fileName();
+        const QString text = options.showHelp ? usageText(name) : versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     // The player's engine takes its options before the application exists.
     TShockwaveFlashEx::prepareApplication();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Show Crafter"));
 
-    // Takes cut off by a crash are moved out of the dead instances' folders
-    // before the start-up clears those.
+    // Takes cut off by a crash, and recovery copies not yet written, are
+    // moved out of the dead instances' folders before the start-up clears
+    // those.
+    const std::vector<std::filesystem::path> unwritten =
+        setAsideUnwrittenCopies(temporaryBase(), kInstanceProgram);
     const std::vector<std::filesystem::path> setAside =
         setAsideInterruptedTakes(temporaryBase(), kInstanceProgram);
     if (!initializeCommonUnit()) {
@@ -75,17 +124,16 @@ int runShowCrafter(int argc, char** argv) {
     registerObjectKinds();
     const std::vector<std::filesystem::path> takes = keepSetAsideTakes(setAside, keptTakesFolder());
 
-    const StartupOptions options = parseStartupOptions(QCoreApplication::arguments());
     SingleInstance instance;
     if (instance.acquire() && !options.allowSecondInstance) {
-        // Another instance runs: it comes to the front, this one ends.
-        instance.bringRunningToFront();
+        // Another instance runs: it comes to the front and opens the project
+        // this start was given; this one ends.
+        instance.bringRunningToFront(10000, projectOfCommandLine(options.arguments));
         return 0;
     }
-    instance.listen();
 
     showSplash();
-    if (!checkFlashPlayer(tellUser) || !checkFlashPlayerEngine(tellUser)) {
+    if (!checkFlashPlayer(tellUser)) {
         hideSplash();
         return 0;
     }
@@ -95,6 +143,9 @@ int runShowCrafter(int argc, char** argv) {
     TMainForm window;
     window.setCommandLine(options.arguments);
     QObject::connect(&instance, &SingleInstance::bringToFront, &window, &TMainForm::onBringToFront);
+    QObject::connect(&instance, &SingleInstance::openRequested, &window,
+                     &TMainForm::openHandedProject);
+    instance.listen();
     if (!window.formCreate()) {
         hideSplash();
         std::fprintf(stderr, "Show Crafter: %s\n",
@@ -108,8 +159,22 @@ int runShowCrafter(int argc, char** argv) {
     else
         window.show();
     hideSplash();
-    if (!takes.empty())
-        QTimer::singleShot(0, &window, [&window, takes] { window.offerRecoveredTakes(takes); });
+
+    // The player is checked beside the window; without it the program ends
+    // as File > Exit does, after saying why.
+    TPlayerEngineCheck player;
+    QObject::connect(&player, &TPlayerEngineCheck::finished, &window, [&window, &player](bool ok) {
+        if (ok)
+            return;
+        tellUser(player.text());
+        window.close();
+    });
+    QTimer::singleShot(0, &player, [&player] { player.start(); });
+
+    QTimer::singleShot(0, &window, [&window, takes, unwritten] {
+        window.offerRecoveredTakes(takes);
+        window.offerRecoveredMovies(unwritten);
+    });
     return app.exec();
 }
 

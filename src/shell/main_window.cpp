@@ -2,6 +2,8 @@
 // The main window: creation, messages, shutdown, and the tracking of the
 // current project and scene.
 #include "shell/main_window.h"
+#include "shell/app_startup.h"
+#include "shell/project_recovery.h"
 #include "shell/splash_form.h"
 
 #include "common/common_unit.h"
@@ -98,6 +100,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // as an idle handler would.
     m_updateTimer.setInterval(200);
     connect(&m_updateTimer, &QTimer::timeout, this, &TMainForm::updateActions);
+    m_handedTimer.setSingleShot(true);
+    m_handedTimer.setInterval(200);
+    connect(&m_handedTimer, &QTimer::timeout, this, &TMainForm::openHandedProjects);
     buildWindow();
 }
 
@@ -105,6 +110,7 @@ TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     m_updateTimer.stop();
     m_startupTimer.stop();
+    m_handedTimer.stop();
     if (!m_closeAccepted) {
         // Closed without the close handler (tests, a failed start): the
         // projects go without questions, their working folders with them.
@@ -499,6 +505,7 @@ bool TMainForm::formCreate() {
     // the start is doing.
     setSplashStatus(tr("Initializing..."));
     initWorkspace();
+    startRecoveryCopies();
 
     const TProgramSettings& prefs = programSettings();
     QList<int> sizes = m_splMovies->sizes();
@@ -587,13 +594,37 @@ void TMainForm::onStartupTimer() {
 }
 
 void TMainForm::openCommandLineProject(const QStringList& arguments) {
-    if (arguments.size() != 1)
+    const QString file = projectOfCommandLine(arguments);
+    if (file.isEmpty())
         return;
-    const QFileInfo file(arguments.first());
-    if (!file.isFile() || file.suffix().toLower() != QLatin1String("psc"))
-        return;
-    openProject(file.absoluteFilePath());
+    openProject(file);
     updateWorkspace();
+}
+
+void TMainForm::openHandedProject(const QString& path) {
+    onBringToFront();
+    m_handedProjects << path;
+    openHandedProjects();
+}
+
+void TMainForm::openHandedProjects() {
+    // A dialog, a progress window or a recording holds the window: later.
+    if (QApplication::activeModalWidget() || !isVisible()) {
+        m_handedTimer.start();
+        return;
+    }
+    m_handedTimer.stop();
+    const QStringList paths = std::exchange(m_handedProjects, {});
+    for (const QString& path : paths) {
+        const QString file = projectOfCommandLine({path});
+        if (file.isEmpty())
+            continue;
+        if (const int open = m_projects.indexOfFile(file.toStdString()); open >= 0)
+            m_projects.setCurrentIndex(open);
+        else
+            openProject(file);
+        updateWorkspace();
+    }
 }
 
 // ---- Closing --------------------------------------------------------------------------
@@ -610,6 +641,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::formClose() {
     if (!closeAllProjects())
         return false;
+    // The recovery copies of the closed movies are gone before the end.
+    if (m_recovery)
+        m_recovery->waitIdle();
     m_startupTimer.stop();
     m_updateTimer.stop();
     TProgramSettings& prefs = programSettings();

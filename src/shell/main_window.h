@@ -32,12 +32,17 @@ class QStackedWidget;
 
 namespace sc {
 
+class ProjectRecovery;
+struct RecoveredMovie;
 class T3DScene;
 class TKToolbar;
 class TSlideInfoForm;
 class TToolBtn;
 class TKFlatButton;
 class TProjectFrame;
+
+// The background of a movie made by recording the screen: RGB 00 64 95.
+inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
 
 // Commands of the main window whose work belongs to other parts of the
 // program (previews, exports, recording, imports, preferences...). An empty
@@ -131,6 +136,11 @@ public:
 
     // ---- editing ----
     void updateActions();
+    // Whether a tool code makes something this program can make: cursor
+    // motions always, objects once their kind is registered.
+    static bool toolAvailable(int tag);
+    // The hint of a command whose work is not part of this version.
+    static QString notAvailableHint(const QString& hint);
     void addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint framePoint);
     void releaseEventButtons();
     void eventButtonsChanged();
@@ -205,6 +215,22 @@ public:
     void offerRecoveredTakes(const std::vector<std::filesystem::path>& takes);
     // Recovers one kept take into a new movie; null when it failed.
     TKProject* recoverTake(const std::filesystem::path& take);
+    // Offers the recovery copy of each movie that an instance which ended
+    // had not saved: opened, deleted, or kept for the next start. Copies such
+    // an instance had not finished writing (setAsideUnwrittenCopies) are
+    // written first, in the background, and the offer follows.
+    void offerRecoveredMovies(const std::vector<std::filesystem::path>& unwrittenCopies = {});
+    // Opens a recovered copy as its movie (modified, with its own file name);
+    // null when it cannot be opened (the copy is then kept).
+    TKProject* openRecoveredMovie(RecoveredMovie movie);
+    // The recovery copies of the open projects (null before formCreate).
+    ProjectRecovery* recovery() const { return m_recovery.get(); }
+
+    // Moves the files of a recording that the project's working folder still
+    // holds (a failed or cancelled import, sounds an import kept) to the kept
+    // folder before the folder goes, and tells the user where, starting with
+    // `lead`. Answers where they went (empty: there were none).
+    std::filesystem::path keepTakeFilesOf(TKProject& project, const QString& lead);
 
     // The start-up timer's arguments (the program's command line).
     void setCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
@@ -212,6 +238,9 @@ public:
 public slots:
     // The running instance is asked to come to the front.
     void onBringToFront();
+    // A later start handed over the project it was given: opened once no
+    // dialog is in the way; a project already open becomes current.
+    void openHandedProject(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -228,6 +257,7 @@ private:
     bool formClose();
     void saveCanvasSettings();
     void onStartupTimer();
+    void openHandedProjects();
     void showHint(const QString& hint);
     // Lets the project's scenes go from the timeline before they can be
     // freed, so that a freed scene is never left bound to it.
@@ -236,6 +266,11 @@ private:
     void showPropertiesOfProject(TKProject& project);
     void clearPropertyPanel();
     void setPropertyFrame(QWidget* frame);
+
+    // main_window_recovery.cpp
+    void startRecoveryCopies();
+    // Copies the changed projects before a long job and after an import.
+    void copyForRecovery();
 
     // main_window_files.cpp
     bool doOpenProject(const QString& path);
@@ -280,6 +315,9 @@ private:
     void removeAllTransformations();
     void removeCharacterTrack(int tag);
     void buildUtilityMenus();
+    // Disables, with a hint, the tools and Remove items of kinds that are
+    // not registered.
+    void applyToolAvailability();
     void resetTimeline();
     void runAutoGenerator(int page);
     void runPersonalize(bool withDontAsk);
@@ -328,6 +366,8 @@ private:
     std::vector<QImage> m_movieTaskGlyphs;
     std::vector<QImage> m_sceneTaskGlyphs;
     std::vector<QImage> m_toolGlyphs;
+    // Per tool button: whether one of its tools can be made.
+    std::vector<bool> m_toolButtonAvailable;
     std::vector<QImage> m_automaticKeyPictures;
     QStringList m_commandLine;
     QString m_pendingPath;
@@ -389,8 +429,12 @@ private:
     TSlideInfoForm* m_slideInfo = nullptr;
     QTimer m_startupTimer;
     QTimer m_updateTimer;
+    // Projects handed over by later starts, waiting for a dialog to close.
+    QStringList m_handedProjects;
+    QTimer m_handedTimer;
     // Kept takes recovered into open movies, deleted when the movie is saved.
     std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
+    std::unique_ptr<ProjectRecovery> m_recovery;
 };
 
 // The program's main window while it exists; null before and after.

@@ -634,7 +634,8 @@ void TMainForm::updateEventToolbar(const TKEventToolbarState& state) {
     // Cursor, edit zone, button and click zone, blur and hotkey belong to
     // the scene, not to an event.
     for (int index : {5, 6, 7, 11, 12})
-        m_tools->setButtonEnabled(index, state.sceneToolsEnabled);
+        m_tools->setButtonEnabled(index, state.sceneToolsEnabled &&
+                                             m_toolButtonAvailable.at(size_t(index)));
 }
 
 void TMainForm::refreshSidePanel() {

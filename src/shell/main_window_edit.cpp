@@ -12,6 +12,7 @@
 #include "common/ui/toolbar.h"
 #include "model/cursor_path.h"
 #include "model/object_base.h"
+#include "model/object_registry.h"
 #include "model/object_undo_list.h"
 #include "model/scene_undo_list.h"
 #include "model/slide.h"
@@ -382,7 +383,11 @@ bool TMainForm::formKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return false;
     if (key == Qt::Key_F || key == Qt::Key_P || key == Qt::Key_H) {
         releaseTools();
-        addObjectAt(key == Qt::Key_F ? 61 : key == Qt::Key_P ? 62 : 63, {0.0f, 0.0f}, {0.0f, 0.0f});
+        const int tag = key == Qt::Key_F ? 61 : key == Qt::Key_P ? 62 : 63;
+        if (toolAvailable(tag))
+            addObjectAt(tag, {0.0f, 0.0f}, {0.0f, 0.0f});
+        else
+            showHint(notAvailableHint(m_tools->button(4).hint));
         return true;
     }
     for (const ToolKey& t : kToolKeys) {
@@ -400,6 +405,17 @@ bool TMainForm::formKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TMainForm::selectTool(int tag, int button) {
     if (m_tools->getDownTag() == tag) {
         releaseTools();
+        return;
+    }
+    if (!toolAvailable(tag)) {
+        // The key of a tool this version cannot make says so in the hint bar.
+        releaseTools();
+        QString hint = m_tools->button(button).hint;
+        if (const QMenu* variants = m_tools->button(button).menu)
+            for (const QAction* item : variants->actions())
+                if (item->data().toInt() == tag)
+                    hint = notAvailableHint(item->text());
+        showHint(hint);
         return;
     }
     for (int variant : kVariantButtons)
@@ -735,9 +751,15 @@ void TMainForm::buildUtilityMenus() {
     const char* objectItems[] = {
         "All",    "Balloons", "Notes",   "Texts",       "Animated Texts", "Rectangles",  "Ellipses",
         "Images", "Edits",    "Buttons", "Click Zones", "Animations",     "Flash Videos"};
+    objects->setToolTipsVisible(true);
     for (int tag = 0; tag < 13; ++tag) {
-        connect(objects->addAction(tr(objectItems[tag])), &QAction::triggered, this,
-                [this, tag] { removeObjectsOfKind(tag); });
+        QAction* item = objects->addAction(tr(objectItems[tag]));
+        connect(item, &QAction::triggered, this, [this, tag] { removeObjectsOfKind(tag); });
+        // Kinds this version cannot make are never on a scene.
+        if (tag > 0 && !defaultObjectRegistry().hasKind(kRemoveKinds[tag])) {
+            item->setEnabled(false);
+            item->setToolTip(notAvailableHint(item->text()));
+        }
         if (tag == 0)
             objects->addSeparator();
     }

@@ -11,6 +11,7 @@
 #include "model/slide.h"
 #include "platform/record_store.h"
 #include "shell/main_window.h"
+#include "shell/project_recovery.h"
 #include "shell/small_dialogs.h"
 #include "shell/take_recovery.h"
 
@@ -53,6 +54,25 @@ std::string folderOf(const QString& path) {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder.toStdString();
+}
+
+// A folder the file dialogs can start in, as an absolute path: the folder
+// itself when it exists; the default movies folder is made when missing;
+// otherwise the nearest folder above it that exists, else the home folder.
+QString existingFolder(const std::string& wanted) {
+    if (wanted.empty())
+        return QDir::homePath();
+    QString folder = QDir::cleanPath(QFileInfo(QString::fromStdString(wanted)).absoluteFilePath());
+    const QString movies = QDir::cleanPath(QString::fromStdString(getDefaultMoviesFolder()));
+    if (folder == movies && !QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return QDir::homePath();
+        folder = up;
+    }
+    return folder;
 }
 
 } // namespace
@@ -124,7 +144,7 @@ void TMainForm::onActionOpen() {
     if (editorOpen())
         return;
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Open"), QString::fromStdString(programSettings().lastMovieFolder()),
+        this, tr("Open"), existingFolder(programSettings().lastMovieFolder()),
         QString::fromLatin1(kPscFilter));
     QCoreApplication::processEvents();
     for (const QString& file : files) {
@@ -176,7 +196,10 @@ bool TMainForm::doSaveProject(TKProject& project) {
             progress->showError(tr("Movie cannot be saved."));
         return false;
     }
-    // The movie now holds the recovered take: its kept copy can go.
+    // The movie now holds the recovered take and its changes: the kept take
+    // and the recovery copy can go.
+    if (m_recovery)
+        m_recovery->forget(project);
     if (auto kept = m_recoveredTakes.find(&project); kept != m_recoveredTakes.end()) {
         discardKeptTake(kept->second);
         m_recoveredTakes.erase(kept);
@@ -218,6 +241,7 @@ void TMainForm::saveProject(const QString& path) {
         prefs.addRecentFile(project->folder() + project->fileName());
         prefs.setLastMovieFolder(project->folder());
     }
+    copyForRecovery();
     TProgressForm::execute(tr("Save Movie"), [this, project] { return doSaveProject(*project); });
     m_pendingPath.clear();
     RecordStore store;
@@ -229,16 +253,19 @@ void TMainForm::saveProjectAs() {
     TKProject* project = getCurrentProject();
     if (!project || editorOpen())
         return;
-    QString start;
-    if (!project->fileName().empty())
-        start = QString::fromStdString(project->folder() + project->fileName());
-    else
-        start = QDir(QString::fromStdString(programSettings().lastMovieFolder()))
-                    .filePath(QString::fromStdString(project->name()) + QStringLiteral(".psc"));
-    QFileDialog dialog(this, tr("Save As"), start, QString::fromLatin1(kPscFilter));
+    // The project's own folder and file, else the last movie folder and the
+    // project's name.
+    const bool hasFile = !project->fileName().empty();
+    const QString folder =
+        existingFolder(hasFile ? project->folder() : programSettings().lastMovieFolder());
+    const QString name = hasFile ? QString::fromStdString(project->fileName())
+                                 : QString::fromStdString(project->name()) + QStringLiteral(".psc");
+    QFileDialog dialog(this, tr("Save As"), folder, QString::fromLatin1(kPscFilter));
+    dialog.setObjectName(QStringLiteral("PSCSaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("psc"));
-    dialog.selectFile(start);
+    dialog.setDirectory(folder);
+    dialog.selectFile(QDir(folder).filePath(name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     saveProjectAsPath(dialog.selectedFiles().first());
@@ -299,8 +326,14 @@ bool TMainForm::closeProject() {
         m_canvas->setLayers(nullptr);
     }
     m_characterPanel->setSlide(nullptr);
-    // A recovered take whose movie was not saved stays kept for later.
-    m_recoveredTakes.erase(project);
+    // A recovered take whose movie was not saved stays kept for later; what
+    // else of a recording the working folder still holds is kept now.
+    if (m_recoveredTakes.erase(project) == 0)
+        keepTakeFilesOf(*project, tr("A recording of '%1' was not all made part of the movie.")
+                                      .arg(QString::fromStdString(project->name())));
+    // Saved, or closed without its changes: its recovery copy goes.
+    if (m_recovery)
+        m_recovery->forget(*project);
     unbindTimeline(*project);
     project->cleanup();
     m_projects.remove(m_projects.indexOfProject(project));
@@ -370,10 +403,16 @@ void TMainForm::onActionRecordScreen() {
         names.push_back(m_projects.getItem(i)->name());
     const QString name = QString::fromStdString(
         makeUniqueProjectName(programSettings().lastMovieFolder(), "untitled", names));
-    TKProject* project = addNewProject(name, 640, 480, 0x95640);
+    copyForRecovery();
+    TKProject* project = addNewProject(name, 640, 480, kRecordingBackground);
     hide();
+    if (m_recovery)
+        m_recovery->suspend(true);
     const bool recorded = shellCommands().recordScreen(*project);
+    if (m_recovery)
+        m_recovery->suspend(false);
     if (!recorded) {
+        keepTakeFilesOf(*project, tr("The recording could not be made into a movie."));
         unbindTimeline(*project);
         project->cleanup();
         m_projects.remove(m_projects.indexOfProject(project));
@@ -382,6 +421,7 @@ void TMainForm::onActionRecordScreen() {
     if (recorded) {
         project->backupSceneTimings();
         m_thumbnails->updateChanged();
+        copyForRecovery();
     }
     show();
     onBringToFront();
@@ -398,8 +438,12 @@ void TMainForm::onActionRecordScreen() {
 
 void TMainForm::onActionImport(bool video) {
     const auto& run = video ? shellCommands().importVideo : shellCommands().importImages;
-    if (!run || !run())
+    if (!run)
         return;
+    copyForRecovery();
+    if (!run())
+        return;
+    copyForRecovery();
     projectChanged();
     m_thumbnails->updateChanged();
     m_thumbnails->updateScrollRange();
@@ -412,6 +456,7 @@ void TMainForm::onActionExport() {
     TKProject* project = getCurrentProject();
     if (!project || editorOpen() || QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
+    copyForRecovery();
     if (shellCommands().exportProject && !shellCommands().exportProject(*project))
         movieTaskClick(1);
 }
@@ -446,6 +491,7 @@ void TMainForm::movieTaskClick(int tag) {
             movieTaskClick(2);
         break;
     case 2:
+        copyForRecovery();
         if (c.exportProject && !c.exportProject(*project))
             movieTaskClick(1);
         break;
@@ -454,8 +500,11 @@ void TMainForm::movieTaskClick(int tag) {
             c.shareMovie(*project);
         break;
     case 4:
-        if (c.insertScenes)
+        if (c.insertScenes) {
+            copyForRecovery();
             c.insertScenes(*project);
+            copyForRecovery();
+        }
         break;
     default:
         break;

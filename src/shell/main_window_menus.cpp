@@ -6,6 +6,8 @@
 #include "common/ui/scene_canvas.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
+#include "model/object_registry.h"
+#include "model/project.h"
 #include "shell/main_window.h"
 #include "shell/shell_glyphs.h"
 #include "shell/small_dialogs.h"
@@ -27,6 +29,9 @@ constexpr char kSamplesPage[] = "https://showcrafter.example/samples/";
 constexpr char kTutorialsPage[] = "https://showcrafter.example/tutorials/";
 constexpr char kSupportPage[] = "https://showcrafter.example/support/";
 constexpr char kVersionPage[] = "https://showcrafter.example/checknewversion.php?version=11.00";
+
+// The tool code of a new cursor motion, which is no object.
+constexpr int kCursorTool = 7;
 
 QString programFile(const QString& name) {
     return QDir(QString::fromStdString(ucommon().programFolder)).filePath(name);
@@ -99,7 +104,8 @@ void TMainForm::buildMenus() {
     connect(add(file, "ActionCloseAll", tr("Close All")), &QAction::triggered, this,
             [this] { closeAllProjects(); });
     file->addSeparator();
-    connect(add(file, "ActionExit", tr("E&xit")), &QAction::triggered, this, &QWidget::close);
+    connect(add(file, "ActionExit", tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &QWidget::close);
 
     // Edit.
     QMenu* edit = newMenu("MenuEdit", tr("&Edit"));
@@ -195,12 +201,17 @@ void TMainForm::buildMenus() {
 
     // Help.
     QMenu* help = newMenu("MenuHelp", tr("&Help"));
-    connect(add(help, "ActionUserGuide", tr("User &Guide")), &QAction::triggered, this, [] {
-        const QString manual =
-            QString::fromStdString(ucommon().helpFolder) + QStringLiteral("manual.pdf");
+    const QString manual =
+        QString::fromStdString(ucommon().helpFolder) + QStringLiteral("manual.pdf");
+    QAction* guide = add(help, "ActionUserGuide", tr("User &Guide"));
+    connect(guide, &QAction::triggered, this, [manual] {
         if (QFileInfo(manual).isFile())
             openUrl(QUrl::fromLocalFile(manual).toString());
     });
+    // Shown only where the manual is installed.
+    connect(help, &QMenu::aboutToShow, guide,
+            [guide, manual] { guide->setVisible(QFileInfo(manual).isFile()); });
+    guide->setVisible(QFileInfo(manual).isFile());
     connect(add(help, "ActionSamples", tr("&Samples")), &QAction::triggered, this,
             [] { openUrl(QString::fromLatin1(kSamplesPage)); });
     connect(add(help, "ActionTutorials", tr("&Tutorials")), &QAction::triggered, this,
@@ -259,8 +270,11 @@ void TMainForm::createToolbars() {
     const ShellCommands& c = shellCommands();
     const bool provided[5] = {bool(c.previewMovie), bool(c.exportOptions), bool(c.exportProject),
                               bool(c.shareMovie), bool(c.insertScenes)};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         m_movieTasks->setButtonEnabled(i, provided[i]);
+        if (!provided[i])
+            m_movieTasks->setButtonHint(i, notAvailableHint(m_movieTasks->button(i).hint));
+    }
     connect(m_movieTasks, &TKToolbar::buttonClick, this, &TMainForm::movieTaskClick);
 
     m_sceneTasks = new TKToolbar(m_sheetFrame);
@@ -272,6 +286,8 @@ void TMainForm::createToolbars() {
     m_sceneTasks->addButton(2, kToolbarCommand, nullptr, tr("Go to next scene (F7)"));
     m_sceneTasks->addButton(3, kToolbarCommand, nullptr, tr("Preview current scene (F8)"));
     m_sceneTasks->setButtonEnabled(3, bool(c.previewMovie));
+    if (!c.previewMovie)
+        m_sceneTasks->setButtonHint(3, notAvailableHint(m_sceneTasks->button(3).hint));
     connect(m_sceneTasks, &TKToolbar::buttonClick, this, &TMainForm::sceneTaskClick);
 
     auto variants = [this](const char* name, std::initializer_list<const char*> items) {
@@ -290,7 +306,9 @@ void TMainForm::createToolbars() {
         {"Image from file", 61}, {"Image from cliparts", 62}, {"Take screenshot", 63}};
     for (const auto& [caption, kind] : images) {
         const int k = kind;
-        connect(m_ppmImage->addAction(tr(caption)), &QAction::triggered, this, [this, k] {
+        QAction* item = m_ppmImage->addAction(tr(caption));
+        item->setData(k);
+        connect(item, &QAction::triggered, this, [this, k] {
             releaseTools();
             addObjectAt(k, {0.0f, 0.0f}, {0.0f, 0.0f});
         });
@@ -324,6 +342,50 @@ void TMainForm::createToolbars() {
         b->setHotGlyph(QImage());
     }
     buildUtilityMenus();
+    applyToolAvailability();
+}
+
+bool TMainForm::toolAvailable(int tag) {
+    if (tag == kCursorTool)
+        return true;
+    const TKObjectTool* tool = objectToolFor(tag);
+    return tool && defaultObjectRegistry().hasKind(tool->kind);
+}
+
+QString TMainForm::notAvailableHint(const QString& hint) {
+    return tr("%1 - not available in this version").arg(hint);
+}
+
+void TMainForm::applyToolAvailability() {
+    m_toolButtonAvailable.assign(size_t(m_tools->buttonCount()), false);
+    for (int i = 0; i < m_tools->buttonCount(); ++i) {
+        const TKToolbarBtn& button = m_tools->button(i);
+        const QString hint = button.hint;
+        bool any = false;
+        if (!button.menu) {
+            any = toolAvailable(button.tag);
+        } else {
+            // A button with a menu can be used when one of its items can.
+            for (QAction* item : button.menu->actions()) {
+                const bool on = toolAvailable(item->data().toInt());
+                item->setEnabled(on);
+                item->setToolTip(on ? QString() : notAvailableHint(item->text()));
+                any = any || on;
+            }
+            button.menu->setToolTipsVisible(true);
+            // A tool with variants shows one that can be made.
+            if (button.kind != kToolbarMenu && !toolAvailable(button.tag))
+                for (QAction* item : button.menu->actions())
+                    if (item->isEnabled()) {
+                        m_tools->chooseVariant(item);
+                        break;
+                    }
+        }
+        m_toolButtonAvailable[size_t(i)] = any;
+        m_tools->setButtonEnabled(i, any);
+        if (!any)
+            m_tools->setButtonHint(i, notAvailableHint(hint));
+    }
 }
 
 void TMainForm::rebuildRecentMenu() {

@@ -384,8 +384,8 @@ void TProjectsFrame::seekTo(int x) {
         m_timeline->setScrollPos(frame - m_timeline->visibleFrameCount() / 3);
         m_timeline->endUpdate();
     }
+    // Where the playhead stands is no change of the movie.
     slide->setCurrentFrame(frame);
-    project->setModified(true);
     update();
 }
 

@@ -4,9 +4,11 @@
 #include "common/ui/dialog_style.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
+#include "flash/ui/external_api_xml.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
 #include "model/project.h"
+#include "model/slide.h"
 #include "publishing/movie_build.h"
 #include "publishing/ui/export_command.h"
 
@@ -44,8 +46,12 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     row->addWidget(m_btStop);
     row->addStretch(1);
     column->addWidget(nav);
-    connect(m_btPlay, &QPushButton::clicked, m_player, &TShockwaveFlashEx::play);
-    connect(m_btStop, &QPushButton::clicked, m_player, &TShockwaveFlashEx::stop);
+    // The movie's own code plays and stops it: it starts again from the
+    // beginning after the end, and its sound goes with the picture.
+    connect(m_btPlay, &QPushButton::clicked, this,
+            [this] { callMovie(QStringLiteral("scplaymovie")); });
+    connect(m_btStop, &QPushButton::clicked, this,
+            [this] { callMovie(QStringLiteral("scstopmovie")); });
     connect(m_player, &TShockwaveFlashEx::fsCommand, this, &TFlashPlayerForm::onFsCommand);
 
     // The movie at its size when the screen holds it, else half the screen.
@@ -60,6 +66,10 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     move(room.center() - QPoint(size.width() / 2, size.height() / 2));
 
     m_player->loadMovieFromFile(swfFile);
+}
+
+void TFlashPlayerForm::callMovie(const QString& function) {
+    m_player->callFunction(externalInvokeToXml({function, {}}));
 }
 
 void TFlashPlayerForm::onFsCommand(const QString& command, const QString& args) {
@@ -103,7 +113,50 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
     return movie;
 }
 
+bool confirmPreview(TKProject& project, int mode) {
+    const QString scene =
+        QObject::tr("When previewing a scene, SC generates a temporary Flash file.");
+    QString sizeQuestion, characterQuestion;
+    bool large = false, characters = false;
+    if (mode == 1) {
+        const TKSlide* slide = project.getCurrentSlide();
+        large = slide && slide->isVeryLong();
+        characters = slide && slide->character() && slide->character()->isShown();
+        sizeQuestion =
+            scene + QObject::tr("\r\nHowever, the Flash format is not ideal for movies as "
+                                "large as yours. The Flash plug-in may experience problems."
+                                "\r\nIt is recommended that you export the movie in MP4 "
+                                "format.\r\n\r\nDo you still want to preview the scene in "
+                                "Flash format ?");
+        characterQuestion = scene + QObject::tr("\r\nCharacters are not exported in Flash format."
+                                                "\r\nIt is recommended that you export the movie "
+                                                "in MP4 format.\r\n\r\nDo you still want to "
+                                                "preview the scene in Flash format ?");
+    } else {
+        large = project.isLargeMovie();
+        characters = project.hasCharacters();
+        sizeQuestion = QObject::tr(
+            "When previewing the movie, SC generates a temporary Flash file.\r\nHowever, the "
+            "Flash format is not ideal for movies as large as yours. The Flash plug-in may "
+            "experience problems.\r\nIt is recommended that you export the movie in MP4 "
+            "format.\r\n\r\nDo you still want to preview the movie in Flash format  ?");
+        characterQuestion = scene + QObject::tr("\r\nCharacters are not exported in Flash format."
+                                                "\r\nIt is recommended that you export the movie "
+                                                "in MP4 format.\r\n\r\nDo you still want to "
+                                                "preview the movie in Flash format ?");
+    }
+    if (large && TMessageBoxEx::showWithDontAsk(sizeQuestion, kMbYesNo, kMbIconQuestion,
+                                                DontAsk::LargeSwfMovie) != kIdYes)
+        return false;
+    if (characters && TMessageBoxEx::showWithDontAsk(characterQuestion, kMbYesNo, kMbIconQuestion,
+                                                     DontAsk::CharacterPreview) != kIdYes)
+        return false;
+    return true;
+}
+
 void previewProject(TKProject& project, int mode, QWidget* parent) {
+    if (!confirmPreview(project, mode))
+        return;
     const std::filesystem::path movie = buildPreviewMovie(project, mode);
     if (movie.empty())
         return;

@@ -14,8 +14,9 @@ class TKProject;
 class TShockwaveFlashEx;
 
 // The window that plays a preview movie built into the project's working
-// folder: the player at the movie's size with "Play" and "Stop". The
-// movie's "quit" command closes it, "javascript" shows its text.
+// folder: the player at the movie's size with "Play" and "Stop", which ask
+// the movie to play or stop. The movie's "quit" command closes it,
+// "javascript" shows its text.
 class TFlashPlayerForm : public QDialog {
     Q_OBJECT
 
@@ -30,6 +31,9 @@ public:
     void onFsCommand(const QString& command, const QString& args);
 
 private:
+    // Sends a request without arguments to the movie; errors are ignored.
+    void callMovie(const QString& function);
+
     TShockwaveFlashEx* m_player = nullptr;
     QPushButton* m_btPlay = nullptr;
     QPushButton* m_btStop = nullptr;
@@ -41,7 +45,13 @@ private:
 // says why when it failed).
 std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error = nullptr);
 
-// The preview command: the build, then the movie in the player window.
+// The questions before a preview build: a movie (mode 0, 2) or scene
+// (mode 1) too large for the Flash format, and characters, which the Flash
+// format leaves out. False when the user declined one.
+bool confirmPreview(TKProject& project, int mode);
+
+// The preview command: the questions, the build, then the movie in the
+// player window.
 void previewProject(TKProject& project, int mode, QWidget* parent);
 
 } // namespace sc

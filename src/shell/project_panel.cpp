@@ -157,8 +157,12 @@ TProjectFrame::TProjectFrame(QWidget* parent) : TFrame(parent) {
         button->setFixedSize(d.width, 22);
         const ProjectPage page = d.page;
         const ProjectPageFactory& factory = shellPanelFactories().projectPages[int(page)];
-        // A page nobody provides cannot open.
+        // A page nobody provides cannot open, and says so.
         button->setButtonEnabled(bool(factory.create));
+        if (!factory.create) {
+            const QString what = *d.hint ? tr(d.hint) : QString::fromLatin1(d.caption);
+            button->setToolTip(tr("%1 - not available in this version").arg(what));
+        }
         connect(button, &TPopupForm::formPopupActivate, this,
                 [this, page](TPopupWindow* popup) { openPage(page, popup); });
         connect(button, &TPopupForm::formPopupDeactivate, this,

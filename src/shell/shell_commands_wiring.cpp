@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell_commands_wiring.h"
 
+#include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
@@ -12,6 +13,7 @@
 #include "publishing/local_web_server.h"
 #include "publishing/ui/export_command.h"
 #include "publishing/ui/movie_view.h"
+#include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
 #include "shell/dictionary.h"
@@ -82,6 +84,13 @@ public:
     void updateStatusText() override {
         if (TKProject* project = currentProject())
             project->updateStatusText();
+    }
+    // The Movies panel's progress line follows the playhead, also while the
+    // scene plays.
+    void playheadMoved() override {
+        if (TMainForm* window = mainForm())
+            if (TProjectsFrame* panel = window->projects().panel())
+                panel->updateProgressLine();
     }
 
 private:
@@ -161,14 +170,23 @@ void clearViewServices() {
     viewServices() = TKViewServices();
 }
 
+TTextTemplate& programTextTemplates() {
+    static TTextTemplate templates(ucommon().textTemplatesFolder);
+    return templates;
+}
+
 void wireShellCommands() {
+    programTextTemplates().setTemplateName(programSettings().textTemplateName());
     ShellCommands& commands = shellCommands();
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
     commands.recordScreen = [](TKProject& project) {
-        return recordIntoProject(project, mainForm());
+        // The settings may name another template since the last take.
+        TTextTemplate& templates = programTextTemplates();
+        templates.setTemplateName(programSettings().textTemplateName());
+        return recordIntoProject(project, mainForm(), &templates);
     };
     commands.takeScreenShot = [](int width, int height, QImage& picture) {
         return TTakeShotForm::takeShot(picture, width, height);

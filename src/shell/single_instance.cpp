@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,8 @@ namespace sc {
 
 namespace {
 
-constexpr qint64 kMaxMessage = 64;
+// The message with the longest path a file system takes, percent-encoded.
+constexpr qint64 kMaxMessage = 16384;
 
 // A folder that is ours alone: a real directory (not a link), owned by us,
 // closed to others.
@@ -73,14 +75,20 @@ bool SingleInstance::acquire() {
     return heldByOther;
 }
 
-bool SingleInstance::bringRunningToFront(int timeoutMs) const {
+bool SingleInstance::bringRunningToFront(int timeoutMs, const QString& projectFile) const {
+    QByteArray message(kBringToFrontMessage);
+    if (!projectFile.isEmpty())
+        message += ' ' + QUrl::fromLocalFile(projectFile).toEncoded(QUrl::FullyEncoded);
+    message += '\n';
+    if (message.size() > kMaxMessage)
+        return false;
     QDeadlineTimer deadline(timeoutMs);
     // The running instance may still be on its way to listening.
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            socket.write(QByteArray(kBringToFrontMessage) + '\n');
+            socket.write(message);
             const bool sent =
                 socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
             socket.disconnectFromServer();
@@ -121,10 +129,26 @@ void SingleInstance::onNewConnection() {
             }
             const QByteArray line = socket->readLine(kMaxMessage + 1).trimmed();
             socket->disconnectFromServer();
-            if (line == kBringToFrontMessage)
-                emit bringToFront();
+            onMessage(line);
         });
     }
+}
+
+void SingleInstance::onMessage(const QByteArray& line) {
+    const QByteArray head(kBringToFrontMessage);
+    if (line == head) {
+        emit bringToFront();
+        return;
+    }
+    if (!line.startsWith(head + ' '))
+        return;
+    // Only a local file named by an absolute path is handed on.
+    const QUrl url = QUrl::fromEncoded(line.mid(head.size() + 1), QUrl::StrictMode);
+    const QString file = url.isValid() && url.isLocalFile() ? url.toLocalFile() : QString();
+    if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.contains(QChar(0)))
+        return;
+    emit bringToFront();
+    emit openRequested(file);
 }
 
 } // namespace sc

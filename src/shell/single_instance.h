@@ -13,7 +13,12 @@ namespace sc {
 // One running program per user. The first instance holds the lock
 // "SHOW CRAFTER" for its whole run and listens on a local socket of the same
 // name; a later start finds the lock taken, sends the bring-to-front message
-// over the socket and ends. Both live in a folder only the user can enter.
+// over the socket, with the project file it was started with, and ends. Both
+// live in a folder only the user can enter.
+//
+// The message is one line: "ShowCrafterBringToFront", followed for a project
+// by a blank and the file's URL ("file:///..." with every special character
+// percent-encoded).
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -34,9 +39,10 @@ public:
     bool acquire();
     bool owner() const { return m_owner; }
 
-    // Sends the bring-to-front message to the instance that holds the lock;
+    // Sends the bring-to-front message to the instance that holds the lock,
+    // with the absolute path of a project for it to open when one is given;
     // true when it was delivered within the time.
-    bool bringRunningToFront(int timeoutMs = 3000) const;
+    bool bringRunningToFront(int timeoutMs = 3000, const QString& projectFile = {}) const;
 
     // Answers the messages of later starts (owner only).
     bool listen();
@@ -47,9 +53,13 @@ public:
 signals:
     // A later start asked this instance to come to the front.
     void bringToFront();
+    // It also handed over the project it was started with (an absolute
+    // path, not checked further).
+    void openRequested(const QString& projectFile);
 
 private:
     void onNewConnection();
+    void onMessage(const QByteArray& line);
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -78,6 +79,63 @@ bool holdsTake(const fs::path& folder) {
            fs::is_regular_file(folder / (std::string(kRecFrameStoreBase) + ".sc60"), ec);
 }
 
+// The bare names of the take files in folder.
+std::vector<std::string> takeFileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code type;
+        if (isTakeFile(name) && fs::is_regular_file(fs::symlink_status(it->path(), type)))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Claims a new folder "<stem><n>" in parent; empty when none can be made.
+fs::path claimFolder(const fs::path& parent, const std::string& stem) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const fs::path candidate = freeName(parent, stem);
+        if (::mkdir(candidate.c_str(), 0700) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// Puts the named files of `from` into the new folder `target` (a second
+// name on the same file system, else a copy), then removes them from
+// `from`. On a failure nothing is removed and target goes again.
+bool moveFilesInto(const fs::path& from, const std::vector<std::string>& names,
+                   const fs::path& target, QSize size, std::string* error) {
+    for (const std::string& name : names) {
+        std::error_code ec;
+        fs::create_hard_link(from / name, target / name, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(from / name, target / name, ec);
+        }
+        if (ec) {
+            if (error)
+                *error = (target / name).string() + ": " + ec.message();
+            std::error_code ignored;
+            fs::remove_all(target, ignored);
+            return false;
+        }
+    }
+    if (!size.isEmpty() && !fs::exists(target / kSizeFile)) {
+        std::ofstream out(target / kSizeFile);
+        out << size.width() << ' ' << size.height() << '\n';
+    }
+    for (const std::string& name : names) {
+        std::error_code ignored;
+        fs::remove(from / name, ignored);
+    }
+    return true;
+}
+
 // Moves a folder to target; across file systems by a complete copy first.
 bool moveFolder(const fs::path& from, const fs::path& target) {
     std::error_code ec;
@@ -99,6 +157,41 @@ bool moveFolder(const fs::path& from, const fs::path& target) {
 }
 
 } // namespace
+
+bool isTakeFile(const std::string& name) {
+    if (name == kSizeFile)
+        return true;
+    if (name.compare(0, 3, "rec") == 0)
+        return true;
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".cap") == 0;
+}
+
+fs::path keepTakeFiles(const fs::path& workFolder, const fs::path& keptFolder, const fs::path& base,
+                       const std::string& program, QSize captureSize, std::string* error) {
+    const std::vector<std::string> names = takeFileNames(workFolder);
+    if (names.empty())
+        return {};
+    std::string why;
+    if (!keptFolder.empty() && makePrivateFolders(keptFolder)) {
+        const fs::path target = claimFolder(keptFolder, "take-");
+        if (!target.empty() && moveFilesInto(workFolder, names, target, captureSize, &why))
+            return target;
+        if (target.empty())
+            why = "cannot create a folder in " + keptFolder.string() + ": " + std::strerror(errno);
+    } else {
+        why = "cannot create " + keptFolder.string();
+    }
+    // Beside the instance folders, where the next start finds them.
+    if (!base.empty()) {
+        const fs::path target = claimFolder(base, program + ".take-");
+        std::string second;
+        if (!target.empty() && moveFilesInto(workFolder, names, target, captureSize, &second))
+            return target;
+    }
+    if (error)
+        *error = why;
+    return {};
+}
 
 std::vector<fs::path> setAsideInterruptedTakes(const fs::path& base, const std::string& program) {
     std::vector<fs::path> result;
@@ -130,12 +223,59 @@ std::vector<fs::path> setAsideInterruptedTakes(const fs::path& base, const std::
         folders.push_back(instance); // last: renaming it moves the others
         for (const fs::path& folder : folders) {
             const std::optional<InterruptedRecording> take = findInterruptedRecording(folder);
-            if (!take)
+            if (!take) {
+                // A finished take the import had not made a scene of yet, or
+                // sounds it kept: only those files go aside.
+                const std::vector<std::string> names = takeFileNames(folder);
+                if (names.empty())
+                    continue;
+                const fs::path target = claimFolder(base, keptStem);
+                if (!target.empty() && moveFilesInto(folder, names, target, {}, nullptr))
+                    result.push_back(target);
                 continue;
+            }
             writeSize(folder, *take);
             const fs::path target = freeName(base, keptStem);
             std::error_code moved;
             fs::rename(folder, target, moved);
+            if (!moved)
+                result.push_back(target);
+        }
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::vector<fs::path> setAsideUnwrittenCopies(const fs::path& base, const std::string& program) {
+    std::vector<fs::path> result;
+    const std::string stem = program + ".copy-";
+    std::vector<fs::path> instances;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        const std::string name = path.filename().string();
+        if (!ownedFolder(path))
+            continue;
+        if (name.compare(0, stem.size(), stem) == 0)
+            result.push_back(path);
+        else if (isInstanceName(name, program) && instanceDead(path))
+            instances.push_back(path);
+    }
+    for (const fs::path& instance : instances) {
+        std::error_code inner;
+        std::vector<fs::path> copies;
+        for (fs::directory_iterator it(instance, inner), end; !inner && it != end;
+             it.increment(inner)) {
+            const std::string name = it->path().filename().string();
+            std::error_code list;
+            if (name.compare(0, 6, ".copy-") == 0 && ownedFolder(it->path()) &&
+                fs::is_regular_file(it->path() / "copy.list", list))
+                copies.push_back(it->path());
+        }
+        for (const fs::path& copy : copies) {
+            const fs::path target = freeName(base, stem);
+            std::error_code moved;
+            fs::rename(copy, target, moved);
             if (!moved)
                 result.push_back(target);
         }

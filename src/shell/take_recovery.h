@@ -8,6 +8,9 @@
 
 namespace sc {
 
+// The name the instance working folders carry ("<name>-XXXXXX").
+inline constexpr char kWorkingFolderProgram[] = "show-crafter";
+
 // Takes that a recording process left unfinished when it died, kept out of
 // the way of the start-up's clearing of dead instances' working folders.
 //
@@ -25,6 +28,32 @@ std::vector<std::filesystem::path> setAsideInterruptedTakes(const std::filesyste
 std::vector<std::filesystem::path>
 keepSetAsideTakes(const std::vector<std::filesystem::path>& takes,
                   const std::filesystem::path& keptFolder);
+
+// Recovery copies that dead instances had taken but not yet written (their
+// frozen folders ".copy-XXXXXX" with a complete list of files) are renamed
+// inside the base to "<program>.copy-<n>" before the start-up clears the
+// dead instances' folders; answers those, and any left by earlier starts.
+std::vector<std::filesystem::path> setAsideUnwrittenCopies(const std::filesystem::path& base,
+                                                           const std::string& program);
+
+// Whether a file of a working folder belongs to a take rather than to the
+// project: what the recorder leaves ("rec..." frames, cursor, marks, sounds,
+// session and logs), the take-shot pictures ("*.cap"), and what an import
+// kept of them ("rec-recovered.wav"...).
+bool isTakeFile(const std::string& name);
+
+// Moves the take files of a working folder (a failed or cancelled import,
+// sounds an import could not encode) into a new folder "take-<n>" of the
+// kept folder, with the capture size when it is known. When that folder
+// cannot take them they go into a new "<program>.take-<n>" of the
+// temporary base instead, which the next start keeps like a take cut off.
+// Answers where they went, or empty when there were none (or they stay in
+// place because neither worked; *error says why). The files go from the
+// working folder only once all of them are in their new place.
+std::filesystem::path keepTakeFiles(const std::filesystem::path& workFolder,
+                                    const std::filesystem::path& keptFolder,
+                                    const std::filesystem::path& base, const std::string& program,
+                                    QSize captureSize, std::string* error = nullptr);
 
 // The capture area of a kept take (empty when unknown).
 QSize keptTakeSize(const std::filesystem::path& take);

@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -688,6 +689,22 @@ TEST(FrameStore, LengthAndLookups) {
     EXPECT_EQ(last, 10);
 }
 
+TEST(FrameStore, LengthsAtTheEdgesOfTheIntRangeStayInIt) {
+    // A scene's length may come from any frame a file holds.
+    TKFMFile early;
+    setTimes(early, {-2000000.0});
+    early.setLength(INT_MAX);
+    EXPECT_EQ(early.extraFrames(), INT_MAX);
+    EXPECT_EQ(early.getLength(), INT_MAX);
+
+    TKFMFile empty;
+    empty.setLength(INT_MIN);
+    EXPECT_EQ(empty.extraFrames(), INT_MIN);
+    empty.setLength(INT_MAX);
+    EXPECT_EQ(empty.extraFrames(), INT_MAX - 1);
+    EXPECT_EQ(empty.getLength(), INT_MAX);
+}
+
 TEST(FrameStore, EmptyStoreOfAScene) {
     auto fm = TKFMFile::createEmpty();
     EXPECT_TRUE(fm->isEmptyMovie());
@@ -824,4 +841,38 @@ TEST(FrameStore, DISABLED_WriteFuzzSeeds) {
     body.erase(body.begin() + 4); // drop the pixel-format byte
     index.insert(index.end(), body.begin(), body.end());
     test::writeFile(seeds / "frame_store_index" / "old_version.bin", index);
+}
+
+// Releasing the store's memory drops its decoded picture and its encoder
+// state; every picture still decodes, and appending goes on with records
+// that decode to their own pictures (the next key record starts afresh).
+TEST(FrameStore, ReleasingMemoryKeepsEveryPictureAndAppendingGoesOn) {
+    Store s;
+    std::vector<QImage> pictures;
+    QImage img = screen(640, 480, 1);
+    for (int i = 0; i < 6; ++i) {
+        // Large changes make every second record a key record.
+        paint(img, QRect(20 + i * 30, 40, 420, 380), 0xFF000000u | uint32_t(i * 0x202020));
+        pictures.push_back(img.copy());
+        ASSERT_TRUE(s.fm.addFrame(pictures.back(), TKFrameRecord::kFormatRaw, 1.0 + 10 * i));
+        if (i == 2) {
+            s.fm.releaseMemory();
+            EXPECT_EQ(s.fm.cachedIndex(), -1);
+            EXPECT_TRUE(s.fm.cachedPicture().isNull());
+        }
+    }
+    ASSERT_EQ(s.fm.count(), 6);
+    int keys = 0;
+    for (const TKFrameRecord& r : s.fm.records())
+        keys += r.kind == TKFrameRecord::kKey;
+    EXPECT_GE(keys, 3);
+    s.fm.releaseMemory();
+    auto fresh = reload(s.fm);
+    for (int i = 5; i >= 0; --i) {
+        QImage decoded;
+        ASSERT_TRUE(fresh->getFrame(decoded, i)) << fresh->lastError();
+        EXPECT_TRUE(samePixels(decoded, pictures[size_t(i)])) << "record " << i;
+        ASSERT_TRUE(s.fm.getFrame(decoded, i)) << s.fm.lastError();
+        EXPECT_TRUE(samePixels(decoded, pictures[size_t(i)])) << "record " << i;
+    }
 }

@@ -152,7 +152,7 @@ TEST(PackFiles, SamePathTwiceIsPackedTwice) {
     EXPECT_EQ(fs::file_size(dir / "p.psc"), 57435u + 2 * (8 + 4 + 8 + 2));
 }
 
-TEST(PackFiles, FailedPackKeepsOldFile) {
+TEST(PackFiles, FailedPackKeepsOldFileAndSaysWhy) {
     TempDir dir;
     writeFile(dir / "a.sc", bytesOf("data"));
     TPackFiles good;
@@ -164,7 +164,8 @@ TEST(PackFiles, FailedPackKeepsOldFile) {
     bad.addFile(dir / "a.sc");
     bad.addFile(dir / "missing.sc");
     EXPECT_FALSE(bad.pack(dir / "p.psc"));
-    EXPECT_EQ(bad.errorText(), "Cannot pack files");
+    EXPECT_EQ(bad.errorText(), "Cannot pack files: cannot read \"" + (dir / "missing.sc").string() +
+                                   "\": No such file or directory");
     EXPECT_EQ(readFile(dir / "p.psc"), before);
     EXPECT_EQ(listing(dir.path()), (std::vector<fs::path>{"a.sc", "p.psc"}));
 
@@ -173,16 +174,88 @@ TEST(PackFiles, FailedPackKeepsOldFile) {
     TPackFiles lossy;
     lossy.addFile(dir / "\xD0\xB4.sc");
     EXPECT_FALSE(lossy.pack(dir / "p.psc"));
-    EXPECT_EQ(lossy.errorText(), "Cannot pack files");
+    EXPECT_EQ(lossy.errorText(), "Cannot pack files: the file name \"\xD0\xB4.sc\" holds "
+                                 "characters the project file cannot store");
     EXPECT_EQ(readFile(dir / "p.psc"), before);
 
     TPackFiles noFolder;
     EXPECT_FALSE(noFolder.pack(dir / "no-such" / "p.psc"));
-    EXPECT_EQ(noFolder.errorText(), "Cannot pack files");
+    EXPECT_EQ(noFolder.errorText().rfind("Cannot pack files: cannot create ", 0), 0u)
+        << noFolder.errorText();
+    EXPECT_NE(noFolder.errorText().find("No such file or directory"), std::string::npos);
+
+    // a file listed with a length that it no longer has
+    TPackFiles shrunk;
+    shrunk.addFile(dir / "a.sc", 10);
+    EXPECT_FALSE(shrunk.pack(dir / "p.psc"));
+    EXPECT_NE(shrunk.errorText().find("is shorter than when it was listed"), std::string::npos);
 
     // a later success clears the text
     EXPECT_TRUE(good.pack(dir / "p.psc"));
     EXPECT_TRUE(good.errorText().empty());
+}
+
+TEST(PackFiles, PacksBytesFromMemoryAndTheListedPartOfAGrowingFile) {
+    TempDir dir;
+    writeFile(dir / "1.sc60", bytesOf("frames and more appended later"));
+    TPackFiles pack;
+    pack.addData("index.sc", bytesOf("scenes"));
+    pack.addFile(dir / "1.sc60", 6);
+    pack.addData("empty.sc", {});
+    ASSERT_TRUE(pack.pack(dir / "p.psc")) << pack.errorText();
+    TPackFiles reader;
+    ASSERT_TRUE(reader.unpack(dir / "p.psc", dir / "out")) << reader.errorText();
+    EXPECT_EQ(readFile(dir / "out" / "index.sc"), bytesOf("scenes"));
+    EXPECT_EQ(readFile(dir / "out" / "1.sc60"), bytesOf("frames"));
+    EXPECT_EQ(readFile(dir / "out" / "empty.sc"), std::vector<uint8_t>{});
+
+    TPackFiles badName;
+    badName.addData("../up.sc", bytesOf("x"));
+    EXPECT_FALSE(badName.pack(dir / "q.psc"));
+    EXPECT_EQ(badName.errorText(),
+              "Cannot pack files: the file name \"../up.sc\" cannot be stored");
+    EXPECT_FALSE(fs::exists(dir / "q.psc"));
+}
+
+TEST(PackFiles, ACancelledPackLeavesNothing) {
+    TempDir dir;
+    writeFile(dir / "big.sc60", ramp(300000));
+    TPackFiles pack;
+    pack.addFile(dir / "big.sc60");
+    int asked = 0;
+    EXPECT_FALSE(pack.pack(dir / "p.psc", [&] { return ++asked > 2; }));
+    EXPECT_EQ(pack.errorText(), "Cannot pack files: cancelled");
+    EXPECT_EQ(listing(dir.path()), std::vector<fs::path>{"big.sc60"});
+}
+
+TEST(PackFiles, AFullFileSystemIsNamedAndTheOldPackStays) {
+    test::SmallFileSystem disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    TempDir dir;
+    writeFile(dir / "a.sc", bytesOf("small"));
+    TPackFiles small;
+    small.addFile(dir / "a.sc");
+    ASSERT_TRUE(small.pack(disk / "p.psc")) << small.errorText();
+    const auto before = readFile(disk / "p.psc");
+
+    writeFile(dir / "big.sc60", ramp(400 * 1024));
+    TPackFiles big;
+    big.addFile(dir / "a.sc");
+    big.addFile(dir / "big.sc60");
+    EXPECT_FALSE(big.pack(disk / "p.psc"));
+    EXPECT_EQ(big.errorText(), "Cannot pack files: cannot write " + (disk / "p.psc").string() +
+                                   ": No space left on device");
+    EXPECT_EQ(readFile(disk / "p.psc"), before);
+    EXPECT_EQ(listing(disk.path()), std::vector<fs::path>{"p.psc"});
+
+    // Unpacking into the full disk names the file and the reason too.
+    ASSERT_TRUE(big.pack(dir / "big.psc")) << big.errorText();
+    TPackFiles reader;
+    EXPECT_FALSE(reader.unpack(dir / "big.psc", disk / "out"));
+    EXPECT_EQ(reader.errorText(),
+              "Cannot extract files: cannot write \"big.sc60\": No space left on device");
+    EXPECT_EQ(listing(disk / "out"), std::vector<fs::path>{"a.sc"});
 }
 
 TEST(PackFiles, OlderPack) {
@@ -232,7 +305,8 @@ TEST(PackFiles, NotAPack) {
     EXPECT_FALSE(pack.readHeader(dir / "cut.psc", TPackFiles::kReadThumbnail));
     EXPECT_EQ(pack.errorText(), "Not a PSC file");
     EXPECT_FALSE(pack.unpack(dir / "cut.psc", dir / "out"));
-    EXPECT_EQ(pack.errorText(), "Cannot extract files");
+    EXPECT_EQ(pack.errorText(), "Cannot extract files: the file is truncated: its header is "
+                                "incomplete");
 
     EXPECT_FALSE(pack.unpack(dir / "missing.psc", dir / "out"));
     EXPECT_EQ(pack.errorText(), "File \"" + (dir / "missing.psc").string() + "\" does not exist");
@@ -257,25 +331,41 @@ TEST(PackFiles, BadRecordsStopExtraction) {
         r.insert(r.end(), data.begin(), data.end());
         return r;
     };
+    const std::string truncated = "Cannot extract files: the file is truncated: record 2 ends "
+                                  "after the end of the file";
+    auto notPlain = [](const std::string& shown) {
+        return "Cannot extract files: the file name \"" + shown +
+               "\" of record 2 is not a plain name inside the folder";
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        std::string error;
     } cases[] = {
-        {"data past the end", raw(5, "b.bin", 100, bytesOf("short"))},
-        {"negative data size", raw(5, "b.bin", -1, {})},
-        {"name past the end", raw(50, "b.bin", 0, {})},
-        {"negative name length", raw(-5, "b.bin", 0, {})},
-        {"name length zero", raw(0, "", 1, bytesOf("x"))},
-        {"name too long", record(std::string(256, 'n'), bytesOf("x"))},
-        {"cut in the name length", {1, 0, 0, 0}},
-        {"cut in the data size", {5, 0, 0, 0, 0, 0, 0, 0, 'b', '.', 'b', 'i', 'n', 3, 0}},
-        {"slash", record("sub/b.bin", bytesOf("x"))},
-        {"backslash", record("..\\b.bin", bytesOf("x"))},
-        {"colon", record("c:b.bin", bytesOf("x"))},
-        {"dot", record(".", bytesOf("x"))},
-        {"dot dot", record("..", bytesOf("x"))},
-        {"NUL", record(std::string("b\0.bin", 6), bytesOf("x"))},
-        {"control character", record("b\n.bin", bytesOf("x"))},
+        {"data past the end", raw(5, "b.bin", 100, bytesOf("short")), truncated},
+        {"negative data size", raw(5, "b.bin", -1, {}),
+         "Cannot extract files: record 2 (\"b.bin\") has an impossible size (-1 bytes)"},
+        {"data size beyond any file", raw(5, "b.bin", int64_t(1) << 60, {}),
+         "Cannot extract files: record 2 (\"b.bin\") has an impossible size "
+         "(1152921504606846976 bytes)"},
+        {"name past the end", raw(50, "b.bin", 0, {}), truncated},
+        {"negative name length", raw(-5, "b.bin", 0, {}),
+         "Cannot extract files: record 2 has an impossible name length (-5)"},
+        {"name length zero", raw(0, "", 1, bytesOf("x")),
+         "Cannot extract files: record 2 has an impossible name length (0)"},
+        {"name too long", record(std::string(256, 'n'), bytesOf("x")),
+         "Cannot extract files: record 2 has an impossible name length (256)"},
+        {"cut in the name length", {1, 0, 0, 0}, truncated},
+        {"cut in the data size",
+         {5, 0, 0, 0, 0, 0, 0, 0, 'b', '.', 'b', 'i', 'n', 3, 0},
+         truncated},
+        {"slash", record("sub/b.bin", bytesOf("x")), notPlain("sub/b.bin")},
+        {"backslash", record("..\\b.bin", bytesOf("x")), notPlain("..\\b.bin")},
+        {"colon", record("c:b.bin", bytesOf("x")), notPlain("c:b.bin")},
+        {"dot", record(".", bytesOf("x")), notPlain(".")},
+        {"dot dot", record("..", bytesOf("x")), notPlain("..")},
+        {"NUL", record(std::string("b\0.bin", 6), bytesOf("x")), notPlain("b?.bin")},
+        {"control character", record("b\n.bin", bytesOf("x")), notPlain("b?.bin")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,7 +376,7 @@ TEST(PackFiles, BadRecordsStopExtraction) {
         writeFile(dir / "p.psc", bytes);
         TPackFiles pack;
         EXPECT_FALSE(pack.unpack(dir / "p.psc", dir / "out"));
-        EXPECT_EQ(pack.errorText(), "Cannot extract files");
+        EXPECT_EQ(pack.errorText(), c.error);
         EXPECT_EQ(listing(dir / "out"), std::vector<fs::path>{"a.sc"});
         EXPECT_EQ(readFile(dir / "out" / "a.sc"), bytesOf("first"));
         EXPECT_TRUE(fs::exists(dir / "p.psc"));
@@ -318,7 +408,8 @@ TEST(PackFiles, UnpackDoesNotFollowSymlinks) {
     writeFile(dir / "p.psc", bytes);
     TPackFiles pack;
     EXPECT_FALSE(pack.unpack(dir / "p.psc", dir / "out"));
-    EXPECT_EQ(pack.errorText(), "Cannot extract files");
+    EXPECT_EQ(pack.errorText(), "Cannot extract files: cannot create \"a.sc\": Too many levels of "
+                                "symbolic links");
     EXPECT_EQ(readFile(dir / "outside.txt"), bytesOf("private"));
 }
 

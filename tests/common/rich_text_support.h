@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -108,16 +109,28 @@ inline bool readWithLibreOffice(const std::string& rtf, const std::string& name,
     TempDir dir;
     const auto file = dir / (name + ".rtf");
     writeFile(file, std::vector<uint8_t>(rtf.begin(), rtf.end()));
-    QProcess process;
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
-                                QString::fromStdString((dir / "profile").string()),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
-                            QString::fromStdString(dir.path().string()),
-                            QString::fromStdString(file.string())});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return false;
-    const std::vector<uint8_t> bytes = readFile(dir / (name + ".txt"));
+    const QStringList arguments{QStringLiteral("-env:UserInstallation=file://") +
+                                    QString::fromStdString((dir / "profile").string()),
+                                QStringLiteral("--headless"),
+                                QStringLiteral("--convert-to"),
+                                QStringLiteral("txt:Text (encoded):UTF8"),
+                                QStringLiteral("--outdir"),
+                                QString::fromStdString(dir.path().string()),
+                                QString::fromStdString(file.string())};
+    // The office suite sometimes ends at once while it sets up a fresh
+    // profile on a busy machine; a second run then converts the file.
+    std::vector<uint8_t> bytes;
+    for (int attempt = 0; attempt < 2 && bytes.empty(); ++attempt) {
+        QProcess process;
+        process.start(soffice, arguments);
+        const bool finished = process.waitForFinished(120000);
+        if (!finished || process.exitCode() != 0) {
+            std::fprintf(stderr, "soffice (attempt %d) ended with %d: %s\n", attempt + 1,
+                         process.exitCode(), process.readAllStandardError().constData());
+            continue;
+        }
+        bytes = readFile(dir / (name + ".txt"));
+    }
     if (bytes.empty())
         return false;
     text.assign(bytes.begin(), bytes.end());

@@ -78,6 +78,13 @@ TEST(CanvasGeometry, CameraAndRenderArea) {
         {{200, 300, 320, 240, 1.0f, false}, true, 320, 300, {0, 30}},
         {{400, 400, 320, 240, 0.5f, false}, false, 400, 400, {120, 140}},
         {{100, 100, 320, 240, 1.0f, true}, true, 320, 240, {0, 0}},
+        // Odd margins: the area is a pixel larger, so the frame starts on a
+        // whole pixel.
+        {{401, 401, 320, 240, 1.0f, false}, false, 402, 402, {41, 81}},
+        {{401, 400, 320, 240, 0.5f, false}, false, 402, 400, {121, 140}},
+        {{200, 301, 320, 240, 1.0f, false}, true, 320, 302, {0, 31}},
+        // A frame of fractional size has no whole pixel to start on.
+        {{401, 400, 320, 240, 0.33f, false}, false, 401, 400, {147.7f, 160.4f}},
     };
     for (const Case& c : cases) {
         const TCanvasMatrices m = canvasMatrices(c.in);

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/popup_button.h"
 
+#include "common/ui/colour_button.h"
+
 #include "common/ui/shell_services.h"
 #include "common/ui/translator.h"
 #include "qt_app.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -140,6 +144,56 @@ TEST_F(PopupButtonOpen, ClickOnTheButtonOfAnOpenPopupClosesIt) {
     EXPECT_FALSE(button->down());
     EXPECT_EQ(activate.count(), 1);
     EXPECT_FALSE(button->popup()->isVisible());
+}
+
+// A colour button on the page opens a drop-down window of its own; the focus
+// going there keeps the popup open, and the focus going elsewhere closes
+// both, the owner freeing the page with the drop-down in it.
+TEST_F(PopupButtonOpen, ADropDownOfThePageKeepsItOpenAndThePageIsFreedSafely) {
+    QPointer<TFrame> page;
+    TColorBtn* colour = nullptr;
+    QObject::connect(button, &TPopupForm::formPopupActivate, [&](TPopupWindow* popup) {
+        page = new TFrame;
+        page->resize(150, 80);
+        colour = new TColorBtn(page);
+        popup->hostPage(page);
+    });
+    int closed = 0;
+    QObject::connect(button, &TPopupForm::formPopupDeactivate, [&] {
+        ++closed;
+        delete page.data();
+    });
+    auto activeIs = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000);
+    };
+    parent.activateWindow();
+    ASSERT_TRUE(activeIs(&parent));
+    button->press();
+    ASSERT_TRUE(activeIs(button->popup()));
+    EXPECT_EQ(button->tag(), 1);
+
+    colour->press();
+    ASSERT_TRUE(activeIs(colour->dropDown()));
+    QTest::qWait(50);
+    EXPECT_EQ(closed, 0);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(button->popup()->isVisible());
+    EXPECT_TRUE(colour->dropDown()->isVisible());
+
+    // A colour chosen: the popup has the focus again and stays open.
+    colour->choose(clRed);
+    EXPECT_EQ(colour->selectedColor(), clRed);
+    EXPECT_FALSE(colour->dropDown()->isVisible());
+    ASSERT_TRUE(activeIs(button->popup()));
+    EXPECT_EQ(closed, 0);
+
+    colour->press();
+    ASSERT_TRUE(activeIs(colour->dropDown()));
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 2000));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(button->popup()->isVisible());
+    EXPECT_EQ(button->tag(), 0);
 }
 
 TEST_F(PopupButtonOpen, DisabledButtonAndUserCloseRequestsDoNothing) {

@@ -87,6 +87,11 @@ TEST(SwfBitReader, OverrunIsStickyAndYieldsZero) {
     TKP_Reader t(text.data(), text.size());
     EXPECT_EQ(t.readString(), "");
     EXPECT_FALSE(t.ok()) << "an unterminated string runs past the end";
+
+    // An empty tag body has no data at all.
+    TKP_Reader none(nullptr, 0);
+    EXPECT_EQ(none.readString(), "");
+    EXPECT_FALSE(none.ok());
 }
 
 TEST(SwfBitReader, ReadsRectIntoMinMaxOrderAndSkipsRecords) {

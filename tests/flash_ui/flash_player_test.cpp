@@ -187,9 +187,14 @@ TEST(FlashPlayer, StartUpCheckPlaysAMovie) {
     SKIP_WITHOUT_PLAYER();
     test::playerApplication();
     TShockwaveFlashEx::setPlayerFolder(kRuffle);
-    std::string told;
-    EXPECT_TRUE(checkFlashPlayerEngine([&](const std::string& text) { told = text; }));
-    EXPECT_TRUE(told.empty()) << told;
+    TPlayerEngineCheck check;
+    QSignalSpy finished(&check, &TPlayerEngineCheck::finished);
+    check.start();
+    EXPECT_FALSE(check.done()) << "the check answers from the event loop";
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 25000));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(check.usable());
+    EXPECT_TRUE(check.text().empty()) << check.text();
 }
 
 TEST(FlashPlayer, MissingPlayerShowsAPlaceholderAndReportsIt) {
@@ -215,9 +220,12 @@ TEST(FlashPlayer, MissingPlayerShowsAPlaceholderAndReportsIt) {
     player.stop();
     player.grab();
 
-    std::string told;
-    EXPECT_FALSE(checkFlashPlayerEngine([&](const std::string& text) { told = text; }));
-    EXPECT_NE(told.find("nonexistent"), std::string::npos) << told;
+    TPlayerEngineCheck check;
+    QSignalSpy finished(&check, &TPlayerEngineCheck::finished);
+    check.start();
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 5000));
+    EXPECT_FALSE(check.usable());
+    EXPECT_NE(check.text().find("nonexistent"), std::string::npos) << check.text();
 
     // A relative folder is never used.
     TShockwaveFlashEx::setPlayerFolder("Depot/Flash/ruffle");

@@ -5,8 +5,8 @@
 #include "common/bitmap.h"
 #include "common/rich_text.h"
 #include "common/rich_text_painter.h"
+#include "fuzz_support.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,19 +16,6 @@
 
 namespace {
 
-void ensureGuiApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "rtf_reader_fuzz";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals are already gone.
-    static QGuiApplication* const app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
 [[noreturn]] void fail(const char* what, const std::string& rtf) {
     std::fprintf(stderr, "%s\n%s\n", what, rtf.c_str());
     std::abort();
@@ -37,7 +24,7 @@ void ensureGuiApplication() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureGuiApplication();
+    sc::fuzz::ensureGuiApplication();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     sc::TRTFText text;

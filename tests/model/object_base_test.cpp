@@ -382,6 +382,29 @@ TEST(ObjectBase, DefaultDurationCountsBothTransitions) {
     EXPECT_EQ(o->endFrame(), 169);
 }
 
+TEST(ObjectBase, TransitionsFitTheEndAtTheEdgesOfTheFrameRange) {
+    // Frames read from a file may lie anywhere in the int range.
+    struct Case {
+        int32_t start, end, expectedEnd;
+    };
+    const Case cases[] = {
+        {-2000000000, 2000000000, 2000000000},     // far apart: the end stays
+        {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX}, // no room left: the end stops at the limit
+        {INT32_MIN, INT32_MIN, INT32_MIN + 30},
+        {100, 90, 130},
+    };
+    TestScene scene;
+    for (const Case& c : cases) {
+        auto* o = TKBase::construct<TestShape>(scene);
+        o->setStartFrame(c.start);
+        o->setEndFrame(c.end);
+        o->setCustomTransition(kTransitionIn, 1);  // 20 frames
+        o->setCustomTransition(kTransitionOut, 0); // 10 frames
+        EXPECT_EQ(o->startFrame(), c.start);
+        EXPECT_EQ(o->endFrame(), c.expectedEnd) << c.start << ".." << c.end;
+    }
+}
+
 TEST(ObjectBase, TransitionsLoadTheirFileOrFallBackToNone) {
     TempDir dir;
     TransitionFolders folders(dir.path());

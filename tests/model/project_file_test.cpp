@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <random>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -511,9 +512,81 @@ TEST(ProjectFile, CancelOrFailureKeepsThePreviousFile) {
     p->setFileName("folder.psc");
     CancellingProgress report;
     EXPECT_FALSE(p->saveToFile());
-    EXPECT_EQ(p->lastError(), "Cannot pack files");
+    EXPECT_EQ(p->lastError(), "Cannot pack files: cannot replace " + (dir / "folder.psc").string() +
+                                  ": Is a directory");
     EXPECT_TRUE(p->modified());
     EXPECT_TRUE(fs::exists(dir / "folder.psc" / "inside"));
+}
+
+// The saved project's folder, without the working folders of the test.
+std::vector<std::string> folderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ProjectFile, ASaveToAFullDiskSaysWhyAndKeepsTheOldProject) {
+    test::SmallFileSystem disk(2 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    TempDir dir;
+    auto p = buildProject(dir / "work", disk / "full.psc", "fits", 5);
+    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    const std::vector<uint8_t> before = readFile(disk / "full.psc");
+
+    // Recorded frames that do not fit beside the old file.
+    TKSlide* big = p->addScene();
+    test::fillScene(*big, 77, 12, 400, 300);
+    p->rename("does not fit");
+    p->setModified(true);
+    struct Lines : TKProgressSink {
+        void addError(const std::string& text) override { lines.push_back(text); }
+        std::vector<std::string> lines;
+    } progress;
+    EXPECT_FALSE(p->saveToFile(&progress));
+    const std::string why = "Cannot pack files: cannot write " + (disk / "full.psc").string() +
+                            ": No space left on device";
+    EXPECT_EQ(p->lastError(), why);
+    EXPECT_EQ(progress.lines, std::vector<std::string>{why});
+    EXPECT_TRUE(p->modified());
+    EXPECT_EQ(readFile(disk / "full.psc"), before);
+    EXPECT_EQ(folderNames(disk.path()), std::vector<std::string>{"full.psc"});
+
+    auto q = makeProject(dir / "reopened", disk / "full.psc");
+    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    EXPECT_EQ(q->name(), "fits");
+    EXPECT_EQ(q->slides().count(), 3);
+}
+
+TEST(ProjectFile, OpenAndSaveRemoveWhatKilledSavesLeftAndKeepLiveOnes) {
+    TempDir dir;
+    auto p = buildProject(dir / "work", dir / "left.psc", "left", 9);
+    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    // What saves killed midway by older builds (or on file systems without
+    // unnamed files) left: nobody holds them locked.
+    writeFile(dir / "left.psc.tmp-a1B2c3", std::vector<uint8_t>(1000, 1));
+    writeFile(dir / "left.psc.tmp-Q9q9Q9", std::vector<uint8_t>(1000, 2));
+    // A save in another process, still running.
+    writeFile(dir / "left.psc.tmp-RUNNIN", {3});
+    const int live = ::open((dir / "left.psc.tmp-RUNNIN").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+    auto q = makeProject(dir / "open", dir / "left.psc");
+    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    EXPECT_EQ(folderNames(dir.path()),
+              (std::vector<std::string>{"left.psc", "left.psc.tmp-RUNNIN", "open", "work"}));
+
+    writeFile(dir / "left.psc.tmp-XyZ789", {4});
+    q->setModified(true);
+    ASSERT_TRUE(q->saveToFile()) << q->lastError();
+    EXPECT_EQ(folderNames(dir.path()),
+              (std::vector<std::string>{"left.psc", "left.psc.tmp-RUNNIN", "open", "work"}));
+    close(live);
+    ASSERT_TRUE(q->saveToFile()) << q->lastError();
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"left.psc", "open", "work"}));
 }
 
 TEST(ProjectFile, RefusesNewerVersionsAndForeignFiles) {
@@ -907,6 +980,10 @@ TEST(ProjectFile, AKilledSaveAlwaysLeavesAProjectThatOpens) {
         last = std::stoi(name.substr(3));
         fs::remove_all(dir / ("w" + std::to_string(gen)));
         p->cleanup();
+        // A killed save leaves nothing beside the project.
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            ASSERT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+                << e.path() << " after a kill at " << delay << " us";
     }
     std::printf("killed saves: %d of 25 completed, save takes %lld us\n", sawNew,
                 static_cast<long long>(saveTime.count()));

@@ -55,7 +55,8 @@ struct Span {
 std::vector<Span> objectSpans(const TKSlide& slide) {
     std::vector<Span> spans;
     for (int i = 0; i < slide.layers().count(); ++i)
-        spans.push_back({slide.layers().getItem(i)->startFrame(), slide.layers().getItem(i)->endFrame()});
+        spans.push_back(
+            {slide.layers().getItem(i)->startFrame(), slide.layers().getItem(i)->endFrame()});
     return spans;
 }
 
@@ -109,8 +110,7 @@ TEST(SlideTimeline, DeleteTimeRangeKeepsKeystrokesAndClipsInStep) {
     addStoredClip(slide, 25, 60);
     addStoredClip(slide, 11, 19);
     slide.deleteTimeRange(10, 20);
-    EXPECT_EQ(keystrokeSpans(slide),
-              (std::vector<Span>{{5, 9}, {8, 19}, {10, 19}, {14, 29}}));
+    EXPECT_EQ(keystrokeSpans(slide), (std::vector<Span>{{5, 9}, {8, 19}, {10, 19}, {14, 29}}));
     ASSERT_EQ(slide.audioItems().size(), 1u);
     EXPECT_EQ(slide.audioItems()[0]->startFrame(), 14);
     EXPECT_EQ(slide.audioItems()[0]->endFrame(), 49);
@@ -315,6 +315,33 @@ TEST(SlideTimeline, SplitNeedsAProjectAndAPlayheadInside) {
     slide->setCurrentFrame(1);
     EXPECT_EQ(slide->splitAtPlayhead(), nullptr);
     EXPECT_EQ(project->slides().count(), 1);
+}
+
+// The scenes of a split keep no decoded picture in memory: the canvas decodes
+// what it shows.
+TEST(SlideTimeline, SplitScenesKeepNoDecodedPicture) {
+    test::TempDir dir;
+    auto project = test::makeProject(dir / "work");
+    TKSlide* first = project->addScene();
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(test::testFrame(160, 120, i));
+        ASSERT_TRUE(
+            first->frames().addFrame(pictures.back(), TKFrameRecord::kFormatRaw, 1.0 + 40 * i));
+    }
+    first->setLength(150);
+    first->setCurrentFrame(60);
+    TKSlide* second = first->splitAtPlayhead();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->frames().cachedIndex(), -1);
+    EXPECT_EQ(second->frames().cachedIndex(), -1);
+    EXPECT_TRUE(second->frames().cachedPicture().isNull());
+    ASSERT_EQ(second->frames().count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QImage decoded;
+        ASSERT_TRUE(second->frames().getFrame(decoded, i));
+        EXPECT_EQ(decoded, pictures[size_t(i + 1)]) << "record " << i;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
+#include "accessible_window_process.h"
 #include "platform/accessibility.h"
 #include "x11_test_support.h"
 
@@ -16,86 +17,10 @@ using namespace sc;
 using sc::test::TestWindow;
 using sc::test::waitUntil;
 
-extern char** environ;
-
-namespace {
-
-// The Qt test window in a process of its own; it ends when its standard
-// input closes.
-class AccessibleWindowProcess {
-public:
-    bool start() {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                        "QT_QPA_PLATFORM=xcb"};
-        for (char** e = environ; *e; ++e) {
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
-                env.push_back(*e);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(SC_TEST_ACCESSIBLE_WINDOW), nullptr};
-        const bool spawned =
-            posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_input = in[1];
-        m_output = fdopen(out[0], "r");
-        return spawned && m_output;
-    }
-
-    // The screen rectangles of the button and the edit, once shown.
-    bool readControls(QRect& button, QRect& edit) {
-        char line[160];
-        int r[8];
-        if (!std::fgets(line, sizeof line, m_output) ||
-            std::sscanf(line, "READY %d %d %d %d %d %d %d %d", &r[0], &r[1], &r[2], &r[3], &r[4],
-                        &r[5], &r[6], &r[7]) != 8)
-            return false;
-        button = QRect(r[0], r[1], r[2], r[3]);
-        edit = QRect(r[4], r[5], r[6], r[7]);
-        return true;
-    }
-
-    pid_t pid() const { return m_pid; }
-
-    ~AccessibleWindowProcess() {
-        if (m_input >= 0)
-            close(m_input);
-        if (m_output)
-            std::fclose(m_output);
-        if (m_pid > 0) {
-            int status;
-            if (!waitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, 2000)) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            }
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    FILE* m_output = nullptr;
-};
-
-} // namespace
-
 TEST(AccessibilityX11, NamesTheButtonUnderAPoint) {
     if (!test::inPrivateSession())
         GTEST_SKIP() << "needs the private X session with its accessibility bus";
-    AccessibleWindowProcess process;
+    test::AccessibleWindowProcess process;
     ASSERT_TRUE(process.start());
     QRect button, edit;
     ASSERT_TRUE(process.readControls(button, edit));

@@ -4,6 +4,7 @@
 #include "../platform/x11_test_support.h"
 #include "common/frame_store.h"
 #include "common/typed_stream.h"
+#include "desktop_take_support.h"
 #include "model/cursor_path.h"
 #include "model/timeline_marks.h"
 #include "platform/accessibility.h"
@@ -12,7 +13,7 @@
 #include "recording/recording_files.h"
 #include "recording/recording_recovery.h"
 #include "recording/sound_recorder.h"
-#include "desktop_take_support.h"
+#include "recording/text_templates.h"
 #include "recording_test_support.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,8 @@ struct FakeDesktop {
     std::atomic<uint32_t> seq{0};
     std::atomic<int> pointerX{150};
     std::atomic<int> pointerY{120};
+    // The role of the element under every point.
+    std::atomic<int> elementRole{role::PushButton};
     FakeHook* hook = nullptr;
 
     FullMotionDevices devices() {
@@ -108,9 +111,9 @@ struct FakeDesktop {
             hx = hy = 0;
             return true;
         };
-        d.mouse.desktop.elementAt = [](QPoint, AccessibleElement& e) {
+        d.mouse.desktop.elementAt = [this](QPoint, AccessibleElement& e) {
             e.name = "OK";
-            e.role = role::PushButton;
+            e.role = elementRole;
             e.state = 0;
             e.location = QRect(140, 110, 40, 20);
             return true;
@@ -223,6 +226,43 @@ TEST(FullMotionRecorder, TakeWritesFramesCursorAndMarks) {
     TKTimelineMarks marks;
     ASSERT_TRUE(marks.loadFromStream(s));
     ASSERT_EQ(marks.getCount(), 1);
+    EXPECT_EQ(marks.getMark(0)->name(), "OK");
+}
+
+TEST(FullMotionRecorder, ClicksOnRolesWithoutATemplateTextMakeNoMark) {
+    TTextTemplate templates((test::dataDir() / ".." / ".." / "depot" / "text-templates").string());
+    templates.setTemplateName("english");
+    ASSERT_EQ(templates.getItemCount(role::Client - 1), 0);
+    ASSERT_GT(templates.getItemCount(role::PushButton - 1), 0);
+    TempDir dir;
+    FakeDesktop desk;
+    TFMRec rec(dir.path(), false, kArea, 20, desk.devices());
+    rec.setInsertCursors(true);
+    rec.setAutoMark(true);
+    rec.setTextTemplates(&templates);
+    ASSERT_TRUE(rec.installHook());
+    ASSERT_TRUE(rec.start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    desk.elementRole = role::Client;
+    desk.hook->send(InputEventKind::LeftDown, 150, 120);
+    desk.hook->send(InputEventKind::LeftUp, 150, 120);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i <= 8; ++i) {
+        desk.pointerX = 150 + i * 10;
+        desk.pointerY = 120 + i * 5;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    desk.elementRole = role::PushButton;
+    desk.hook->send(InputEventKind::LeftDown, 230, 160);
+    desk.hook->send(InputEventKind::LeftUp, 230, 160);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(rec.stop()) << rec.error();
+
+    TKStream s;
+    ASSERT_TRUE(s.loadFromFile(dir / kRecMarksFile));
+    TKTimelineMarks marks;
+    ASSERT_TRUE(marks.loadFromStream(s));
+    ASSERT_EQ(marks.getCount(), 1) << "only the click on the button is marked";
     EXPECT_EQ(marks.getMark(0)->name(), "OK");
 }
 
@@ -420,6 +460,34 @@ TEST(SoundServerX11, SystemSoundAndInputsOfTheServer) {
     EXPECT_GT(capture->sampleRate(), 0);
     capture->stop();
     EXPECT_FALSE(capture->isActive());
+}
+
+TEST(SoundServerX11, TheDefaultInputIsAMicrophoneNotAnOutputsMonitor) {
+    if (!test::haveSoundServer())
+        GTEST_SKIP() << "needs the private sound server";
+    // The test server's default source is the monitor of its null sink; a
+    // tone source is its only input.
+    const int module = test::runProgram({"pactl", "load-module", "module-sine-source",
+                                         "source_name=sc_default_test", "frequency=440"});
+    ASSERT_EQ(module, 0);
+    auto capture = createAudioCapture();
+    std::mutex mutex;
+    int peak = 0;
+    AudioCaptureSource source{AudioCaptureSource::Kind::Input, ""};
+    ASSERT_TRUE(capture->start(source, [&](const AudioCaptureBlock& block) {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < block.frames * size_t(capture->channels()); ++i)
+            peak = std::max(peak, std::abs(int(block.samples[i])));
+    })) << capture->error();
+    const bool heard = test::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return peak > 3000;
+        },
+        6000);
+    capture->stop();
+    test::runProgram({"pactl", "unload-module", "module-sine-source"});
+    EXPECT_TRUE(heard) << "the tone was recorded, not the silent monitor";
 }
 
 TEST(FullMotionRecorderX11, TakeKilledAfterFiveSecondsIsRecovered) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/takeshot_recorder.h"
 
+#include "../platform/accessible_window_process.h"
 #include "../platform/x11_test_support.h"
 #include "common/bitmap.h"
 #include "common/compressed_bitmap.h"
+#include "platform/foreign_caret.h"
 #include "platform/hotkeys.h"
 #include "platform/input_hook.h"
 #include "platform/input_state.h"
@@ -573,4 +575,76 @@ TEST(TakeShotX11, ClickRecordsTheScreenAndThePoint) {
     const QImage shot = loadCap(full->fileName);
     EXPECT_EQ(shot, screen);
     test::keepArtifact(full->fileName, "takeshot-click-scene.cap");
+}
+
+// Under the private X session with its accessibility bus: typing into the
+// text field of another application gives pieces that carry the field's
+// caret, relative to the capture area.
+TEST(TakeShotAtspiX11, TypingRecordsTheCaretOfTheForeignField) {
+    if (!test::inPrivateSession() || !test::haveProgram("xdotool"))
+        GTEST_SKIP() << "needs the private X session with its accessibility bus and xdotool";
+    test::AccessibleWindowProcess process;
+    ASSERT_TRUE(process.start());
+    QRect button, edit;
+    ASSERT_TRUE(process.readControls(button, edit));
+    ASSERT_EQ(test::runProgram({"xdotool", "mousemove", std::to_string(edit.center().x()),
+                                std::to_string(edit.center().y()), "click", "1"}),
+              0);
+    QPoint empty;
+    ASSERT_TRUE(test::waitUntil([&] { return getForeignCaretPos(empty); }, 5000))
+        << "the field's caret is readable";
+    const QRect capture = edit.adjusted(-30, -40, 60, 40);
+
+    test::TempDir dir;
+    TakeShotOptions options;
+    options.takeShotHotkey = uint16_t(vk::F1 + 8) | 0x4000; // Ctrl+F9
+    TTSRec recorder(dir.path().string(), capture, options);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int fullShots = 0, pieces = 0;
+    std::vector<TShotRecord> shots;
+    TTSRec::Callbacks callbacks;
+    callbacks.shotStored = [&](int kind, int) {
+        std::lock_guard lock(mutex);
+        fullShots += kind == kShotFull;
+        pieces += kind == kShotPiece;
+        changed.notify_all();
+    };
+    callbacks.import = [&](const TShotRecords& list, int32_t) {
+        for (const auto& record : list)
+            shots.push_back(*record);
+        return true;
+    };
+    recorder.setCallbacks(callbacks);
+    const auto waitFor = [&](const int& counter, int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(8), [&] { return counter >= count; });
+    };
+    ASSERT_TRUE(recorder.prepare()) << recorder.error();
+    recorder.start();
+    ASSERT_TRUE(waitFor(fullShots, 1));
+    ASSERT_EQ(test::runProgram({"xdotool", "type", "--delay", "30", "WW"}), 0);
+    ASSERT_TRUE(waitFor(pieces, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    QPoint typed;
+    ASSERT_TRUE(getForeignCaretPos(typed));
+    ASSERT_TRUE(recorder.stop());
+
+    std::vector<TShotRecord> typing;
+    for (const TShotRecord& record : shots)
+        if (record.kind == kShotPiece)
+            typing.push_back(record);
+    ASSERT_FALSE(typing.empty());
+    const TShotRecord& last = typing.back();
+    // The caret after the typing, as the field reports it.
+    EXPECT_EQ(QPoint(last.hotX, last.hotY), typed - capture.topLeft());
+    EXPECT_GT(typed.x(), empty.x());
+    // Every piece caret lies in the field, and the pieces keep their rows.
+    for (const TShotRecord& piece : typing) {
+        EXPECT_TRUE(edit.translated(-capture.topLeft()).contains(QPoint(piece.hotX, piece.hotY)))
+            << piece.hotX << "," << piece.hotY;
+        EXPECT_GE(piece.x, 1);
+        EXPECT_GE(piece.y, edit.top() - capture.top() - 2);
+        EXPECT_LE(piece.y, edit.bottom() - capture.top());
+    }
 }

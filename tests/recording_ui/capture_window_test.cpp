@@ -253,6 +253,34 @@ TEST(CaptureWindow, CountdownOnlyWithSound) {
     }
 }
 
+// The sound server is gone: the narration records nothing, and the user
+// hears so once the take is imported.
+TEST(CaptureWindow, ANarrationThatRecordedNothingIsSaidAfterTheTake) {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/sc-no-sound-server");
+    Harness h;
+    h.audioInput = true;
+    h.settings.setRecordMicrophone(true);
+    size_t toldBeforeImport = 99;
+    h.target.importFullMotion = [&](const QRect&) {
+        toldBeforeImport = h.told.size();
+        return true;
+    };
+    auto form = h.make();
+    ASSERT_TRUE(h.startTake(*form));
+    form->stopRecording();
+    EXPECT_TRUE(form->finished());
+    EXPECT_TRUE(form->result());
+    EXPECT_EQ(toldBeforeImport, 0u);
+    ASSERT_EQ(h.told.size(), 1u);
+    EXPECT_TRUE(h.told[0].startsWith(QStringLiteral("The narration was not recorded: ")))
+        << h.told[0].toStdString();
+    if (server.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", server);
+}
+
 TEST(CaptureWindow, InsertModeTakeShotsRecordsNoSound) {
     Harness h(0);
     h.audioInput = true;

@@ -6,12 +6,16 @@
 #include "common/ui/check_controls.h"
 #include "platform/screen_grabber.h"
 #include "platform/virtual_keys.h"
+#include "platform/window_list.h"
 #include "recording/recording_files.h"
 #include "recording/ui/capture_window.h"
+#include "recording/ui/desktop_commands.h"
 #include "recording_ui_support.h"
 #include "test_support.h"
 
+#include <QAction>
 #include <QBuffer>
+#include <QMenu>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -195,6 +199,47 @@ TEST(CaptureX11, TakeShotsReachTheImport) {
     EXPECT_TRUE(imported);
     EXPECT_GE(shots, 1u);
     EXPECT_TRUE(form.result());
+}
+
+} // namespace
+} // namespace sc
+
+namespace sc {
+namespace {
+
+// "Fit To" a window of the desktop: the frame surrounds it and the window
+// comes to the front.
+TEST(CaptureX11, FitToBringsTheWindowToTheFront) {
+    if (!test::inPrivateSession())
+        GTEST_SKIP() << "needs the private X session";
+    X11Take t;
+    test::TestWindow other(500, 300, 420, 260, false);
+    const char title[] = "Fit Target";
+    other.setProperty("WM_NAME", "STRING", 8, title, int(sizeof(title) - 1));
+    other.setProperty("_NET_WM_NAME", "UTF8_STRING", 8, title, int(sizeof(title) - 1));
+    ASSERT_TRUE(other.show());
+    TCaptureForm form(t.settings, t.target, false, t.env);
+    form.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    WindowList& windows = windowList();
+    activateDesktopWindow(NativeWindow(form.winId()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return windows.activeWindow() == NativeWindow(form.winId()); }, 5000));
+
+    emit form.fitMenu()->aboutToShow();
+    QAction* item = nullptr;
+    for (QAction* a : form.fitMenu()->actions())
+        if (a->text() == QLatin1String(title))
+            item = a;
+    ASSERT_NE(item, nullptr) << "the window is offered in the Fit To menu";
+    item->trigger();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windows.activeWindow() == NativeWindow(other.window()); }, 5000))
+        << "the window came to the front";
+    QRect frame;
+    ASSERT_TRUE(windows.windowFrameRect(NativeWindow(other.window()), frame));
+    EXPECT_EQ(form.getCaptureRect(), frame);
+    EXPECT_TRUE(form.isVisible());
 }
 
 } // namespace

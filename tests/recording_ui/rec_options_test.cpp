@@ -6,8 +6,10 @@
 #include "platform/virtual_keys.h"
 #include "recording_ui_support.h"
 
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -159,6 +161,49 @@ TEST(RecOptions, MissingDevicesClearTheirSettings) {
     EXPECT_FALSE(o.settings.recordMicrophone());
     EXPECT_FALSE(o.settings.recordSystemSound());
     EXPECT_TRUE(f->cameraSoundBox()->isEnabled());
+}
+
+// Whether a control is shown whole inside the dialog.
+bool shownWhole(const QWidget* control, const QWidget* dialog) {
+    if (!control->isVisibleTo(dialog) || control->width() < 4 || control->height() < 4)
+        return false;
+    const QRect at(control->mapTo(dialog, QPoint(0, 0)), control->size());
+    return dialog->rect().contains(at);
+}
+
+TEST(RecOptions, TheDialogTakesTheSizeOfItsContentAndItsControlsWork) {
+    Options o;
+    o.settings.setRecordingMethod(1);
+    o.settings.setCaptureRate(5);
+    o.settings.setAutoMarks(false);
+    // Made as the capture window makes it: with an owner.
+    QWidget owner;
+    TRecConfigForm dialog(o.settings, false, o.env, &owner);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Sized by its layout, not by the default size it had before.
+    EXPECT_EQ(dialog.size(), dialog.sizeHint());
+    EXPECT_GE(dialog.width(), dialog.frame()->minimumSizeHint().width());
+    EXPECT_GE(dialog.height(), dialog.frame()->minimumSizeHint().height() + 30);
+    TRecFrame* f = dialog.frame();
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             f->pages(), f->takeScreenshotsRadio(), f->fullMotionRadio(), f->captureRate(),
+             f->autoMarkBox(), ok, buttons->button(QDialogButtonBox::Cancel)})
+        EXPECT_TRUE(shownWhole(control, &dialog)) << control->metaObject()->className();
+
+    // Clicks reach the controls and OK keeps what they set.
+    QTest::mouseClick(f->autoMarkBox(), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_TRUE(f->autoMarkBox()->checked());
+    f->captureRate()->setFocus();
+    QTest::keyClick(f->captureRate(), Qt::Key_Right);
+    EXPECT_EQ(f->captureRateLabel()->text(), QStringLiteral("6 frames per second"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(o.settings.autoMarks());
+    EXPECT_EQ(o.settings.captureRate(), 6);
 }
 
 TEST(RecOptions, CancelKeepsTheSettings) {

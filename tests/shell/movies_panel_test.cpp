@@ -121,6 +121,7 @@ TEST(MoviesPanel, RowsClicksAndTheScrollBar) {
     frame.pressAt(Qt::LeftButton, {70, TProjectsFrame::kRowHeight * 2 + 3});
     EXPECT_TRUE(frame.seeking());
     EXPECT_GT(a->getCurrentSlide()->currentFrame(), 0);
+    EXPECT_FALSE(a->modified()) << "seeking changes nothing of the movie";
     frame.release();
     EXPECT_FALSE(frame.seeking());
 

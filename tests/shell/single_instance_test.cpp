@@ -4,6 +4,7 @@
 #include "shell_test_app.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -32,6 +33,84 @@ TEST(StartupOptions, OnlyAnExactFirstRecscAllowsASecondInstance) {
         EXPECT_EQ(o.allowSecondInstance, c.second) << c.args.join(' ').toStdString();
         EXPECT_EQ(o.arguments.size(), c.rest);
     }
+}
+
+TEST(StartupOptions, HelpAndVersionAreFoundAnywhere) {
+    struct Case {
+        QStringList args;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {{"sc"}, false, false},
+        {{"sc", "--help"}, true, false},
+        {{"sc", "-h"}, true, false},
+        {{"sc", "movie.psc", "--version"}, false, true},
+        {{"sc", "-recsc", "--help"}, true, false},
+        {{"sc", "--HELP"}, false, false},
+        {{"sc", "-help"}, false, false},
+    };
+    for (const Case& c : cases) {
+        const StartupOptions o = parseStartupOptions(c.args);
+        EXPECT_EQ(o.showHelp, c.help) << c.args.join(' ').toStdString();
+        EXPECT_EQ(o.showVersion, c.version) << c.args.join(' ').toStdString();
+    }
+    EXPECT_TRUE(usageText(QStringLiteral("sc")).startsWith(QStringLiteral("Usage: sc ")));
+    EXPECT_TRUE(versionText().startsWith(QStringLiteral("Show Crafter 11.")));
+}
+
+TEST(StartupOptions, TheProjectOfTheCommandLineIsOneExistingPscFile) {
+    test::TempDir dir;
+    const auto lesson = dir / "Lesson One.PSC";
+    const auto text = dir / "notes.txt";
+    test::writeFile(lesson, {1});
+    test::writeFile(text, {1});
+    const QString path = QString::fromStdString(lesson.string());
+    EXPECT_EQ(projectOfCommandLine({path}), path);
+    EXPECT_EQ(projectOfCommandLine({}), QString());
+    EXPECT_EQ(projectOfCommandLine({path, path}), QString());
+    EXPECT_EQ(projectOfCommandLine({QString::fromStdString(text.string())}), QString());
+    EXPECT_EQ(projectOfCommandLine({QString::fromStdString((dir / "gone.psc").string())}),
+              QString());
+    EXPECT_EQ(projectOfCommandLine({QString::fromStdString(dir.path().string())}), QString());
+    // A relative name is made absolute against the folder of the start.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(projectOfCommandLine({QStringLiteral("Lesson One.PSC")}), path);
+    QDir::setCurrent(cwd);
+}
+
+TEST(SingleInstance, ALaterStartHandsOverItsProject) {
+    test::shellTestApp();
+    test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    SingleInstance first(folder);
+    EXPECT_FALSE(first.acquire());
+    ASSERT_TRUE(first.listen());
+    QSignalSpy front(&first, &SingleInstance::bringToFront);
+    QSignalSpy open(&first, &SingleInstance::openRequested);
+
+    SingleInstance second(folder);
+    EXPECT_TRUE(second.acquire());
+    // Blanks, a line break, "%" and characters beyond ASCII survive.
+    const QString file = folder + QStringLiteral("/Dé mo%20\nx #1.psc");
+    EXPECT_TRUE(second.bringRunningToFront(3000, file));
+    ASSERT_TRUE(open.wait(3000));
+    EXPECT_EQ(open.value(0).value(0).toString(), file);
+    EXPECT_EQ(front.count(), 1);
+
+    // Only an absolute local file is handed on.
+    for (const char* line :
+         {"ShowCrafterBringToFront http://example.com/a.psc\n",
+          "ShowCrafterBringToFront file:relative.psc\n", "ShowCrafterBringToFront %%%\n"}) {
+        QLocalSocket peer;
+        peer.connectToServer(first.socketPath());
+        ASSERT_TRUE(peer.waitForConnected(2000));
+        peer.write(line);
+        peer.waitForBytesWritten(2000);
+        QTest::qWait(200);
+    }
+    EXPECT_EQ(open.count(), 1);
 }
 
 TEST(SingleInstance, ALaterStartFindsTheLockAndBringsTheFirstToTheFront) {

@@ -132,5 +132,111 @@ TEST(TakeRecovery, AcrossFileSystemsTheTakeIsCopiedBeforeItsFolderGoes) {
     fs::remove_all(other, ec);
 }
 
+TEST(TakeRecovery, TakeFilesAreTheRecordersAndTheImportsNotTheProjects) {
+    const struct {
+        const char* name;
+        bool take;
+    } cases[] = {
+        {"rec.sc60", true},          {"rec.sc60h", true},    {"rec.fmc", true},
+        {"rec.mrk", true},           {"rec.wav", true},      {"recsc.wav", true},
+        {"rec-recovered.wav", true}, {"rec.session", true},  {"4 scene 2-1.cap", true},
+        {"take.size", true},         {"1.sc", false},        {"1.sc60", false},
+        {"1s1.mp3", false},          {"project.sc", false},  {"u3.sc", false},
+        {"sound.mp3", false},        {"capture.png", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isTakeFile(c.name), c.take) << c.name;
+}
+
+// A working folder after an import that failed: the take, a sound the
+// import kept, take-shot pictures, and files of the project itself.
+// Whether a working folder still holds files of a take.
+bool holdsTakeFiles(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (isTakeFile(e.path().filename().string()))
+            return true;
+    return false;
+}
+
+void writeFailedImport(const fs::path& work) {
+    fs::create_directories(work);
+    put(work / "rec.sc60", "frames");
+    put(work / "rec.sc60h", "broken index");
+    put(work / "rec.fmc", "cursor");
+    put(work / "rec-recovered.wav", "narration");
+    put(work / "2 scene.cap", "shot");
+    put(work / "1.sc60", "a scene of the project");
+    put(work / "project.sc", "settings");
+}
+
+TEST(TakeRecovery, AFailedImportsTakeIsKeptWithWhatTheImportKept) {
+    test::TempDir dir;
+    const fs::path work = dir / "tmp" / "show-crafter-AAAAAA" / "Demo";
+    writeFailedImport(work);
+    const fs::path kept = dir / "data" / "Recovered";
+    std::string error;
+    const fs::path take = keepTakeFiles(work, kept, dir / "tmp", kProgram, QSize(320, 200), &error);
+    ASSERT_EQ(take, kept / "take-1") << error;
+    EXPECT_EQ(text(take / "rec.sc60"), "frames");
+    EXPECT_EQ(text(take / "rec.sc60h"), "broken index");
+    EXPECT_EQ(text(take / "rec.fmc"), "cursor");
+    EXPECT_EQ(text(take / "rec-recovered.wav"), "narration");
+    EXPECT_EQ(text(take / "2 scene.cap"), "shot");
+    EXPECT_EQ(keptTakeSize(take), QSize(320, 200));
+    EXPECT_FALSE(fs::exists(take / "1.sc60"));
+    // The project's own files stay for its clean-up, the take's are gone.
+    EXPECT_FALSE(holdsTakeFiles(work));
+    EXPECT_EQ(text(work / "1.sc60"), "a scene of the project");
+    // The next take gets a folder of its own; nothing is there to keep twice.
+    put(work / "rec.wav", "second take");
+    EXPECT_EQ(keepTakeFiles(work, kept, dir / "tmp", kProgram, {}), kept / "take-2");
+    EXPECT_EQ(keepTakeFiles(work, kept, dir / "tmp", kProgram, {}), fs::path());
+}
+
+TEST(TakeRecovery, WithoutTheKeptFolderTakeFilesWaitBesideTheInstancesForTheNextStart) {
+    test::TempDir dir;
+    const fs::path base = dir / "tmp";
+    const fs::path work = base / "show-crafter-AAAAAA" / "Demo";
+    writeFailedImport(work);
+    put(dir / "data", "a file where the data folder should be");
+    std::string error;
+    const fs::path aside =
+        keepTakeFiles(work, dir / "data" / "Recovered", base, kProgram, {}, &error);
+    ASSERT_EQ(aside, base / "show-crafter.take-1");
+    EXPECT_EQ(text(aside / "rec.sc60"), "frames");
+    EXPECT_FALSE(holdsTakeFiles(work));
+    // The next start keeps it in the kept folder like a take cut off.
+    fs::remove(dir / "data");
+    const std::vector<fs::path> found = setAsideInterruptedTakes(base, kProgram);
+    EXPECT_EQ(found, std::vector<fs::path>{aside});
+    const std::vector<fs::path> takes = keepSetAsideTakes(found, dir / "data" / "Recovered");
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_EQ(text(takes[0] / "rec-recovered.wav"), "narration");
+
+    // Neither folder can be made: the files stay where they are.
+    writeFailedImport(work);
+    put(dir / "blocked", "file");
+    EXPECT_EQ(
+        keepTakeFiles(work, dir / "blocked" / "Recovered", dir / "blocked", kProgram, {}, &error),
+        fs::path());
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(holdsTakeFiles(work));
+}
+
+TEST(TakeRecovery, ADeadInstancesFinishedTakeIsSetAsideWithoutTheProjectsFiles) {
+    test::TempDir dir;
+    const fs::path base = dir / "tmp";
+    // The instance died while it made a scene of a finished take.
+    writeFailedImport(base / "show-crafter-FFFFFF" / "Demo");
+    const std::vector<fs::path> aside = setAsideInterruptedTakes(base, kProgram);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(text(aside[0] / "rec.sc60"), "frames");
+    EXPECT_EQ(text(aside[0] / "rec-recovered.wav"), "narration");
+    EXPECT_FALSE(fs::exists(aside[0] / "1.sc60"));
+    InstanceFolder::clearDeadInstances(base, kProgram);
+    EXPECT_FALSE(fs::exists(base / "show-crafter-FFFFFF"));
+    EXPECT_EQ(text(aside[0] / "rec.fmc"), "cursor");
+}
+
 } // namespace
 } // namespace sc

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -17,7 +22,9 @@ static fs::path envOr(const char* name, const char* fallback) {
     return fs::path(v && *v ? v : fallback);
 }
 
-fs::path dataDir() { return envOr("SC_TEST_DATA", SC_DEFAULT_TEST_DATA); }
+fs::path dataDir() {
+    return envOr("SC_TEST_DATA", SC_DEFAULT_TEST_DATA);
+}
 
 fs::path artifactsDir() {
     fs::path dir = envOr("SC_ARTIFACTS", SC_DEFAULT_ARTIFACTS);
@@ -43,6 +50,38 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(m_path, ec);
+}
+
+SmallFileSystem::SmallFileSystem(uint64_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (::mount("tmpfs", m_dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) ==
+        0) {
+        m_mounted = true;
+        return;
+    }
+    m_why = std::string("cannot mount a small tmpfs for the test (it needs root): ") +
+            std::strerror(errno);
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (m_mounted)
+        ::umount2(m_dir.path().c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::fill(uint64_t leave) {
+    struct statvfs st {};
+    if (::statvfs(m_dir.path().c_str(), &st) != 0)
+        return;
+    const uint64_t free = uint64_t(st.f_bavail) * st.f_frsize;
+    if (free <= leave)
+        return;
+    std::ofstream out(m_dir.path() / ".filler", std::ios::binary | std::ios::app);
+    const std::vector<char> block(64 * 1024, 'f');
+    for (uint64_t left = free - leave; left > 0 && out;) {
+        const uint64_t n = std::min<uint64_t>(left, block.size());
+        out.write(block.data(), std::streamsize(n));
+        left -= n;
+    }
 }
 
 EnvGuard::EnvGuard(const char* name, const std::optional<std::string>& value) : m_name(name) {

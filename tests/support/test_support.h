@@ -48,6 +48,29 @@ private:
     std::optional<std::string> m_old;
 };
 
+// A small file system of its own (tmpfs of `bytes` bytes) mounted on an
+// empty folder for one test, so that writes run out of space for real.
+// Mounting needs root; where it is refused, mounted() is false and why()
+// says so (the test then skips).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(uint64_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return m_mounted; }
+    const std::string& why() const { return m_why; }
+    const std::filesystem::path& path() const { return m_dir.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return m_dir / name; }
+    // Fills the free space but `leave` bytes with a file of its own.
+    void fill(uint64_t leave = 0);
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
 // Mode bits (07777) of a path, not following a final symlink.
 unsigned modeOf(const std::filesystem::path& p);
 

@@ -84,12 +84,16 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+# The server, for benchmarks that count the time it spends.
+export SC_XVFB_PID=$!
 if ! wait_for 100 test -s "$work/display"; then
   echo "with_xvfb.sh: Xvfb did not start" >&2
   cat "$work/xvfb.log" >&2
   exit 1
 fi
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# An X session, whatever session the caller runs in.
+export XDG_SESSION_TYPE=x11
 # Tells tests that the display is theirs: they may move the pointer and press
 # keys.
 export SC_XVFB_SESSION=1

@@ -31,12 +31,22 @@ TCanvasMatrices canvasMatrices(const TCanvasViewInput& in) {
         out.renderWidth = std::max(in.controlWidth, scaledW);
         out.renderHeight = std::max(in.controlHeight, scaledH);
     }
+    if (!in.offScreen) {
+        // The frame is centred in the render area: when the margins round it
+        // would leave are odd it would start half a pixel into a pixel, and
+        // its pixels would no longer map one for one. The area then takes
+        // one pixel more (past the window's right or bottom edge).
+        const bool wholeW = float(scaledW) == float(in.frameWidth) * ds;
+        const bool wholeH = float(scaledH) == float(in.frameHeight) * ds;
+        if (wholeW && (out.renderWidth - scaledW) % 2 != 0)
+            ++out.renderWidth;
+        if (wholeH && (out.renderHeight - scaledH) % 2 != 0)
+            ++out.renderHeight;
+    }
 
     const double halfFov = double(kCanvasFieldOfView) / 2.0 * std::numbers::pi / 180.0;
     const double d = (in.frameWidth * 0.5) / std::tan(halfFov);
-    const int h = in.offScreen ? in.frameHeight
-                               : (out.usesRenderTarget ? std::max(in.controlHeight, scaledH)
-                                                       : in.controlHeight);
+    const int h = in.offScreen ? in.frameHeight : out.renderHeight;
     const double fovY = d > 0.0 ? 2.0 * std::atan((h / 2.0) / d) : 0.0;
     out.view = matrixLookAtLH({0.0f, 0.0f, float(-d / kPixelsPerWorldUnit)}, {0.0f, 0.0f, 0.0f},
                               {0.0f, 1.0f, 0.0f});
@@ -45,10 +55,8 @@ TCanvasMatrices canvasMatrices(const TCanvasViewInput& in) {
     float aspect;
     if (in.offScreen)
         aspect = in.frameHeight > 0 ? float(in.frameWidth) / float(in.frameHeight) : 1.0f;
-    else if (out.usesRenderTarget)
-        aspect = out.renderHeight > 0 ? float(out.renderWidth) / float(out.renderHeight) : 1.0f;
     else
-        aspect = in.controlHeight > 0 ? float(in.controlWidth) / float(in.controlHeight) : 1.0f;
+        aspect = out.renderHeight > 0 ? float(out.renderWidth) / float(out.renderHeight) : 1.0f;
     out.projection = matrixPerspectiveFovLH(float(fovY), aspect, kCanvasNearPlane, kCanvasFarPlane);
     return out;
 }

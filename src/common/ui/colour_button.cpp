@@ -499,8 +499,15 @@ void TColorBtn::choose(TColor colour) {
         m_overlay->setTag(0);
         m_overlay->hide();
     }
-    if (m_dropDown->isVisible())
+    if (m_dropDown->isVisible()) {
+        // The window of the button (a property popup, a dialog) takes the
+        // focus back before the drop-down goes, as it had it before the
+        // drop-down opened; otherwise the window manager may give it to
+        // another window, which would close a property popup.
+        if (QWidget* owner = window(); owner && owner->isVisible())
+            owner->activateWindow();
         closeDropDown();
+    }
     update();
 }
 
@@ -577,6 +584,8 @@ void TColorBtn::paintEvent(QPaintEvent*) {
 
 void TColorBtn::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
+    // Handled here: the press does not go on to the parent.
+    event->accept();
     press();
 }
 

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <vector>
 
 namespace sc {
 
@@ -38,17 +39,66 @@ void centreOnMainWindow(QWidget* form) {
 }
 
 // A strip of solid colour over the form's content.
-QWidget* addStrip(QWidget* form, const QRect& rect, TColor colour) {
+QWidget* addStrip(QWidget* form, TColor colour) {
     auto* strip = new QWidget(form);
     strip->setObjectName(QStringLiteral("scDialogStrip"));
     QPalette p = strip->palette();
     p.setColor(QPalette::Window, toQColor(colour));
     strip->setPalette(p);
     strip->setAutoFillBackground(true);
-    strip->setGeometry(rect);
     strip->raise();
     strip->show();
     return strip;
+}
+
+// The band and the border strips of a form, kept along its edges when the
+// form's size changes (a laid-out form follows its content).
+class DialogFrame : public QObject {
+public:
+    DialogFrame(QWidget* form, int band, int border, TColor bandColour, TColor borderColour)
+        : QObject(form), m_form(form), m_band(band), m_border(border) {
+        m_strips.push_back(addStrip(form, bandColour));
+        if (border > 0)
+            for (int i = 0; i < 3; ++i)
+                m_strips.push_back(addStrip(form, borderColour));
+        place();
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_form && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place() {
+        const int w = m_form->width(), h = m_form->height(), b = m_border;
+        m_strips[0]->setGeometry(0, 0, w, m_band);
+        if (m_strips.size() == 4) {
+            m_strips[1]->setGeometry(0, 0, b, h);
+            m_strips[2]->setGeometry(w - b, 0, b, h);
+            m_strips[3]->setGeometry(0, h - b, w, b);
+        }
+    }
+
+    QWidget* m_form;
+    int m_band;
+    int m_border;
+    std::vector<QWidget*> m_strips;
+};
+
+// Fixes a form at its size. A form with a layout takes the size its layout
+// asks for, now and when its content changes later: until it is first shown
+// it only has the default size of a widget, which would cut its content.
+void fixSize(QWidget* form, const QSize& size) {
+    if (QLayout* layout = form->layout()) {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->activate();
+    } else {
+        form->setFixedSize(size);
+    }
 }
 
 } // namespace
@@ -59,7 +109,7 @@ void styleDialogForm(QWidget* form, bool addBand) {
     const DialogLook& look = dialogLook();
     styleCaption(form, look.newLook);
     if (!addBand && !look.newLook) {
-        form->setFixedSize(form->size());
+        fixSize(form, form->size());
         centreOnMainWindow(form);
         return;
     }
@@ -79,13 +129,8 @@ void styleDialogForm(QWidget* form, bool addBand) {
             if (!child->isWindow())
                 child->move(child->pos() + QPoint(dx, band));
     }
-    form->setFixedSize(grown);
-    addStrip(form, QRect(0, 0, grown.width(), band), bandColour);
-    if (look.newLook) {
-        addStrip(form, QRect(0, 0, fw, grown.height()), look.frameColor);
-        addStrip(form, QRect(grown.width() - fw, 0, fw, grown.height()), look.frameColor);
-        addStrip(form, QRect(0, grown.height() - fw, grown.width(), fw), look.frameColor);
-    }
+    fixSize(form, grown);
+    new DialogFrame(form, band, look.newLook ? fw : 0, bandColour, look.frameColor);
     centreOnMainWindow(form);
 }
 

@@ -24,10 +24,12 @@ struct DialogLook {
 DialogLook& dialogLook();
 
 // Trims the caption (two spaces in front in the newer look), centres the
-// form on the main window and fixes its size. With a band or in the newer
-// look the content moves down by the band (4 pixels in the newer look, 8 in
-// the older) and, in the newer look, right by the border, and the form grows
-// to make room: 2 x border wider, band + border higher.
+// form on the main window and fixes its size: a form with a layout at the
+// size its layout asks for (following later changes of its content), any
+// other at its current size. With a band or in the newer look the content
+// moves down by the band (4 pixels in the newer look, 8 in the older) and,
+// in the newer look, right by the border, and the form grows to make room:
+// 2 x border wider, band + border higher.
 void styleDialogForm(QWidget* form, bool addBand);
 
 // The same for a resizable window whose content is the one control `client`:

@@ -20,29 +20,33 @@ namespace sc {
 namespace {
 
 // Reads the bound framebuffer into an ARGB32 picture, top row first. The
-// target has no meaningful alpha, so every pixel comes out opaque.
+// renderer keeps the target's alpha opaque (only its clears write alpha).
 bool readBack(QOpenGLFunctions& gl, bool es, int w, int h, QImage& out) {
     QImage image(w, h, QImage::Format_ARGB32);
     if (image.isNull())
         return false;
-    std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);
+    // Rows of a 32-bit picture follow each other without padding; GL reads
+    // them bottom row first.
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(0, 0, w, h, es ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    gl.glReadPixels(0, 0, w, h, es ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, image.bits());
     if (gl.glGetError() != GL_NO_ERROR)
         return false;
     const size_t stride = size_t(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = rows.data() + size_t(h - 1 - y) * stride;
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        if (!es) {
-            // GL_BGRA bytes are ARGB32 in memory.
-            std::memcpy(dst, src, stride);
-            for (int x = 0; x < w; ++x)
-                dst[x] |= 0xFF000000u;
-        } else {
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; y < h / 2; ++y) {
+        uint8_t* top = image.scanLine(y);
+        uint8_t* bottom = image.scanLine(h - 1 - y);
+        std::memcpy(row.data(), top, stride);
+        std::memcpy(top, bottom, stride);
+        std::memcpy(bottom, row.data(), stride);
+    }
+    if (es) {
+        // RGBA bytes into ARGB32.
+        for (int y = 0; y < h; ++y) {
+            auto* px = reinterpret_cast<uint32_t*>(image.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                const uint8_t* p = src + size_t(x) * 4;
-                dst[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+                const auto* p = reinterpret_cast<const uint8_t*>(px + x);
+                px[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             }
         }
     }

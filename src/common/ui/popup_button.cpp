@@ -5,11 +5,13 @@
 #include "common/ui/shell_services.h"
 #include "common/ui/translator.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace sc {
 
@@ -22,6 +24,12 @@ TPopupWindow::TPopupWindow(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Frame
     setPalette(p);
     setAutoFillBackground(true);
     resize(200, 120);
+    // The focus can leave for another window without this one having been
+    // the active one (it was on a drop-down of the page).
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (isVisible())
+            scheduleDeactivation();
+    });
 }
 
 void TPopupWindow::hostPage(QWidget* page) {
@@ -38,11 +46,78 @@ bool TPopupWindow::heldOpen() const {
     return false;
 }
 
+namespace {
+
+// The widget of a window: the widget itself, or the top-level widget of a
+// window handle.
+const QWidget* widgetOf(const QObject* object) {
+    if (auto* widget = qobject_cast<const QWidget*>(object))
+        return widget;
+    if (auto* window = qobject_cast<const QWindow*>(object))
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                return w;
+    return nullptr;
+}
+
+} // namespace
+
+bool TPopupWindow::owns(const QObject* object) const {
+    for (const QWidget* w = widgetOf(object); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+bool TPopupWindow::ownsActiveWindow() const {
+    return owns(QApplication::activeWindow());
+}
+
+void TPopupWindow::scheduleDeactivation() {
+    if (m_deactivationPending)
+        return;
+    // Qt reports the loss of focus while it is still switching the active
+    // window, and goes on using the windows involved afterwards; the owner
+    // frees its page (with the page's own drop-down windows) when the popup
+    // closes, so that is told once the switch is over: before the next
+    // input reaches another window, or else on the next pass of the loop.
+    m_deactivationPending = true;
+    qApp->installEventFilter(this);
+    QMetaObject::invokeMethod(this, &TPopupWindow::deliverPendingDeactivation,
+                              Qt::QueuedConnection);
+}
+
+void TPopupWindow::deliverPendingDeactivation() {
+    if (!m_deactivationPending)
+        return;
+    m_deactivationPending = false;
+    qApp->removeEventFilter(this);
+    if (!isVisible() || ownsActiveWindow())
+        return;
+    emit deactivated();
+}
+
+bool TPopupWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (watched->isWindowType() && !owns(watched))
+            deliverPendingDeactivation();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 bool TPopupWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         emit activated();
     else if (event->type() == QEvent::WindowDeactivate)
-        emit deactivated();
+        scheduleDeactivation();
     return QWidget::event(event);
 }
 
@@ -145,6 +220,9 @@ QString TPopupForm::shownText() const {
 }
 
 void TPopupForm::press() {
+    // A click on the button while the popup is open takes the focus from
+    // the popup first: that loss of focus is handled before the press.
+    m_popup->deliverPendingDeactivation();
     if (!m_enabled || m_tag == 1)
         return;
     if (m_down) {

@@ -29,7 +29,9 @@ private:
 
 // The borderless window a popup button opens: a dark frame 2 pixels wide
 // round the page its owner puts into it. It cannot be closed by the user
-// (Alt+F4 and close requests are refused); it closes when it loses the focus.
+// (Alt+F4 and close requests are refused); it closes when the focus goes to
+// a window that is neither the popup nor one it owns (the drop-down of a
+// colour button on its page, a dialog opened from the page).
 class TPopupWindow : public QWidget {
     Q_OBJECT
 
@@ -42,6 +44,11 @@ public:
     void hostPage(QWidget* page);
     // True when a TFrame on it has tag 1.
     bool heldOpen() const;
+    // True when the active window is the popup or a window it owns.
+    bool ownsActiveWindow() const;
+    // Raises deactivated() now for a loss of focus still waiting to be
+    // reported, when the focus is still elsewhere.
+    void deliverPendingDeactivation();
 
 signals:
     void activated();
@@ -49,8 +56,15 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool owns(const QObject* object) const;
+    void scheduleDeactivation();
+
+    bool m_deactivationPending = false;
 };
 
 // Where a popup of `popupSize` opens for a button at `button` (screen

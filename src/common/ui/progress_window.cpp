@@ -17,7 +17,10 @@
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <thread>
 
 namespace sc {
 
@@ -193,6 +196,40 @@ bool TProgressForm::execute(const QString& title, const Work& work) {
     delete form;
     s_running = false;
     return result;
+}
+
+void TProgressForm::runInBackground(const BackgroundWork& work) {
+    if (!work)
+        return;
+    auto cancel = std::make_shared<std::atomic<bool>>(m_cancelled);
+    // cancelClicked runs first (it was connected first) and sets the flag.
+    const QMetaObject::Connection pressed =
+        connect(m_cancel, &TKFlatButton::clicked, this, [this, cancel] {
+            if (m_cancelled)
+                *cancel = true;
+        });
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work(
+                [this](int percent) {
+                    QMetaObject::invokeMethod(
+                        this, [this, percent] { m_bar->setPosition(percent); },
+                        Qt::QueuedConnection);
+                },
+                [cancel] { return cancel->load(); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    disconnect(pressed);
+    // execute() turns an escaped error into the window's error line.
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TProgressForm::applyPin() {

@@ -41,6 +41,15 @@ public:
     // the window waits for "Close" when it is pinned or showed an error.
     static bool execute(const QString& title, const Work& work);
 
+    // Work that runs on a worker thread while the window stays responsive:
+    // setBar moves the bar (queued to the window) and cancelled answers
+    // whether the user pressed Cancel; both are safe on the worker.
+    using BackgroundWork = std::function<void(const std::function<void(int percent)>& setBar,
+                                              const std::function<bool()>& cancelled)>;
+    // Runs the work on a worker thread and answers once it has ended; the
+    // window handles its events meanwhile. Called from inside execute().
+    void runInBackground(const BackgroundWork& work);
+
     void addHeading(const QString& text);
     void addSeparator();
     // A new task line; a line that is done at once stays visible 120 ms.

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QMenu>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
@@ -18,6 +19,21 @@
 namespace sc {
 
 namespace {
+
+bool canMakeContext(QString* error) {
+    QOffscreenSurface surface;
+    surface.setFormat(QSurfaceFormat::defaultFormat());
+    surface.create();
+    QOpenGLContext context;
+    context.setFormat(QSurfaceFormat::defaultFormat());
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) {
+        if (error)
+            *error = QStringLiteral("cannot create an OpenGL context for the canvas");
+        return false;
+    }
+    context.doneCurrent();
+    return true;
+}
 
 // The textures of one layer's image on this canvas.
 class TCanvasLayerTiles : public T3DLayerTiles {
@@ -88,14 +104,14 @@ bool T3DScene::createDevices() {
         m_errorDetail = detail;
         return false;
     }
-    auto character = std::make_unique<T3DCharacterDevice>();
-    if (!character->create(&detail)) {
+    // The canvas itself draws with a context of the default format on this
+    // thread: one must be possible.
+    if (!canMakeContext(&detail)) {
         m_lastError = noHardwareMessage();
         m_errorDetail = detail;
         return false;
     }
     m_offscreen = std::move(offscreen);
-    m_characterDevice = std::move(character);
     createImages();
     buildFrameGrid();
     buildBackgroundGrid();
@@ -110,6 +126,22 @@ void T3DScene::freeDevices() {
     m_offscreen.reset();
     m_characterDevice.reset();
     m_devicesCreated = false;
+}
+
+T3DCharacterDevice* T3DScene::characterDevice() {
+    // Its multisampled context takes long to make: only the scenes with a
+    // character need it, when they first show one.
+    if (!m_characterDevice && m_devicesCreated) {
+        auto character = std::make_unique<T3DCharacterDevice>();
+        QString detail;
+        if (!character->create(&detail)) {
+            m_lastError = noHardwareMessage();
+            m_errorDetail = detail;
+            return nullptr;
+        }
+        m_characterDevice = std::move(character);
+    }
+    return m_characterDevice.get();
 }
 
 bool T3DScene::multisample() const {
@@ -427,19 +459,18 @@ void T3DScene::paintGL() {
     }
     const std::shared_ptr<TCanvasFrame> frame = renderScene();
     const qreal dpr = devicePixelRatioF();
-    const int fbw = int(std::lround(width() * dpr)), fbh = int(std::lround(height() * dpr));
-    if (usesRenderTarget()) {
-        // The visible part of the larger render area: the area drawn through
-        // a viewport shifted by the scroll position.
-        const int vw = int(std::lround(frame->width * dpr));
-        const int vh = int(std::lround(frame->height * dpr));
-        const int vx = -int(std::lround(m_scrollX * dpr));
-        const int vy = fbh - vh + int(std::lround(m_scrollY * dpr));
+    const int fbh = int(std::lround(height() * dpr));
+    // The render area's top-left corner at the window's (the area may reach
+    // a pixel past its right and bottom edges); when it is larger than the
+    // window, the visible part is the area shifted by the scroll position.
+    const bool target = usesRenderTarget();
+    const int vw = int(std::lround(frame->width * dpr));
+    const int vh = int(std::lround(frame->height * dpr));
+    const int vx = target ? -int(std::lround(m_scrollX * dpr)) : 0;
+    const int vy = fbh - vh + (target ? int(std::lround(m_scrollY * dpr)) : 0);
+    if (target)
         clearToGrey(context(), 100.0f / 255.0f);
-        m_renderer->render(*frame, vx, vy, vw, vh);
-    } else {
-        m_renderer->render(*frame, 0, 0, fbw, fbh);
-    }
+    m_renderer->render(*frame, vx, vy, vw, vh);
 }
 
 std::unique_ptr<T3DLayerTiles> T3DScene::createTiles(T3DBitmapLayer&) {

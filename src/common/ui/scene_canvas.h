@@ -108,7 +108,10 @@ public:
     bool resetDevice();
     bool isDeviceResettable() const { return m_deviceLost; }
     bool refreshing() const { return m_refreshing; }
-    T3DCharacterDevice* characterDevice() const { return m_characterDevice.get(); }
+    // The context of 3-D characters, made at its first use; null (with
+    // lastError set) when it cannot be made.
+    T3DCharacterDevice* characterDevice();
+    // Whether the characters' context, once made, is multisampled.
     bool multisample() const;
     bool offScreen() const { return m_offScreen; }
 

@@ -72,6 +72,14 @@ void TKToolbar::setButtonEnabled(int index, bool value) {
     update();
 }
 
+void TKToolbar::setButtonHint(int index, const QString& hint) {
+    if (index < 0 || index >= buttonCount())
+        return;
+    m_buttons[size_t(index)].hint = hint;
+    if (index == m_hotIndex)
+        setToolTip(hint);
+}
+
 int TKToolbar::getDownTag() const {
     for (const TKToolbarBtn& button : m_buttons)
         if (button.down)

@@ -54,6 +54,8 @@ public:
 
     bool getButtonEnabled(int index) const;
     void setButtonEnabled(int index, bool value);
+    // The hint shown when the mouse rests on the button.
+    void setButtonHint(int index, const QString& hint);
     // The tag of the first button that is down; -1 when none.
     int getDownTag() const;
     // Puts down exactly the buttons of that tag (-1 releases all).

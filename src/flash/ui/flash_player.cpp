@@ -25,6 +25,8 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -285,8 +287,8 @@ public:
 
 public slots:
     void pageReady() { m_host->onPageReady(); }
-    void fsCommand(const QString& command, const QString& args) {
-        emit m_host->fsCommand(command, args);
+    void fsCommand(const QString& command, const QString& args, double movieMs) {
+        m_host->onFsCommand(command, args, movieMs);
     }
     void movieLoaded(const QString& metadata) { m_host->onMovieLoaded(metadata); }
     void movieFailed(const QString& error) { m_host->onMovieFailed(error); }
@@ -356,7 +358,8 @@ bool TShockwaveFlashEx::playerUsable(QString* why) {
     return true;
 }
 
-TShockwaveFlashEx::TShockwaveFlashEx(QWidget* parent) : QWidget(parent) {
+TShockwaveFlashEx::TShockwaveFlashEx(QWidget* parent, PlayerOptions options)
+    : QWidget(parent), m_options(options) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QString why;
@@ -374,6 +377,18 @@ TShockwaveFlashEx::TShockwaveFlashEx(QWidget* parent) : QWidget(parent) {
     m_bridge = new PlayerBridge(this);
     channel->registerObject(QStringLiteral("host"), m_bridge);
     m_page->setWebChannel(channel);
+    if (m_options.soundTap) {
+        // Before the page's own scripts, so that the player's audio nodes
+        // are connected through the tap from their start.
+        QWebEngineScript tap;
+        tap.setName(QStringLiteral("sctap"));
+        tap.setSourceCode(
+            QString::fromUtf8(readResource(QStringLiteral(":/scplayer/sound_tap.js"))));
+        tap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        tap.setWorldId(QWebEngineScript::MainWorld);
+        tap.setRunsOnSubFrames(false);
+        m_page->scripts().insert(tap);
+    }
     m_view = new QWebEngineView(this);
     m_view->setContextMenuPolicy(Qt::PreventContextMenu);
     m_view->setPage(m_page);
@@ -578,11 +593,78 @@ void TShockwaveFlashEx::onPageReady() {
     startMovie();
 }
 
-void TShockwaveFlashEx::onMovieLoaded(const QString&) {
+void TShockwaveFlashEx::onMovieLoaded(const QString& metadata) {
+    m_movieStartStamp =
+        QJsonDocument::fromJson(metadata.toUtf8()).object().value("scStartStamp").toDouble();
+    m_lastCommandMovieMs = -1;
     m_loaded = true;
     m_playing = true;
     m_error.clear();
     emit movieLoaded();
+}
+
+void TShockwaveFlashEx::onFsCommand(const QString& command, const QString& args, double movieMs) {
+    m_lastCommandMovieMs = movieMs;
+    emit fsCommand(command, args);
+}
+
+// ---- Sound ------------------------------------------------------------------
+
+bool TShockwaveFlashEx::startSoundCapture() {
+    if (!m_options.soundTap || !m_available || !m_loaded || m_movieStartStamp <= 0)
+        return false;
+    if (!m_soundTimer) {
+        m_soundTimer = new QTimer(this);
+        m_soundTimer->setInterval(250);
+        connect(m_soundTimer, &QTimer::timeout, this,
+                [this] { takeSound(QStringLiteral("__scSoundTap.take()"), {}); });
+    }
+    runInPage(QStringLiteral("__scSoundTap.arm(%1)").arg(m_movieStartStamp, 0, 'f', 3));
+    m_soundCapturing = true;
+    m_soundTimer->start();
+    return true;
+}
+
+void TShockwaveFlashEx::stopSoundCapture(const std::function<void()>& done) {
+    if (!m_soundCapturing) {
+        if (done)
+            done();
+        return;
+    }
+    m_soundCapturing = false;
+    m_soundTimer->stop();
+    takeSound(QStringLiteral("__scSoundTap.disarm(), __scSoundTap.take()"), done);
+}
+
+void TShockwaveFlashEx::takeSound(const QString& script, const std::function<void()>& done) {
+    if (!m_page) {
+        if (done)
+            done();
+        return;
+    }
+    // The page answers in order, so the last take comes after the earlier.
+    QPointer<TShockwaveFlashEx> self(this);
+    m_page->runJavaScript(script, [self, done](const QVariant& value) {
+        if (self) {
+            const QJsonObject answer = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+            QList<PlayerSoundBlock> blocks;
+            for (const QJsonValue& item : answer.value("blocks").toArray()) {
+                const QJsonObject b = item.toObject();
+                PlayerSoundBlock block;
+                block.atFrame = int64_t(b.value("at").toDouble());
+                block.sampleRate = b.value("rate").toInt();
+                block.channels = b.value("channels").toInt();
+                block.pcm = QByteArray::fromBase64(b.value("pcm").toString().toLatin1());
+                if (block.sampleRate > 0 && block.channels > 0 && !block.pcm.isEmpty())
+                    blocks.append(std::move(block));
+            }
+            const int dropped = answer.value("dropped").toInt();
+            if (!blocks.isEmpty() || dropped > 0)
+                emit self->soundCaptured(blocks, dropped);
+        }
+        if (done)
+            done();
+    });
 }
 
 void TShockwaveFlashEx::onMovieFailed(const QString& error) {
@@ -788,39 +870,47 @@ bool TShockwaveFlashEx::handleMouse(QObject* target, QEvent* event) {
 
 // ---- Start-up check ---------------------------------------------------------
 
-bool checkFlashPlayerEngine(const std::function<void(const std::string&)>& tell, int timeoutMs) {
+TPlayerEngineCheck::TPlayerEngineCheck(QObject* parent) : QObject(parent) {}
+
+TPlayerEngineCheck::~TPlayerEngineCheck() = default;
+
+void TPlayerEngineCheck::start(int timeoutMs) {
+    if (m_started)
+        return;
+    m_started = true;
     QString why;
-    bool ok = TShockwaveFlashEx::playerUsable(&why);
-    if (ok) {
-        TShockwaveFlashEx probe;
-        QEventLoop loop;
-        bool loaded = false, finished = false;
-        QObject::connect(&probe, &TShockwaveFlashEx::movieLoaded, &loop, [&] {
-            loaded = finished = true;
-            loop.quit();
-        });
-        QObject::connect(&probe, &TShockwaveFlashEx::movieFailed, &loop, [&](const QString& error) {
-            why = error;
-            finished = true;
-            loop.quit();
-        });
-        probe.loadMovieFromBytes(emptyMovie(8, 8));
-        if (!finished) {
-            QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        ok = loaded;
-        if (!ok && why.isEmpty())
-            why = QStringLiteral("The SWF player did not start in time.");
+    if (!TShockwaveFlashEx::playerUsable(&why)) {
+        // Reported from the event loop, as every other outcome.
+        QTimer::singleShot(0, this, [this, why] { finish(false, why); });
+        return;
     }
-    if (ok)
-        return true;
-    const std::string text = flashPlayerMissingText() + "\n\n" + why.toStdString();
-    if (tell)
-        tell(text);
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
-    return false;
+    m_probe = std::make_unique<TShockwaveFlashEx>();
+    connect(m_probe.get(), &TShockwaveFlashEx::movieLoaded, this, [this] { finish(true, {}); });
+    connect(m_probe.get(), &TShockwaveFlashEx::movieFailed, this,
+            [this](const QString& error) { finish(false, error); });
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this,
+            [this] { finish(false, QStringLiteral("The SWF player did not start in time.")); });
+    m_timer->start(timeoutMs);
+    m_probe->loadMovieFromBytes(emptyMovie(8, 8));
+}
+
+void TPlayerEngineCheck::finish(bool usable, const QString& why) {
+    if (m_done)
+        return;
+    m_done = true;
+    m_usable = usable;
+    if (m_timer)
+        m_timer->stop();
+    if (!usable)
+        m_text =
+            flashPlayerMissingText() + "\n\n" +
+            (why.isEmpty() ? std::string("The movie could not be played.") : why.toStdString());
+    // The probe may be inside one of its own signals: it goes later.
+    if (m_probe)
+        m_probe.release()->deleteLater();
+    emit finished(usable);
 }
 
 } // namespace sc

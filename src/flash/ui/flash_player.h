@@ -13,10 +13,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QIODevice;
 class QLabel;
+class QTimer;
 class QWebEngineView;
 
 namespace sc {
@@ -26,6 +28,22 @@ class PlayerPage;
 
 // How the movie fills the control.
 enum class PlayerScaleMode { ShowAll, NoBorder, ExactFit, NoScale };
+
+// What a control offers beyond playing; fixed when it is made.
+struct PlayerOptions {
+    // The page taps the movie's sound so that startSoundCapture() can
+    // record it.
+    bool soundTap = false;
+};
+
+// A block of the movie's sound: 16-bit interleaved PCM that started
+// `atFrame` sample frames after the movie started (negative: before).
+struct PlayerSoundBlock {
+    int64_t atFrame = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    QByteArray pcm;
+};
 
 // The SWF player control of the program's windows: the Ruffle player in a
 // web view, fed from memory through a private URL scheme. It adds a mouse
@@ -52,7 +70,7 @@ public:
     // Whether controls can run the player; the reason when not.
     static bool playerUsable(QString* why = nullptr);
 
-    explicit TShockwaveFlashEx(QWidget* parent = nullptr);
+    explicit TShockwaveFlashEx(QWidget* parent = nullptr, PlayerOptions options = {});
     ~TShockwaveFlashEx() override;
 
     bool playerAvailable() const { return m_available; }
@@ -126,6 +144,22 @@ public:
     void tCallFrame(const QString& target, int frame, CallResult result = {});
     void setVariable(const QString& name, const QString& value, CallResult result = {});
 
+    // ---- Movie clock and sound ----------------------------------------------
+
+    // Milliseconds between the movie's start and its last FSCommand, in the
+    // page's own clock, so that the time does not depend on how late the
+    // command reached the host; -1 when unknown.
+    double lastCommandMovieTime() const { return m_lastCommandMovieMs; }
+
+    // With the sound tap: keeps what the movie plays from now on, placed
+    // against the movie's start, and hands it out through soundCaptured in
+    // portions. False when the control has no tap or no movie started.
+    bool startSoundCapture();
+    // Ends the capture; `done` runs once the last blocks were handed out (at
+    // once when no capture runs).
+    void stopSoundCapture(const std::function<void()>& done);
+    bool soundCapturing() const { return m_soundCapturing; }
+
     // ---- Mouse layer --------------------------------------------------------
 
     bool lockMouseClick() const { return m_lockMouseClick; }
@@ -156,6 +190,9 @@ signals:
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
     void mouseMove(Qt::KeyboardModifiers modifiers, const QPoint& pos);
     void clicked();
+    // Blocks of the captured sound, oldest first; `dropped` blocks were lost
+    // because the page held too many.
+    void soundCaptured(const QList<sc::PlayerSoundBlock>& blocks, int dropped);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -174,6 +211,8 @@ private:
     // From the page.
     void onPageReady();
     void onMovieLoaded(const QString& metadata);
+    void onFsCommand(const QString& command, const QString& args, double movieMs);
+    void takeSound(const QString& script, const std::function<void()>& done);
     void onMovieFailed(const QString& error);
     void onScriptError(const QString& error);
     // From the URL scheme: a synchronous call of an exposed function.
@@ -206,13 +245,43 @@ private:
     bool m_menu = false;
     bool m_pressed = false;
     QPointer<QMenu> m_popupMenu;
+
+    PlayerOptions m_options;
+    double m_movieStartStamp = 0;
+    double m_lastCommandMovieMs = -1;
+    bool m_soundCapturing = false;
+    QTimer* m_soundTimer = nullptr;
 };
 
-// The start-up check: the player's files are present and the engine plays a
-// movie. Otherwise tells the user flashPlayerMissingText() with the reason
-// (to standard error when tell is empty) and answers false. Needs the
-// QApplication.
-bool checkFlashPlayerEngine(const std::function<void(const std::string&)>& tell = {},
-                            int timeoutMs = 20000);
+// The start-up check run beside the main window: the player's files are
+// present and the engine plays a movie. finished() comes once, from the
+// event loop; when the player cannot run its text is
+// flashPlayerMissingText() with the reason. Needs the QApplication.
+class TPlayerEngineCheck : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPlayerEngineCheck(QObject* parent = nullptr);
+    ~TPlayerEngineCheck() override;
+
+    // Starts the probe; it gives up after timeoutMs.
+    void start(int timeoutMs = 20000);
+    bool done() const { return m_done; }
+    bool usable() const { return m_usable; }
+    const std::string& text() const { return m_text; }
+
+signals:
+    void finished(bool usable);
+
+private:
+    void finish(bool usable, const QString& why);
+
+    std::unique_ptr<TShockwaveFlashEx> m_probe;
+    QTimer* m_timer = nullptr;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_usable = false;
+    std::string m_text;
+};
 
 } // namespace sc

@@ -83,12 +83,19 @@
       player.id = "player";
       document.body.appendChild(player);
       const api = player.ruffle();
+      // When the movie started, in the page's clock; 0 until then.
+      let startStamp = 0;
       api.addFSCommandHandler((command, args) => {
-        tell("fsCommand", String(command), args === undefined ? "" : String(args));
+        const at = startStamp ? performance.now() - startStamp : -1;
+        tell("fsCommand", String(command), args === undefined ? "" : String(args), at);
         return true;
       });
       player.addEventListener("loadeddata", () => {
-        if (mine === serial) tell("movieLoaded", JSON.stringify(api.metadata || {}));
+        if (mine !== serial) return;
+        startStamp = performance.now();
+        const metadata = JSON.parse(JSON.stringify(api.metadata || {}));
+        metadata.scStartStamp = startStamp;
+        tell("movieLoaded", JSON.stringify(metadata));
       });
       api.load(config).catch((e) => {
         if (mine === serial) tell("movieFailed", String(e && e.message || e));

@@ -552,7 +552,9 @@ bool TLFrame::eventFilter(QObject* watched, QEvent* event) {
             QTimer::singleShot(0, host, [host] { emit host->deactivated(); });
         return true;
     } else if (watched == pCustom && event->type() == QEvent::MouseButtonPress &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+               // Not a press on one of its controls that came up unhandled.
+               !pCustom->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         onListBoxClick();
         if (m_host && m_host->windowHandle())
             m_host->windowHandle()->startSystemMove();

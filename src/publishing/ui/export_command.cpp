@@ -57,6 +57,10 @@ void TKProgressFormSink::restartClock() {
     m_form.restartClock();
 }
 
+void TKProgressFormSink::runFileWork(const FileWork& work) {
+    m_form.runInBackground(work);
+}
+
 bool TKProgressFormSink::askRetry(const std::string& question) {
     return TMessageBoxEx::show(qs(question), kMbRetryCancel, kMbIconError) == kIdRetry;
 }

@@ -22,6 +22,8 @@ public:
     void addTask(const std::string& text, bool done = false) override;
     void endTask() override;
     void restartClock() override;
+    // On a worker thread while the window stays responsive.
+    void runFileWork(const FileWork& work) override;
     // Retry or Cancel, with the error icon.
     bool askRetry(const std::string& question) override;
 

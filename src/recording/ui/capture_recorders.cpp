@@ -19,11 +19,13 @@ namespace {
 class FullMotionCapture : public CaptureRecorder {
 public:
     FullMotionCapture(TCaptureForm& form, const TProgramSettings& settings,
-                      const std::string& folder, const QRect& area)
-        : m_rec(folder, settings.captureTransparentWindows(), area,
+                      const CaptureTarget& target, const QRect& area)
+        : m_rec(target.workFolder, settings.captureTransparentWindows(), area,
                 std::clamp(settings.captureRate(), 1, 20)) {
         m_rec.setInsertCursors(settings.insertCursors());
         m_rec.setAutoMark(settings.autoMarks());
+        if (target.textTemplates)
+            m_rec.setTextTemplates(target.textTemplates);
         QPointer<TCaptureForm> f(&form);
         m_rec.setOnTime([f](const std::string& text) {
             QMetaObject::invokeMethod(
@@ -112,7 +114,7 @@ std::unique_ptr<CaptureRecorder> makeDesktopRecorder(TCaptureForm& form,
                                                      const CaptureTarget& target, int method,
                                                      const QRect& area) {
     if (method == 1)
-        return std::make_unique<FullMotionCapture>(form, settings, target.workFolder, area);
+        return std::make_unique<FullMotionCapture>(form, settings, target, area);
     if (method == 0)
         return std::make_unique<TakeShotCapture>(form, settings, target.workFolder, area,
                                                  target.importShots);

@@ -11,6 +11,7 @@
 #include "recording/recording_files.h"
 #include "recording/sound_recorder.h"
 #include "recording/take_clock.h"
+#include "recording/ui/capture_notes.h"
 #include "recording/ui/countdown.h"
 #include "recording/ui/desktop_commands.h"
 #include "recording/ui/rec_options.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -125,6 +127,9 @@ CaptureEnvironment CaptureEnvironment::desktop() {
     env.activateWindowAt = [](QPoint point, QWidget* own) {
         sc::activateWindowAt(point, NativeWindow(own->winId()));
     };
+    env.bringToFront = [](uint64_t window) { activateDesktopWindow(NativeWindow(window)); };
+    env.desktopOffer = [] { return desktopCaptureOffer(); };
+    env.screenShare = [] { return makeDesktopScreenShare(); };
     return env;
 }
 
@@ -152,6 +157,13 @@ TCaptureForm::TCaptureForm(TProgramSettings& settings, CaptureTarget target, boo
         m_env.info = d.info;
     if (!m_env.activateWindowAt)
         m_env.activateWindowAt = d.activateWindowAt;
+    if (!m_env.bringToFront)
+        m_env.bringToFront = d.bringToFront;
+    if (!m_env.desktopOffer) {
+        m_env.desktopOffer = d.desktopOffer;
+        if (!m_env.screenShare)
+            m_env.screenShare = d.screenShare;
+    }
     if (!m_env.recorders)
         m_env.recorders = [this](TCaptureForm& form, int method, const QRect& area) {
             return makeDesktopRecorder(form, m_settings, m_target, method, area);
@@ -162,6 +174,7 @@ TCaptureForm::TCaptureForm(TProgramSettings& settings, CaptureTarget target, boo
     setMouseTracking(true);
     buildPanel();
     buildStatusBar();
+    setUpScreenShare();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -183,6 +196,8 @@ TCaptureForm::~TCaptureForm() {
 }
 
 QRect TCaptureForm::desktop() const {
+    if (screenShared())
+        return m_share->source();
     if (!m_env.desktopRect.isEmpty())
         return m_env.desktopRect;
     QRect r;
@@ -348,6 +363,11 @@ void TCaptureForm::open() {
         m_btLocked->setChecked(m_target.sizeLocked);
     }
     m_locked = m_target.sizeLocked;
+    if (m_share) {
+        setLocked(m_locked);
+        openWithScreenShare();
+        return;
+    }
 
     const int w = std::max(1, m_target.projectSize.width());
     const int h = std::max(1, m_target.projectSize.height());
@@ -394,6 +414,8 @@ void TCaptureForm::finishWith(bool result) {
 }
 
 QRect TCaptureForm::getCaptureRect() const {
+    if (m_share)
+        return m_area;
     return captureRectFor(geometry(), m_statusBar->isVisible() || m_status != StatusPlace::Hidden
                                           ? m_status
                                           : StatusPlace::Hidden);
@@ -407,6 +429,9 @@ void TCaptureForm::updateSharedGeometry() {
 }
 
 bool TCaptureForm::isOwnControlAt(QPoint point) const {
+    // Where the window's place is unknown, the pointer being over it says.
+    if (m_share)
+        return m_pointerInside;
     std::lock_guard lock(m_geometryMutex);
     if (m_sharedTray.contains(point))
         return true;
@@ -414,6 +439,11 @@ bool TCaptureForm::isOwnControlAt(QPoint point) const {
 }
 
 void TCaptureForm::updateRegion() {
+    if (m_share) {
+        layoutSharedWindow();
+        updateSharedGeometry();
+        return;
+    }
     const bool grips = !m_panel->isHidden() && !m_locked && !m_settings.captureFitTo();
     const QRegion region =
         captureRegion(size(), m_status, m_panel->geometry(), !m_panel->isHidden(), grips);
@@ -462,6 +492,10 @@ void TCaptureForm::applyTypedSize() {
     if (w == r.width() && h == r.height())
         return;
     // The area keeps its corner but stays on the desktop.
+    if (m_share) {
+        setSharedArea(QRect(r.topLeft(), QSize(w, h)));
+        return;
+    }
     setGeometry(boundsForCaptureArea(QRect(r.topLeft(), QSize(w, h)), desk));
     updateRegion();
 }
@@ -475,6 +509,10 @@ void TCaptureForm::applyPresetSize(int width, int height) {
 
 void TCaptureForm::applyRecentArea(const QRect& area) {
     snapOff();
+    if (m_share) {
+        setSharedArea(area);
+        return;
+    }
     setGeometry(boundsForCaptureArea(area, desktop()));
     updateRegion();
     updateSizeEdits();
@@ -482,6 +520,10 @@ void TCaptureForm::applyRecentArea(const QRect& area) {
 
 void TCaptureForm::fullScreen() {
     snapOff();
+    if (m_share) {
+        setSharedArea(m_share->source());
+        return;
+    }
     QScreen* s = QGuiApplication::screenAt(geometry().center());
     if (!s)
         s = QGuiApplication::primaryScreen();
@@ -515,6 +557,10 @@ void TCaptureForm::buildPresetMenu() {
 
 void TCaptureForm::buildFitMenu() {
     m_fitMenu->clear();
+    if (m_share) {
+        buildSharedFitMenu();
+        return;
+    }
     QAction* snap = m_fitMenu->addAction(QStringLiteral("Snap To Active Window"));
     snap->setCheckable(true);
     snap->setChecked(m_settings.captureFitTo());
@@ -553,11 +599,13 @@ void TCaptureForm::buildFitMenu() {
 }
 
 void TCaptureForm::snapToWindow(uint64_t window, bool bringToFront) {
-    (void)bringToFront; // the window manager decides what comes to the front
     WindowInfo info;
     WindowList& windows = windowList();
     if (!windows.windowInfo(window, info) || !info.visible || info.minimized)
         return;
+    // The frame stays on top of the window it now surrounds.
+    if (bringToFront)
+        m_env.bringToFront(window);
     const QRect desk = desktop();
     const QRect work = windows.workArea();
     const int taskbar =
@@ -590,7 +638,7 @@ void TCaptureForm::snapOff() {
 }
 
 void TCaptureForm::startWindowFollower() {
-    if (m_follower || !isVisible())
+    if (m_follower || !isVisible() || !m_offer.windowList)
         return;
     QPointer<TCaptureForm> self(this);
     m_follower = std::make_unique<TActiveWindowThread>(
@@ -623,6 +671,8 @@ void TCaptureForm::stopWindowFollower() {
 }
 
 void TCaptureForm::setMethod(int method) {
+    if (method == 0 && !takeShotsUnavailableReason(m_offer, m_settings.autoRecording()).isEmpty())
+        method = 1;
     m_settings.setRecordingMethod(uint8_t(method == 0 ? 0 : 1));
     (method == 0 ? m_btShots : m_btFull)->setChecked(true);
     updateSessionTitle();
@@ -663,6 +713,7 @@ void TCaptureForm::showOptions() {
     m_btStart->setToolTip(startHint());
     (m_settings.recordingMethod() == 0 ? m_btShots : m_btFull)->setChecked(true);
     updateAudioButtons();
+    updateNotes();
 }
 
 // ---- Hotkeys ----------------------------------------------------------------------
@@ -732,6 +783,11 @@ void TCaptureForm::startClicked() {
     if (m_insertMode && m_settings.recordingMethod() == 0)
         m_recordNarration = m_recordSystemSound = false;
     stopWindowFollower();
+    if (m_share && !screenShared()) {
+        m_env.tell(QStringLiteral("No screen is shared: choose one with Fit To."));
+        m_starting = false;
+        return;
+    }
 
     // Say before the take which hotkeys another program holds, and refuse a
     // take that nothing could stop.
@@ -739,7 +795,8 @@ void TCaptureForm::startClicked() {
         unregisterHotkeys();
         m_hotkeysRegistered = registerHotkeys();
     }
-    if (!m_hotkeysRegistered) {
+    // A desktop without system-wide hotkeys was told of before.
+    if (!m_hotkeysRegistered && m_offer.hotkeys) {
         std::vector<uint16_t> taken;
         for (uint16_t s : {m_settings.pauseHotkey(), m_settings.recordHotkey()})
             if (!m_hotkeys || !shortcutIsFree(*m_hotkeys, s))
@@ -748,7 +805,8 @@ void TCaptureForm::startClicked() {
             taken.push_back(m_settings.recordHotkey());
         m_env.tell(hotkeyProblemsText(taken));
     }
-    const bool statusRoom = statusPlaceFor(geometry(), desktop()) != StatusPlace::Hidden;
+    // The window of a shared screen shows its status bar within itself.
+    const bool statusRoom = m_share || statusPlaceFor(geometry(), desktop()) != StatusPlace::Hidden;
     const bool tray = m_settings.trayIconWhileRecording() && m_env.trayAvailable();
     if (!statusRoom && !tray && !m_hotkeysRegistered) {
         m_env.tell(QStringLiteral(
@@ -794,8 +852,10 @@ void TCaptureForm::beginRecording() {
     m_panel->hide();
     const QRect desk = desktop();
     const QRect bounds = geometry();
-    m_status = statusPlaceFor(bounds, desk);
-    if (m_status == StatusPlace::Bottom) {
+    m_status = m_share ? StatusPlace::Hidden : statusPlaceFor(bounds, desk);
+    if (m_share) {
+        beginSharedRecording();
+    } else if (m_status == StatusPlace::Bottom) {
         setGeometry(bounds.adjusted(0, 0, 0, kCaptureStatusHeight));
         m_statusBar->setGeometry(0, height() - kCaptureStatusHeight, width(), kCaptureStatusHeight);
         m_statusBar->show();
@@ -943,14 +1003,22 @@ void TCaptureForm::stopRecording() {
     unregisterHotkeys();
     if (m_tray)
         m_tray->hide();
-    if (m_micRecorder) {
-        m_micRecorder->stop();
-        m_micRecorder.reset();
-    }
-    if (m_soundRecorder) {
-        m_soundRecorder->stop();
-        m_soundRecorder.reset();
-    }
+    // What went wrong with the sound is said once the take is imported.
+    QStringList soundProblems;
+    auto endSound = [&soundProblems](std::unique_ptr<TMFAudioRecorder>& recorder,
+                                     const QString& what) {
+        if (!recorder)
+            return;
+        if (!recorder->stop())
+            soundProblems << QStringLiteral("%1 could not be saved: %2")
+                                 .arg(what, QString::fromStdString(recorder->error()));
+        for (const std::string& error : recorder->sourceErrors())
+            soundProblems << QStringLiteral("%1 was not recorded: %2")
+                                 .arg(what, QString::fromStdString(error));
+        recorder.reset();
+    };
+    endSound(m_micRecorder, QStringLiteral("The narration"));
+    endSound(m_soundRecorder, QStringLiteral("The system sound"));
     m_meter->hide();
     const QRect area = getCaptureRect();
     hide();
@@ -961,14 +1029,14 @@ void TCaptureForm::stopRecording() {
         if (shots) {
             ok = stopped;
         } else if (stopped) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             ok = m_target.importFullMotion && m_target.importFullMotion(area);
-            QApplication::restoreOverrideCursor();
         } else if (!m_recorder->error().empty()) {
             m_env.tell(QString::fromStdString(m_recorder->error()));
         }
         m_recorder.reset();
     }
+    if (!soundProblems.isEmpty())
+        m_env.tell(soundProblems.join(QLatin1Char('\n')));
     finishWith(ok);
 }
 
@@ -991,7 +1059,7 @@ void TCaptureForm::setTrayIconIndex(int index) {
 // ---- Moving and resizing ----------------------------------------------------------
 
 void TCaptureForm::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_panel->isHidden()) {
+    if (event->button() != Qt::LeftButton || m_panel->isHidden() || m_share) {
         QWidget::mousePressEvent(event);
         return;
     }
@@ -1066,7 +1134,15 @@ void TCaptureForm::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool TCaptureForm::eventFilter(QObject* watched, QEvent* event) {
-    // A press on the panel itself (not on its controls) moves the window.
+    if (watched == this && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        m_pointerInside = event->type() == QEvent::Enter;
+    // A press on the panel itself (not on its controls) moves the window:
+    // the desktop moves it where programs cannot place their windows.
+    if (watched == m_panel && m_share && event->type() == QEvent::MouseButtonPress) {
+        if (QWindow* w = windowHandle())
+            w->startSystemMove();
+        return true;
+    }
     if (watched == m_panel) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {

@@ -3,6 +3,7 @@
 
 #include "recording/takeshot_recorder.h"
 #include "recording/ui/capture_geometry.h"
+#include "recording/ui/capture_screen_share.h"
 
 #include <QPointer>
 #include <QRect>
@@ -29,6 +30,7 @@ class TActiveWindowThread;
 class TKFlatButton;
 class TMFAudioRecorder;
 class TProgramSettings;
+class TTextTemplate;
 class TakeClock;
 
 // The recorder of a take as the capture window drives it.
@@ -71,8 +73,14 @@ struct CaptureEnvironment {
     // Brings the window under the capture area to the front as the take
     // starts (point in screen coordinates).
     std::function<void(QPoint point, QWidget* own)> activateWindowAt;
+    // Brings a top-level window of the desktop to the front ("Fit To").
+    std::function<void(uint64_t window)> bringToFront;
     // The whole desktop; empty: the virtual screen.
     QRect desktopRect;
+    // What the desktop offers a take, and the screen it shares where the
+    // window cannot frame the area (Wayland; nullptr elsewhere).
+    std::function<CaptureDesktopOffer()> desktopOffer;
+    std::function<std::unique_ptr<CaptureScreenShare>()> screenShare;
 
     static CaptureEnvironment desktop();
 };
@@ -89,6 +97,9 @@ struct CaptureTarget {
     std::function<bool(const TShotRecords& shots, int32_t lengthMs)> importShots;
     // A new movie takes the capture area's size (not in insert mode).
     std::function<void(QSize size)> setMovieSize;
+    // The program's action text templates: a full-motion take marks only
+    // clicks on controls whose role has a text. Null: every role has one.
+    const TTextTemplate* textTemplates = nullptr;
 };
 
 // The capture window: a frameless stay-on-top frame round the area to
@@ -175,6 +186,17 @@ public:
     // The stop-hotkey's display text for the start hint.
     QString startHint() const;
 
+    // Where the desktop shares a screen instead of letting the window frame
+    // the area (Wayland): the area lies on that screen. Asks the desktop for
+    // a screen or a window (fresh: without the stored choice), and picks
+    // the area on a still picture of the shared screen.
+    void shareScreen(bool window, bool fresh);
+    void selectAreaOnScreen();
+    bool sharesScreen() const { return m_share != nullptr; }
+    bool screenShared() const;
+    // What the take will lack on this desktop, as the window says it.
+    QLabel* notesLabel() const { return m_notes; }
+
 signals:
     void closed();
 
@@ -209,6 +231,14 @@ private:
     void finishWith(bool result);
     QRect desktop() const;
     QSize panelMinimum() const;
+    // The shared-screen form of the window (capture_window_wayland.cpp).
+    void setUpScreenShare();
+    void openWithScreenShare();
+    void layoutSharedWindow();
+    void setSharedArea(const QRect& area);
+    void buildSharedFitMenu();
+    void beginSharedRecording();
+    void updateNotes();
 
     TProgramSettings& m_settings;
     CaptureTarget m_target;
@@ -268,6 +298,15 @@ private:
     int m_dragHit = 0;
     QPoint m_dragStart;
     QRect m_dragBounds;
+
+    std::unique_ptr<CaptureScreenShare> m_share;
+    CaptureDesktopOffer m_offer;
+    QRect m_area; // the area on the shared screen
+    QLabel* m_notes = nullptr;
+    bool m_askingToShare = false;
+    // The pointer is over this window (where its place on the screen is
+    // not known); read on the recorders' threads.
+    std::atomic<bool> m_pointerInside{false};
 
     // Copies for isOwnControlAt, read on the recorders' threads.
     mutable std::mutex m_geometryMutex;

@@ -5,6 +5,7 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/dialog_style.h"
 #include "platform/audio_inputs.h"
+#include "platform/desktop_session.h"
 #include "platform/hotkeys.h"
 #include "recording/sound_recorder.h"
 #include "recording/ui/audio_options.h"
@@ -306,6 +307,17 @@ bool TRecFrame::chooseHotkey(THotkeyEdit* edit, uint16_t shortcut) {
 }
 
 bool TRecFrame::checkHotkeys() {
+    // A Wayland desktop without global shortcuts holds no keys to report:
+    // the keys stay for the sessions that have them.
+    if (isWaylandSession() &&
+        m_hotkeys->probe(m_edStop->shortcut() & 0xFF, 0) == HotkeyStatus::Unavailable) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_shotUsed, m_shotUsedHelp, m_pauseUsed,
+                                                          m_stopUsed, m_usedHelp})
+            w->hide();
+        for (THotkeyEdit* e : {m_edShot, m_edPause, m_edStop})
+            e->setToolTip(QStringLiteral("This desktop offers no system-wide hotkeys"));
+        return true;
+    }
     bool all = true;
     if (takeScreenshots()) {
         const bool free = shortcutIsFree(*m_hotkeys, m_edShot->shortcut());

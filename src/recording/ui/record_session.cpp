@@ -4,21 +4,27 @@
 #include "common/program_settings.h"
 #include "model/project.h"
 #include "recording/ui/capture_window.h"
+#include "recording/ui/take_import.h"
 
 #include <QToolButton>
 
 namespace sc {
 
-bool recordIntoProject(TKProject& project, QWidget* parent) {
+bool recordIntoProject(TKProject& project, QWidget* parent, const TTextTemplate* templates) {
     CaptureTarget target;
     target.workFolder = project.workFolder();
     target.projectSize = QSize(project.width(), project.height());
     target.sizeLocked = project.recordSizeLocked();
-    target.importFullMotion = [&project](const QRect& area) {
-        return project.importRecording(area.width(), area.height());
+    target.textTemplates = templates;
+    target.importFullMotion = [&project, templates](const QRect& area) {
+        return runTakeImport(QStringLiteral("Import Recording"), [&](TKProgressSink& sink) {
+            return project.importRecording(area.width(), area.height(), &sink, templates);
+        });
     };
     target.importShots = [&project](const TShotRecords& shots, int32_t lengthMs) {
-        return project.importTakeShotRecording(shots, lengthMs);
+        return runTakeImport(QStringLiteral("Import screen shots"), [&](TKProgressSink& sink) {
+            return project.importTakeShotRecording(shots, lengthMs, &sink);
+        });
     };
     target.setMovieSize = [&project](QSize size) {
         project.setSize(size.width(), size.height());

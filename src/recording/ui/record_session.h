@@ -6,10 +6,14 @@ class QWidget;
 namespace sc {
 
 class TKProject;
+class TTextTemplate;
 
 // Runs one recording session with the capture window over `parent`: the
 // user picks the area, records, and the finished take is imported into the
-// project. Returns true when something was recorded and imported.
-bool recordIntoProject(TKProject& project, QWidget* parent);
+// project inside the progress window. The program's action text templates
+// decide which clicks make marks and describe them. Returns true when
+// something was recorded and imported.
+bool recordIntoProject(TKProject& project, QWidget* parent,
+                       const TTextTemplate* templates = nullptr);
 
 } // namespace sc

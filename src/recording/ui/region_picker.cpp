@@ -3,7 +3,9 @@
 
 #include "common/bitmap.h"
 #include "common/ui/check_controls.h"
+#include "platform/desktop_session.h"
 #include "platform/screen_grabber.h"
+#include "platform/screenshot_portal.h"
 #include "recording/ui/capture_geometry.h"
 #include "recording/ui/shutter_sound.h"
 
@@ -195,7 +197,12 @@ void TTakeShotForm::cancel() {
 }
 
 bool TTakeShotForm::exec() {
-    show();
+    // A desktop that places windows itself puts a full-screen one over the
+    // screen.
+    if (isWaylandSession())
+        showFullScreen();
+    else
+        show();
     raise();
     activateWindow();
     setFocus();
@@ -209,15 +216,27 @@ bool TTakeShotForm::exec() {
 }
 
 bool TTakeShotForm::takeShot(QImage& picture, int width, int height) {
-    auto grabber = makeScreenGrabber();
-    const QRect desktop = grabber->screenRect();
-    if (desktop.isEmpty() || !bitmapSizeAllowed(desktop.width(), desktop.height()))
-        return false;
-    if (width > 0 && height > 0 && (width > desktop.width() || height > desktop.height()))
-        return false;
     QImage screen;
-    if (!grabber->grab(desktop, screen))
-        return false;
+    QRect desktop;
+    if (isWaylandSession()) {
+        // Programs there copy the screen only through the desktop portal.
+        QString error;
+        if (!portalScreenshot(screen, error))
+            return false;
+        desktop = QRect(QPoint(0, 0), screen.size());
+        if (!bitmapSizeAllowed(desktop.width(), desktop.height()) ||
+            (width > 0 && height > 0 && (width > desktop.width() || height > desktop.height())))
+            return false;
+    } else {
+        auto grabber = makeScreenGrabber();
+        desktop = grabber->screenRect();
+        if (desktop.isEmpty() || !bitmapSizeAllowed(desktop.width(), desktop.height()))
+            return false;
+        if (width > 0 && height > 0 && (width > desktop.width() || height > desktop.height()))
+            return false;
+        if (!grabber->grab(desktop, screen))
+            return false;
+    }
     TTakeShotForm form(screen, desktop, QSize(width, height));
     if (!form.exec())
         return false;

@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
 #include "shell/shell_commands_wiring.h"
+#include "shell/take_recovery.h"
 #include "shell_gui_support.h"
 
 #include <QAction>
@@ -241,6 +242,57 @@ TEST_F(WiredWindow, AnOfferedTakeIsKeptOnCancelAndDeletedOnNo) {
     test::answerMessageBox(kIdNo, [&] { window->offerRecoveredTakes({take}); });
     EXPECT_FALSE(fs::exists(take));
     EXPECT_EQ(window->projects().count(), 0);
+}
+
+TEST_F(WiredWindow, ATakeWhoseImportFailsKeepsItsFilesInTheRecoveredFolderAndSaysWhere) {
+    // The take's index is damaged, so its frames cannot become a scene.
+    shellCommands().recordScreen = [](TKProject& project) {
+        const fs::path work = project.workFolder();
+        std::ofstream(work / "rec.sc60") << "recorded frames";
+        std::ofstream(work / "rec.sc60h") << "damaged";
+        std::ofstream(work / "rec.fmc") << "cursor";
+        std::ofstream(work / "rec.wav") << "narration";
+        std::ofstream(work / "rec-recovered.wav") << "an earlier narration";
+        return project.importRecording(320, 200);
+    };
+    QString text;
+    test::answerMessageBox(
+        kIdOk, [&] { window->action(QStringLiteral("ActionRecordScreen"))->trigger(); }, &text);
+    EXPECT_EQ(window->projects().count(), 0);
+    const QString lead = QStringLiteral("The recording could not be made into a movie. Its files "
+                                        "are kept in\r\n");
+    ASSERT_TRUE(text.startsWith(lead)) << text.toStdString();
+    const fs::path kept = text.mid(lead.size()).toStdString();
+    EXPECT_EQ(kept.parent_path(), keptTakesFolder());
+    auto contentOf = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contentOf(kept / "rec.sc60"), "recorded frames");
+    EXPECT_EQ(contentOf(kept / "rec.sc60h"), "damaged");
+    EXPECT_EQ(contentOf(kept / "rec.fmc"), "cursor");
+    EXPECT_EQ(contentOf(kept / "rec.wav"), "narration");
+    EXPECT_EQ(contentOf(kept / "rec-recovered.wav"), "an earlier narration");
+    fs::remove_all(kept);
+}
+
+TEST_F(WiredWindow, ASoundTheImportCouldNotEncodeIsKeptWhenItsMovieCloses) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    std::ofstream(fs::path(project->workFolder()) / "rec-recovered.wav") << "narration";
+    project->setModified(false);
+    QString text;
+    bool closed = false;
+    test::answerMessageBox(
+        kIdOk, [&] { closed = window->closeProject(); }, &text);
+    EXPECT_TRUE(closed);
+    const QString lead = QStringLiteral("A recording of 'Demo' was not all made part of the "
+                                        "movie. Its files are kept in\r\n");
+    ASSERT_TRUE(text.startsWith(lead)) << text.toStdString();
+    const fs::path kept = text.mid(lead.size()).toStdString();
+    EXPECT_TRUE(fs::is_regular_file(kept / "rec-recovered.wav"));
+    EXPECT_FALSE(fs::exists(kept / "1.sc60")) << "the movie's own files are not kept";
+    fs::remove_all(kept);
 }
 
 } // namespace

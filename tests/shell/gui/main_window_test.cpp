@@ -164,6 +164,21 @@ TEST_F(MainWindow, OpenReportsMissingFilesAndOtherExtensions) {
     EXPECT_TRUE(onIntroPage());
 }
 
+TEST_F(MainWindow, OpenRefusesAnOldCabinetThatExpandsTooFar) {
+    // 35 KB that would unpack to 20 MiB in the temporary folder.
+    const auto file = dir / "Old.psc";
+    std::filesystem::copy_file(test::dataDir() / "fuzz" / "cab_reader" / "expands_600_times.cab",
+                               file);
+    const QStringList errors = test::closeProgressWindows(
+        [&] { window->openProject(QString::fromStdString(file.string())); });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("Movie cannot be opened: the cabinet of 35 KB would expand to 20.0 MB")))
+        << errors[0].toStdString();
+    EXPECT_EQ(window->projects().count(), 0);
+    EXPECT_TRUE(onIntroPage());
+}
+
 TEST_F(MainWindow, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
     const auto file = dir / "Asked.psc";
     test::writeTwoSceneProject(dir / "made", file, "Asked");
@@ -221,10 +236,12 @@ TEST_F(MainWindow, ToolKeysSelectAndReleaseTools) {
         int key;
         int downTag;
     };
+    // The tools of the kinds this binary registers; the key of a tool that
+    // cannot be made (texts here) releases the armed one.
     const Case cases[] = {
-        {Qt::Key_B, 0},  {Qt::Key_B, -1}, // the second press releases it
-        {Qt::Key_X, 3},  {Qt::Key_T, 2},  {Qt::Key_L, 5},  {Qt::Key_R, 4},
-        {Qt::Key_Z, 10}, {Qt::Key_U, 9},  {Qt::Key_K, 15}, {Qt::Key_K, -1},
+        {Qt::Key_B, 0}, {Qt::Key_B, -1}, // the second press releases it
+        {Qt::Key_L, 5}, {Qt::Key_R, 4},  {Qt::Key_T, -1}, {Qt::Key_Z, 10},
+        {Qt::Key_U, 9}, {Qt::Key_C, 7},  {Qt::Key_C, -1},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(window->formKeyDown(c.key, Qt::NoModifier));

@@ -14,13 +14,17 @@
 #include "flash/ui/flash_player.h"
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
+#include "objects/object_kinds.h"
 #include "project_test_support.h"
+#include "shell/main_window.h"
+#include "shell/shell_commands_wiring.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,6 +64,8 @@ inline QApplication& shellApp() {
         auto* a = new QApplication(argc, argv);
         initializeCommonUnit();
         registerAudioClipKinds();
+        // The program's own kinds, besides the test kinds below.
+        registerObjectKinds();
         defaultObjectRegistry().registerKind(
             kKindShape, [](TKObjectScene& s) { return std::make_unique<PaintedShape>(s); });
         registerTestKinds();
@@ -121,5 +127,43 @@ inline void writeTwoSceneProject(const std::filesystem::path& work,
     ASSERT_TRUE(project->saveToFile()) << project->lastError();
     project->cleanup();
 }
+
+// The main window as the program builds it: the other parts' commands and
+// panels wired in, shown on the screen. Projects left open are closed
+// without questions at the end.
+class WiredMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shellApp();
+        wireShellCommands();
+        window = std::make_unique<TMainForm>();
+        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
+        window->setGeometry(40, 40, 1191, 814);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        if (window)
+            while (window->projects().count() > 0) {
+                window->projects().getCurrent()->setModified(false);
+                window->closeProject();
+            }
+        window.reset();
+        shellCommands() = ShellCommands();
+        shellPanelFactories() = ShellPanelFactories();
+    }
+
+    // Writes a project of two recorded scenes at file and opens it.
+    TKProject* openTwoSceneProject(const std::filesystem::path& file, const std::string& name) {
+        std::filesystem::create_directories(file.parent_path());
+        writeTwoSceneProject(dir / "made", file, name);
+        closeProgressWindows([&] { window->openProject(QString::fromStdString(file.string())); });
+        window->updateWorkspace();
+        return window->getCurrentProject();
+    }
+
+    TempDir dir;
+    std::unique_ptr<TMainForm> window;
+};
 
 } // namespace sc::test

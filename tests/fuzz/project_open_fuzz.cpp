@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opens arbitrary bytes as a project file the way the program does: the
+// pack (or the cabinet of an old version) unpacked into a fresh working
+// folder and read into a project with the program's object and clip kinds.
+// Every scene read must be sound, and a project that opened saves and opens
+// again with the same scenes.
+#include "fuzz_support.h"
+#include "model/audio_clip.h"
+#include "model/project.h"
+#include "objects/object_kinds.h"
+#include "platform/secret_store.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+sc::SecretStore& noSecrets() {
+    static const std::unique_ptr<sc::SecretStore> store = sc::createNoSecretStore();
+    return *store;
+}
+
+void setUp() {
+    static const bool done = [] {
+        sc::fuzz::ensureGuiApplication();
+        sc::registerAudioClipKinds();
+        sc::registerObjectKinds();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUp();
+    const fs::path& scratch = sc::fuzz::scratchFolder();
+    sc::fuzz::writeInput(scratch / "in.psc", data, size);
+
+    sc::TKProject project;
+    project.setSecretStore(&noSecrets());
+    project.setWorkFolder(sc::fuzz::freshFolder("work").string());
+    project.setFolder(scratch.string());
+    project.setFileName("in.psc");
+    if (!project.loadFromFile()) {
+        if (project.lastError().empty())
+            std::abort();
+        project.cleanup();
+        return 0;
+    }
+
+    std::string why;
+    for (int i = 0; i < project.slides().count(); ++i) {
+        sc::TKSlide* slide = project.slides().getItem(i);
+        if (!slide->checkConsistency(&why))
+            std::abort();
+        slide->calcLength();
+    }
+    project.getTotalDuration();
+
+    project.setFileName("out.psc");
+    if (project.saveToFile()) {
+        sc::TKProject again;
+        again.setSecretStore(&noSecrets());
+        again.setWorkFolder(sc::fuzz::freshFolder("again").string());
+        again.setFolder(scratch.string());
+        again.setFileName("out.psc");
+        if (!again.loadFromFile() || again.slides().count() != project.slides().count())
+            std::abort();
+        again.cleanup();
+    }
+    project.cleanup();
+    return 0;
+}

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's project commands as the user meets them: where Save As
+// starts, what marks a project modified, the colour of a recorded movie.
+#include "common/common_unit.h"
+#include "model/slide.h"
+#include "shell/main_window.h"
+#include "shell/shell_commands_wiring.h"
+#include "shell_gui_support.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFileDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectCommands : public test::WiredMainWindow {
+protected:
+    void SetUp() override {
+        test::WiredMainWindow::SetUp();
+        documents = qgetenv("XDG_DOCUMENTS_DIR");
+        qputenv("XDG_DOCUMENTS_DIR", (dir / "Documents").string().c_str());
+        lastFolder = programSettings().lastMovieFolder();
+    }
+    void TearDown() override {
+        programSettings().setLastMovieFolder(lastFolder);
+        if (documents.isNull())
+            qunsetenv("XDG_DOCUMENTS_DIR");
+        else
+            qputenv("XDG_DOCUMENTS_DIR", documents);
+        test::WiredMainWindow::TearDown();
+    }
+
+    TKProject* openDemo() { return openTwoSceneProject(dir / "Lessons" / "Demo.psc", "Demo"); }
+
+    // Opens Save As from the File menu and answers where it started; the
+    // dialog is cancelled.
+    std::pair<QString, QString> saveAsStart() {
+        QString folder, file;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    poll.stop();
+                    folder = dialog->directory().absolutePath();
+                    file = dialog->selectedFiles().value(0);
+                    dialog->reject();
+                    return;
+                }
+        });
+        poll.start();
+        window->updateActions();
+        window->action(QStringLiteral("ActionSaveAs"))->trigger();
+        return {folder, file};
+    }
+
+    static QString path(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+    QByteArray documents;
+    std::string lastFolder;
+};
+
+TEST_F(ProjectCommands, SaveAsStartsInTheProjectsFolderOrTheMoviesFolder) {
+    // A new movie: the movies folder (made when missing) and its name.
+    programSettings().setLastMovieFolder(getDefaultMoviesFolder());
+    window->addNewProject(QStringLiteral("untitled"), 640, 480, clWhite);
+    const fs::path movies = dir / "Documents" / "Show Crafter Movies";
+    auto [folder, file] = saveAsStart();
+    EXPECT_EQ(folder, path(movies));
+    EXPECT_EQ(file, path(movies / "untitled.psc"));
+    EXPECT_TRUE(fs::is_directory(movies));
+    window->getCurrentProject()->setModified(false);
+    window->closeProject();
+
+    // A last movie folder that is gone: the nearest folder above it.
+    programSettings().setLastMovieFolder((dir / "gone" / "deeper").string() + "/");
+    window->addNewProject(QStringLiteral("Tour"), 640, 480, clWhite);
+    std::tie(folder, file) = saveAsStart();
+    EXPECT_EQ(folder, path(dir.path()));
+    EXPECT_EQ(file, path(dir / "Tour.psc"));
+    window->getCurrentProject()->setModified(false);
+    window->closeProject();
+
+    // A movie with a file: its folder and its file name.
+    ASSERT_NE(openDemo(), nullptr);
+    std::tie(folder, file) = saveAsStart();
+    EXPECT_EQ(folder, path(dir / "Lessons"));
+    EXPECT_EQ(file, path(dir / "Lessons" / "Demo.psc"));
+}
+
+TEST_F(ProjectCommands, OpeningAndSeekingAScenesRowChangesNothingAChangeDoes) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo"));
+    // Two clicks on the scene's row of the Movies panel: the first opens
+    // it, the second seeks on its progress line.
+    TProjectsFrame* panel = window->projects().panel();
+    const QPoint row(70, TProjectsFrame::kRowHeight + 5);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, row);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, row);
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+    ASSERT_EQ(window->currentSlide(), project->slides().getItem(0));
+    EXPECT_GT(window->currentSlide()->currentFrame(), 1) << "the second click seeks";
+    // The next and previous scene buttons.
+    window->sceneTaskClick(2);
+    EXPECT_EQ(window->currentSlide(), project->slides().getItem(1));
+    window->sceneTaskClick(1);
+    EXPECT_FALSE(project->modified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo [scene 1]"));
+
+    // A change does.
+    window->addObjectAt(4, {0, 0}, {20, 20});
+    EXPECT_TRUE(project->modified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - demo* [scene 1]"));
+}
+
+TEST_F(ProjectCommands, AHandedOverProjectOpensOnceTheDialogInTheWayCloses) {
+    const fs::path demo = dir / "Handed.psc";
+    test::writeTwoSceneProject(dir / "made", demo, "Handed");
+    const QString path = QString::fromStdString(demo.string());
+    QDialog dialog(window.get());
+    int openWhileDialog = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        window->openHandedProject(path);
+        QTest::qWait(400);
+        openWhileDialog = window->projects().count();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(openWhileDialog, 0) << "nothing opens under a dialog";
+    test::closeProgressWindows([&] {
+        for (int i = 0; i < 200 && window->projects().count() == 0; ++i)
+            QTest::qWait(20);
+    });
+    ASSERT_EQ(window->projects().count(), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Morvek Show Crafter - handed"));
+
+    // Handed over again, the open project becomes current; nothing else opens.
+    window->addNewProject(QStringLiteral("Other"), 320, 200, clWhite);
+    window->openHandedProject(path);
+    EXPECT_EQ(window->projects().count(), 2);
+    EXPECT_EQ(window->getCurrentProject()->name(), "Handed");
+    // A file that is no project is left alone.
+    window->openHandedProject(QString::fromStdString((dir / "gone.psc").string()));
+    EXPECT_EQ(window->projects().count(), 2);
+    // Exit has the usual quit key.
+    EXPECT_EQ(window->action(QStringLiteral("ActionExit"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+TEST_F(ProjectCommands, RecordingTheScreenMakesAMovieOnTheRecordingBackground) {
+    TColor background = 0;
+    shellCommands().recordScreen = [&](TKProject& project) {
+        background = project.settings().backgroundColor1;
+        return false;
+    };
+    window->action(QStringLiteral("ActionRecordScreen"))->trigger();
+    EXPECT_EQ(redOf(background), 0x00);
+    EXPECT_EQ(greenOf(background), 0x64);
+    EXPECT_EQ(blueOf(background), 0x95);
+    EXPECT_EQ(colorToRGB(background), 0x956400u);
+    // Nothing was recorded: the movie is gone again.
+    EXPECT_EQ(window->projects().count(), 0);
+}
+
+} // namespace
+} // namespace sc

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The preview window opened from the main window's Preview menu: playing,
+// stopping and playing again after the end, picture and sound.
+#include "../../recording/clip_fixtures.h"
+#include "flash/ui/flash_player.h"
+#include "model/audio_clip.h"
+#include "model/slide.h"
+#include "shell/main_window.h"
+#include "shell/preview_window.h"
+#include "shell/shell_commands_wiring.h"
+#include "shell_gui_support.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Taps every sound output of the pages: window.__scPeak() answers the
+// loudest sample played since the last call.
+constexpr char kPeakTap[] = R"(
+(function () {
+  const taps = [];
+  let peak = 0;
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
+    const tap = this.context.createAnalyser();
+    tap.fftSize = 1024;
+    connect.call(this, tap);
+    taps.push(tap);
+    return connect.call(tap, target, ...rest);
+  };
+  const data = new Float32Array(1024);
+  setInterval(() => {
+    for (const t of taps) {
+      t.getFloatTimeDomainData(data);
+      for (const v of data) peak = Math.max(peak, Math.abs(v));
+    }
+  }, 10);
+  window.__scPeak = function () {
+    const p = peak;
+    peak = 0;
+    return p;
+  };
+})();
+)";
+
+// The narration of the scene: a one-second tone from frame 3.
+constexpr int kNarrationEnd = 33;
+
+class PreviewWindow : public test::WiredMainWindow {
+protected:
+    void SetUp() override {
+        test::WiredMainWindow::SetUp();
+        TShockwaveFlashEx first;
+        if (!first.playerAvailable())
+            GTEST_SKIP() << first.playerError().toStdString();
+        // Every page of the players' one profile gets the tap.
+        profile = first.view()->page()->profile();
+        tap.setName(QStringLiteral("peak tap"));
+        tap.setSourceCode(QString::fromLatin1(kPeakTap));
+        tap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        tap.setWorldId(QWebEngineScript::MainWorld);
+        profile->scripts()->insert(tap);
+    }
+    void TearDown() override {
+        if (profile)
+            profile->scripts()->remove(tap);
+        test::WiredMainWindow::TearDown();
+    }
+
+    // A saved movie of one recorded scene with its narration, opened.
+    void openNarratedMovie() {
+        const fs::path file = dir / "Narrated.psc";
+        auto project = test::makeProject(dir / "made", file);
+        project->rename("Narrated");
+        std::unique_ptr<TKSlide> owned = project->newSlide("Scene 1");
+        test::fillScene(*owned, 0, 3, 320, 200);
+        owned->transformation().clear();
+        TKSlide* slide = project->slides().append(std::move(owned));
+        TKSceneClip* clip = slide->addAudioClip(createSceneClip(*slide));
+        clip->setIndex(1);
+        clip->setName("Narration");
+        test::writeMp3(clip->getFileName(),
+                       test::tone(440, kClipSampleRate, size_t(kClipSampleRate), 0.5),
+                       kClipSampleRate, 1, kClipBitrate);
+        clip->setDuration(1000);
+        clip->setFrames(3, kNarrationEnd);
+        ASSERT_TRUE(project->saveToFile()) << project->lastError();
+        project->cleanup();
+        test::closeProgressWindows(
+            [&] { window->openProject(QString::fromStdString(file.string())); });
+        window->updateWorkspace();
+        ASSERT_NE(window->getCurrentProject(), nullptr);
+    }
+
+    // Runs the preview command and `scenario` once its window plays.
+    void withPreview(QAction* command, const std::function<void(TFlashPlayerForm&)>& scenario) {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<TFlashPlayerForm*>(w);
+                    form && form->isVisible() && form->player()->isLoaded()) {
+                    poll.stop();
+                    ran = true;
+                    scenario(*form);
+                    form->close();
+                    return;
+                }
+        });
+        poll.start();
+        const QStringList errors = test::closeProgressWindows([&] { command->trigger(); });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(ran) << "the preview window did not play";
+    }
+
+    static int frameOf(TFlashPlayerForm& form) {
+        QString reply;
+        form.player()->callFunctionAndWait(
+            QStringLiteral("<invoke name=\"scmoviecurrentframe\" returntype=\"xml\">"
+                           "<arguments></arguments></invoke>"),
+            reply, 5000);
+        reply.remove(QStringLiteral("<number>")).remove(QStringLiteral("</number>"));
+        return reply.toInt();
+    }
+    static double peakOf(TFlashPlayerForm& form) {
+        double peak = -1;
+        bool done = false;
+        form.player()->view()->page()->runJavaScript(
+            QStringLiteral("window.__scPeak ? __scPeak() : -1"), [&](const QVariant& v) {
+                peak = v.toDouble();
+                done = true;
+            });
+        for (int i = 0; i < 500 && !done; ++i)
+            QTest::qWait(10);
+        return peak;
+    }
+    // Plays on until the narration is over; answers the loudest sound heard.
+    static double heardUntilNarrationEnds(TFlashPlayerForm& form) {
+        double heard = 0;
+        for (int i = 0; i < 600 && frameOf(form) <= kNarrationEnd; ++i) {
+            heard = std::max(heard, peakOf(form));
+            QTest::qWait(50);
+        }
+        return std::max(heard, peakOf(form));
+    }
+
+    QWebEngineProfile* profile = nullptr;
+    QWebEngineScript tap;
+};
+
+TEST_F(PreviewWindow, PlaysPictureAndSoundAgainAfterTheEnd) {
+    openNarratedMovie();
+    withPreview(window->action(QStringLiteral("ActionPreviewMovie")), [&](TFlashPlayerForm& form) {
+        QSignalSpy commands(form.player(), &TShockwaveFlashEx::fsCommand);
+        EXPECT_GT(heardUntilNarrationEnds(form), 0.2) << "the first pass has its narration";
+        // The movie says when it played to its end.
+        auto ended = [&] {
+            for (const QList<QVariant>& c : commands)
+                if (c.value(0).toString() == QLatin1String("stopcapture"))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 600 && !ended(); ++i)
+            QTest::qWait(50);
+        ASSERT_TRUE(ended());
+        const int last = frameOf(form);
+        peakOf(form);
+
+        auto* play = form.findChild<QPushButton*>(QStringLiteral("btPlay"));
+        auto* stop = form.findChild<QPushButton*>(QStringLiteral("btStop"));
+        ASSERT_NE(play, nullptr);
+        ASSERT_NE(stop, nullptr);
+        play->click();
+        for (int i = 0; i < 600 && frameOf(form) >= last; ++i)
+            QTest::qWait(50);
+        EXPECT_LT(frameOf(form), last) << "Play after the end starts the movie again";
+        EXPECT_GT(heardUntilNarrationEnds(form), 0.2) << "and its sound with it";
+
+        // Stop holds the movie; Play goes on from there.
+        stop->click();
+        QTest::qWait(300);
+        const int held = frameOf(form);
+        QTest::qWait(500);
+        EXPECT_EQ(frameOf(form), held);
+        play->click();
+        for (int i = 0; i < 600 && frameOf(form) == held; ++i)
+            QTest::qWait(50);
+        EXPECT_GT(frameOf(form), held);
+    });
+}
+
+// A scene too long for the Flash format asks before the build; No builds
+// nothing and opens no window.
+TEST_F(PreviewWindow, ATooLargeSceneOrMovieAsksBeforeTheBuild) {
+    openNarratedMovie();
+    TKProject* project = window->getCurrentProject();
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    slide->frames().setLength(15000);
+    ASSERT_TRUE(project->isLargeMovie());
+    window->updateActions();
+    const fs::path movie =
+        fs::path(project->workFolder()) / (project->settings().swfInfo.fileName + ".swf");
+    const struct {
+        const char* command;
+        const char* question;
+    } cases[] = {
+        {"ActionPreviewScenes", "Do you still want to preview the scene in Flash format ?"},
+        {"ActionPreviewMovie", "Do you still want to preview the movie in Flash format  ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        QString asked;
+        test::answerMessageBox(
+            kIdNo, [&] { window->action(QString::fromLatin1(c.command))->trigger(); }, &asked);
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("When previewing"))) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith(QString::fromLatin1(c.question))) << asked.toStdString();
+        EXPECT_FALSE(fs::exists(movie)) << "nothing is built";
+    }
+}
+
+} // namespace
+} // namespace sc
