@@ -169,7 +169,10 @@ int runShowCrafter(int argc, char** argv) {
         tellUser(player.text());
         window.close();
     });
-    QTimer::singleShot(0, &player, [&player] { player.start(); });
+    // A missing player is found at once; the timeout only catches one that
+    // hangs. The window works meanwhile, so a busy machine gets a minute
+    // before a slow start counts as a broken player.
+    QTimer::singleShot(0, &player, [&player] { player.start(60000); });
 
     QTimer::singleShot(0, &window, [&window, takes, unwritten] {
         window.offerRecoveredTakes(takes);

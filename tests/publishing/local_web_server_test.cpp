@@ -123,6 +123,13 @@ TEST(LocalWebServer, AnswersNothingElse) {
          "HTTP/1.1 404 Not Found"},
         {"an encoded parent folder", "GET " + s.prefix + "%2e%2e/secret.txt HTTP/1.1\r\n" + host,
          "HTTP/1.1 404 Not Found"},
+        {"an encoded parent folder and slash",
+         "GET " + s.prefix + "%2E%2E%2Fsecret.txt HTTP/1.1\r\n" + host, "HTTP/1.1 404 Not Found"},
+        {"a half-encoded parent folder", "GET " + s.prefix + ".%2e/secret.txt HTTP/1.1\r\n" + host,
+         "HTTP/1.1 404 Not Found"},
+        {"a parent folder below a subfolder",
+         "GET " + s.prefix + "ruffle/../../secret.txt HTTP/1.1\r\n" + host,
+         "HTTP/1.1 404 Not Found"},
         {"a link out of the folder", "GET " + s.prefix + "link.txt HTTP/1.1\r\n" + host,
          "HTTP/1.1 404 Not Found"},
         {"a folder", "GET " + s.prefix + "ruffle/ HTTP/1.1\r\n" + host, "HTTP/1.1 404 Not Found"},
@@ -151,6 +158,18 @@ TEST(LocalWebServer, AnswersNothingElse) {
     EXPECT_EQ(statusOf(ask(s.port, "GET " + s.prefix + "sample.swf HTTP/1.1\r\nHost: localhost:" +
                                        QByteArray::number(s.port) + "\r\n\r\n")),
               "HTTP/1.1 200 OK");
+}
+
+TEST(LocalWebServer, ListensOnlyOn127001) {
+    Served s;
+    ASSERT_TRUE(s.url.isValid()) << s.server.error().toStdString();
+    // Another loopback address reaches a server that listens on every
+    // address, not one that listens on 127.0.0.1 alone.
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.2"), s.port);
+    EXPECT_FALSE(socket.waitForConnected(5000));
+    EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError)
+        << socket.errorString().toStdString();
 }
 
 TEST(LocalWebServer, StopsListening) {

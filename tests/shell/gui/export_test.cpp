@@ -333,7 +333,15 @@ TEST(ExportProgram, ViewOfTheRealProgramOpensThePageFromItsServerInTheDesktopsBr
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
     xdotool({QStringLiteral("key"), QStringLiteral("--window"), main, QStringLiteral("F10")});
     const QString summary = waitForWindow(QStringLiteral("^ *Summary *$"));
-    ASSERT_FALSE(summary.isEmpty()) << "no summary after F10";
+    if (summary.isEmpty()) {
+        QString shown;
+        for (const QString& id : xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral(".")})
+                                     .split('\n'))
+            shown += id + ": " + xdotool({QStringLiteral("getwindowname"), id}) + "\n";
+        shown += "active: " + xdotool({QStringLiteral("getactivewindow")});
+        FAIL() << "no summary after F10; windows:\n" << shown.toStdString();
+    }
     // View is the first button: Enter presses it.
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), summary});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
