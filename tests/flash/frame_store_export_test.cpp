@@ -50,11 +50,47 @@ public:
     void writeToStream(FSWFStream& stream) const override { stream.writeByte(0x07); }
 };
 
+// ActionGetURL of "FSCommand:<command>" with an empty target: the player
+// hands the command to the page.
+class ActionFSCommand : public FActionRecord {
+public:
+    explicit ActionFSCommand(std::string command) : m_url("FSCommand:" + std::move(command)) {}
+    void writeToStream(FSWFStream& stream) const override {
+        stream.writeByte(0x83);
+        stream.writeWord(uint32_t(m_url.size() + 2));
+        for (const char c : m_url)
+            stream.writeByte(uint8_t(c));
+        stream.writeByte(0);
+        stream.writeByte(0);
+    }
+
+private:
+    std::string m_url;
+};
+
 std::unique_ptr<FCTDoAction> stopAction() {
     auto action = std::make_unique<FCTDoAction>();
     action->addAction(std::make_unique<ActionStop>());
     return action;
 }
+
+// The frame a scene stops in tells the page, so that a test looks at the
+// picture once the player got there, however slowly it plays.
+constexpr const char* kStoppedCommand = "stopped";
+
+std::unique_ptr<FCTDoAction> stopAndTellAction() {
+    auto action = std::make_unique<FCTDoAction>();
+    action->addAction(std::make_unique<ActionFSCommand>(kStoppedCommand));
+    action->addAction(std::make_unique<ActionStop>());
+    return action;
+}
+
+// Waits until the scene stopped, then for the stopped picture to be drawn;
+// the pixels are the third step's answer.
+QJsonArray pixelsWhenStopped(const std::vector<std::pair<int, int>>& points) {
+    return {waitFSCommandStep(kStoppedCommand, 120000), waitStep(500), pixelsStep(points)};
+}
+constexpr int kStoppedPixelsStep = 2;
 
 template <typename T> const T* tagAt(const FDTSprite& sprite, size_t index) {
     if (index >= sprite.objects().size())
@@ -128,7 +164,7 @@ struct SceneBuild {
             if (placed)
                 placedFrames.push_back(r);
             if (stopAtLast && r == last)
-                scene->addObject(stopAction());
+                scene->addObject(stopAndTellAction());
             scene->addObject(std::make_unique<FCTShowFrame>());
         }
         return placedFrames;
@@ -344,7 +380,7 @@ TEST(FrameStoreExport, PlayerShowsTheDecodedPictures) {
         writeFile(file, build.finish());
         ASSERT_TRUE(build.movie->errors().empty()) << build.movie->errors().front();
         expectOutsideParserAccepts(file);
-        movies.push_back({file, {waitFramesStep(20), pixelsStep(points)}});
+        movies.push_back({file, pixelsWhenStopped(points)});
     }
     const std::vector<RuffleResult> results = playInRuffle(movies);
     ASSERT_EQ(results.size(), 4u);
@@ -354,7 +390,7 @@ TEST(FrameStoreExport, PlayerShowsTheDecodedPictures) {
             continue;
         QImage decoded;
         ASSERT_TRUE(fm.getFrame(decoded, k));
-        const std::vector<uint32_t> pixels = results[size_t(k)].pixels(1);
+        const std::vector<uint32_t> pixels = results[size_t(k)].pixels(kStoppedPixelsStep);
         ASSERT_EQ(pixels.size(), points.size()) << results[size_t(k)].describe();
         for (size_t i = 0; i < points.size(); ++i) {
             const auto [x, y] = points[i];
@@ -520,7 +556,7 @@ TEST(FrameStoreExport, PlayerShowsTheBusyPicturesLateInTheRecording) {
         build.exportFrames(take.fm, stop, true);
         const auto file = take.dir / ("busy" + std::to_string(stop) + ".swf");
         writeFile(file, build.finish());
-        movies.push_back({file, {waitFramesStep(stop + 20), pixelsStep(points)}});
+        movies.push_back({file, pixelsWhenStopped(points)});
     }
     const std::vector<RuffleResult> results = playInRuffle(movies);
     ASSERT_EQ(results.size(), std::size(stops));
@@ -532,7 +568,7 @@ TEST(FrameStoreExport, PlayerShowsTheBusyPicturesLateInTheRecording) {
         // started by then.
         QImage decoded;
         ASSERT_TRUE(take.fm.getFrame(decoded, take.fm.frameIndexAt(stops[i] + 1)));
-        const std::vector<uint32_t> pixels = results[i].pixels(1);
+        const std::vector<uint32_t> pixels = results[i].pixels(kStoppedPixelsStep);
         ASSERT_EQ(pixels.size(), points.size()) << results[i].describe();
         for (size_t k = 0; k < points.size(); ++k) {
             const auto [x, y] = points[k];
