@@ -124,16 +124,7 @@ TEST(ExportPlayback, PagePlaysTheMovieWithThePlayerBesideIt) {
 
     // The harness's own page serves the export folder beside the movie;
     // the first step opens the exported page from there.
-    // Waits until the page's movie is past a frame (window.__after, 1 at
-    // first) and answers the frame, which becomes the next one to pass.
-    const char* frameOfPage =
-        "new Promise((resolve) => { const t0 = Date.now(); const after = window.__after || 1;"
-        " (function poll() { const p = document.getElementById('media');"
-        " if (p && typeof p.scmoviecurrentframe === 'function') {"
-        "  try { const f = p.scmoviecurrentframe();"
-        "   if (f > after) { window.__after = f; resolve(f); return; } } catch (e) {} }"
-        " if (Date.now() - t0 > 20000) { resolve(-1); return; }"
-        " setTimeout(poll, 100); })(); })";
+    const char* frameOfPage = test::kPageMovieFrameScript;
     test::RuffleMovie movie;
     movie.swf = e.folder / "sample.swf";
     movie.options.insert("folder", QString::fromStdString(e.folder.string()));

@@ -52,30 +52,19 @@ void writeLesson(const fs::path& file, const std::string& location) {
 
 // The main window wired as the program wires it, with the program's web
 // server behind View.
-class ExportWindow : public ::testing::Test {
+class ExportWindow : public test::WiredMainWindow {
 protected:
     void SetUp() override {
-        test::shellApp();
-        wireShellCommands();
         wireViewServices(server);
-        window = std::make_unique<TMainForm>();
-        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
-        window->setGeometry(40, 40, 1191, 814);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        WiredMainWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override {
-        if (window)
-            while (window->projects().count() > 0) {
-                window->projects().getCurrent()->setModified(false);
-                window->closeProject();
-            }
-        window.reset();
+        WiredMainWindow::TearDown();
         clearViewServices();
-        shellCommands() = ShellCommands();
-        shellPanelFactories() = ShellPanelFactories();
     }
 
     // A project of two recorded scenes saved at dir/name.psc with an export
@@ -122,9 +111,7 @@ protected:
         return test::closeProgressWindows([&] { QTest::keyClick(window.get(), Qt::Key_F10); });
     }
 
-    test::TempDir dir;
     TKLocalWebServer server;
-    std::unique_ptr<TMainForm> window;
 };
 
 TEST_F(ExportWindow, F10OfAProjectWithAWindowsLocationWritesIntoTheDefaultMoviesFolder) {
@@ -188,14 +175,7 @@ TEST_F(ExportWindow, ViewServesThePageOn127001AndItsMoviePlaysInTheBrowser) {
     EXPECT_TRUE(url.path().endsWith("/lesson.html")) << url.toString().toStdString();
 
     // The page, opened from that address in the browser, plays its movie.
-    const char* frameOfPage =
-        "new Promise((resolve) => { const t0 = Date.now(); const after = window.__after || 1;"
-        " (function poll() { const p = document.getElementById('media');"
-        " if (p && typeof p.scmoviecurrentframe === 'function') {"
-        "  try { const f = p.scmoviecurrentframe();"
-        "   if (f > after) { window.__after = f; resolve(f); return; } } catch (e) {} }"
-        " if (Date.now() - t0 > 20000) { resolve(-1); return; }"
-        " setTimeout(poll, 100); })(); })";
+    const char* frameOfPage = test::kPageMovieFrameScript;
     test::RuffleMovie movie;
     movie.swf = folder / "lesson.swf";
     movie.options.insert("timeoutMs", 30000);
