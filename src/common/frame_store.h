@@ -51,6 +51,11 @@ struct TKFrameRecord {
     TKStream swfCache;
     int32_t swfPartCount = 0;
     bool swfPreviousPlaced = false;
+    // What the cached parts lie on when not on the previous picture: nothing
+    // (kSwfOnNothing), the scene's first picture (-1) or the picture of
+    // record swfReference.
+    static constexpr int32_t kSwfOnNothing = -2;
+    int32_t swfReference = kSwfOnNothing;
     // Copy of `time` kept by the timing snapshot.
     double savedTime = 0.0;
 

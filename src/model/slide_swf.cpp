@@ -11,6 +11,7 @@
 #include "flash/frame_store_export.h"
 #include "flash/label_text.h"
 #include "flash/movie.h"
+#include "flash/picture_parts.h"
 #include "flash/swf_control_tags.h"
 #include "flash/swf_sprite.h"
 #include "model/action_labels.h"
@@ -136,7 +137,8 @@ uint16_t addBackgroundJpeg(TKSlideSwfState& st, TKMovie& movie, FDTSprite& sprit
 uint16_t addBackgroundLossless(TKSlideSwfState& st, TKMovieBuildState& build, TKMovie& movie,
                                FDTSprite& sprite, const QImage& picture, bool pictureEmpty,
                                bool grey) {
-    const int32_t form = cacheForm(false, grey, 0);
+    // Patches made under another limit of parts are not reused.
+    const int32_t form = cacheForm(false, grey, 0) + 10000 * build.pictureParts;
     const QImage& previous = build.previousFirstPicture;
     if (!previous.isNull() && !pictureEmpty && build.previousSlideImageId != 0 &&
         previous.size() == picture.size()) {
@@ -165,8 +167,7 @@ uint16_t addBackgroundLossless(TKSlideSwfState& st, TKMovieBuildState& build, TK
             findChangedRects(previous, picture, rects);
             // The parts are encoded side by side and added in their order.
             std::vector<QRect> parts;
-            parts.reserve(rects.size());
-            for (const PixelRect& r : rects)
+            for (const PixelRect& r : coverRects(rects, build.pictureParts))
                 parts.emplace_back(r.left, r.top, r.width(), r.height());
             std::vector<EncodedBitmap256> encoded = encodeBitmapParts256(picture, parts, grey);
             for (size_t k = 0; k < parts.size(); ++k) {
@@ -235,6 +236,19 @@ void invalidateSceneExportCaches(const std::vector<TKSlide*>& scenes, uint16_t s
             slide->swfState().changesScene = -1;
             slide->swfState().changesCache.clear();
         }
+}
+
+int64_t estimateSceneCharacters(TKSlide& slide, int pictureParts) {
+    // The scene, picture, cursor and transition sprites, and the first
+    // picture whole or as patches over the scene before.
+    int64_t n = 4 + 2 * int64_t(std::max(pictureParts, 1));
+    n += estimateFrameStoreCharacters(slide.frames(), pictureParts, true);
+    // A pointer sprite and click shapes per cursor motion, a patch per key
+    // stroke picture, and for an object its sprite, pictures and sounds.
+    n += 4 * int64_t(slide.cursors().groupCount());
+    n += 3 * int64_t(keyStrokeImageCount(slide.keystrokes()));
+    n += 16 * int64_t(slide.layers().count());
+    return n;
 }
 
 bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, int sceneIndex,
@@ -372,7 +386,11 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
     TKAudioMixer mixer;
     prepareAudioMixer(slide, mixer);
 
-    TKFrameExportState pictures{kFirstPictureDepth, imageId};
+    TKFrameExportState pictures{kFirstPictureDepth, imageId, emptyFirst ? uint16_t(0) : imageId};
+    TKFrameExportOptions pictureOptions;
+    pictureOptions.grey = grey;
+    pictureOptions.maxParts = build.pictureParts;
+    TKFrameSpriteWriter pictureWriter(frames, movie, pictureOptions);
     TKTimelineMarks& marks = slide.marks();
     bool reportedPictureError = false;
     bool cancelled = false;
@@ -398,8 +416,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
 
         bool pictureChanged = false;
         std::string error;
-        if (!exportFrameToSprite(frames, movie, r, *scene, pictures, grey, pictureChanged,
-                                 &error) &&
+        if (!pictureWriter.writeFrame(r, *scene, pictures, pictureChanged, &error) &&
             !reportedPictureError) {
             movie.reportError("Scene \"" + slide.name() + "\": " + error);
             reportedPictureError = true;

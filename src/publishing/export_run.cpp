@@ -113,6 +113,13 @@ bool TMExport::checkFolder() {
     if (!s.transfer.test(kTransferFolder))
         return true;
     std::string location = s.outputFolder;
+    m_replacedLocation.clear();
+    if (isWindowsPath(location)) {
+        // A project made on Windows: its folder cannot exist here, so the
+        // movie goes to the default movies folder, and the run says so.
+        m_replacedLocation = location;
+        location = getDefaultMoviesFolder();
+    }
     if (!location.empty() && location.back() != '/')
         location += '/';
     m_outputFolder = s.exportInFolder ? buildExportFolder(location, m_project.fileName(),
@@ -120,7 +127,18 @@ bool TMExport::checkFolder() {
                                       : location;
     if (location.empty() || location.front() != '/' || !forceFolderPath(location, m_outputFolder))
         return fail("Location does not exist");
+    if (!m_replacedLocation.empty())
+        m_progress.addTask(locationNote(), true);
     return true;
+}
+
+std::string TMExport::locationNote() const {
+    if (m_replacedLocation.empty())
+        return {};
+    return QString::fromUtf8("The export location %1 is a Windows folder: the movie is written "
+                             "to %2 instead.")
+        .arg(QString::fromStdString(m_replacedLocation), QString::fromStdString(m_outputFolder))
+        .toStdString();
 }
 
 bool TMExport::checkOutputNames() {

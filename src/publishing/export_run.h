@@ -46,12 +46,19 @@ public:
     const std::vector<std::filesystem::path>& outputs() const { return m_outputs; }
     // Where the folder destination copies them (ending with "/").
     const std::string& outputFolder() const { return m_outputFolder; }
+    // The stored location when it was a Windows folder and the default
+    // movies folder took its place (empty otherwise), and the line that
+    // tells the user so.
+    const std::string& replacedLocation() const { return m_replacedLocation; }
+    std::string locationNote() const;
 
     // ---- the steps, in run order ----
     bool checkDestination();
     // Formats, packages and destinations this build cannot make are refused
     // before anything is built.
     bool checkAvailable();
+    // The output folder below the location, made when missing. A location
+    // stored as a Windows folder gives way to the default movies folder.
     bool checkFolder();
     bool checkOutputNames();
     bool checkFilesNotInUse();
@@ -77,6 +84,7 @@ private:
     TKExportProgress& m_progress;
     std::vector<std::filesystem::path> m_outputs;
     std::string m_outputFolder;
+    std::string m_replacedLocation;
     bool m_failed = false;
 };
 

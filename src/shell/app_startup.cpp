@@ -9,6 +9,7 @@
 #include "model/audio_clip.h"
 #include "objects/object_kinds.h"
 #include "platform/user_folders.h"
+#include "publishing/local_web_server.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell/single_instance.h"
@@ -71,6 +72,14 @@ constexpr char kInstanceProgram[] = "show-crafter";
 // Ends the run the same way on every path after the shared folders exist.
 struct CommonUnitScope {
     ~CommonUnitScope() { finalizeCommonUnit(); }
+};
+
+// The program's web server for exported pages and the services that use it,
+// gone before the application.
+struct ViewServicesScope {
+    ViewServicesScope() { wireViewServices(server); }
+    ~ViewServicesScope() { clearViewServices(); }
+    TKLocalWebServer server;
 };
 
 void tellUser(const std::string& text) {
@@ -136,6 +145,7 @@ int runShowCrafter(int argc, char** argv) {
     }
 
     wireShellCommands();
+    ViewServicesScope viewing;
     TMainForm window;
     window.setCommandLine(options.arguments);
     QObject::connect(&instance, &SingleInstance::bringToFront, &window, &TMainForm::onBringToFront);
@@ -165,7 +175,10 @@ int runShowCrafter(int argc, char** argv) {
         tellUser(player.text());
         window.close();
     });
-    QTimer::singleShot(0, &player, [&player] { player.start(); });
+    // A missing player is found at once; the timeout only catches one that
+    // hangs. The window works meanwhile, so a busy machine gets a minute
+    // before a slow start counts as a broken player.
+    QTimer::singleShot(0, &player, [&player] { player.start(60000); });
 
     QTimer::singleShot(0, &window, [&window, takes, unwritten] {
         window.offerRecoveredTakes(takes);

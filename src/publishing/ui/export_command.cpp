@@ -92,6 +92,7 @@ bool exportProject(TKProject& project) {
     }
     std::vector<std::filesystem::path> outputs;
     std::string folder;
+    std::string locationNote;
     bool failed = false;
     bool userCancelled = false;
     TProgressForm::execute(QCoreApplication::translate("Export", "Export"), [&] {
@@ -105,10 +106,14 @@ bool exportProject(TKProject& project) {
         userCancelled = form->cancelled();
         outputs = run.outputs();
         folder = run.outputFolder();
+        locationNote = run.locationNote();
         return ok;
     });
     if (failed)
         return userCancelled;
+    // The movie went elsewhere than the project says: the user is told where.
+    if (!locationNote.empty())
+        TMessageBoxEx::show(qs(locationNote), kMbOk, kMbIconInformation);
     TSummaryForm::execute(project, outputs, folder);
     return true;
 }
