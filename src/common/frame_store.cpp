@@ -1168,24 +1168,15 @@ bool TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint
         return truncated();
     if (extraFrames > kMaxFrameNumber)
         return fail("Frame index holds an impossible length");
-    // kind, time, offset, size, format, width, height, rectangle count
-    const int64_t minRecord = 1 + 8 + (format == 2 ? 8 : 4) + 4 + 1 + 4 + 4 + 4;
-    if (count > s.remaining() / minRecord)
+    const bool wideOffset = format == 2;
+    if (count > s.remaining() / frameRecordHeadBytes(wideOffset))
         return truncated();
 
     records.clear();
     records.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         TKFrameRecord rec;
-        rec.kind = s.readByte();
-        rec.time = s.readDouble();
-        rec.offset = format == 2 ? s.readInt64() : int64_t(s.readInteger());
-        rec.size = s.readInteger();
-        rec.format = s.readByte();
-        rec.width = s.readInteger();
-        rec.height = s.readInteger();
-        const int32_t n = s.readInteger();
-        if (s.failed())
+        if (!readFrameRecord(s, rec, wideOffset))
             return truncated();
         if (rec.kind != TKFrameRecord::kKey && rec.kind != TKFrameRecord::kChanged)
             return fail("Frame index holds an unknown record kind");
@@ -1198,23 +1189,12 @@ bool TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint
         if (rec.width < 0 || rec.height < 0 || rec.width > kMaxBitmapSide ||
             rec.height > kMaxBitmapSide)
             return fail("Frame index holds a picture size out of range");
-        if (n < 0 || n > s.remaining() / 24)
-            return truncated();
-        rec.rects.resize(size_t(n));
-        for (TKFrameRect& r : rec.rects) {
-            r.left = s.readInteger();
-            r.top = s.readInteger();
-            r.right = s.readInteger();
-            r.bottom = s.readInteger();
-            r.payloadOffset = s.readInteger();
-            r.payloadSize = s.readInteger();
+        for (const TKFrameRect& r : rec.rects) {
             if (!rectInside(r, rec.width, rec.height))
                 return fail("Frame index holds a rectangle outside its picture");
             if (r.payloadOffset < 0 || r.payloadSize < 0)
                 return fail("Frame index holds a negative payload position");
         }
-        if (s.failed())
-            return truncated();
         records.push_back(std::move(rec));
     }
 
@@ -1264,24 +1244,8 @@ void TKFMFile::writeIndex(TKStream& s) const {
     s.writeByte(m_pixelFormat);
     s.writeInteger(m_extraFrames);
     s.writeInteger(count());
-    for (const TKFrameRecord& rec : m_records) {
-        s.writeByte(rec.kind);
-        s.writeDouble(rec.time);
-        s.writeInt64(rec.offset);
-        s.writeInteger(rec.size);
-        s.writeByte(rec.format);
-        s.writeInteger(rec.width);
-        s.writeInteger(rec.height);
-        s.writeInteger(int32_t(rec.rects.size()));
-        for (const TKFrameRect& r : rec.rects) {
-            s.writeInteger(r.left);
-            s.writeInteger(r.top);
-            s.writeInteger(r.right);
-            s.writeInteger(r.bottom);
-            s.writeInteger(r.payloadOffset);
-            s.writeInteger(r.payloadSize);
-        }
-    }
+    for (const TKFrameRecord& rec : m_records)
+        writeFrameRecord(s, rec);
 }
 
 bool TKFMFile::saveIndex() {
