@@ -14,6 +14,9 @@
 
 namespace sc {
 
+class FrameBlockDeflater;
+class KeyBlockDeflater;
+
 // The frame store of one scene: records on the frame timeline (30 per
 // second) whose pictures are zlib blocks appended to the data file
 // fileName() + ".sc60". Key records hold a whole picture, changed-rectangle
@@ -228,10 +231,8 @@ private:
     bool m_fastCompression = false;
 
     // Reused between blocks so appends do not allocate picture-sized buffers.
-    struct Deflater;
-    std::unique_ptr<Deflater> m_deflater;
-    struct KeyBands;
-    std::unique_ptr<KeyBands> m_keyBands;
+    std::unique_ptr<FrameBlockDeflater> m_deflater;
+    std::unique_ptr<KeyBlockDeflater> m_keyBands;
     std::vector<uint8_t> m_blockBuffer;
     std::vector<uint8_t> m_contentBuffer;
 };
