@@ -30,8 +30,7 @@ size_t queueCapacityFor(const QRect& rect) {
 
 bool decodeFrameLogRecord(TKStream& s, TKFrameRecord& r) {
     return readFrameRecord(s, r) && s.remaining() == 0 && r.kind <= TKFrameRecord::kChanged &&
-           std::isfinite(r.time) && r.offset >= 0 && r.size >= 0 && r.width >= 0 &&
-           r.height >= 0;
+           std::isfinite(r.time) && r.offset >= 0 && r.size >= 0 && r.width >= 0 && r.height >= 0;
 }
 
 int32_t takeExtraFrames(int64_t elapsedMs, double lastRecordTime) {

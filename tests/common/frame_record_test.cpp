@@ -40,10 +40,10 @@ void expectSame(const TKFrameRecord& a, const TKFrameRecord& b) {
     for (size_t i = 0; i < a.rects.size(); ++i) {
         const TKFrameRect& p = a.rects[i];
         const TKFrameRect& q = b.rects[i];
-        EXPECT_EQ(std::vector<int32_t>({p.left, p.top, p.right, p.bottom, p.payloadOffset,
-                                        p.payloadSize}),
-                  std::vector<int32_t>({q.left, q.top, q.right, q.bottom, q.payloadOffset,
-                                        q.payloadSize}))
+        EXPECT_EQ(std::vector<int32_t>(
+                      {p.left, p.top, p.right, p.bottom, p.payloadOffset, p.payloadSize}),
+                  std::vector<int32_t>(
+                      {q.left, q.top, q.right, q.bottom, q.payloadOffset, q.payloadSize}))
             << "rectangle " << i;
     }
 }
@@ -77,8 +77,8 @@ TEST(FrameRecordCodec, RoundTripsEveryFieldAtItsEdges) {
 
 TEST(FrameRecordCodec, WritesTheStoredLayout) {
     TKStream s;
-    writeFrameRecord(s, record(1, 2.5, 0x0102030405060708, 0x11223344, 1, 640, 480,
-                               {{1, 2, 3, 4, 5, 6}}));
+    writeFrameRecord(
+        s, record(1, 2.5, 0x0102030405060708, 0x11223344, 1, 640, 480, {{1, 2, 3, 4, 5, 6}}));
     std::vector<uint8_t> want{1};
     uint64_t time;
     const double t = 2.5;
@@ -110,7 +110,8 @@ TEST(FrameRecordCodec, ReadsTheNarrowOffsetOfTheOldIndex) {
 
 TEST(FrameRecordCodec, RefusesCutAndImpossibleCounts) {
     TKStream full;
-    writeFrameRecord(full, record(1, 1.0, 0, 20, 1, 4, 4, {{0, 0, 2, 2, 0, 16}, {2, 2, 4, 4, 16, 16}}));
+    writeFrameRecord(full,
+                     record(1, 1.0, 0, 20, 1, 4, 4, {{0, 0, 2, 2, 0, 16}, {2, 2, 4, 4, 16, 16}}));
     // Every cut inside the record, the rectangles' bytes included.
     for (int64_t cut = 0; cut < full.size(); ++cut) {
         std::vector<uint8_t> bytes(full.bytes().begin(), full.bytes().begin() + cut);
