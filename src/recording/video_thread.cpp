@@ -28,48 +28,9 @@ size_t queueCapacityFor(const QRect& rect) {
 
 } // namespace
 
-void encodeFrameLogRecord(const TKFrameRecord& r, TKStream& s) {
-    s.writeByte(r.kind);
-    s.writeDouble(r.time);
-    s.writeInt64(r.offset);
-    s.writeInteger(r.size);
-    s.writeByte(r.format);
-    s.writeInteger(r.width);
-    s.writeInteger(r.height);
-    s.writeInteger(int32_t(r.rects.size()));
-    for (const TKFrameRect& q : r.rects) {
-        s.writeInteger(q.left);
-        s.writeInteger(q.top);
-        s.writeInteger(q.right);
-        s.writeInteger(q.bottom);
-        s.writeInteger(q.payloadOffset);
-        s.writeInteger(q.payloadSize);
-    }
-}
-
 bool decodeFrameLogRecord(TKStream& s, TKFrameRecord& r) {
-    r = TKFrameRecord();
-    r.kind = s.readByte();
-    r.time = s.readDouble();
-    r.offset = s.readInt64();
-    r.size = s.readInteger();
-    r.format = s.readByte();
-    r.width = s.readInteger();
-    r.height = s.readInteger();
-    const int32_t n = s.readInteger();
-    if (s.failed() || n < 0 || int64_t(n) * 24 != s.remaining())
-        return false;
-    r.rects.resize(size_t(n));
-    for (TKFrameRect& q : r.rects) {
-        q.left = s.readInteger();
-        q.top = s.readInteger();
-        q.right = s.readInteger();
-        q.bottom = s.readInteger();
-        q.payloadOffset = s.readInteger();
-        q.payloadSize = s.readInteger();
-    }
-    return !s.failed() && r.kind <= TKFrameRecord::kChanged && std::isfinite(r.time) &&
-           r.offset >= 0 && r.size >= 0 && r.width >= 0 && r.height >= 0;
+    return readFrameRecord(s, r) && s.remaining() == 0 && r.kind <= TKFrameRecord::kChanged &&
+           std::isfinite(r.time) && r.offset >= 0 && r.size >= 0 && r.width >= 0 && r.height >= 0;
 }
 
 int32_t takeExtraFrames(int64_t elapsedMs, double lastRecordTime) {
@@ -277,7 +238,7 @@ void TVideoThread::compress(Frame& frame) {
     }
     if (m_store.count() > before) {
         TKStream entry;
-        encodeFrameLogRecord(m_store.records().back(), entry);
+        writeFrameRecord(entry, m_store.records().back());
         m_journal.append(kFrameLogRecord, entry);
     }
     m_lastElapsedMs = frame.elapsedMs;

@@ -25,8 +25,8 @@ namespace sc {
 // and now and then the time of the last frame handled.
 inline constexpr uint8_t kFrameLogRecord = 'F';
 inline constexpr uint8_t kFrameLogTime = 'T';
-void encodeFrameLogRecord(const TKFrameRecord& record, TKStream& out);
-// False for an entry that is not a record.
+// A record entry is one frame record as writeFrameRecord stores it. False
+// for an entry that is not exactly one plausible record.
 bool decodeFrameLogRecord(TKStream& in, TKFrameRecord& record);
 
 // Extra frames at the end of a take: the take's length in frames (its
