@@ -3,6 +3,7 @@
 
 #include "common/convolution.h"
 #include "common/gif_writer.h"
+#include "common/text_utils.h"
 #include "platform/atomic_file.h"
 
 #include <QBuffer>
@@ -213,11 +214,7 @@ std::string lowerExtension(const std::string& fileName) {
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
-    std::string ext = fileName.substr(dot);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ext;
+    return lowerAscii(std::string_view(fileName).substr(dot));
 }
 
 } // namespace

@@ -18,6 +18,13 @@ std::string formatFrameTime(int64_t frame);
 // turned into plain text, line breaks as blanks, before they come here.
 int computeTextDuration(std::string_view plainText, int wordsPerMinute);
 
+// The text with A..Z turned into a..z; every other byte (so UTF-8 text) is
+// kept, whatever the locale.
+std::string lowerAscii(std::string_view text);
+
+// Whether the texts are equal once A..Z are turned into a..z.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // True when the text holds anything but spaces.
 bool hasNonSpaceText(std::string_view text);
 

@@ -2,6 +2,7 @@
 #include "model/action_labels.h"
 
 #include "common/frame_store.h"
+#include "common/text_utils.h"
 #include "flash/label_text.h"
 #include "flash/movie.h"
 #include "model/click_action.h"
@@ -51,10 +52,7 @@ bool isSafeMovieAddress(std::string_view address) {
     const size_t stop = u.find_first_of("/?#");
     if (stop != std::string::npos && stop < colon)
         return true; // the colon is past the path: relative
-    std::string scheme = u.substr(0, colon);
-    for (char& c : scheme)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    const std::string scheme = lowerAscii(std::string_view(u).substr(0, colon));
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 

@@ -2,6 +2,7 @@
 #include "model/audio_clip.h"
 
 #include "common/common_unit.h"
+#include "common/text_utils.h"
 #include "common/typed_stream.h"
 #include "common/wav_mp4_utils.h"
 #include "flash/mp3_frames.h"
@@ -34,13 +35,6 @@ namespace {
 
 // Version from which the record holds the timeline row and the lock.
 constexpr int kVersionRowAndLock = 60;
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 bool fileExists(const fs::path& path) {
     std::error_code ec;

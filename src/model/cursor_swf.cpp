@@ -3,6 +3,7 @@
 
 #include "common/colour_utils.h"
 #include "common/frame_store.h"
+#include "common/rounding.h"
 #include "flash/movie.h"
 #include "flash/swf_control_tags.h"
 #include "flash/swf_sprite.h"
@@ -26,12 +27,6 @@ constexpr uint16_t kZoomHighlightDepth = 1;
 constexpr uint16_t kZoomClickDepth = 2;
 constexpr uint16_t kZoomDoubleClickDepth = 3;
 constexpr uint16_t kZoomPointerDepth = 10;
-
-int32_t roundToInt(double v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
 
 // 0x00BBGGRR (or a system colour) as 0x00RRGGBB.
 uint32_t rgbOf(uint32_t colour) {

@@ -3,6 +3,7 @@
 
 #include "common/bitmap.h"
 #include "common/common_unit.h"
+#include "common/text_utils.h"
 #include "common/typed_stream.h"
 #include "flash/swf_parser.h"
 #include "model/media_name.h"
@@ -31,13 +32,6 @@ int16_t storedCoordinate(float v) {
     if (r > float(std::numeric_limits<int16_t>::max()))
         return std::numeric_limits<int16_t>::max();
     return int16_t(r);
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
 }
 
 const char* speedWord(uint8_t speed) {

@@ -5,6 +5,7 @@
 
 #include "common/common_unit.h"
 #include "common/frame_store.h"
+#include "common/rounding.h"
 #include "flash/audio_mixer.h"
 #include "flash/label_text.h"
 #include "flash/movie.h"
@@ -35,12 +36,6 @@ constexpr int32_t kMaxViewSearchFrames = 1000000;
 
 // Tag code of the placements that describe a named transition's frames.
 constexpr uint16_t kPlaceObject2Code = 26;
-
-int32_t roundToInt(double v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
 
 int32_t truncToInt32(double v) {
     if (!(v == v))

@@ -6,6 +6,7 @@
 #include "common/frame_store.h"
 #include "common/image_utils.h"
 #include "common/program_settings.h"
+#include "common/text_utils.h"
 #include "common/typed_stream.h"
 #include "common/wav_mp4_utils.h"
 #include "model/audio_clip.h"
@@ -495,10 +496,7 @@ bool TKProject::importVideo(const std::string& file, int captureRate, bool withA
     if (withAudio) {
         clip = std::make_unique<TKAudio>(*slide);
         clip->assignNextIndex();
-        std::string name = baseName(file);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        clip->setUniqueName(name);
+        clip->setUniqueName(lowerAscii(baseName(file)));
         clipFile = clip->getFileName();
     }
 

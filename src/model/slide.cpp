@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "common/frame_store.h"
 #include "common/image_utils.h"
+#include "common/text_utils.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
@@ -25,13 +26,6 @@ TKSceneCharacterFactory& characterFactory() {
 
 // Frames beyond which a scene counts as very long (eight minutes).
 constexpr int32_t kVeryLongFrames = 14400;
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 bool isSpeakingKind(uint8_t kind) {
     return kind == kKindBalloon || kind == kKindNote || kind == kKindText;

@@ -6,6 +6,7 @@
 #include "common/compressed_bitmap.h"
 #include "common/frame_store.h"
 #include "common/image_utils.h"
+#include "common/text_utils.h"
 #include "common/typed_stream.h"
 #include "model/key_strokes_collection.h"
 #include "model/media_name.h"
@@ -34,13 +35,6 @@ constexpr int kVersionOldEvents = 40;  // event children still converted
 
 constexpr uint8_t kSnapshotFrameData = 1;
 constexpr uint8_t kSnapshotCharacter = 255;
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 // The file a path stored in a snapshot stands for: its last part, as a
 // plain name inside the working folder, so a stored path never reaches

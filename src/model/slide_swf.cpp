@@ -4,6 +4,8 @@
 #include "common/bitmap.h"
 #include "common/changed_rects.h"
 #include "common/frame_store.h"
+#include "common/rounding.h"
+#include "common/text_utils.h"
 #include "flash/audio_mixer.h"
 #include "flash/bitmap_batch.h"
 #include "flash/frame_store_export.h"
@@ -47,19 +49,6 @@ constexpr int kProgressEvery = 10;
 
 constexpr const char* kBlockEnd = "$sc$";
 constexpr const char* kField = "$p$";
-
-int32_t roundToInt(double v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 void placeIn(FDTSprite& sprite, uint16_t characterId, uint16_t depth) {
     if (characterId == 0)

@@ -168,9 +168,8 @@ public:
     int16_t speechSpriteId() const { return m_speechSpriteId; }
 
 private:
-    // Draws the layer and uploads it, unless text editing in place owns the
-    // picture.
-    void rerender();
+    // Number of the scene the balloon is on, 0 off a scene.
+    uint16_t sceneNumber() const;
     // The skin changed: the Custom pictures are drawn again.
     void skinSettingChanged();
     void copySettingsFrom(const TKBalloon& source);

@@ -2,6 +2,7 @@
 #include "publishing/export_summary.h"
 
 #include "common/file_utils.h"
+#include "common/text_utils.h"
 #include "model/project.h"
 #include "publishing/export_run.h"
 #include "publishing/transfer_folder.h"
@@ -30,10 +31,7 @@ int roundUp(int v, int step) {
 }
 
 std::string lowerExtension(const fs::path& file) {
-    std::string ext = file.extension().string();
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return lowerAscii(file.extension().string());
 }
 
 bool isMainMedia(uint8_t format, const std::string& ext) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/audio_player.h"
+#include "common/text_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,9 +21,7 @@ int KAudioPlayer::open(const std::filesystem::path& file) {
         return 0;
     m_output->stop();
     m_reader.reset();
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = lowerAscii(file.extension().string());
     std::unique_ptr<KBaseAudioFile> reader;
     if (ext == ".mpg" || ext == ".mp1" || ext == ".mp2" || ext == ".mp3")
         reader = std::make_unique<KMp3LameAudioFile>();

@@ -3,6 +3,7 @@
 
 #include "common/byte_order.h"
 #include "common/program_settings.h"
+#include "common/text_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/resampler.h"
 #include "platform/speech_synth.h"
@@ -200,12 +201,6 @@ bool isNameStart(char c) {
 
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == ':';
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // Parses a tag at `pos` ('<'); nullopt when the text there is not one.

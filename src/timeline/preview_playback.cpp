@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timeline/preview_playback.h"
 
+#include "common/text_utils.h"
 #include "model/audio_clip.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
@@ -45,10 +46,7 @@ void sleepMs(int ms) {
 }
 
 bool noTransition(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower.empty() || lower == kTransitionNone;
+    return name.empty() || lowerAscii(name) == kTransitionNone;
 }
 
 char speechLetter(uint8_t kind) {

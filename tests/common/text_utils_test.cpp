@@ -59,6 +59,27 @@ TEST(TextUtils, SpacesAndTrimming) {
               "a");
 }
 
+TEST(TextUtils, LowerAsciiKeepsOtherBytes) {
+    struct Case {
+        const char* text;
+        const char* lower;
+    } cases[] = {
+        {"", ""},
+        {"AZaz@[`{09", "azaz@[`{09"},
+        {"Classic Round", "classic round"},
+        // Only A..Z change: the bytes of UTF-8 letters stay as they are.
+        {"\xC3\x89T\xC3\xA9", "\xC3\x89t\xC3\xA9"},
+        {"\xC0\xDE", "\xC0\xDE"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lowerAscii(c.text), c.lower) << c.text;
+        EXPECT_TRUE(equalsIgnoringAsciiCase(c.text, c.lower)) << c.text;
+    }
+    EXPECT_FALSE(equalsIgnoringAsciiCase("Rectangle", "rectangles"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));
+}
+
 TEST(TextUtils, EllipsizeMiddle) {
     // Ten pixels a character.
     const TextWidthFunction width = [](const std::string& s) {
