@@ -54,7 +54,15 @@ TKSlide::TKSlide(TKSlideOwner& owner)
     m_objectUndo = std::make_unique<TKUndoObjectList>(*this, 0, nullptr);
 }
 
+int TKSlide::timelinePlayhead() const {
+    const int32_t frame =
+        isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind) : m_currentFrame;
+    return std::max(frame, 1);
+}
+
 TKSlide::~TKSlide() {
+    notify(&TKSlideObserver::slideDestroyed, *this);
+    m_observers.clear();
     // First: unbinding the timeline still reads the scene's marks and items.
     m_editState.reset();
     m_currentObject = nullptr;

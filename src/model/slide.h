@@ -7,6 +7,8 @@
 #include "model/layers_collection.h"
 #include "model/object_registry.h"
 #include "model/object_scene.h"
+#include "model/observer_list.h"
+#include "model/project_observer.h"
 #include "model/slide_canvas.h"
 #include "model/transform_points.h"
 
@@ -73,10 +75,6 @@ public:
     virtual void exportCacheStale(uint16_t sceneNumber) { (void)sceneNumber; }
     // The shared canvas; null when none is shown.
     virtual T3DLayerCanvas* canvas() const { return nullptr; }
-    // The editor's timeline playhead (frame).
-    virtual int timelinePlayhead() const { return 1; }
-    // Asks before an object is deleted; true to go on.
-    virtual bool confirmObjectDelete() { return true; }
     // Kinds the scene's objects are made of.
     virtual const TKObjectRegistry& objectRegistry() const { return defaultObjectRegistry(); }
 };
@@ -437,8 +435,9 @@ public:
     void setEventOwner(TKBase* owner) override;
     int eventKind() const override { return m_eventKind; }
     void setEventKind(int kind) override;
-    int timelinePlayhead() const override { return m_owner.timelinePlayhead(); }
-    bool confirmObjectDelete() override { return m_owner.confirmObjectDelete(); }
+    // The playhead of the level shown: the event's while one is edited,
+    // else the scene's frame.
+    int timelinePlayhead() const override;
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override;
     std::unique_ptr<TKEventUndo> createEventUndo(TKBase& owner, int event) override;
 
@@ -448,8 +447,6 @@ public:
     void attachTimeline(TKSceneTimeline& timeline);
     // The bound timeline; null when none.
     TKSceneTimeline* timeline() const;
-    // Makes the scene the shown one: timeline, canvas, length and panel.
-    void display(TKSceneTimeline& timeline);
     // The timeline's items: objects, key strokes, clips (or, while an event
     // is edited, its children and clips).
     int getTimelineItemCount() const;
@@ -490,18 +487,38 @@ public:
     bool appendTo(TKSlide& target);
     // Re-points Go To Scene links of the end action, marks and events.
     void remapSceneReferences(const TKConvertArray& convert);
-    // Shows the panel of the selection (the timeline's selection callback).
-    void selectionChanged();
+    // What the selection made current (TKSlide::applySelection).
+    enum class SelectionShown { CursorMotion, Scene, EventOwner, Object, Several };
+    struct SelectionResult {
+        SelectionShown shown = SelectionShown::Scene;
+        // Another object became the current one.
+        bool currentChanged = false;
+    };
+    // Makes the one selected object of the level shown current (and the
+    // event owner when it has events), or none for no or several objects or
+    // a selected cursor motion.
+    SelectionResult applySelection();
     bool hasSelection() const;
     bool hasMultipleSelection() const;
-    void updateEventToolbar();
     void copyObjects(bool cut);
     void pasteObjects();
-    void deleteSelectedObjects();
-    void deleteCurrentObject();
-    void savePosition();
-    void restorePosition();
+    // Deletes the selected objects of the level shown as one undo group; the
+    // event owner becomes current while an event is edited. False (nothing
+    // done) when the scene has no objects.
+    bool deleteSelectedObjects();
+    // Deletes the current object, or the selected ones when there is none.
+    bool deleteCurrentObject();
     void markClipboardCut(bool cut) override;
+
+    // --- observers ---
+    // The observer hears the scene's facts until it is removed or the scene
+    // goes.
+    void addObserver(TKSlideObserver& observer) { m_observers.add(observer); }
+    void removeObserver(TKSlideObserver& observer) { m_observers.remove(observer); }
+    template <class... Params, class... Args>
+    void notify(void (TKSlideObserver::*fact)(Params...), Args&&... args) {
+        m_observers.notify(fact, std::forward<Args>(args)...);
+    }
 
     // --- undo ---
     // The scene's own object undo list.
@@ -590,6 +607,7 @@ private:
     TKBase* m_eventOwner = nullptr;
     int m_eventKind = 0;
     std::unique_ptr<TKUndoObjectList> m_objectUndo;
+    TKObserverList<TKSlideObserver> m_observers;
     // Created on first use; shared so that the scene need not know its type.
     mutable std::shared_ptr<TKSlideEditState> m_editState;
     TKSlideEditState& editState() const;

@@ -18,9 +18,8 @@ struct TKKeystrokeView {
     bool selected = false;
 };
 
-// Editing state of a scene that its record does not keep: the timeline it
-// is bound to, the key strokes' timeline rows, and the position kept by
-// savePosition. Going away, it unbinds the timeline, so that the timeline
+// Timeline state of a scene that its record does not keep: the timeline it
+// is bound to and the key strokes' timeline rows. Going away, it unbinds the timeline, so that the timeline
 // never calls a scene that is gone.
 class TKSlideEditState {
 public:
@@ -33,12 +32,6 @@ public:
 
     TKSceneTimeline* timeline = nullptr;
     std::map<const TKKeyStrokeEx*, TKKeystrokeView> keystrokes;
-
-    int32_t savedFrame = 1;
-    // The saved event owner by identity, so that a deleted owner is never
-    // reached.
-    int32_t savedEventOwner = 0;
-    int savedEventKind = 0;
 
 private:
     TKSlide& m_slide;

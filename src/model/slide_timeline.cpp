@@ -195,20 +195,12 @@ void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
     events.onPlayheadChange = [this](int change, int frame, bool render) {
         goToFrame(change, frame, render);
     };
-    events.onSelectionChange = [this] { selectionChanged(); };
+    events.onSelectionChange = [this] { notify(&TKSlideObserver::selectionChanged, *this); };
     events.onTransitionPopup = [this](int side) {
-        TKBase* first = nullptr;
-        for (int i = 0; i < m_layers.count() && !first; ++i)
-            if (TKBase* o = m_layers.getItem(i); o->selected() && o->shownInEditor())
-                first = o;
-        if (side == kTransitionOut && !first)
-            return;
-        sceneEditorHost().showTransitionPage(*this, side, first);
+        notify(&TKSlideObserver::transitionDropDownOpened, *this, side);
     };
     events.onTransitionClose = [this](int side) {
-        sceneEditorHost().closeTransitionPage(*this, side);
-        if (auto* project = dynamic_cast<TKProject*>(&m_owner))
-            project->updateStatusText();
+        notify(&TKSlideObserver::transitionDropDownClosed, *this, side);
     };
     events.onSplitScene = [this] { splitAtPlayhead(); };
     events.onDeleteRange = [this](int first, int last) { deleteTimeRange(first, last); };
@@ -251,24 +243,7 @@ void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
     m_cursors->setCurrentFrame(m_currentFrame);
     timeline.setActive(true);
     timeline.endUpdate();
-    sceneEditorHost().refreshSidePanel();
-}
-
-void TKSlide::display(TKSceneTimeline& timeline) {
-    attachTimeline(timeline);
-    showOnCanvas();
-    updateObjectVisibility();
-    updateLength();
-    TKSceneEditorHost& host = sceneEditorHost();
-    if (m_currentObject)
-        host.showObjectProperties(*m_currentObject);
-    else if (isEditingEvent())
-        host.showObjectProperties(*m_eventOwner);
-    else if (hasMultipleSelection())
-        host.showMultiSelection(*this);
-    else
-        host.showSceneProperties(*this);
-    host.updateCharacterPanel(*this);
+    notify(&TKSlideObserver::timedItemsChanged, *this);
 }
 
 // ---- Items ----------------------------------------------------------------------------
@@ -479,11 +454,11 @@ void TKSlide::goToFrame(int changeIndex, int32_t frame, bool render) {
                 (p < m_currentObject->startFrame() || p > m_currentObject->endFrame())) {
                 m_currentObject->setSelected(false);
                 m_currentObject = nullptr;
-                selectionChanged();
+                notify(&TKSlideObserver::selectionChanged, *this);
             }
         } else if (!m_cursors->findGroupAt(frame).inside) {
             m_cursors->setSelectedGroup(-1);
-            sceneEditorHost().showSceneProperties(*this);
+            notify(&TKSlideObserver::cursorMotionDeselected, *this);
         }
     }
     updateObjectVisibility();
@@ -523,12 +498,11 @@ void TKSlide::updateLength() {
     TKSceneTimeline* bound = timeline();
     if (bound && file.getLength() != before)
         bound->updateHorzScrollBar();
-    updateEventToolbar();
     if (bound) {
         bound->resolveRowOverlaps(false);
         bound->refresh();
     }
-    sceneEditorHost().refreshSidePanel();
+    notify(&TKSlideObserver::timedItemsChanged, *this);
 }
 
 void TKSlide::arrangeTimelineRows(bool skip) {
@@ -570,7 +544,7 @@ void TKSlide::notifyTimelineChanged() {
         bound->clearSnapshot();
         bound->refresh();
     }
-    sceneEditorHost().refreshSidePanel();
+    notify(&TKSlideObserver::timedItemsChanged, *this);
 }
 
 void TKSlide::repaintTimeline() {
@@ -688,7 +662,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     ucommon().clipboardObjects.clear();
     m_owner.projectModified();
     if (auto* project = dynamic_cast<TKProject*>(&m_owner))
-        project->updateStatusText();
+        project->notify(&TKProjectObserver::timingChanged, *project);
     releaseImageCache();
     clearExportCache();
     updateLength();
@@ -944,7 +918,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     forgetClipboardCut();
     ucommon().clipboardObjects.clear();
     project->setModified(true);
-    project->updateStatusText();
+    project->notify(&TKProjectObserver::timingChanged, *project);
     m_frames->saveTimes();
     fresh->frames().saveTimes();
     m_cursors->saveBackup();
@@ -955,7 +929,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     fresh->releaseImageCache();
     clearExportCache();
     updateLength();
-    sceneEditorHost().showScene(*fresh);
+    notify(&TKSlideObserver::sceneSplit, *this, *fresh);
     return fresh;
 }
 

@@ -130,7 +130,6 @@ TMainForm::~TMainForm() {
         services.mainWindow = nullptr;
         services.markCurrentProjectModified = nullptr;
         services.setMainShortcutsEnabled = nullptr;
-        setSceneEditorHost(nullptr);
     }
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
@@ -456,8 +455,6 @@ bool TMainForm::formCreate() {
             project->setModified(true);
     };
     services.setMainShortcutsEnabled = [this](bool on) { m_keyPreview = on; };
-    // Scenes show their property frames, selection and event toolbar here.
-    setSceneEditorHost(this);
 
     addFlashTrustPath(ucommon().tempFolder);
     qApp->installEventFilter(this);
@@ -890,10 +887,10 @@ void TMainForm::projectChanged() {
         if (m_canvas)
             m_canvas->setFrameSize(project->width(), project->height());
         m_thumbnails->showProject(project);
-        project->applyBackground();
-        project->applyWatermark();
+        setCanvasBackground(project->getCanvasBackground());
+        setCanvasWatermark(project->getCanvasWatermark());
         updateSceneLayout();
-        project->updateStatusText();
+        updateStatusText(*project);
         if (QAction* close = action(QStringLiteral("ActionCloseMovie")))
             close->setText(tr("Close '%1'").arg(QString::fromStdString(project->name())));
     }
