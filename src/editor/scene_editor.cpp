@@ -47,9 +47,21 @@ void TKSceneEditor::watch(TKSlide& slide) {
     slide.addObserver(*this);
 }
 
-void TKSceneEditor::display(TKSlide& slide, TKSceneTimeline& timeline) {
+TKSceneTimelineBinding& TKSceneEditor::timelineBinding(TKSlide& slide) {
     watch(slide);
-    slide.attachTimeline(timeline);
+    std::unique_ptr<TKSceneTimelineBinding>& binding = m_bindings[&slide];
+    if (!binding)
+        binding = std::make_unique<TKSceneTimelineBinding>(slide);
+    return *binding;
+}
+
+void TKSceneEditor::detachTimeline(const TKSlide& slide) {
+    if (auto it = m_bindings.find(&slide); it != m_bindings.end())
+        it->second->detach();
+}
+
+void TKSceneEditor::display(TKSlide& slide, TKSceneTimeline& timeline) {
+    timelineBinding(slide).attach(timeline);
     slide.showOnCanvas();
     slide.updateObjectVisibility();
     slide.updateLength();
@@ -139,7 +151,7 @@ void TKSceneEditor::restorePosition(TKSlide& slide) {
     slide.setCurrentFrame(saved.frame);
     // The scene's frame is shown before the event comes back, so that the
     // event keeps its own playhead.
-    slide.goToFrame(slide.frames().findFrameAt(saved.frame), saved.frame, false);
+    timelineBinding(slide).goToFrame(slide.frames().findFrameAt(saved.frame), saved.frame, false);
     if (saved.eventKind != 0) {
         for (int i = 0; i < slide.layers().count(); ++i)
             if (TKBase* o = slide.layers().getItem(i); o->id() == saved.eventOwner) {
@@ -158,6 +170,7 @@ void TKSceneEditor::restorePosition(TKSlide& slide) {
 void TKSceneEditor::slideDestroyed(TKSlide& slide) {
     std::erase(m_watched, &slide);
     m_saved.erase(&slide);
+    m_bindings.erase(&slide);
 }
 
 void TKSceneEditor::cursorMotionDeselected(TKSlide& slide) {

@@ -3,9 +3,11 @@
 
 #include "editor/scene_editor_host.h"
 #include "model/project_observer.h"
+#include "timeline/scene_timeline_binding.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace sc {
@@ -27,6 +29,11 @@ public:
 
     // Hears the scene's facts from now on.
     void watch(TKSlide& slide);
+    // The scene's side of the timeline, made on first use; it lasts as long
+    // as the scene and keeps the scene's timeline scroll between showings.
+    TKSceneTimelineBinding& timelineBinding(TKSlide& slide);
+    // Releases the timeline when the scene has it.
+    void detachTimeline(const TKSlide& slide);
 
     // Makes the scene the shown one: timeline, canvas, length and panel.
     void display(TKSlide& slide, TKSceneTimeline& timeline);
@@ -68,6 +75,7 @@ private:
     TKSceneEditorHost& m_host;
     std::vector<TKSlide*> m_watched;
     std::map<const TKSlide*, SavedPosition> m_saved;
+    std::map<const TKSlide*, std::unique_ptr<TKSceneTimelineBinding>> m_bindings;
 };
 
 } // namespace sc

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace sc {
@@ -46,8 +47,8 @@ public:
 };
 
 // What a scene tells the views that subscribe to it (TKSlide::addObserver).
-// Facts of what the scene or its bound timeline did; the view decides what
-// to show. Every member ignores the fact by default.
+// Facts of what the scene, or a timeline bound to it, did; the view decides
+// what to show. Every member ignores the fact by default.
 class TKSlideObserver {
 public:
     virtual ~TKSlideObserver() = default;
@@ -62,6 +63,17 @@ public:
     virtual void cursorMotionDeselected(TKSlide& slide) { (void)slide; }
     // The timed items, their lengths or the event being edited changed.
     virtual void timedItemsChanged(TKSlide& slide) { (void)slide; }
+    // The length of the level shown (the scene, or the event being edited)
+    // was recomputed; lengthChanged: it differs from before. Items may have
+    // moved rows.
+    virtual void lengthUpdated(TKSlide& slide, bool lengthChanged) {
+        (void)slide, (void)lengthChanged;
+    }
+    // Timed items were edited by other means than a timeline, so a
+    // timeline's snapshot of them no longer holds.
+    virtual void timedItemsEdited(TKSlide& slide) { (void)slide; }
+    // An edit moved the playhead of the level shown to the frame.
+    virtual void playheadMoved(TKSlide& slide, int32_t frame) { (void)slide, (void)frame; }
     // The timeline's transition drop-down of side 0 (in) or 1 (out) opened
     // or closed.
     virtual void transitionDropDownOpened(TKSlide& slide, int side) { (void)slide, (void)side; }

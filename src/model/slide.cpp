@@ -63,8 +63,6 @@ int TKSlide::timelinePlayhead() const {
 TKSlide::~TKSlide() {
     notify(&TKSlideObserver::slideDestroyed, *this);
     m_observers.clear();
-    // First: unbinding the timeline still reads the scene's marks and items.
-    m_editState.reset();
     m_currentObject = nullptr;
     m_eventOwner = nullptr;
     m_eventKind = 0;
@@ -101,11 +99,6 @@ void TKSlide::setRotation(float x, float y, float z) {
 void TKSlide::setOffset(float x, float y) {
     m_offsetX = x;
     m_offsetY = y;
-}
-
-void TKSlide::setTimelineScroll(int32_t horizontal, int32_t vertical) {
-    m_timelineScrollPos = horizontal;
-    m_timelineVertScrollPos = vertical;
 }
 
 TKSceneClip* TKSlide::addAudioClip(std::unique_ptr<TKSceneClip> clip) {

@@ -34,9 +34,6 @@ class TKTimelineMarks;
 class TKMovieBuildState;
 class TKUndoObjectList;
 class TKProject;
-class TKSceneTimeline;
-class TKSlideEditState;
-struct TObjectData;
 
 // Scene name of a scene file, in the working folder: "4.sc".
 std::string sceneFileName(int sceneNumber);
@@ -269,11 +266,10 @@ public:
     void setThumbnailDirty(bool dirty) { m_thumbnailDirty = dirty; }
 
     // --- editing state ---
-    int32_t timelineScrollPos() const { return m_timelineScrollPos; }
-    int32_t timelineVertScrollPos() const { return m_timelineVertScrollPos; }
-    void setTimelineScroll(int32_t horizontal, int32_t vertical);
     int32_t currentChange() const { return m_currentChange; }
     void setCurrentChange(int32_t index) { m_currentChange = index; }
+    // The canvas shows the scene as it plays (a preview runs): clicks,
+    // view turns and the character's fades are drawn.
     bool playing() const { return m_playing; }
     void setPlaying(bool playing) { m_playing = playing; }
     bool buildingSwf() const { return m_buildingSwf; }
@@ -441,25 +437,9 @@ public:
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override;
     std::unique_ptr<TKEventUndo> createEventUndo(TKBase& owner, int event) override;
 
-    // --- timeline (slide_timeline.cpp) ---
-    // Binds the timeline to the scene, or to the event being edited, and
-    // answers its callbacks until another binder takes it over.
-    void attachTimeline(TKSceneTimeline& timeline);
-    // The bound timeline; null when none.
-    TKSceneTimeline* timeline() const;
-    // The timeline's items: objects, key strokes, clips (or, while an event
-    // is edited, its children and clips).
-    int getTimelineItemCount() const;
-    void getTimelineItem(int index, TObjectData& data) const;
-    // Ignored when the record's item is not the item at that index.
-    void setTimelineItem(int index, const TObjectData& data);
-    // Shows the frame: playhead, recorded change, canvas.
-    void goToFrame(int changeIndex, int32_t frame, bool render);
-    void beginPreview();
-    void endPreview();
-    // The scene's transition; empty while an event is edited.
-    std::string getTransitionName() const;
-    // Recomputes the length of what the timeline shows and refreshes it.
+    // --- time edits (slide_timeline.cpp) ---
+    // Recomputes the length of the level shown (the scene, or the event
+    // being edited) and tells lengthUpdated, then timedItemsChanged.
     void updateLength();
     // Rows of objects and clips from their overlaps; nothing when skip.
     void arrangeTimelineRows(bool skip);
@@ -475,9 +455,8 @@ public:
     void stretchChangeForCursor(int motion, int32_t& endFrame);
     void stretchChangeForCursorRange(int motion, bool exact, int32_t& endFrame,
                                      int32_t& startFrame);
-    // Drops the timeline's undo snapshot and repaints it.
+    // Tells timedItemsEdited, then timedItemsChanged.
     void notifyTimelineChanged();
-    void repaintTimeline();
 
     // --- scene operations (scene_operations.cpp) ---
     // A copy in the target project, appended to its scenes; null when it
@@ -593,8 +572,6 @@ private:
     TKBase* m_currentObject = nullptr;
     QImage m_thumbnail;
     bool m_selected = false;
-    int32_t m_timelineScrollPos = 0;
-    int32_t m_timelineVertScrollPos = 0;
     int32_t m_currentChange = 0;
     bool m_playing = false;
     bool m_buildingSwf = false;
@@ -608,9 +585,6 @@ private:
     int m_eventKind = 0;
     std::unique_ptr<TKUndoObjectList> m_objectUndo;
     TKObserverList<TKSlideObserver> m_observers;
-    // Created on first use; shared so that the scene need not know its type.
-    mutable std::shared_ptr<TKSlideEditState> m_editState;
-    TKSlideEditState& editState() const;
 };
 
 } // namespace sc

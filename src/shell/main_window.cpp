@@ -867,9 +867,8 @@ void TMainForm::sceneChanged() {
 
 void TMainForm::unbindTimeline(TKProject& project) {
     for (int i = 0; i < project.slides().count(); ++i)
-        if (TKSlide* slide = project.slides().getItem(i))
-            if (TKSceneTimeline* timeline = slide->timeline())
-                timeline->unbind(slide);
+        if (const TKSlide* slide = project.slides().getItem(i))
+            m_sceneEditor.detachTimeline(*slide);
 }
 
 void TMainForm::projectChanged() {

@@ -581,7 +581,7 @@ void TMainForm::eventButtonsChanged() {
             owner->updateEventPage();
         }
     }
-    slide->attachTimeline(m_timeline->sceneTimeline());
+    m_sceneEditor.timelineBinding(*slide).attach(m_timeline->sceneTimeline());
     slide->updateLength();
     repaintCanvas();
     updateCharacterPanel();
