@@ -349,8 +349,6 @@ void TKBase::executeMenuCommand(int tag) {
         break;
     }
     case kMenuDelete: {
-        if (!scene.confirmObjectDelete())
-            break;
         removeFromClipboard(this);
         scene.addObjectUndo(TKObjectEdit::Delete, *this);
         if (scene.eventKind() != 0) {

@@ -158,7 +158,7 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     if (notes.resetMenuStyle) {
         std::error_code ec;
         if (fs::is_regular_file(folder / "menu.xml", ec))
-            m_host->saveMenuStyle(folder / "menu.xml");
+            notify(&TKProjectObserver::menuStyleOutdated, *this, folder / "menu.xml");
     }
     // Sample projects never publish into the program's folder.
     if (sameFolder(m_folder, ucommon().samplesFolder))
@@ -176,15 +176,16 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     }
     if (progress)
         progress->setBar(100);
-    updateStatusText();
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(false);
     return true;
 }
 
 void TKProject::cleanup() {
-    m_host->detachCharacterPanel();
+    if (TKSlide* current = getCurrentSlide())
+        notify(&TKProjectObserver::currentSceneLeaving, *this, *current);
     m_slides.clear();
-    m_host->showInThumbnails(nullptr);
+    notify(&TKProjectObserver::projectCleared, *this);
     if (!m_workFolder.empty())
         deleteFolderTree(m_workFolder);
 }

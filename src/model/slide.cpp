@@ -55,9 +55,15 @@ TKSlide::TKSlide(TKSlideOwner& owner)
     m_objectUndo = std::make_unique<TKUndoObjectList>(*this, 0, nullptr);
 }
 
+int TKSlide::timelinePlayhead() const {
+    const int32_t frame =
+        isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind) : m_currentFrame;
+    return std::max(frame, 1);
+}
+
 TKSlide::~TKSlide() {
-    // First: unbinding the timeline still reads the scene's marks and items.
-    m_editState.reset();
+    notify(&TKSlideObserver::slideDestroyed, *this);
+    m_observers.clear();
     m_currentObject = nullptr;
     m_eventOwner = nullptr;
     m_eventKind = 0;
@@ -94,11 +100,6 @@ void TKSlide::setRotation(float x, float y, float z) {
 void TKSlide::setOffset(float x, float y) {
     m_offsetX = x;
     m_offsetY = y;
-}
-
-void TKSlide::setTimelineScroll(int32_t horizontal, int32_t vertical) {
-    m_timelineScrollPos = horizontal;
-    m_timelineVertScrollPos = vertical;
 }
 
 TKSceneClip* TKSlide::addAudioClip(std::unique_ptr<TKSceneClip> clip) {

@@ -134,7 +134,6 @@ TMainForm::~TMainForm() {
         services.mainWindow = nullptr;
         services.markCurrentProjectModified = nullptr;
         services.setMainShortcutsEnabled = nullptr;
-        setSceneEditorHost(nullptr);
     }
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
@@ -460,8 +459,6 @@ bool TMainForm::formCreate() {
             project->setModified(true);
     };
     services.setMainShortcutsEnabled = [this](bool on) { m_keyPreview = on; };
-    // Scenes show their property frames, selection and event toolbar here.
-    setSceneEditorHost(this);
 
     addFlashTrustPath(ucommon().tempFolder);
     qApp->installEventFilter(this);
@@ -895,9 +892,8 @@ void TMainForm::sceneChanged() {
 
 void TMainForm::unbindTimeline(TKProject& project) {
     for (int i = 0; i < project.slides().count(); ++i)
-        if (TKSlide* slide = project.slides().getItem(i))
-            if (TKSceneTimeline* timeline = slide->timeline())
-                timeline->unbind(slide);
+        if (const TKSlide* slide = project.slides().getItem(i))
+            m_sceneEditor.detachTimeline(*slide);
 }
 
 void TMainForm::projectChanged() {
@@ -915,10 +911,10 @@ void TMainForm::projectChanged() {
         if (m_canvas)
             m_canvas->setFrameSize(project->width(), project->height());
         m_thumbnails->showProject(project);
-        project->applyBackground();
-        project->applyWatermark();
+        setCanvasBackground(project->getCanvasBackground());
+        setCanvasWatermark(project->getCanvasWatermark());
         updateSceneLayout();
-        project->updateStatusText();
+        updateStatusText(*project);
         if (QAction* close = action(QStringLiteral("ActionCloseMovie")))
             close->setText(tr("Close '%1'").arg(QString::fromStdString(project->name())));
     }

@@ -102,7 +102,8 @@ bool TMainForm::doOpenProject(const QString& path) {
     const std::string work = createTempSubfolder(ucommon().tempFolder);
     if (work.empty())
         return error(tr("Movie cannot be opened."));
-    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_canvasView.get());
+    owned->addObserver(*this);
     owned->setWorkFolder(work);
     owned->setFolder(folderOf(info.absoluteFilePath()));
     owned->setFileName(info.fileName().toStdString());
@@ -356,7 +357,8 @@ bool TMainForm::closeAllProjects() {
 // ---- New projects ---------------------------------------------------------------------------
 
 TKProject* TMainForm::addNewProject(const QString& name, int width, int height, TColor background) {
-    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_canvasView.get());
+    owned->addObserver(*this);
     owned->setWorkFolder(createTempSubfolder(ucommon().tempFolder));
     TKProject* project = m_projects.add(std::move(owned));
     project->rename(name.toStdString());

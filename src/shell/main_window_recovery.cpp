@@ -78,7 +78,8 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
     const std::string work = createTempSubfolder(ucommon().tempFolder);
     if (work.empty() || !m_recovery)
         return nullptr;
-    auto owned = std::make_unique<TKProject>(m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_canvasView.get());
+    owned->addObserver(*this);
     owned->setWorkFolder(work);
     owned->setFolder(movie.pack.parent_path().string());
     owned->setFileName(movie.pack.filename().string());

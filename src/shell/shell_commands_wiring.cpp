@@ -85,7 +85,7 @@ public:
     }
     void updateStatusText() override {
         if (TKProject* project = currentProject())
-            project->updateStatusText();
+            project->notify(&TKProjectObserver::timingChanged, *project);
     }
     // The Movies panel's progress line follows the playhead, also while the
     // scene plays.

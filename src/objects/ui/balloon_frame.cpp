@@ -410,7 +410,7 @@ void TBalloonFrame::refreshThumbnails() {
         for (int i = 0; i < project->slides().count(); ++i) {
             TKSlide* s = project->slides().getItem(i);
             if (s && s->thumbnailDirty())
-                project->host().refreshThumbnail(*s);
+                project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
         }
     emit thumbnailsChanged();
 }
