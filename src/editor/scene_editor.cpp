@@ -5,6 +5,7 @@
 #include "model/object_base.h"
 #include "model/object_event.h"
 #include "model/project.h"
+#include "model/scene_position.h"
 #include "model/slide.h"
 
 #include <algorithm>
@@ -133,34 +134,17 @@ void TKSceneEditor::deleteCurrentObject(TKSlide& slide) {
 
 void TKSceneEditor::savePosition(TKSlide& slide) {
     watch(slide);
-    SavedPosition& saved = m_saved[&slide];
-    saved.frame = slide.currentFrame();
-    if (slide.eventKind() != 0 && slide.eventOwner()) {
-        saved.eventOwner = slide.eventOwner()->id();
-        saved.eventKind = slide.eventKind();
-        slide.setEventOwner(nullptr);
-        slide.setEventKind(0);
-    } else {
-        saved.eventOwner = 0;
-        saved.eventKind = 0;
-    }
+    m_saved[&slide] = TKScenePosition::leave(slide);
 }
 
 void TKSceneEditor::restorePosition(TKSlide& slide) {
-    const SavedPosition saved = m_saved[&slide];
+    const TKScenePosition saved = m_saved[&slide];
     slide.setCurrentFrame(saved.frame);
     // The scene's frame is shown before the event comes back, so that the
     // event keeps its own playhead.
     timelineBinding(slide).goToFrame(slide.frames().findFrameAt(saved.frame), saved.frame, false);
-    if (saved.eventKind != 0) {
-        for (int i = 0; i < slide.layers().count(); ++i)
-            if (TKBase* o = slide.layers().getItem(i); o->id() == saved.eventOwner) {
-                slide.setEventOwner(o);
-                slide.setEventKind(saved.eventKind);
-                slide.selectObject(o);
-                break;
-            }
-    }
+    if (TKBase* owner = saved.restore(slide))
+        slide.selectObject(owner);
     if (T3DLayerCanvas* shown = slide.canvas())
         shown->repaint();
 }

@@ -3,6 +3,7 @@
 
 #include "editor/scene_editor_host.h"
 #include "model/project_observer.h"
+#include "model/scene_position.h"
 #include "timeline/scene_timeline_binding.h"
 
 #include <cstdint>
@@ -64,17 +65,10 @@ private:
     // Shows the panel of what the scene has current after a delete.
     void showCurrent(TKSlide& slide);
 
-    struct SavedPosition {
-        int32_t frame = 1;
-        // The event owner by identity, so that a deleted owner is never
-        // reached.
-        int32_t eventOwner = 0;
-        int eventKind = 0;
-    };
 
     TKSceneEditorHost& m_host;
     std::vector<TKSlide*> m_watched;
-    std::map<const TKSlide*, SavedPosition> m_saved;
+    std::map<const TKSlide*, TKScenePosition> m_saved;
     std::map<const TKSlide*, std::unique_ptr<TKSceneTimelineBinding>> m_bindings;
 };
 

@@ -365,6 +365,11 @@ public:
     void updateZoomAreas();
     void updateCursorOnCanvas();
     void updateCharacterOnCanvas();
+    // Brings the canvas from the scene's frame fromFrame to `frame` (of
+    // change changeIndex): recorded picture, zoom areas, blurs, the view
+    // where key points move it, cursor and character. The current frame is
+    // the caller's to set.
+    void showSceneFrame(int changeIndex, int32_t frame, int32_t fromFrame);
     // Shows the objects alive at the current frame, or while an event is
     // edited its children alive at the event's playhead and its owner.
     void updateObjectVisibility();

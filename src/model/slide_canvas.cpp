@@ -554,4 +554,28 @@ void TKSlide::projectPoint(int32_t frame, int32_t& x, int32_t& y) const {
                       t.rotationY, t.rotationZ, t.scale, y);
 }
 
+void TKSlide::showSceneFrame(int changeIndex, int32_t frame, int32_t fromFrame) {
+    if (changeIndex != currentChange()) {
+        setCurrentChange(changeIndex);
+        updateCanvasBackground();
+        updateZoomAreas();
+    }
+    applyBlursToBackground(false);
+    bool viewMoves = false;
+    for (int i = 0; i < transformation().count() && !viewMoves; ++i) {
+        const TKTransformationPoint* point = transformation().getItem(i);
+        const int32_t f = point->getFrame();
+        const int32_t from = f - point->moveDuration();
+        auto inWindow = [&](int32_t x) { return x >= from && x <= f; };
+        viewMoves = inWindow(frame) || inWindow(fromFrame) ||
+                    (f >= std::min(frame, fromFrame) && f <= std::max(frame, fromFrame));
+    }
+    if (viewMoves)
+        applyTransformationToCanvas();
+    updateBlurs();
+    updateCursorOnCanvas();
+    updateCharacterOnCanvas();
+}
+
 } // namespace sc
+

@@ -5,6 +5,7 @@
 #include "common/file_utils.h"
 #include "common/image_utils.h"
 #include "model/project.h"
+#include "model/scene_position.h"
 #include "model/slide.h"
 #include "publishing/export_progress.h"
 #include "publishing/html_pages.h"
@@ -138,7 +139,7 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
 
     for (int k = 0; k < count && !cancelled; ++k) {
         TKSlide& scene = *scenes[size_t(k)];
-        scene.savePosition();
+        const TKScenePosition position = TKScenePosition::leave(scene);
         TKStepList steps;
         buildStepList(steps, scene, optionSet);
         const int width = int(std::to_string(steps.size()).size());
@@ -168,7 +169,7 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
                 break;
             }
         }
-        scene.restorePosition();
+        position.restore(scene);
         if (&scene != current)
             scene.releaseImageCache();
         if (failed)

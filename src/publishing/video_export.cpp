@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/video_export.h"
 
+#include "common/bitmap_layer.h"
 #include "common/wav_mp4_utils.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -185,7 +186,8 @@ struct ExportTail {
         list.restorePositions();
         if (TKSlide* current = project.getCurrentSlide())
             current->showOnCanvas();
-        project.repaintCanvas();
+        if (T3DLayerCanvas* canvas = project.canvas())
+            canvas->repaint();
         list.records.clear();
         std::error_code ec;
         fs::remove(fs::path(project.workFolder()) / kSoundtrackFileName, ec);

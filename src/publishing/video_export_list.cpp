@@ -15,14 +15,14 @@ namespace fs = std::filesystem;
 
 void TKVideoExportList::restorePositions() {
     for (auto it = records.rbegin(); it != records.rend(); ++it)
-        it->slide->restorePosition();
+        it->position.restore(*it->slide);
 }
 
 namespace {
 
 TKSlideExport& addSlideExport(TKVideoExportList& list, TKSlide& slide) {
-    slide.savePosition();
     TKSlideExport r;
+    r.position = TKScenePosition::leave(slide);
     r.frameCount = slide.calcLength();
     r.slide = &slide;
     // The frames the movie gives the transition, so that video and movie

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/scene_position.h"
 #include "model/scene_sounds.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class TKSlide;
 struct TKSlideExport {
     int32_t frameCount = 0;
     TKSlide* slide = nullptr;
+    // The scene's playhead before the export, put back after it.
+    TKScenePosition position;
     // Where the picture is held while a sound outlasts a pause: the frame of
     // the scene and the frames still to repeat (counted down as delivered).
     TKScenePauseList holds;

@@ -45,7 +45,10 @@ bool TKSceneFrameSource::renderFrame(TKSlide& slide, int32_t frame, QImage& pict
     TKCanvasView* view = slide.getCanvas();
     if (!view)
         return false;
-    slide.goToFrame(slide.frames().frameIndexAt(frame), frame, true);
+    const int32_t from = slide.currentFrame();
+    slide.setCurrentFrame(frame);
+    slide.showSceneFrame(slide.frames().frameIndexAt(frame), frame, from);
+    slide.updateObjectVisibility();
     return view->renderToBitmap(picture) && !picture.isNull();
 }
 

@@ -2,6 +2,7 @@
 #include "publishing/word_handout.h"
 
 #include "model/project.h"
+#include "model/scene_position.h"
 #include "model/slide.h"
 #include "publishing/docx_writer.h"
 #include "publishing/export_progress.h"
@@ -54,7 +55,7 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress) {
         TKSlide& scene = *scenes[size_t(k)];
         TKStepList steps;
         buildStepList(steps, scene, optionSet);
-        scene.savePosition();
+        const TKScenePosition position = TKScenePosition::leave(scene);
         const bool inner = o.blankLines || o.captions || (o.sceneNotes && !scene.note().empty());
         for (size_t s = 0; s < steps.size(); ++s) {
             std::string cell;
@@ -111,7 +112,7 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress) {
                 break;
             }
         }
-        scene.restorePosition();
+        position.restore(scene);
         if (&scene != current)
             scene.releaseImageCache();
     }

@@ -315,28 +315,8 @@ void TKSceneTimelineBinding::goToFrame(int changeIndex, int32_t frame, bool rend
         }
     }
 
-    if (!s.isEditingEvent()) {
-        if (changeIndex != s.currentChange()) {
-            s.setCurrentChange(changeIndex);
-            s.updateCanvasBackground();
-            s.updateZoomAreas();
-        }
-        s.applyBlursToBackground(false);
-        bool viewMoves = false;
-        for (int i = 0; i < s.transformation().count() && !viewMoves; ++i) {
-            const TKTransformationPoint* point = s.transformation().getItem(i);
-            const int32_t f = point->getFrame();
-            const int32_t from = f - point->moveDuration();
-            auto inWindow = [&](int32_t x) { return x >= from && x <= f; };
-            viewMoves = inWindow(frame) || inWindow(oldFrame) ||
-                        (f >= std::min(frame, oldFrame) && f <= std::max(frame, oldFrame));
-        }
-        if (viewMoves)
-            s.applyTransformationToCanvas();
-        s.updateBlurs();
-        s.updateCursorOnCanvas();
-        s.updateCharacterOnCanvas();
-    }
+    if (!s.isEditingEvent())
+        s.showSceneFrame(changeIndex, frame, oldFrame);
 
     if (bound && bound->draggingPlayhead()) {
         if (s.isEditingEvent() || s.cursors().selectedGroup() < 0) {

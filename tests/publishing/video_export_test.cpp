@@ -211,8 +211,8 @@ TEST(VideoExport, FailuresDeleteThePartialFileAndSayWhy) {
 
 TEST(VideoExport, PlayheadsComeBack) {
     SampleProject sample;
-    sample.scene(0).goToFrame(0, 7, false);
-    sample.scene(2).goToFrame(0, 12, false);
+    sample.scene(0).setCurrentFrame(7);
+    sample.scene(2).setCurrentFrame(12);
     TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
     RecordedFrames frames;
     RecordingProgress progress;
