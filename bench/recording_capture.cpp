@@ -3,9 +3,11 @@
 // changes every frame: frames kept, CPU time and bytes per frame of our
 // recorder at 30 frames per second, next to FFmpeg's lossless H.264 screen
 // grab (x11grab, libx264 -preset ultrafast -qp 0, one thread) of the same
-// screen in the same run. Needs an X display (run it inside
-// tests/tools/with_xvfb.sh) and ffmpeg; SC_BENCH_SECONDS sets the length of
-// each recording (60 by default). Not part of the test suite.
+// screen in the same run. Two contents of the window: text that scrolls by
+// a line every frame (our own painter), and continuous 3-D motion
+// (glxgears). Needs an X display (run it inside tests/tools/with_xvfb.sh),
+// ffmpeg and glxgears; SC_BENCH_SECONDS sets the length of each recording
+// (60 by default). Not part of the test suite.
 #include "common/frame_store.h"
 #include "common/typed_stream.h"
 #include "recording/full_motion_recorder.h"
@@ -97,22 +99,50 @@ Window makeWindow(Display* d, int x, int y, int w, int h) {
     return win;
 }
 
+enum class Content { ScrollingText, Gears };
+
 // In a process of its own (so its CPU time is not the recorder's): a still
 // desktop of text over the whole screen and a window of text that scrolls
-// by one line every frame.
-pid_t startPainter() {
+// by one line every frame; for the 3-D content the desktop only, with
+// glxgears in a process of its own over it.
+pid_t startPainter(Content content) {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    setpgid(0, 0);
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         _exit(1);
     const Window desktop = makeWindow(d, 0, 0, kScreenW, kScreenH);
-    const Window window = makeWindow(d, kWindowX, kWindowY, kWindowW, kWindowH);
-    GC gc = XCreateGC(d, window, 0, nullptr);
+    GC gc = XCreateGC(d, desktop, 0, nullptr);
     XSync(d, False);
     putPixels(d, desktop, gc, textPage(kScreenW, kScreenH, 1, 0x202020, 0xE8ECF0), kScreenW,
               kScreenH);
+    XSync(d, False);
+    if (content == Content::Gears) {
+        const std::string geometry = std::to_string(kWindowW) + "x" + std::to_string(kWindowH) +
+                                     "+" + std::to_string(kWindowX) + "+" +
+                                     std::to_string(kWindowY);
+        const pid_t gears = fork();
+        if (gears == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("glxgears", "glxgears", "-geometry", geometry.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The desktop goes below the gears' window once it is up, and stays
+        // as long as the gears turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        XLowerWindow(d, desktop);
+        XSync(d, False);
+        int status = 0;
+        waitpid(gears, &status, 0);
+        _exit(0);
+    }
+    const Window window = makeWindow(d, kWindowX, kWindowY, kWindowW, kWindowH);
+    XSync(d, False);
     const std::vector<uint32_t> page = textPage(kWindowW, kWindowH * 8, 2, 0xD0D0D0, 0x101820);
     std::vector<uint32_t> view(size_t(kWindowW) * kWindowH);
     auto next = std::chrono::steady_clock::now();
@@ -227,7 +257,7 @@ Figures recordFfmpeg(const std::filesystem::path& folder, int seconds) {
     return f;
 }
 
-void BM_FullMotionCaptureAgainstFfmpeg(benchmark::State& state) {
+void BM_FullMotionCaptureAgainstFfmpeg(benchmark::State& state, Content content) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display (tests/tools/with_xvfb.sh)");
         return;
@@ -239,14 +269,15 @@ void BM_FullMotionCaptureAgainstFfmpeg(benchmark::State& state) {
         return;
     }
     const std::filesystem::path folder = tmpl;
-    const pid_t painter = startPainter();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const pid_t painter = startPainter(content);
+    std::this_thread::sleep_for(std::chrono::milliseconds(content == Content::Gears ? 1500 : 500));
     Figures ours, ffmpeg;
     for (auto _ : state) {
         ours = recordOurs(folder, seconds);
         ffmpeg = recordFfmpeg(folder, seconds);
     }
-    kill(painter, SIGKILL);
+    // The painter's group: glxgears too.
+    kill(-painter, SIGKILL);
     waitpid(painter, nullptr, 0);
     std::filesystem::remove_all(folder);
 
@@ -256,6 +287,7 @@ void BM_FullMotionCaptureAgainstFfmpeg(benchmark::State& state) {
     state.counters["ffmpeg_frames"] = ffmpeg.frames;
     state.counters["ffmpeg_cpu_ms_per_frame"] = ffmpeg.cpuMsPerFrame;
     state.counters["ffmpeg_bytes_per_frame"] = ffmpeg.bytesPerFrame;
+    std::printf("%s\n", content == Content::Gears ? "3-D content (glxgears)" : "scrolling text");
     std::printf("%-8s %8s %8s %14s %14s %12s\n", "", "frames", "of", "CPU ms/frame", "bytes/frame",
                 "MB/s");
     for (const auto& [name, f] : {std::pair{"ours", ours}, std::pair{"ffmpeg", ffmpeg}})
@@ -267,7 +299,11 @@ void BM_FullMotionCaptureAgainstFfmpeg(benchmark::State& state) {
                     ours.bytesPerFrame / std::max(1.0, ffmpeg.bytesPerFrame));
 }
 
-BENCHMARK(BM_FullMotionCaptureAgainstFfmpeg)
+BENCHMARK_CAPTURE(BM_FullMotionCaptureAgainstFfmpeg, scrolling_text, Content::ScrollingText)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullMotionCaptureAgainstFfmpeg, gears_3d, Content::Gears)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

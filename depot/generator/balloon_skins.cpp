@@ -2,13 +2,9 @@
 #include "balloon_skins.h"
 
 #include "common/colour_utils.h"
+#include "depot_writer.h"
 #include "objects/balloon_skin.h"
-#include "platform/atomic_file.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageWriter>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,24 +38,6 @@ constexpr int kRectangleMargin = 24;
 
 QRgb argbOf(TColor c) {
     return 0xFF000000u | QRgb(redOf(c)) << 16 | QRgb(greenOf(c)) << 8 | QRgb(blueOf(c));
-}
-
-bool writePng(const QImage& picture, const fs::path& file, std::string& error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture)) {
-        error = "cannot encode " + file.string();
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (!writeFileAtomically(file, bytes.constData(), size_t(bytes.size()))) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 #include "flash/swf_reader_tags.h"
 #include "flash/swf_shape.h"
 #include "flash/swf_tag_code.h"
+#include "platform/atomic_file.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
 
 #include <memory>
 #include <system_error>
@@ -72,6 +77,24 @@ bool saveMovie(FObjCollection& movie, const fs::path& file, int width, int heigh
     if (!movie.saveToFile(file, Twips::fromPixels(width), Twips::fromPixels(height),
                           uint8_t(frameRate), compressed)) {
         error = file.string() + ": " + movie.error();
+        return false;
+    }
+    return true;
+}
+
+bool writePng(const QImage& picture, const fs::path& file, std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) {
+        error = "cannot encode " + file.string();
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (!writeFileAtomically(file, bytes.constData(), size_t(bytes.size()))) {
+        error = "cannot write " + file.string();
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include "flash/swf_records.h"
 
+#include <QImage>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,9 @@ int addCodeOf(FObjCollection& movie, const std::filesystem::path& compiled, std:
 // Writes the movie (SWF version 10) atomically; sizes in pixels.
 bool saveMovie(FObjCollection& movie, const std::filesystem::path& file, int width, int height,
                int frameRate, bool compressed, std::string& error);
+
+// Writes the picture as a PNG file atomically, making its folder.
+bool writePng(const QImage& picture, const std::filesystem::path& file, std::string& error);
 
 } // namespace depot
 } // namespace sc

@@ -18,6 +18,15 @@ template <typename T> inline void putLE(std::vector<uint8_t>& out, T value) {
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// Overwrites sizeof(T) bytes at p.
+template <typename T> inline void putLEAt(uint8_t* p, T value) {
+    static_assert(std::is_integral_v<T>);
+    using U = std::make_unsigned_t<T>;
+    U v = static_cast<U>(value);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
 template <typename T> inline T getLE(const uint8_t* p) {
     static_assert(std::is_integral_v<T>);
     using U = std::make_unsigned_t<T>;

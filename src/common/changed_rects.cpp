@@ -27,18 +27,51 @@ bool columnEqual(const QImage& a, const QImage& b, int x, int bottom, int top) {
     return true;
 }
 
+// First and last differing pixel of two rows known to differ, found eight
+// bytes at a time from either end.
+void differingSpan(const uint32_t* p, const uint32_t* q, int w, int& first, int& last) {
+    int x = 0;
+    for (; x + 2 <= w; x += 2) {
+        uint64_t a, b;
+        std::memcpy(&a, p + x, 8);
+        std::memcpy(&b, q + x, 8);
+        if (a != b)
+            break;
+    }
+    while (p[x] == q[x])
+        ++x;
+    first = x;
+    x = w;
+    for (; x - 2 >= first; x -= 2) {
+        uint64_t a, b;
+        std::memcpy(&a, p + x - 2, 8);
+        std::memcpy(&b, q + x - 2, 8);
+        if (a != b)
+            break;
+    }
+    while (p[x - 1] == q[x - 1])
+        --x;
+    last = x - 1;
+}
+
 // Cuts the band of rows [top, bottom) into runs of differing columns, merges
 // near runs and appends one rectangle per run. The columns are compared row by
 // row over the band, which reads memory in order and gives the same answer as
-// comparing each column segment.
+// comparing each column segment; each row is compared only between its first
+// and last differing pixel.
 void closeBand(const QImage& a, const QImage& b, int top, int bottom, RectsArray& rects) {
     const int w = a.width();
     std::vector<uint8_t> differs(size_t(w), 0);
     for (int y = top; y < bottom; ++y) {
         const uint32_t* p = row32(a, y);
         const uint32_t* q = row32(b, y);
-        for (int x = 0; x < w; ++x)
-            differs[size_t(x)] |= p[x] != q[x];
+        if (std::memcmp(p, q, size_t(w) * 4) == 0)
+            continue;
+        int first = 0, last = 0;
+        differingSpan(p, q, w, first, last);
+        differs[size_t(first)] = differs[size_t(last)] = 1;
+        for (int x = first + 1; x < last; ++x)
+            differs[size_t(x)] |= uint8_t(p[x] != q[x]);
     }
 
     struct Run {

@@ -3,6 +3,8 @@
 
 #include "common/text_utils.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <mutex>
 
@@ -145,6 +147,12 @@ TColor colorToRGB(TColor colour) {
             return g_resolver(index) & 0xFFFFFF;
     }
     return index < 31 ? kDefaultSystemColors[index] : 0;
+}
+
+uint32_t colorToArgb(TColor colour, int alpha) {
+    const TColor c = colorToRGB(colour);
+    return uint32_t(std::clamp(alpha, 0, 255)) << 24 | uint32_t(redOf(c)) << 16 |
+           uint32_t(greenOf(c)) << 8 | uint32_t(blueOf(c));
 }
 
 std::string colorToHtml(TColor colour) {

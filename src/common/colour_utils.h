@@ -55,6 +55,15 @@ std::string colorToText(TColor colour);
 // The plain RGB value of a colour: system colours through the resolver.
 TColor colorToRGB(TColor colour);
 
+// A colour as ARGB (0xAARRGGBB) with the given alpha (clamped to 0..255),
+// system colours resolved.
+uint32_t colorToArgb(TColor colour, int alpha = 255);
+
+// The colour of an ARGB value; its alpha is dropped.
+constexpr TColor argbToColor(uint32_t argb) {
+    return rgbColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
+}
+
 // Supplies the current RGB value of system colour index (0..30). The GUI
 // installs one that reads the desktop palette; until then standard values
 // are used.

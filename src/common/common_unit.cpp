@@ -142,7 +142,6 @@ bool initializeCommonUnit() {
         return s_initResult;
     UCommon& c = ucommon();
     s_error.clear();
-    c.windowsVersion = getWindowsVersionCode();
     c.programVersion = getProgramVersion();
     c.clipboardObjects.clear();
     c.frameRate = kTimelineFrameRate;
@@ -192,10 +191,6 @@ void finalizeCommonUnit() {
 
 // ---- Environment probes -----------------------------------------------------
 
-int getWindowsVersionCode() {
-    return kWindows10OrLater;
-}
-
 std::string getProgramVersion() {
     return std::to_string(SC_VERSION_MAJOR) + "." + std::to_string(SC_VERSION_MINOR) + "." +
            std::to_string(SC_VERSION_PATCH) + "." + std::to_string(SC_VERSION_TWEAK);
@@ -224,8 +219,6 @@ bool checkFlashPlayer(const std::function<void(const std::string&)>& tell) {
         std::fprintf(stderr, "%s\n", text.c_str());
     return false;
 }
-
-void fixDisplayAcceleration() {}
 
 bool isCJKLocaleName(const std::string& localeName) {
     switch (QLocale(QString::fromStdString(localeName)).language()) {

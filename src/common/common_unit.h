@@ -47,22 +47,14 @@ private:
 
 // ---- Process-wide state -----------------------------------------------------
 
-// Platform version codes, which callers compare numerically; this system
-// always reports the newest.
-inline constexpr int kWindowsVersionUnknown = -1;
-inline constexpr int kWindows10OrLater = 11;
-
-// Written during start-up (the flags by their owners) and read from any
-// thread afterwards. Folder strings end with "/".
 // Frames per second of every timeline.
 inline constexpr int16_t kTimelineFrameRate = 30;
 
+// Written during start-up (the flags by their owners) and read from any
+// thread afterwards. Folder strings end with "/".
 struct UCommon {
     std::string programVersion = "11.00";
-    int windowsVersion = kWindowsVersionUnknown;
     int16_t frameRate = kTimelineFrameRate;
-    bool mediaFoundationAvailable = false;
-    bool quickTimeAvailable = false;
     bool pastingScenes = false;
     bool mergingScenes = false;
     ObjectClipboard clipboardObjects;
@@ -191,7 +183,6 @@ std::string depotFolderFor(const std::string& programFolder);
 
 // ---- Environment probes -----------------------------------------------------
 
-int getWindowsVersionCode();
 // Four numbers joined by dots, from the build's version.
 std::string getProgramVersion();
 
@@ -202,9 +193,6 @@ bool detectFlashPlayer();
 // answers false, and the program ends.
 bool checkFlashPlayer(const std::function<void(const std::string&)>& tell = {});
 std::string flashPlayerMissingText();
-
-// Nothing to restore here: the display stack needs no acceleration fix.
-void fixDisplayAcceleration();
 
 bool isCJKSystemLanguage();
 // For a locale name such as "ja_JP" or "zh-Hant-TW".

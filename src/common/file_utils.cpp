@@ -223,6 +223,13 @@ std::string ensureHttpPrefix(std::string_view address) {
     return "http://" + std::string(address);
 }
 
+bool isWindowsPath(std::string_view path) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 2 && letter(path[0]) && path[1] == ':')
+        return true;
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
 bool forceFolderPath(const std::string& root, const std::string& path) {
     if (root.empty() || path.empty() || path.compare(0, root.size(), root) != 0)
         return false;

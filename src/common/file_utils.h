@@ -42,6 +42,11 @@ std::string extractLastFolderName(std::string_view path);
 // else "http://" + address.
 std::string ensureHttpPrefix(std::string_view address);
 
+// A folder of another system stored in a file: a path that starts with a
+// drive letter (C:\Users, d:/movies, C:) or a UNC path (\\server\share).
+// Such a folder cannot exist here.
+bool isWindowsPath(std::string_view path);
+
 // Creates every missing folder of path below root. False when either is
 // empty, path does not start with root or climbs out of it through "..";
 // otherwise whether path exists afterwards.

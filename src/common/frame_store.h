@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/changed_rects.h"
+#include "common/frame_record.h"
 #include "common/typed_stream.h"
 
 #include <QImage>
@@ -13,49 +14,8 @@
 
 namespace sc {
 
-// One rectangle of a frame record; right and bottom are exclusive. In a
-// changed-rectangle record the payload is where the rectangle's pixels lie in
-// the record's inflated block; in a key record both are 0 and the rectangle
-// only says where the picture differs from the one before.
-struct TKFrameRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    int32_t payloadOffset = 0;
-    int32_t payloadSize = 0;
-    // Set while decoding: a later record paints over the whole rectangle.
-    bool hidden = false;
-
-    int32_t width() const { return right - left; }
-    int32_t height() const { return bottom - top; }
-};
-
-// One record of the frame store: a picture that starts showing at `time`.
-struct TKFrameRecord {
-    static constexpr uint8_t kKey = 0;
-    static constexpr uint8_t kChanged = 1;
-    static constexpr uint8_t kFormatPalette = 0; // 8-bit palette BMP payloads
-    static constexpr uint8_t kFormatRaw = 1;     // raw 32-bit pixels
-
-    uint8_t kind = kKey;
-    double time = 1.0; // frame number, 1-based, fractions allowed
-    int64_t offset = 0;
-    int32_t size = 0; // Z + 8; 0 when the record has no block
-    uint8_t format = kFormatRaw;
-    int32_t width = 0; // 0 x 0: an empty record that shows nothing
-    int32_t height = 0;
-    std::vector<TKFrameRect> rects;
-
-    // Kept for the SWF export of the record.
-    TKStream swfCache;
-    int32_t swfPartCount = 0;
-    bool swfPreviousPlaced = false;
-    // Copy of `time` kept by the timing snapshot.
-    double savedTime = 0.0;
-
-    bool isEmpty() const { return width == 0 || height == 0; }
-};
+class FrameBlockDeflater;
+class KeyBlockDeflater;
 
 // The frame store of one scene: records on the frame timeline (30 per
 // second) whose pictures are zlib blocks appended to the data file
@@ -112,6 +72,10 @@ public:
     // a key record or a changed-rectangle record by the key rule. A picture
     // equal to the last one adds nothing (and succeeds).
     bool addFrame(const QImage& picture, uint8_t format, double time);
+    // A recording appends pictures while the screen keeps changing: its
+    // changed-rectangle blocks are deflated at the fastest level. The blocks
+    // are ordinary zlib streams either way and read the same.
+    void setFastCompression(bool on) { m_fastCompression = on; }
     // Appends a key record whose block is the compressed block of a
     // compressed bitmap file, copied without decoding. False (nothing
     // appended) when the file is missing or malformed.
@@ -264,12 +228,11 @@ private:
     int32_t m_lastExportHeight = 0;
     std::string m_lastError;
     CompactStep m_compactFault = CompactStep::None;
+    bool m_fastCompression = false;
 
     // Reused between blocks so appends do not allocate picture-sized buffers.
-    struct Deflater;
-    std::unique_ptr<Deflater> m_deflater;
-    struct KeyBands;
-    std::unique_ptr<KeyBands> m_keyBands;
+    std::unique_ptr<FrameBlockDeflater> m_deflater;
+    std::unique_ptr<KeyBlockDeflater> m_keyBands;
     std::vector<uint8_t> m_blockBuffer;
     std::vector<uint8_t> m_contentBuffer;
 };

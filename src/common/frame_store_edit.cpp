@@ -30,6 +30,7 @@ void clearSwfParts(TKFrameRecord& r) {
     r.swfCache.clear();
     r.swfPartCount = 0;
     r.swfPreviousPlaced = false;
+    r.swfReference = TKFrameRecord::kSwfOnNothing;
 }
 
 } // namespace

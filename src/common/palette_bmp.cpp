@@ -143,11 +143,6 @@ bool quantise(const QImage& picture, const QRect& area, std::array<uint32_t, 256
     return true;
 }
 
-void putLE32At(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 bool fail(std::string* error, const char* text) {
     if (error)
         *error = text;
@@ -176,17 +171,17 @@ bool appendPaletteBmp(const QImage& picture, const QRect& area, std::vector<uint
     uint8_t* p = out.data() + start;
     p[0] = 'B';
     p[1] = 'M';
-    putLE32At(p + 2, fileSize);
-    putLE32At(p + 10, kPixelOffset);
+    putLEAt<uint32_t>(p + 2, fileSize);
+    putLEAt<uint32_t>(p + 10, kPixelOffset);
     uint8_t* info = p + kFileHeaderSize;
-    putLE32At(info + 0, kInfoHeaderSize);
-    putLE32At(info + 4, uint32_t(w));
-    putLE32At(info + 8, uint32_t(h)); // positive: rows bottom-up
-    info[12] = 1;                     // planes
-    info[14] = 8;                     // bits per pixel
-    putLE32At(info + 16, 0);          // BI_RGB
-    putLE32At(info + 20, imageSize);
-    putLE32At(info + 32, kPaletteEntries);
+    putLEAt<uint32_t>(info + 0, kInfoHeaderSize);
+    putLEAt<uint32_t>(info + 4, uint32_t(w));
+    putLEAt<uint32_t>(info + 8, uint32_t(h)); // positive: rows bottom-up
+    info[12] = 1;                             // planes
+    info[14] = 8;                             // bits per pixel
+    putLEAt<uint32_t>(info + 16, 0);          // BI_RGB
+    putLEAt<uint32_t>(info + 20, imageSize);
+    putLEAt<uint32_t>(info + 32, kPaletteEntries);
     uint8_t* pal = info + kInfoHeaderSize;
     for (uint32_t i = 0; i < kPaletteEntries; ++i) {
         pal[i * 4 + 0] = uint8_t(palette[i]);

@@ -129,7 +129,7 @@ void TProgramSettings::setDefaultSettings(const SettingsEnvironment& env) {
     setInsertCursors(true);
     setCaptureTransparentWindows(false);
     setCaptureFitTo(false);
-    setRecordingMethod(1);
+    setRecordingMethod(kRecordFullMotion);
     setCaptureRate(10);
     setAutoMarks(false);
     setReaderWordsPerMinute(200);
@@ -452,8 +452,7 @@ uint16_t TProgramSettings::wordAt(size_t offset) const {
 }
 
 void TProgramSettings::setWordAt(size_t offset, uint16_t value) {
-    m_data[offset] = uint8_t(value);
-    m_data[offset + 1] = uint8_t(value >> 8);
+    putLEAt(m_data.data() + offset, value);
 }
 
 int32_t TProgramSettings::intAt(size_t offset) const {

@@ -118,6 +118,10 @@ struct SettingsEnvironment {
 // caller to fill.
 SettingsEnvironment probeSettingsEnvironment(int screenWidth, int screenHeight);
 
+// The two ways of recording (recordingMethod()).
+constexpr uint8_t kRecordScreenShots = 0;
+constexpr uint8_t kRecordFullMotion = 1;
+
 // Every option of the program in one record of fixed layout, kept as its
 // raw bytes so that bytes this program does not know survive a load and a
 // save unchanged. Numbers are little-endian; texts are one length byte and
@@ -236,7 +240,7 @@ public:
     // capture frame in its "Fit To" mode
     bool captureFitTo() const { return flagAt(0x0020); }
     void setCaptureFitTo(bool value) { setFlagAt(0x0020, value); }
-    // 1 full motion, 0 take screen shots
+    // kRecordScreenShots or kRecordFullMotion
     uint8_t recordingMethod() const { return byteAt(0x0071); }
     void setRecordingMethod(uint8_t value) { setByteAt(0x0071, value); }
     // frames per second

@@ -122,6 +122,13 @@ bool hasNonSpaceText(std::string_view text) {
     return text.find_first_not_of(' ') != std::string_view::npos;
 }
 
+std::string trimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 std::string trimChar(std::string_view text, char32_t c) {
     const std::string unit = encodeUtf8(c);
     if (unit.empty())

@@ -28,6 +28,9 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // True when the text holds anything but spaces.
 bool hasNonSpaceText(std::string_view text);
 
+// The text without blanks, tabs and line breaks at either end.
+std::string trimBlanks(std::string_view text);
+
 // The text without the character c at either end.
 std::string trimChar(std::string_view text, char32_t c);
 

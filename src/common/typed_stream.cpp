@@ -363,8 +363,8 @@ std::vector<uint8_t> TKStream::fileBytes(const std::filesystem::path& name, uint
     return bytes;
 }
 
-bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag,
-                          std::string* error) const {
+bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag, std::string* error,
+                          bool durable) const {
     const std::string magic = streamFileMagic(path);
     std::vector<uint8_t> header(magic.begin(), magic.end());
     header.push_back(kStreamMajorVersion);
@@ -373,7 +373,7 @@ bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag,
     AtomicFile file(path);
     file.write(header);
     file.write(m_data);
-    if (!file.commit()) {
+    if (!file.commit(durable)) {
         if (error)
             *error = file.error();
         return false;

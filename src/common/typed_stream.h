@@ -149,9 +149,10 @@ public:
     // the header (magic, 11, 0, flag) and every byte of the stream.
     std::vector<uint8_t> fileBytes(const std::filesystem::path& name, uint8_t flag = 0) const;
     // Writes the header (magic, 11, 0, flag) and every byte of the stream,
-    // atomically: on failure the old file stays and `error` says why.
+    // atomically: on failure the old file stays and `error` says why. Not
+    // durable: without waiting for the disk (see AtomicFile::commit).
     bool saveToFile(const std::filesystem::path& path, uint8_t flag = 0,
-                    std::string* error = nullptr) const;
+                    std::string* error = nullptr, bool durable = true) const;
     // Replaces the content with the body of a stream file and takes its
     // version; position 0. A missing, unreadable or short file, or one whose
     // magic does not name its extension, gives false and an empty stream.

@@ -15,9 +15,11 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <zlib.h>
 
@@ -59,7 +61,10 @@ public:
         m_zs.avail_out = uInt(out.size());
         if (deflate(&m_zs, Z_FINISH) != Z_STREAM_END)
             return false;
+        // The bound is about the input's size; a movie keeps thousands of
+        // these blocks, so they keep only what they hold.
         out.resize(m_zs.total_out);
+        out.shrink_to_fit();
         return true;
     }
 
@@ -371,21 +376,57 @@ std::vector<EncodedBitmap256> encodeBitmapParts256(const QImage& picture,
     return out;
 }
 
-uint16_t addEncodedBitmap256(TKMovie& movie, EncodedBitmap256 encoded, int x, int y,
-                             const std::string& cacheFileName, TKStream* cacheStream) {
+namespace {
+
+// The bitmap record of an encoded picture, added to the movie; null (and the
+// problem reported) when the picture cannot be added.
+const FDTDefineBitsLosslessBase* addEncodedRecord(TKMovie& movie, EncodedBitmap256& encoded) {
     if (encoded.empty)
-        return 0;
+        return nullptr;
     if (!encoded.error.empty()) {
         movie.reportError(encoded.error);
-        return 0;
+        return nullptr;
     }
     const int w = encoded.width, h = encoded.height, colours = encoded.colours;
     if (!characterSizeAllowed(w, h) || colours < 1 || colours > 256 || encoded.data.empty()) {
         movie.reportError("A picture for the movie was not encoded completely.");
-        return 0;
+        return nullptr;
     }
-    auto* record = movie.addObject(
+    return movie.addObject(
         std::make_unique<PreparedLossless8>(movie, w, h, colours, std::move(encoded.data)));
+}
+
+void writeCacheRecord(TKStream& cache, int x, int y, const FDTDefineBitsLosslessBase& record) {
+    const std::vector<uint8_t>& data = record.compressedData();
+    for (int32_t v : {int32_t(x), int32_t(y), int32_t(record.width()), int32_t(record.height()),
+                      int32_t(record.colorCount()), int32_t(data.size())})
+        cache.writeInteger(v);
+    cache.write(data);
+}
+
+uint64_t pictureKey(int w, int h, int colours, const std::vector<uint8_t>& data) {
+    // FNV-1a over the size, the colour count and the compressed data.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint8_t b) {
+        hash ^= b;
+        hash *= 1099511628211ull;
+    };
+    for (int32_t v : {w, h, colours})
+        for (int i = 0; i < 4; ++i)
+            mix(uint8_t(uint32_t(v) >> (8 * i)));
+    for (uint8_t b : data)
+        mix(b);
+    return hash;
+}
+
+} // namespace
+
+uint16_t addEncodedBitmap256(TKMovie& movie, EncodedBitmap256 encoded, int x, int y,
+                             const std::string& cacheFileName, TKStream* cacheStream) {
+    const FDTDefineBitsLosslessBase* record = addEncodedRecord(movie, encoded);
+    if (!record)
+        return 0;
+    const int w = record->width(), h = record->height(), colours = record->colorCount();
     const std::vector<uint8_t>& data = record->compressedData();
     if (!cacheFileName.empty()) {
         std::vector<uint8_t> file;
@@ -395,12 +436,127 @@ uint16_t addEncodedBitmap256(TKMovie& movie, EncodedBitmap256 encoded, int x, in
         if (!writeFileAtomically(cacheFileName, file))
             movie.reportError("Cache file cannot be written: " + cacheFileName);
     }
-    if (cacheStream) {
-        for (int32_t v : {x, y, w, h, colours, int32_t(data.size())})
-            cacheStream->writeInteger(v);
-        cacheStream->write(data);
-    }
+    if (cacheStream)
+        writeCacheRecord(*cacheStream, x, y, *record);
     return movie.addBitmapRectShape(x, y, w, h, record->characterId());
+}
+
+uint16_t addSharedBitmap256(TKMovie& movie, EncodedBitmap256 encoded, int x, int y,
+                            TKStream* cacheStream) {
+    if (encoded.empty || !encoded.error.empty())
+        return addEncodedBitmap256(movie, std::move(encoded), x, y, std::string(), cacheStream);
+    TKMovie::SharedPictures& shared = movie.sharedPictures();
+    const uint64_t key = pictureKey(encoded.width, encoded.height, encoded.colours, encoded.data);
+    const FDTDefineBitsLosslessBase* record = nullptr;
+    auto [first, last] = shared.bitmaps.equal_range(key);
+    for (auto it = first; it != last && !record; ++it)
+        if (it->second->width() == encoded.width && it->second->height() == encoded.height &&
+            it->second->colorCount() == encoded.colours &&
+            it->second->compressedData() == encoded.data)
+            record = it->second;
+    if (!record) {
+        record = addEncodedRecord(movie, encoded);
+        if (!record)
+            return 0;
+        shared.bitmaps.emplace(key, record);
+    }
+    if (cacheStream)
+        writeCacheRecord(*cacheStream, x, y, *record);
+    const TKMovie::SharedPictures::Place place{record->characterId(), x, y};
+    if (auto it = shared.shapes.find(place); it != shared.shapes.end())
+        return it->second;
+    const uint16_t shape =
+        movie.addBitmapRectShape(x, y, record->width(), record->height(), record->characterId());
+    if (shape != 0)
+        shared.shapes.emplace(place, shape);
+    return shape;
+}
+
+uint16_t addSharedLosslessFromStream(TKMovie& movie, TKStream& stream) {
+    auto damaged = [&](const std::string& why) -> uint16_t {
+        movie.reportError(why);
+        stream.setPosition(stream.size());
+        return 0;
+    };
+    if (stream.remaining() < 24)
+        return damaged("Cached picture data is damaged.");
+    const int32_t x = stream.readInteger();
+    const int32_t y = stream.readInteger();
+    const int32_t w = stream.readInteger();
+    const int32_t h = stream.readInteger();
+    const int32_t colours = stream.readInteger();
+    const int32_t size = stream.readInteger();
+    if (!characterSizeAllowed(w, h))
+        return damaged("Cached picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                       " pixels is too large.");
+    const size_t need =
+        losslessDataSize(SwfBitmapFormat::ColorMapped8, size_t(w), size_t(h), 256, false);
+    if (size <= 0 || size_t(size) > maxCompressedLosslessSize(need) || size > stream.remaining())
+        return damaged("Cached picture data is damaged.");
+    EncodedBitmap256 e;
+    e.width = w;
+    e.height = h;
+    e.colours = colours;
+    e.data.resize(size_t(size));
+    if (!stream.readBytes(e.data.data(), e.data.size()))
+        return damaged("Cached picture data is damaged.");
+    std::string why;
+    if (!FDTDefineBitsLosslessCache::verifyData(SwfBitmapFormat::ColorMapped8, w, h, colours,
+                                                e.data, &why))
+        return damaged("Cached picture is damaged (" + why + ").");
+    return addSharedBitmap256(movie, std::move(e), x, y, nullptr);
+}
+
+struct TKBitmapEncodeBatch::Shared {
+    std::vector<QImage> pictures;
+    std::vector<EncodedBitmap256> out;
+    bool grey = false;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t done = 0;
+
+    // Encodes pictures until none is left to take.
+    void work() {
+        const size_t n = pictures.size();
+        for (size_t i = next++; i < n; i = next++) {
+            const QImage src = toBitmapFormat(pictures[i]);
+            out[i] = isEmptyBitmap(src) ? EncodedBitmap256{0, 0, 0, {}, true, {}}
+                                        : encodePart(src, src.rect(), grey, false);
+            pictures[i] = QImage();
+            std::lock_guard lock(mutex);
+            if (++done == n)
+                finished.notify_all();
+        }
+    }
+};
+
+TKBitmapEncodeBatch::TKBitmapEncodeBatch(std::vector<QImage> pictures, bool grey)
+    : m_shared(std::make_shared<Shared>()) {
+    m_shared->pictures = std::move(pictures);
+    m_shared->out.resize(m_shared->pictures.size());
+    m_shared->grey = grey;
+    QThreadPool& pool = encodePool();
+    const size_t helpers = std::min<size_t>(size_t(pool.maxThreadCount()), m_shared->out.size());
+    for (size_t k = 0; k < helpers; ++k)
+        pool.start([shared = m_shared] { shared->work(); });
+}
+
+TKBitmapEncodeBatch::~TKBitmapEncodeBatch() {
+    if (m_shared)
+        take();
+}
+
+std::vector<EncodedBitmap256> TKBitmapEncodeBatch::take() {
+    if (!m_shared)
+        return {};
+    m_shared->work();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->finished.wait(lock, [&] { return m_shared->done == m_shared->out.size(); });
+    std::vector<EncodedBitmap256> out = std::move(m_shared->out);
+    lock.unlock();
+    m_shared.reset();
+    return out;
 }
 
 std::vector<uint8_t> zlibCompressBestInPieces(const void* data, size_t size) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,36 @@ std::vector<uint8_t> zlibCompressBestInPieces(const void* data, size_t size);
 // not be encoded is reported to the movie; 0 when nothing was added.
 uint16_t addEncodedBitmap256(TKMovie& movie, EncodedBitmap256 encoded, int x, int y,
                              const std::string& cacheFileName, TKStream* cacheStream);
+
+// As addEncodedBitmap256 with a cache stream, but a picture identical to one
+// added this way before reuses that bitmap character, and at the same place
+// its shape too: a picture that comes back (a blinking caret, a toggling
+// button) costs no new characters. The cache stream still receives the
+// picture's record.
+uint16_t addSharedBitmap256(TKMovie& movie, EncodedBitmap256 encoded, int x, int y,
+                            TKStream* cacheStream);
+// The next record of a cache stream (x, y, width, height, colour count,
+// compressed size, data), shared as above. A damaged record is reported, 0
+// is returned and the stream is left at its end, as
+// TKMovie::addLosslessFromStream does.
+uint16_t addSharedLosslessFromStream(TKMovie& movie, TKStream& stream);
+
+// Pictures encoded as encodeBitmap256, started on the encoding helpers at
+// once, so that the caller can prepare more work meanwhile; take() waits for
+// them, the calling thread helping. The destructor waits too.
+class TKBitmapEncodeBatch {
+public:
+    TKBitmapEncodeBatch(std::vector<QImage> pictures, bool grey);
+    ~TKBitmapEncodeBatch();
+    TKBitmapEncodeBatch(const TKBitmapEncodeBatch&) = delete;
+    TKBitmapEncodeBatch& operator=(const TKBitmapEncodeBatch&) = delete;
+
+    // The encoded pictures in the order given; once.
+    std::vector<EncodedBitmap256> take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
 
 } // namespace sc

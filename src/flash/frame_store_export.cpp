@@ -3,24 +3,42 @@
 
 #include "common/bitmap.h"
 #include "common/frame_store.h"
-#include "common/palette_bmp.h"
+#include "flash/bitmap_batch.h"
 #include "flash/movie.h"
+#include "flash/picture_parts.h"
 #include "flash/swf_control_tags.h"
 #include "flash/swf_sprite.h"
 
-#include <cmath>
-#include <cstring>
-#include <memory>
+#include <algorithm>
+#include <deque>
+#include <span>
 #include <vector>
 
 namespace sc {
 
 namespace {
 
-// Depths inside a picture sprite: the previous picture's sprite, then the
-// parts of the change from 2 up.
-constexpr uint16_t kPreviousDepth = 1;
+// Depths inside a picture sprite: the picture underneath, then the parts of
+// the change from 2 up.
+constexpr uint16_t kUnderDepth = 1;
 constexpr uint16_t kFirstPartDepth = 2;
+
+// A picture sprite holds the one before it, so the sprites nest; at most
+// this many stack on each other before a picture starts again from the
+// first (or the last whole) picture.
+constexpr int kMaxStacked = 30;
+// Nor may the pixels stacked on that picture reach more than this many
+// times what starting again from it costs: the player paints them all.
+constexpr int64_t kMaxOverdraw = 2;
+// Starting again from the first picture is worth it while what changed
+// since then covers less than this share (percent) of the picture; else a
+// whole picture is written, and later pictures start from that one.
+constexpr int64_t kReferenceShare = 60;
+// The changes since the reference picture are kept as this many boxes.
+constexpr int kSinceBoxes = 8;
+// Pixels of the parts prepared in one batch, so that look-ahead on large
+// pictures stays within memory.
+constexpr int64_t kBatchPixels = int64_t(8) << 20;
 
 void placeIn(FDTSprite& sprite, uint16_t characterId, uint16_t depth) {
     sprite.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false, depth,
@@ -41,202 +59,435 @@ std::string movieProblem(const TKMovie& movie, const std::string& what) {
     return what;
 }
 
-// One changed rectangle's picture from the record's inflated block.
-bool decodePart(const TKFrameRecord& rec, const TKFrameRect& r, const std::vector<uint8_t>& content,
-                QImage& part, std::string& why) {
-    if (r.payloadOffset < 0 || r.payloadSize < 0 ||
-        int64_t(r.payloadOffset) + r.payloadSize > int64_t(content.size())) {
-        why = "a changed rectangle's payload lies outside its block";
-        return false;
+// What a record's sprite is made of.
+struct Plan {
+    enum class Kind : uint8_t {
+        Skip,  // the same picture as before (or nothing to show): no sprite
+        White, // an empty record: white at the size of the picture before
+        Whole, // the whole picture, on nothing
+        Parts, // parts of the picture over the previous or a reference picture
+    };
+    Kind kind = Kind::Skip;
+    // With Parts: on the previous picture, else on the reference (-1 the
+    // first picture, else the whole picture of that record).
+    bool onPrevious = false;
+    int32_t reference = TKFrameRecord::kSwfOnNothing;
+    std::vector<PixelRect> parts;
+    int width = 0;
+    int height = 0;
+
+    // The record's cache fields that go with this plan.
+    int32_t cacheReference() const {
+        return kind == Kind::Parts && !onPrevious ? reference : TKFrameRecord::kSwfOnNothing;
     }
-    const uint8_t* payload = content.data() + r.payloadOffset;
-    if (rec.format == TKFrameRecord::kFormatRaw) {
-        const size_t rowBytes = size_t(r.width()) * 4;
-        if (int64_t(r.payloadSize) < int64_t(rowBytes) * r.height()) {
-            why = "a changed rectangle's payload is too short";
-            return false;
+    int characters() const {
+        switch (kind) {
+        case Kind::Skip:
+            return 0;
+        case Kind::White:
+        case Kind::Whole:
+            return 3; // the sprite, a bitmap and its shape
+        case Kind::Parts:
+            return 1 + 2 * int(parts.size());
         }
-        part = newBitmap(r.width(), r.height());
-        if (part.isNull()) {
-            why = "out of memory for a changed rectangle";
-            return false;
-        }
-        for (int y = 0; y < r.height(); ++y)
-            std::memcpy(part.scanLine(y), payload + size_t(y) * rowBytes, rowBytes);
-        return true;
+        return 0;
     }
-    if (!readPaletteBmp(payload, size_t(r.payloadSize), part, &why))
-        return false;
-    if (part.width() != r.width() || part.height() != r.height()) {
-        why = "a changed rectangle's picture has another size than its rectangle";
-        return false;
-    }
-    return true;
-}
-
-class SpriteFrameWriter {
-public:
-    SpriteFrameWriter(TKFMFile& frames, TKMovie& movie, FDTSprite& scene, TKFrameExportState& state,
-                      bool grey, bool& placed, std::string* error)
-        : m_frames(frames), m_movie(movie), m_scene(scene), m_state(state), m_grey(grey),
-          m_placed(placed), m_error(error) {}
-
-    bool writeRecord(int index);
-
-private:
-    // Adds the record's parts from its cache into `sprite`; false (nothing
-    // to rely on) when the cache is damaged.
-    bool replayCache(TKFrameRecord& rec, FDTSprite& sprite);
-    bool addPart(TKFrameRecord& rec, FDTSprite& sprite, const QImage& picture, int x, int y,
-                 uint16_t depth);
-    bool emitSprite(std::unique_ptr<FDTSprite> sprite, const TKFrameRecord& rec);
-
-    TKFMFile& m_frames;
-    TKMovie& m_movie;
-    FDTSprite& m_scene;
-    TKFrameExportState& m_state;
-    bool m_grey;
-    bool& m_placed;
-    std::string* m_error;
 };
 
-bool SpriteFrameWriter::replayCache(TKFrameRecord& rec, FDTSprite& sprite) {
-    if (rec.swfPreviousPlaced) {
-        // Parts made on top of a previous picture need one to lie on.
-        if (m_state.characterId == 0)
-            return false;
-        placeIn(sprite, m_state.characterId, kPreviousDepth);
-    }
-    rec.swfCache.setPosition(0);
-    for (int32_t k = 0; k < rec.swfPartCount; ++k) {
-        const uint16_t shape = m_movie.addLosslessFromStream(rec.swfCache);
-        if (shape == 0)
-            return false;
-        placeIn(sprite, shape, uint16_t(kFirstPartDepth + k));
-    }
-    return true;
-}
+// Decides record by record how each picture is written, from the records'
+// rectangles alone, so that the same decisions can be counted up front.
+class Planner {
+public:
+    // The first picture's size; whether a picture shows at the start
+    // (onPicture) and whether it is the first record's (firstShown).
+    Planner(int maxParts, int firstWidth, int firstHeight, bool onPicture, bool firstShown)
+        : m_maxParts(std::clamp(maxParts, 1, kMaxPictureParts)), m_width(firstWidth),
+          m_height(firstHeight), m_haveReference(firstShown && onPicture && firstWidth > 0),
+          m_onPicture(onPicture && firstWidth > 0) {}
 
-bool SpriteFrameWriter::addPart(TKFrameRecord& rec, FDTSprite& sprite, const QImage& picture, int x,
-                                int y, uint16_t depth) {
-    const uint16_t shape =
-        m_movie.addBitmap256(picture, x, y, std::string(), m_grey, &rec.swfCache);
-    if (shape == 0)
-        return failWith(m_error, movieProblem(m_movie, "A recorded picture cannot be added"));
-    placeIn(sprite, shape, depth);
-    return true;
-}
-
-bool SpriteFrameWriter::emitSprite(std::unique_ptr<FDTSprite> sprite, const TKFrameRecord& rec) {
-    if (m_state.depth == UINT16_MAX)
-        return failWith(m_error, "The scene has more picture changes than the movie has depths");
-    m_frames.setLastExportSize(rec.width, rec.height);
-    sprite->addObject(std::make_unique<FCTShowFrame>());
-    const uint16_t id = sprite->characterId();
-    m_movie.addObject(std::move(sprite));
-    m_scene.addObject(std::make_unique<FCTRemoveObject2>(m_state.depth));
-    const FMatrix offset(false, Fixed16::one(), Fixed16::one(), false, 0, 0,
-                         Twips(kSlideImageOffsetTwips), Twips(0));
-    m_scene.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false,
-                                                        uint16_t(m_state.depth + 1), id, offset,
-                                                        std::nullopt, 0, "slideimg", 0));
-    ++m_state.depth;
-    m_placed = true;
-    m_state.characterId = id;
-    return true;
-}
-
-bool SpriteFrameWriter::writeRecord(int index) {
-    TKFrameRecord& rec = m_frames.records()[size_t(index)];
-    auto sprite = std::make_unique<FDTSprite>(m_movie);
-
-    if (rec.swfCache.size() > 0 && rec.swfPartCount > 0) {
-        if (replayCache(rec, *sprite))
-            return emitSprite(std::move(sprite), rec);
-        // A damaged cache: the record is encoded afresh, in a sprite of its own.
-        sprite = std::make_unique<FDTSprite>(m_movie);
-    }
-    rec.swfCache.clear();
-    rec.swfPartCount = 0;
-
-    if (rec.rects.empty()) {
-        if (!rec.isEmpty())
-            return true; // the same picture as before: nothing changes
-        // An empty record shows white at the size of the picture before it.
-        // Without one there is nothing to show and nothing is placed.
-        const int w = m_frames.lastExportWidth();
-        const int h = m_frames.lastExportHeight();
-        if (w <= 0 || h <= 0)
-            return true;
-        rec.swfPreviousPlaced = false;
-        rec.swfPartCount = 1;
-        QImage white = newBitmap(w, h);
-        if (white.isNull())
-            return failWith(m_error, "Out of memory for an empty recorded picture");
-        white.fill(0xFFFFFFFFu);
-        if (!addPart(rec, *sprite, white, 0, 0, kFirstPartDepth))
-            return false;
-        if (!emitSprite(std::move(sprite), rec))
-            return false;
-        m_frames.setLastExportSize(w, h);
-        m_state.characterId = 0;
-        return true;
-    }
-
-    if (rec.kind == TKFrameRecord::kKey || rec.width != m_frames.lastExportWidth() ||
-        rec.height != m_frames.lastExportHeight())
-        m_state.characterId = 0;
-    rec.swfPreviousPlaced = m_state.characterId != 0;
-    if (rec.swfPreviousPlaced) {
-        // A changed-rectangle record on top of the current picture.
-        placeIn(*sprite, m_state.characterId, kPreviousDepth);
-        rec.swfPartCount = int32_t(rec.rects.size());
-        std::vector<uint8_t> content;
-        if (!m_frames.readBlock(rec, content))
-            return failWith(m_error, "A recorded picture cannot be read: " + m_frames.lastError());
-        for (size_t k = 0; k < rec.rects.size(); ++k) {
-            const TKFrameRect& r = rec.rects[k];
-            QImage part;
-            std::string why;
-            if (!decodePart(rec, r, content, part, why))
-                return failWith(m_error, "A recorded picture cannot be read: " + why);
-            if (kFirstPartDepth + k > UINT16_MAX)
-                return failWith(m_error, "A recorded picture has too many changed rectangles");
-            if (!addPart(rec, *sprite, part, r.left, r.top, uint16_t(kFirstPartDepth + k)))
-                return false;
+    Plan next(const TKFrameRecord& rec, int index) {
+        Plan p;
+        p.width = rec.width;
+        p.height = rec.height;
+        if (rec.rects.empty()) {
+            if (!rec.isEmpty() || m_width <= 0 || m_height <= 0)
+                return p; // the same picture, or nothing to show white over
+            p.kind = Plan::Kind::White;
+            p.width = m_width;
+            p.height = m_height;
+            m_onPicture = false;
+            m_haveReference = false;
+            return p;
         }
-    } else {
-        rec.swfPartCount = 1;
-        QImage picture;
-        if (!m_frames.getFrame(picture, index) || picture.isNull())
-            return failWith(m_error,
-                            "A recorded picture cannot be decoded: " + m_frames.lastError());
-        if (!addPart(rec, *sprite, picture, 0, 0, kFirstPartDepth))
-            return false;
+        const int64_t whole = int64_t(rec.width) * rec.height;
+        // A key record in palette form was reduced as a whole: its colours
+        // outside the rectangles need not match the picture before.
+        const bool exactRects =
+            rec.kind != TKFrameRecord::kKey || rec.format == TKFrameRecord::kFormatRaw;
+        if (!m_onPicture || rec.width != m_width || rec.height != m_height || !exactRects)
+            return wholePicture(p, index, whole);
+
+        std::vector<PixelRect> changed;
+        changed.reserve(rec.rects.size());
+        for (const TKFrameRect& r : rec.rects)
+            changed.push_back({r.left, r.top, r.right, r.bottom});
+        std::vector<PixelRect> delta = coverRects(changed, m_maxParts);
+        const int64_t deltaArea = rectsArea(delta);
+        changed.insert(changed.end(), m_since.begin(), m_since.end());
+        std::vector<PixelRect> since = coverRects(changed, kSinceBoxes);
+
+        std::vector<PixelRect> again;
+        int64_t againArea = whole;
+        if (m_haveReference) {
+            again = coverRects(since, m_maxParts);
+            againArea = rectsArea(again);
+        }
+        if (m_stacked < kMaxStacked && m_overdraw + deltaArea <= kMaxOverdraw * againArea) {
+            p.kind = Plan::Kind::Parts;
+            p.onPrevious = true;
+            p.parts = std::move(delta);
+            m_overdraw += deltaArea;
+            ++m_stacked;
+            m_since = std::move(since);
+            return p;
+        }
+        if (!m_haveReference || againArea * 100 >= whole * kReferenceShare)
+            return wholePicture(p, index, whole);
+        p.kind = Plan::Kind::Parts;
+        p.reference = m_reference;
+        p.parts = std::move(again);
+        m_overdraw = againArea;
+        m_stacked = 1;
+        m_since = std::move(since);
+        return p;
     }
-    return emitSprite(std::move(sprite), rec);
-}
+
+private:
+    Plan& wholePicture(Plan& p, int index, int64_t area) {
+        p.kind = Plan::Kind::Whole;
+        p.parts = {PixelRect{0, 0, p.width, p.height}};
+        m_width = p.width;
+        m_height = p.height;
+        m_onPicture = true;
+        m_haveReference = true;
+        m_reference = index;
+        m_since.clear();
+        m_overdraw = area;
+        m_stacked = 1;
+        return p;
+    }
+
+    int m_maxParts;
+    int m_width;
+    int m_height;
+    bool m_haveReference;
+    bool m_onPicture;
+    int32_t m_reference = -1;
+    std::vector<PixelRect> m_since;
+    int64_t m_overdraw = 0;
+    int m_stacked = 0;
+};
+
+struct Batch {
+    explicit Batch(std::vector<QImage> pictures, bool grey) : encoding(std::move(pictures), grey) {}
+    std::vector<EncodedBitmap256>& results() {
+        if (!taken) {
+            encoded = encoding.take();
+            taken = true;
+        }
+        return encoded;
+    }
+    TKBitmapEncodeBatch encoding;
+    std::vector<EncodedBitmap256> encoded;
+    bool taken = false;
+};
+
+// A record planned and, unless its cache serves, its parts being encoded.
+struct Prepared {
+    int record = 0;
+    Plan plan;
+    bool cached = false;
+    // The batch that encodes the parts and where this record's start in it.
+    std::shared_ptr<Batch> batch;
+    size_t firstJob = 0;
+    std::string error;
+};
 
 } // namespace
 
-bool exportFrameToSprite(TKFMFile& frames, TKMovie& movie, int frame, FDTSprite& sceneSprite,
-                         TKFrameExportState& state, bool grey, bool& placed, std::string* error) {
-    if (frame == 0) {
-        int w = 0;
-        int h = 0;
+struct TKFrameSpriteWriter::Impl {
+    Impl(TKFMFile& f, TKMovie& mv, TKFrameExportOptions o) : frames(f), movie(mv), options(o) {}
+
+    TKFMFile& frames;
+    TKMovie& movie;
+    TKFrameExportOptions options;
+    std::unique_ptr<Planner> planner;
+    int nextWrite = 1;
+    int nextPlan = 1;
+    std::deque<Prepared> ready;
+    QImage picture;
+    // The reference the planner's parts may lie on, as written.
+    uint16_t referenceId = 0;
+    int32_t referenceRecord = -1;
+
+    bool cacheServes(const TKFrameRecord& rec, const Plan& p) const {
+        if (rec.swfCache.size() == 0 || rec.swfPartCount <= 0)
+            return false;
+        // Cached parts of other limits may be more than the count allows.
+        const int32_t most = p.kind == Plan::Kind::Parts ? int32_t(p.parts.size()) : 1;
+        if (rec.swfPartCount > most)
+            return false;
+        if (p.kind == Plan::Kind::Parts && p.onPrevious)
+            return rec.swfPreviousPlaced;
+        return !rec.swfPreviousPlaced && rec.swfReference == p.cacheReference();
+    }
+
+    // Plans the next records and starts encoding their parts: one record
+    // without look-ahead, else records up to the look-ahead or the batch's
+    // pixel budget.
+    void prepareBatch() {
+        std::vector<QImage> jobs;
+        std::vector<Prepared> batch;
+        int64_t pixels = 0;
+        const int limit = std::max(options.lookAhead, 1);
+        while (nextPlan < frames.count() && int(batch.size()) < limit && pixels < kBatchPixels) {
+            const int k = nextPlan++;
+            TKFrameRecord& rec = frames.records()[size_t(k)];
+            Prepared p;
+            p.record = k;
+            p.plan = planner->next(rec, k);
+            p.firstJob = jobs.size();
+            if (p.plan.kind != Plan::Kind::Skip && cacheServes(rec, p.plan)) {
+                p.cached = true;
+            } else if (p.plan.kind == Plan::Kind::White) {
+                QImage white = newBitmap(p.plan.width, p.plan.height);
+                if (white.isNull())
+                    p.error = "Out of memory for an empty recorded picture";
+                else
+                    white.fill(0xFFFFFFFFu);
+                jobs.push_back(std::move(white));
+                pixels += int64_t(p.plan.width) * p.plan.height;
+            } else if (p.plan.kind != Plan::Kind::Skip) {
+                if (!frames.getFrame(picture, k) || picture.isNull()) {
+                    p.error = "A recorded picture cannot be decoded: " + frames.lastError();
+                } else {
+                    for (const PixelRect& r : p.plan.parts) {
+                        jobs.push_back(picture.copy(r.left, r.top, r.width(), r.height()));
+                        pixels += int64_t(r.width()) * r.height();
+                    }
+                }
+            }
+            batch.push_back(std::move(p));
+        }
+        auto shared = std::make_shared<Batch>(std::move(jobs), options.grey);
+        for (Prepared& p : batch) {
+            p.batch = shared;
+            ready.push_back(std::move(p));
+        }
+    }
+
+    // The prepared record k, with the batch after it started already.
+    Prepared take(int k) {
+        while ((ready.empty() || ready.back().record < k) && nextPlan < frames.count())
+            prepareBatch();
+        while (!ready.empty() && ready.front().record < k)
+            ready.pop_front();
+        if (ready.empty() || ready.front().record != k) {
+            Prepared none;
+            none.record = k;
+            none.error = "A recorded picture was not prepared";
+            return none;
+        }
+        if (options.lookAhead > 0 && ready.back().batch == ready.front().batch &&
+            nextPlan < frames.count())
+            prepareBatch();
+        Prepared p = std::move(ready.front());
+        ready.pop_front();
+        return p;
+    }
+
+    // The record's cache fields for the parts about to be added.
+    static void startCache(TKFrameRecord& rec, const Plan& plan, size_t parts) {
+        rec.swfCache.clear();
+        rec.swfPartCount = int32_t(parts);
+        rec.swfPreviousPlaced = plan.kind == Plan::Kind::Parts && plan.onPrevious;
+        rec.swfReference = plan.cacheReference();
+    }
+
+    // Adds the encoded parts over the picture `under` (0: nothing) into the
+    // sprite and the record's cache.
+    bool addParts(TKFrameRecord& rec, const Plan& plan, uint16_t under,
+                  std::span<EncodedBitmap256> encoded, FDTSprite& sprite, std::string* error) {
+        startCache(rec, plan, encoded.size());
+        if (under != 0)
+            placeIn(sprite, under, kUnderDepth);
+        for (size_t i = 0; i < encoded.size(); ++i) {
+            const PixelRect at = plan.kind == Plan::Kind::White ? PixelRect{} : plan.parts[i];
+            if (kFirstPartDepth + i > UINT16_MAX)
+                return failWith(error, "A recorded picture has too many parts");
+            const uint16_t shape =
+                addSharedBitmap256(movie, std::move(encoded[i]), at.left, at.top, &rec.swfCache);
+            if (shape == 0)
+                return failWith(error, movieProblem(movie, "A recorded picture cannot be added"));
+            placeIn(sprite, shape, uint16_t(kFirstPartDepth + i));
+        }
+        return true;
+    }
+
+    // The record's planned parts encoded here and now (its whole picture
+    // when nothing lies underneath), for a record whose cache is damaged or
+    // whose planned picture underneath is not there.
+    bool encodeNow(TKFrameRecord& rec, int k, Plan plan, uint16_t under, FDTSprite& sprite,
+                   std::string* error) {
+        std::vector<QImage> jobs;
+        if (plan.kind == Plan::Kind::White) {
+            QImage white = newBitmap(plan.width, plan.height);
+            if (white.isNull())
+                return failWith(error, "Out of memory for an empty recorded picture");
+            white.fill(0xFFFFFFFFu);
+            jobs.push_back(std::move(white));
+        } else {
+            if (!frames.getFrame(picture, k) || picture.isNull())
+                return failWith(error,
+                                "A recorded picture cannot be decoded: " + frames.lastError());
+            if (plan.kind == Plan::Kind::Parts && under == 0) {
+                plan.kind = Plan::Kind::Whole;
+                plan.parts = {PixelRect{0, 0, picture.width(), picture.height()}};
+            }
+            for (const PixelRect& r : plan.parts)
+                jobs.push_back(picture.copy(r.left, r.top, r.width(), r.height()));
+        }
+        std::vector<EncodedBitmap256> encoded =
+            TKBitmapEncodeBatch(std::move(jobs), options.grey).take();
+        return addParts(rec, plan, plan.kind == Plan::Kind::Parts ? under : 0, encoded, sprite,
+                        error);
+    }
+
+    // The sprite's content from the record's cache; false (nothing added
+    // that matters) when the cache is damaged.
+    bool replayCache(TKFrameRecord& rec, uint16_t under, FDTSprite& sprite) {
+        if (under != 0)
+            placeIn(sprite, under, kUnderDepth);
+        rec.swfCache.setPosition(0);
+        for (int32_t i = 0; i < rec.swfPartCount; ++i) {
+            const uint16_t shape = addSharedLosslessFromStream(movie, rec.swfCache);
+            if (shape == 0)
+                return false;
+            placeIn(sprite, shape, uint16_t(kFirstPartDepth + i));
+        }
+        return true;
+    }
+
+    bool write(int k, FDTSprite& scene, TKFrameExportState& state, bool& placed,
+               std::string* error) {
+        Prepared p = take(k);
+        if (p.plan.kind == Plan::Kind::Skip)
+            return true;
+        if (!p.error.empty())
+            return failWith(error, p.error);
+        TKFrameRecord& rec = frames.records()[size_t(k)];
+        const Plan& plan = p.plan;
+
+        // What the parts lie on, as written; 0 for nothing.
+        uint16_t under = 0;
+        if (plan.kind == Plan::Kind::Parts)
+            under = plan.onPrevious                     ? state.characterId
+                    : plan.reference == referenceRecord ? referenceId
+                                                        : 0;
+        const bool underMissing = plan.kind == Plan::Kind::Parts && under == 0;
+
+        auto sprite = std::make_unique<FDTSprite>(movie);
+        if (underMissing) {
+            if (!encodeNow(rec, k, plan, 0, *sprite, error))
+                return false;
+        } else if (p.cached) {
+            if (!replayCache(rec, under, *sprite)) {
+                sprite = std::make_unique<FDTSprite>(movie);
+                if (!encodeNow(rec, k, plan, under, *sprite, error))
+                    return false;
+            }
+        } else {
+            std::vector<EncodedBitmap256>& encoded = p.batch->results();
+            const size_t parts = plan.kind == Plan::Kind::White ? 1 : plan.parts.size();
+            if (p.firstJob + parts > encoded.size())
+                return failWith(error, "A recorded picture was not encoded");
+            if (!addParts(rec, plan, under,
+                          std::span<EncodedBitmap256>(encoded).subspan(p.firstJob, parts), *sprite,
+                          error))
+                return false;
+        }
+
+        if (state.depth == UINT16_MAX)
+            return failWith(error, "The scene has more picture changes than the movie has depths");
+        const int w = plan.kind == Plan::Kind::White ? plan.width : rec.width;
+        const int h = plan.kind == Plan::Kind::White ? plan.height : rec.height;
+        frames.setLastExportSize(w, h);
+        sprite->addObject(std::make_unique<FCTShowFrame>());
+        const uint16_t id = sprite->characterId();
+        movie.addObject(std::move(sprite));
+        scene.addObject(std::make_unique<FCTRemoveObject2>(state.depth));
+        const FMatrix offset(false, Fixed16::one(), Fixed16::one(), false, 0, 0,
+                             Twips(kSlideImageOffsetTwips), Twips(0));
+        scene.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false,
+                                                          uint16_t(state.depth + 1), id, offset,
+                                                          std::nullopt, 0, "slideimg", 0));
+        ++state.depth;
+        placed = true;
+        state.characterId = id;
+        if (plan.kind == Plan::Kind::White) {
+            // Nothing after it may be drawn over the white.
+            state.characterId = 0;
+            referenceId = 0;
+            referenceRecord = TKFrameRecord::kSwfOnNothing;
+        } else if (plan.kind == Plan::Kind::Whole) {
+            referenceId = id;
+            referenceRecord = k;
+        }
+        return true;
+    }
+};
+
+TKFrameSpriteWriter::TKFrameSpriteWriter(TKFMFile& frames, TKMovie& movie,
+                                         TKFrameExportOptions options)
+    : m(std::make_unique<Impl>(frames, movie, options)) {}
+
+TKFrameSpriteWriter::~TKFrameSpriteWriter() = default;
+
+bool TKFrameSpriteWriter::writeFrame(int frame, FDTSprite& sceneSprite, TKFrameExportState& state,
+                                     bool& placed, std::string* error) {
+    TKFMFile& frames = m->frames;
+    if (frame == 0 || !m->planner) {
+        int w = 0, h = 0;
         if (frames.count() > 0) {
             w = frames.records().front().width;
             h = frames.records().front().height;
         }
         frames.setLastExportSize(w, h);
-        return true;
+        m->planner = std::make_unique<Planner>(m->options.maxParts, w, h, state.characterId != 0,
+                                               state.firstPictureId != 0);
+        m->referenceId = state.firstPictureId;
+        m->referenceRecord = -1;
+        m->nextWrite = m->nextPlan = 1;
+        m->ready.clear();
+        if (frame == 0)
+            return true;
     }
-    SpriteFrameWriter writer(frames, movie, sceneSprite, state, grey, placed, error);
-    // Every record that starts showing in the frame being written.
-    for (int k = 0; k < frames.count(); ++k)
-        if (frames.getFrameStart(k) == frame + 1 && !writer.writeRecord(k))
+    // Every record that starts showing by the frame being written, in order.
+    while (m->nextWrite < frames.count() && frames.getFrameStart(m->nextWrite) <= frame + 1)
+        if (!m->write(m->nextWrite++, sceneSprite, state, placed, error))
             return false;
     return true;
+}
+
+int64_t estimateFrameStoreCharacters(const TKFMFile& frames, int maxParts, bool firstPictureShown) {
+    if (frames.count() < 2)
+        return 0;
+    const TKFrameRecord& first = frames.records().front();
+    Planner planner(maxParts, first.width, first.height, true, firstPictureShown);
+    int64_t n = 0;
+    for (int k = 1; k < frames.count(); ++k)
+        n += planner.next(frames.records()[size_t(k)], k).characters();
+    return n;
 }
 
 } // namespace sc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace sc {
@@ -13,26 +14,68 @@ class TKMovie;
 // Where the scene sprite shows its recorded picture: the "slideimg" instance
 // at `depth`, a sprite of id `characterId`. The scene places the first
 // picture itself and starts the state from it; every picture change of the
-// recording moves the instance one depth up.
+// recording moves the instance one depth up. `firstPictureId` is the sprite
+// of the first picture when it shows the store's first record (0 when the
+// scene showed something else, e.g. a blank picture for a record it could
+// not decode); later pictures may be drawn over it again.
 struct TKFrameExportState {
     uint16_t depth = 0;
     uint16_t characterId = 0;
+    uint16_t firstPictureId = 0;
 };
 
-// Writes frame `frame` (0-based) of the scene sprite: every record of the
-// store that starts showing in that frame becomes one sprite that shows the
-// current picture's sprite at depth 1 with the record's changed parts on top
+struct TKFrameExportOptions {
+    // The project's grey-scale output.
+    bool grey = false;
+    // Most pictures one picture change is written as (1 to kMaxPictureParts).
+    // Fewer parts cost fewer characters and copy more unchanged pixels.
+    int maxParts = 4;
+    // Records prepared (decoded and encoded on the processor's cores) ahead
+    // of the one being written; 0 prepares each record when it is written.
+    int lookAhead = 48;
+};
+
+inline constexpr int kMaxPictureParts = 8;
+
+// Writes the recorded pictures of a scene into its sprite, frame by frame.
+// Every record that starts showing in a frame becomes one sprite that shows
+// a picture underneath with the changed parts of the record on top
 // (256-colour lossless bitmaps, at depths 2 and up), and the scene sprite
-// swaps its "slideimg" instance to it one depth higher. The parts' data stays
-// in the record, so that a later export of the same store adds them again
-// without decoding and quantising. `placed` is set when a picture was placed
-// in this frame. Frame 0 only notes the first picture's size.
+// swaps its "slideimg" instance to it one depth higher. Underneath lies the
+// current picture's sprite, or, so that the sprites do not nest without end,
+// every so often the first picture (or the last whole picture) with
+// everything changed since then on top, or nothing under a whole picture.
+// A record's changes are written as at most maxParts pictures, and pictures
+// that come back reuse their characters.
 //
-// False, with the reason in `error`, when a picture cannot be decoded or
-// added; the scene sprite then holds the changes written before it.
-bool exportFrameToSprite(TKFMFile& frames, TKMovie& movie, int frame, FDTSprite& sceneSprite,
-                         TKFrameExportState& state, bool grey, bool& placed,
-                         std::string* error = nullptr);
+// The parts' data stays in the record, so that a later export of the same
+// store adds them again without decoding and quantising.
+class TKFrameSpriteWriter {
+public:
+    TKFrameSpriteWriter(TKFMFile& frames, TKMovie& movie, TKFrameExportOptions options = {});
+    ~TKFrameSpriteWriter();
+    TKFrameSpriteWriter(const TKFrameSpriteWriter&) = delete;
+    TKFrameSpriteWriter& operator=(const TKFrameSpriteWriter&) = delete;
+
+    // Writes frame `frame` (0-based, called for 0, 1, 2 ... in order) of the
+    // scene sprite: the records that start showing by frame + 1 and were not
+    // written yet. Frame 0 only notes the first picture. `placed` is set when
+    // a picture was placed in this frame. False, with the reason in `error`,
+    // when a picture cannot be decoded or added; the scene sprite then holds
+    // the changes written before it.
+    bool writeFrame(int frame, FDTSprite& sceneSprite, TKFrameExportState& state, bool& placed,
+                    std::string* error = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// The characters the writer adds for the records of the store with these
+// options, before any comes back and shares its characters: what the movie
+// of a scene will need, counted without decoding a picture.
+int64_t estimateFrameStoreCharacters(const TKFMFile& frames, int maxParts,
+                                     bool firstPictureShown = true);
 
 // Where the scene sprite places every "slideimg" sprite: 5000 pixels right of
 // its origin, as it places the first picture.

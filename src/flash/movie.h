@@ -6,15 +6,19 @@
 #include "flash/swf_records.h"
 
 #include <QImage>
+#include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sc {
 
 class FCTPlaceObject2;
+class FDTDefineBitsLosslessBase;
 class TKStream;
 
 // The movie the program builds: a tag list with the stage size, frame rate,
@@ -136,6 +140,22 @@ public:
     // file does not exist; 0 and an error line when it holds no MP3 audio.
     uint16_t addMP3StreamSprite(const std::filesystem::path& fileName, bool withEndLabel);
 
+    // ---- pictures shared by content ----
+
+    // The bitmaps added through addSharedBitmap256 (bitmap_batch.h) by a key
+    // of their content, and the rectangle shapes made of them by place.
+    struct SharedPictures {
+        struct Place {
+            uint16_t bitmap = 0;
+            int x = 0;
+            int y = 0;
+            auto operator<=>(const Place&) const = default;
+        };
+        std::unordered_multimap<uint64_t, const FDTDefineBitsLosslessBase*> bitmaps;
+        std::map<Place, uint16_t> shapes;
+    };
+    SharedPictures& sharedPictures() { return m_sharedPictures; }
+
     // ---- saving ----
 
     // Saves with the movie's size, frame rate and compression. Sounds whose
@@ -157,6 +177,7 @@ private:
     int m_frameRate = 0;
     int m_width = 0, m_height = 0;
     std::vector<std::string> m_errors;
+    SharedPictures m_sharedPictures;
 };
 
 } // namespace sc

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flash/swf_bit_writer.h"
 
+#include "flash/swf_tag_code.h"
 #include "platform/atomic_file.h"
 
 #include <bit>
@@ -16,7 +17,8 @@ uint64_t magnitude64(int64_t v) {
 }
 
 bool isBitmapTag(uint16_t code) {
-    return code == 20 || code == 21 || code == 35 || code == 36;
+    return code == SwfTag::DefineBitsLossless || code == SwfTag::DefineBitsJPEG2 ||
+           code == SwfTag::DefineBitsJPEG3 || code == SwfTag::DefineBitsLossless2;
 }
 
 constexpr uint16_t kMaxTagCode = 0x3FF; // 10 bits of the record header
@@ -221,7 +223,7 @@ void FSWFStream::writeRawTag(uint16_t code, size_t length, const uint8_t* data) 
     }
     if (!requireAligned("tag header"))
         return;
-    if (length > 62 || code == 86) {
+    if (length > 62 || code == SwfTag::DefineSceneAndFrameLabelData) {
         writeWord(uint32_t(code) << 6 | 63);
         writeDWord(uint32_t(length));
     } else {

@@ -13,11 +13,6 @@ namespace sc {
 
 namespace {
 
-void putU16At(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
-    bytes[offset] = uint8_t(value);
-    bytes[offset + 1] = uint8_t(value >> 8);
-}
-
 class ShapeWalker {
 public:
     ShapeWalker(std::vector<uint8_t>& bytes, int version, const ShapeWalkParams& params)
@@ -131,7 +126,7 @@ private:
             uint16_t newId = 0;
             if (m_params.mode == ShapeWalkMode::TranslateBitmaps && m_params.list &&
                 translateCharacterId(*m_params.list, id, newId))
-                putU16At(m_bytes, at, newId);
+                putLEAt<uint16_t>(m_bytes.data() + at, newId);
             r.skipMatrix();
             return r.ok();
         }
@@ -147,7 +142,7 @@ private:
             size_t widthAt = r.position();
             r.readU16();
             if (r.ok() && m_params.mode == ShapeWalkMode::LineWidth)
-                putU16At(m_bytes, widthAt, m_params.widthTwips);
+                putLEAt<uint16_t>(m_bytes.data() + widthAt, m_params.widthTwips);
             if (m_version < 4) {
                 size_t at = r.position();
                 size_t n = m_version >= 3 ? 4 : 3;
@@ -276,7 +271,7 @@ bool walkButton2(const std::vector<uint8_t>& body, const ConversionList& list,
     }
     out = body;
     for (const auto& [at, id] : patches)
-        putU16At(out, at, id);
+        putLEAt<uint16_t>(out.data() + at, id);
     size_t removedBytes = 0;
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         out.erase(out.begin() + long(it->first), out.begin() + long(it->second));
@@ -284,7 +279,8 @@ bool walkButton2(const std::vector<uint8_t>& body, const ConversionList& list,
     }
     uint16_t actionOffset = getLE<uint16_t>(out.data() + 3);
     if (actionOffset != 0 && removedBytes > 0)
-        putU16At(out, 3, uint16_t(actionOffset > removedBytes ? actionOffset - removedBytes : 0));
+        putLEAt<uint16_t>(out.data() + 3,
+                          uint16_t(actionOffset > removedBytes ? actionOffset - removedBytes : 0));
     return true;
 }
 

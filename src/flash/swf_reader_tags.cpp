@@ -64,8 +64,7 @@ void TKP_Tag::setPlacement(uint16_t, uint16_t) {}
 bool TKP_Tag::patchU16(size_t offset, uint16_t value) {
     if (offset > m_data.size() || m_data.size() - offset < 2)
         return false;
-    m_data[offset] = uint8_t(value);
-    m_data[offset + 1] = uint8_t(value >> 8);
+    putLEAt(m_data.data() + offset, value);
     return true;
 }
 

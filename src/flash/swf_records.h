@@ -45,6 +45,10 @@ public:
     // Identity: written as the single byte 00.
     FMatrix() = default;
     static FMatrix identity() { return FMatrix(); }
+    // A move alone: unit scale written, no rotation.
+    static FMatrix translation(Twips x, Twips y) {
+        return FMatrix(false, Fixed16::one(), Fixed16::one(), false, 0, 0, x, y);
+    }
     // `angle2` only decides, with `angle`, whether the rotate part is written.
     FMatrix(bool hasScale, Fixed16 scaleX, Fixed16 scaleY, bool hasRotate, int angle, int angle2,
             Twips translateX, Twips translateY);

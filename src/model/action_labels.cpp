@@ -11,6 +11,8 @@
 #include "model/slide.h"
 #include "model/timeline_marks.h"
 
+#include <algorithm>
+
 namespace sc {
 
 namespace {
@@ -29,6 +31,10 @@ std::string cleanAddress(std::string_view address) {
     while (b > a && uint8_t(s[b - 1]) <= 32)
         --b;
     return s.substr(a, b - a);
+}
+
+bool isNumber(const std::string& text) {
+    return parseStoredInt(text, 0) == parseStoredInt(text, 1);
 }
 
 } // namespace
@@ -101,6 +107,97 @@ bool objectNeedsSpeechPause(const TKBase& object, int32_t frame) {
     const auto* speech = dynamic_cast<const TKSpeechObject*>(&object);
     return speech && speech->hasSpeech() && speech->speechOutlastsPause() &&
            !speech->pauseEnabled() && speech->getPauseFrame() == frame;
+}
+
+// ---- Click-action labels --------------------------------------------------------
+
+TKActionLabelFields actionLabelFields(const TKActionLabelInput& in, TKMovie& movie) {
+    TKActionLabelFields f;
+    switch (in.code) {
+    case TKClickAction::kContinue:
+        f.p1 = in.continueFrame;
+        break;
+    case TKClickAction::kGoToScene:
+        f.p1 = std::to_string(in.scene.index);
+        f.p2 = std::to_string(in.scene.frame);
+        break;
+    case TKClickAction::kGoToMovie:
+        f.p1 = labelAddress(in.text, movie);
+        break;
+    case TKClickAction::kGoToUrl:
+        f.p1 = labelAddress(in.text, movie);
+        f.p2 = urlWindowName(in.urlWindow);
+        break;
+    case TKClickAction::kSendEmail:
+    case TKClickAction::kJavaScript:
+        f.p1 = encodeLabelText(in.text);
+        break;
+    case TKClickAction::kRunExe:
+        f.p1 = encodeLabelText(in.text);
+        f.p2 = encodeLabelText(in.exeArgument);
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+std::string actionBlock(std::string_view tag, uint8_t code, const TKActionLabelFields& f) {
+    return std::string(tag) + "|" + std::to_string(code) + "$p$" + f.p1 + "$p$" + f.p2 + "$sc$";
+}
+
+TKActionLabelFields objectActionFields(const TKClickAction& action,
+                                       const std::string& continueFrame,
+                                       const std::vector<TKSlide*>& scenes, TKMovie& movie) {
+    TKActionLabelInput in{action.code, action.text};
+    in.continueFrame = continueFrame;
+    in.urlWindow = action.option;
+    in.exeArgument = std::to_string(action.option);
+    if (action.code == TKClickAction::kGoToScene)
+        in.scene =
+            goToSceneTarget(scenes, action.sceneNumber,
+                            parseStoredInt(action.text, TKClickAction::kSceneStartMark), false);
+    return actionLabelFields(in, movie);
+}
+
+std::string endActionBlock(const TKClickAction& action, const std::vector<TKSlide*>& scenes,
+                           TKMovie& movie) {
+    if (action.code == TKClickAction::kNone || action.code == TKClickAction::kSendEmail ||
+        action.code > TKClickAction::kJavaScript)
+        return std::string();
+    TKActionLabelInput in{action.code, action.text};
+    in.urlWindow = action.option;
+    in.exeArgument = std::to_string(action.value);
+    if (action.code == TKClickAction::kGoToScene)
+        in.scene = goToSceneTarget(scenes, action.sceneNumber, action.value, true);
+    return actionBlock("ea", action.code, actionLabelFields(in, movie));
+}
+
+std::string markActionBlock(TKTimelineMark& mark, int sceneNumber,
+                            const std::vector<TKSlide*>& scenes, TKMovie& movie) {
+    TKActionLabelInput in{mark.action(), mark.param1()};
+    in.exeArgument = mark.param2();
+    switch (mark.action()) {
+    case TKTimelineMark::kGoToScene: {
+        std::string number = mark.param1();
+        std::string markId = mark.param2();
+        if (!isNumber(number))
+            number = std::to_string(sceneNumber);
+        if (!isNumber(markId))
+            markId = std::to_string(TKClickAction::kSceneStartMark);
+        if (number != mark.param1() || markId != mark.param2())
+            mark.setParams(number, markId);
+        in.scene =
+            goToSceneTarget(scenes, parseStoredInt(number, 0), parseStoredInt(markId, 0), false);
+        break;
+    }
+    case TKTimelineMark::kGoToUrl:
+        in.urlWindow = uint8_t(std::clamp(parseStoredInt(mark.param2(), 0), 0, 255));
+        break;
+    default:
+        break;
+    }
+    return actionBlock("ma", mark.action(), actionLabelFields(in, movie));
 }
 
 } // namespace sc

@@ -11,6 +11,8 @@ namespace sc {
 class TKBase;
 class TKMovie;
 class TKSlide;
+class TKTimelineMark;
+struct TKClickAction;
 
 // Frames a scene's transition takes at the head of its sprite: 0 without
 // one, else its duration, or 30 when that is 0.
@@ -40,6 +42,48 @@ struct TKSceneTarget {
 // when the target has no such mark).
 TKSceneTarget goToSceneTarget(const std::vector<TKSlide*>& scenes, int sceneNumber, int32_t markId,
                               bool endByCalcLength);
+
+// ---- Click-action labels --------------------------------------------------------
+
+// What a click action's label says, gathered by each caller from its own
+// record (object event, scene end action, timeline mark). The codes of
+// marks share the values of TKClickAction::Code.
+struct TKActionLabelInput {
+    uint8_t code = 0;
+    std::string text;          // address, e-mail address, script or program
+    TKSceneTarget scene;       // Go To Scene
+    uint8_t urlWindow = 0;     // Go To URL
+    std::string exeArgument;   // Run EXE's second field
+    std::string continueFrame; // Continue: the movie frame it goes on at (objects)
+};
+
+// The two parameter fields of the label.
+struct TKActionLabelFields {
+    std::string p1;
+    std::string p2;
+    bool operator==(const TKActionLabelFields&) const = default;
+};
+TKActionLabelFields actionLabelFields(const TKActionLabelInput& input, TKMovie& movie);
+
+// "tag|code$p$p1$p$p2$sc$".
+std::string actionBlock(std::string_view tag, uint8_t code, const TKActionLabelFields& fields);
+
+// An object event's fields: Send E-Mail gives its address, Run EXE its
+// option as the second field. continueFrame is empty outside a movie build.
+TKActionLabelFields objectActionFields(const TKClickAction& action,
+                                       const std::string& continueFrame,
+                                       const std::vector<TKSlide*>& scenes, TKMovie& movie);
+
+// A scene's "ea" block: empty for None and Send E-Mail, which end a scene
+// with nothing; Run EXE gives its value as the second field, Go To Scene
+// lands on its value's mark.
+std::string endActionBlock(const TKClickAction& action, const std::vector<TKSlide*>& scenes,
+                           TKMovie& movie);
+
+// A mark's "ma" block. Go To Scene texts that are not numbers are repaired
+// in the mark: the scene becomes sceneNumber, the mark the scene's start.
+std::string markActionBlock(TKTimelineMark& mark, int sceneNumber,
+                            const std::vector<TKSlide*>& scenes, TKMovie& movie);
 
 // A balloon, note or text whose speech outlasts its pause frame, which is
 // `frame`, and whose own pause option does not already stop the movie

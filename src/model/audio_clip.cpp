@@ -194,10 +194,8 @@ void TKAudioClip::updateEndFrame() {
 }
 
 void TKAudioClip::assignNextIndex() {
-    uint16_t highest = 0;
-    for (const TKClipListEntry& e : listEntries())
-        highest = std::max(highest, e.index);
-    m_index = highest < UINT16_MAX ? uint16_t(highest + 1) : UINT16_MAX;
+    m_index = audio_clip_detail::nextIndex(listEntries(),
+                                           [](const TKClipListEntry& e) { return e.index; });
 }
 
 std::string TKAudioClip::setUniqueName(std::string name) {

@@ -4,6 +4,7 @@
 #include "model/slide.h"
 #include "recording/audio_spectrum.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -205,6 +206,15 @@ void registerAudioClipKinds();
 
 // Helpers shared by the two clip kinds.
 namespace audio_clip_detail {
+
+// The index a new clip takes: one above the highest the clips hold (1 for
+// none), and 65535 once that is taken.
+template <class Clips, class IndexOf> uint16_t nextIndex(const Clips& clips, IndexOf indexOf) {
+    uint16_t highest = 0;
+    for (const auto& clip : clips)
+        highest = std::max<uint16_t>(highest, indexOf(clip));
+    return highest < UINT16_MAX ? uint16_t(highest + 1) : UINT16_MAX;
+}
 
 // The name trimmed, first letter upper-cased, made unique among `taken`.
 std::string uniqueName(const std::string& name, const std::vector<std::string>& taken);

@@ -28,12 +28,6 @@ constexpr uint16_t kZoomClickDepth = 2;
 constexpr uint16_t kZoomDoubleClickDepth = 3;
 constexpr uint16_t kZoomPointerDepth = 10;
 
-// 0x00BBGGRR (or a system colour) as 0x00RRGGBB.
-uint32_t rgbOf(uint32_t colour) {
-    const uint32_t c = colorToRGB(colour);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 FMatrix cursorMatrix(int32_t x, int32_t y, float scale) {
     const Fixed16 s(roundToInt(65536.0 * double(scale)));
     return FMatrix(true, s, s, false, 0, 0, Twips(x), Twips(y));
@@ -124,9 +118,8 @@ uint16_t TKCursorList::getHighlightShape(TKMovie& movie, uint32_t colour, float 
     const double divisor = scale > 0.0f ? double(scale) : 1.0;
     const int32_t r =
         std::clamp(roundToInt(double(radius) / 2.0 / divisor), 0, kMaxHighlightRadius);
-    const uint16_t id =
-        movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, 0xFF000000u | rgbOf(colour),
-                              uint8_t(std::clamp(alpha, 0, 255)), 0);
+    const uint16_t id = movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(colour),
+                                              uint8_t(std::clamp(alpha, 0, 255)), 0);
     if (id == 0)
         return 0;
     m_highlightShapes.push_back({id, colour, radius, alpha, scale});
@@ -139,7 +132,7 @@ void TKCursorList::clear() {
 }
 
 std::string clickEffectLabel(uint32_t colour, int32_t size, bool mute) {
-    const int32_t argb = int32_t(0xFF000000u | rgbOf(colour));
+    const int32_t argb = int32_t(colorToArgb(colour));
     return std::to_string(argb) + "," + std::to_string(size) + "," + (mute ? "1" : "0") + "$sc$";
 }
 

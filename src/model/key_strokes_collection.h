@@ -26,6 +26,14 @@ struct TKKImageEx {
 };
 
 // One typed run of a recording: patches shown one step after the other.
+// What the timeline shows of a key stroke beyond its record: its row and
+// flags are not stored and last while the project is open.
+struct TKKeystrokeView {
+    int32_t row = 1;
+    bool locked = false;
+    bool selected = false;
+};
+
 class TKKeyStrokeEx {
 public:
     explicit TKKeyStrokeEx(TKKeyStrokesCollection* owner) : m_owner(owner) {}
@@ -46,6 +54,8 @@ public:
     int32_t stepCount() const { return m_images.empty() ? 0 : m_images.back().step; }
     // "Keystroke" and the number.
     std::string getDisplayName() const;
+    TKKeystrokeView& timelineView() { return m_view; }
+    const TKKeystrokeView& timelineView() const { return m_view; }
 
     // number, start, end, flag, value, image count, images.
     void saveToStream(TKStream& s) const;
@@ -64,6 +74,7 @@ private:
     uint8_t m_flag = 0;
     int32_t m_value = 0;
     std::vector<TKKImageEx> m_images;
+    TKKeystrokeView m_view;
 };
 
 // The key strokes of one scene with their mute flag. Holds what the scene

@@ -47,6 +47,9 @@ public:
     std::vector<TKSlide*> scenes;
     // Pictures as JPEG ("JPEG compression"), else reduced to 256 colours.
     bool jpegPictures = false;
+    // Most pictures one change of a recorded picture is written as: fewer
+    // keep the movie's characters within the SWF's 65,535.
+    int pictureParts = 4;
     bool grayscale = false;
     // A preview that plays while narration is recorded: no sound stream,
     // no stop for Stop marks and speech pauses, silent click effects.

@@ -350,8 +350,6 @@ void TKBase::executeMenuCommand(int tag) {
         break;
     }
     case kMenuDelete: {
-        if (!scene.confirmObjectDelete())
-            break;
         m_scene.context().common().clipboardObjects.remove(this);
         scene.addObjectUndo(TKObjectEdit::Delete, *this);
         if (scene.eventKind() != 0) {

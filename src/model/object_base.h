@@ -73,7 +73,18 @@ struct TKTransition {
 
 // One entry of an object's per-frame SWF plan.
 struct TKFramePlanEntry {
-    uint8_t action = 0;
+    // What the object's sprites do at the frame.
+    enum Action : uint8_t {
+        kNothing = 0,
+        kPlace = 1,
+        kMove = 2, // to x, y
+        kRemove = 3,
+        kTransitionIn = 4,
+        kTransitionOut = 5,
+        // A balloon's click-to-continue pause, on a frame that does nothing else.
+        kContinuePause = 11,
+    };
+    uint8_t action = kNothing;
     float x = 0.0f;
     float y = 0.0f;
 };

@@ -68,8 +68,6 @@ public:
     virtual int timelinePlayhead() const = 0;
 
     // --- editor around the scene ---
-    // Asks before an object is deleted; true to go on.
-    virtual bool confirmObjectDelete() = 0;
     // The clipboard now holds objects of this scene; a cut also records the
     // scene and its undo list in use as the source.
     virtual void markClipboardCut(bool cut) { (void)cut; }

@@ -70,10 +70,6 @@ int32_t customMotion(const TKTransition& t, double r, int D, int k) {
     return roundToInt(k * speed + 0.5 * a * k * k);
 }
 
-FMatrix translation(int32_t x, int32_t y) {
-    return FMatrix(false, Fixed16::one(), Fixed16::one(), false, 0, 0, Twips(x), Twips(y));
-}
-
 void showFrame(FDTSprite& sprite) {
     sprite.addObject(std::make_unique<FCTShowFrame>());
 }
@@ -308,10 +304,10 @@ void TKBase::buildFramePlan(TKMovie& movie, uint16_t firstDepth) {
     if (isCustom(m_in) || inFile) {
         const int64_t n = isCustom(m_in) ? m_in.duration : fileFrames(m_in);
         for (int64_t j = 0; j < n && m_startFrame + j <= m_endFrame && j < size; ++j)
-            m_framePlan[size_t(j)].action = 4;
+            m_framePlan[size_t(j)].action = TKFramePlanEntry::kTransitionIn;
         next = std::min<int64_t>(std::max<int64_t>(n, 0), size);
     } else {
-        m_framePlan[0].action = 1;
+        m_framePlan[0].action = TKFramePlanEntry::kPlace;
         next = 1;
     }
 
@@ -321,8 +317,8 @@ void TKBase::buildFramePlan(TKMovie& movie, uint16_t firstDepth) {
         const int64_t from = size > next + n - 1 ? size - n + 1 : next;
         for (int64_t j = from; j < from + n && j < size; ++j)
             if (j >= 0)
-                m_framePlan[size_t(j)].action = 5;
-        m_framePlan.back().action = 3;
+                m_framePlan[size_t(j)].action = TKFramePlanEntry::kTransitionOut;
+        m_framePlan.back().action = TKFramePlanEntry::kRemove;
         return;
     }
     int32_t sceneLength = 0;
@@ -331,7 +327,7 @@ void TKBase::buildFramePlan(TKMovie& movie, uint16_t firstDepth) {
     else if (const TKSlide* slide = slideOf(m_scene))
         sceneLength = slide->frames().getLength();
     if (sceneLength != m_endFrame)
-        m_framePlan.back().action = 3;
+        m_framePlan.back().action = TKFramePlanEntry::kRemove;
 }
 
 void TKBase::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSprite,
@@ -346,29 +342,31 @@ void TKBase::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSpri
     const TKFramePlanEntry& entry = m_framePlan[size_t(j)];
 
     switch (entry.action) {
-    case 1:
+    case TKFramePlanEntry::kPlace:
         if (defineSwfCharacters(movie, screenSprite, backgroundSprite) && m_swfCharacterId != 0)
             target.addObject(std::make_unique<FCTPlaceObject3>(
                 false, false, true, false, m_swfDepth, m_swfCharacterId,
-                translation(m_swfCenterX * 20, m_swfCenterY * 20), std::nullopt, 0, std::string(),
-                0));
+                FMatrix::translation(Twips::fromPixels(m_swfCenterX),
+                                     Twips::fromPixels(m_swfCenterY)),
+                std::nullopt, 0, std::string(), 0));
         break;
-    case 2:
+    case TKFramePlanEntry::kMove:
         target.addObject(std::make_unique<FCTPlaceObject2>(
             false, false, false, true, m_swfDepth, 0,
-            translation(roundToInt(entry.x) * 20, roundToInt(entry.y) * 20), std::nullopt, 0,
-            std::string(), 0));
+            FMatrix::translation(Twips::fromPixels(roundToInt(entry.x)),
+                                 Twips::fromPixels(roundToInt(entry.y))),
+            std::nullopt, 0, std::string(), 0));
         break;
-    case 3:
+    case TKFramePlanEntry::kRemove:
         for (int d = 0; d < m_depthCount; ++d) {
             const uint16_t depth = uint16_t(m_swfDepth + d);
             screenSprite.addObject(std::make_unique<FCTRemoveObject2>(depth));
             backgroundSprite.addObject(std::make_unique<FCTRemoveObject2>(depth));
         }
         break;
-    case 4:
-    case 5: {
-        const bool in = entry.action == 4;
+    case TKFramePlanEntry::kTransitionIn:
+    case TKFramePlanEntry::kTransitionOut: {
+        const bool in = entry.action == TKFramePlanEntry::kTransitionIn;
         if (in && m_inDefineState == 0)
             m_inDefineState = defineSwfCharacters(movie, screenSprite, backgroundSprite) ? 1 : -1;
         if (m_inDefineState == -1 || m_swfCharacterId == 0)
@@ -422,45 +420,18 @@ void TKBase::defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& 
     const TKClickAction action = ev.action;
     TKMovieBuildState* build = movieBuild();
 
-    std::string p1, p2;
-    switch (action.code) {
-    case TKClickAction::kContinue:
-        if (build)
-            p1 = std::to_string(int64_t(build->sceneBaseFrame) + build->sceneTransitionFrames +
-                                m_endFrame);
-        break;
-    case TKClickAction::kGoToScene: {
-        const int32_t mark = parseStoredInt(action.text, TKClickAction::kSceneStartMark);
-        const TKSceneTarget target = goToSceneTarget(
-            build ? build->scenes : std::vector<TKSlide*>(), action.sceneNumber, mark, false);
-        p1 = std::to_string(target.index);
-        p2 = std::to_string(target.frame);
-        break;
-    }
-    case TKClickAction::kGoToMovie:
-        p1 = labelAddress(action.text, movie);
-        break;
-    case TKClickAction::kGoToUrl:
-        p1 = labelAddress(action.text, movie);
-        p2 = urlWindowName(action.option);
-        break;
-    case TKClickAction::kSendEmail:
-    case TKClickAction::kJavaScript:
-        p1 = encodeLabelText(action.text);
-        break;
-    case TKClickAction::kRunExe:
-        p1 = encodeLabelText(action.text);
-        p2 = std::to_string(action.option);
-        break;
-    default:
-        break;
-    }
+    const std::string continueFrame =
+        build ? std::to_string(int64_t(build->sceneBaseFrame) + build->sceneTransitionFrames +
+                               m_endFrame)
+              : std::string();
+    const TKActionLabelFields fields = objectActionFields(
+        action, continueFrame, build ? build->scenes : std::vector<TKSlide*>(), movie);
 
     const auto effectFile = effectFilePath(ev.effect, scene().context().folders().effectsFolder);
     std::error_code ec;
     const bool hasEffect = effectFile && std::filesystem::is_regular_file(*effectFile, ec);
-    const std::string label = std::to_string(action.code) + "$p$" + p1 + "$p$" + p2 + "$p$" +
-                              (ev.audioClips.empty() ? "n" : "y") + "$p$" +
+    const std::string label = std::to_string(action.code) + "$p$" + fields.p1 + "$p$" + fields.p2 +
+                              "$p$" + (ev.audioClips.empty() ? "n" : "y") + "$p$" +
                               (e == kEventFailure ? std::to_string(action.value) : "1") + "$p$" +
                               (hasEffect && ev.effectLoop == 0 ? "y" : "n") + "$p$";
     const std::string a = std::to_string(screenSprite.characterId());

@@ -48,8 +48,8 @@ std::string underscored(const std::string& text) {
 
 } // namespace
 
-TKProject::TKProject(const TKContext& context, T3DLayerCanvas* canvas, TKProjectHost* host)
-    : m_canvas(canvas), m_context(context), m_host(host ? host : &m_defaultHost) {
+TKProject::TKProject(const TKContext& context, T3DLayerCanvas* canvas)
+    : m_canvas(canvas), m_context(context) {
     fillEnvironmentDefaults();
     m_slides.setOnBeforeChange([this] { onBeforeSlideChange(); });
     m_slides.setOnAfterChange([this] { onAfterSlideChange(); });
@@ -57,12 +57,17 @@ TKProject::TKProject(const TKContext& context, T3DLayerCanvas* canvas, TKProject
 }
 
 TKProject::~TKProject() {
+    m_observers.clear();
     // Scenes go first: they reach back to the project while they are freed.
     m_slides.clear();
 }
 
-void TKProject::setHost(TKProjectHost* host) {
-    m_host = host ? host : &m_defaultHost;
+void TKProject::addObserver(TKProjectObserver& observer) {
+    m_observers.add(observer);
+}
+
+void TKProject::removeObserver(TKProjectObserver& observer) {
+    m_observers.remove(observer);
 }
 
 SecretStore& TKProject::secretStore() const {
@@ -113,7 +118,7 @@ void TKProject::setModified(bool modified) {
     if (m_modified == modified)
         return;
     m_modified = modified;
-    m_host->updateCaption();
+    notify(&TKProjectObserver::modifiedChanged, *this);
 }
 
 uint16_t TKProject::nextSceneNumber() {
@@ -150,14 +155,11 @@ int64_t TKProject::getTotalDuration() const {
     return total;
 }
 
-void TKProject::updateStatusText() {
-    const int64_t duration = getTotalDuration();
-    if (duration == m_host->statusDuration())
-        return;
+std::string TKProject::statusText() const {
     char text[128];
     std::snprintf(text, sizeof text, "%d scene(s) - %s", m_slides.count(),
-                  formatFrameTime(duration).c_str());
-    m_host->setStatusText(text, duration);
+                  formatFrameTime(getTotalDuration()).c_str());
+    return text;
 }
 
 int TKProject::getProjectIndex() const {
@@ -249,7 +251,7 @@ std::optional<fs::path> TKProject::getBackgroundPicturePath() const {
     return resolveStoredName(m_context.folders().wallpapersFolder, m_settings.backgroundPicture);
 }
 
-void TKProject::applyBackground() {
+TKCanvasBackground TKProject::getCanvasBackground() const {
     TKCanvasBackground bg;
     bg.type = m_settings.backgroundType;
     bg.color1 = m_settings.backgroundColor1;
@@ -267,16 +269,16 @@ void TKProject::applyBackground() {
                 bg.picture = picture;
         }
     }
-    m_host->setCanvasBackground(bg);
+    return bg;
 }
 
 void TKProject::useDefaultBackgroundPicture() {
     m_settings.backgroundType = 2;
     m_settings.backgroundPicture = "Abstract\\Abstract 01.jpg";
-    applyBackground();
+    notify(&TKProjectObserver::backgroundChanged, *this);
 }
 
-void TKProject::applyWatermark() {
+TKCanvasWatermark TKProject::getCanvasWatermark() const {
     TKCanvasWatermark mark;
     QImage picture;
     const fs::path logo = fs::path(m_workFolder) / "logo.sc51";
@@ -325,7 +327,7 @@ void TKProject::applyWatermark() {
         mark.centerY = y + h / 2 - H / 2;
         mark.opacity = l.opacity;
     }
-    m_host->setCanvasWatermark(mark);
+    return mark;
 }
 
 int TKProject::getPlayerBarHeight() const {
@@ -398,16 +400,14 @@ void TKProject::onBeforeSlideChange() {
     TKSlide* slide = getCurrentSlide();
     if (!slide)
         return;
-    m_host->storeTimelineSelection(*slide);
+    notify(&TKProjectObserver::currentSceneLeaving, *this, *slide);
     slide->setThumbnailDirty(true);
-    m_host->refreshThumbnail(*slide);
+    notify(&TKProjectObserver::thumbnailStale, *this, *slide);
     slide->releaseImageCache();
-    m_host->detachCharacterPanel();
 }
 
 void TKProject::onAfterSlideChange() {
-    if (TKSlide* slide = getCurrentSlide())
-        m_host->displaySlide(*slide);
+    notify(&TKProjectObserver::currentSceneChanged, *this);
 }
 
 } // namespace sc

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/error.h"
 #include "common/program_context.h"
 #include "flash/swf_font.h"
+#include "model/observer_list.h"
+#include "model/project_observer.h"
 #include "model/slide.h"
 #include "model/slides_collection.h"
 
 #include <QImage>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
@@ -310,13 +314,13 @@ struct TKProjectReadNotes {
     bool resetMenuStyle = false;
 };
 
-// Writes the rows of "project.sc" for version 11.0.
+// Writes the rows of "project.sc" for the stream's version (11.0 unless set).
 void writeProjectSettings(TKStream& stream, const TKProjectSettings& settings);
 // Reads the rows of the stream's version into settings, which holds the
-// defaults on entry (rows an older file lacks keep them). False, settings
+// defaults on entry (rows an older file lacks keep them). An error, settings
 // untouched, when the stream ends early or holds an impossible count.
-bool readProjectSettings(TKStream& stream, TKProjectSettings& settings,
-                         TKProjectReadNotes* notes = nullptr, std::string* error = nullptr);
+Status readProjectSettings(TKStream& stream, TKProjectSettings& settings,
+                           TKProjectReadNotes* notes = nullptr);
 
 // One entry of "index.sc": a scene's name and number in movie order.
 struct TKSceneIndexEntry {
@@ -325,9 +329,8 @@ struct TKSceneIndexEntry {
     bool operator==(const TKSceneIndexEntry&) const = default;
 };
 void writeSceneIndex(TKStream& stream, const std::vector<TKSceneIndexEntry>& entries);
-// False, entries untouched, on a truncated index.
-bool readSceneIndex(TKStream& stream, std::vector<TKSceneIndexEntry>& entries,
-                    std::string* error = nullptr);
+// An error, entries untouched, on a damaged or truncated index.
+Status readSceneIndex(TKStream& stream, std::vector<TKSceneIndexEntry>& entries);
 
 // ---- What the project needs around it -------------------------------------
 
@@ -379,57 +382,6 @@ struct TKCanvasWatermark {
     // Top-left corner in movie pixels.
     int left = 0;
     int top = 0;
-};
-
-// The main window and the editor views as a project sees them. Every member
-// has a neutral default, so projects live in tests and tools without a
-// window.
-class TKProjectHost {
-public:
-    virtual ~TKProjectHost() = default;
-
-    virtual void updateCaption() {}
-    // The status pane: text and the total duration it shows, which the pane
-    // keeps (-1 before the first text).
-    virtual int64_t statusDuration() const { return m_statusDuration; }
-    virtual void setStatusText(const std::string& text, int64_t duration) {
-        m_statusText = text;
-        m_statusDuration = duration;
-    }
-    virtual void repaintProjectsPanel() {}
-    // Renders the thumbnail of a scene whose thumbnail is dirty.
-    virtual void refreshThumbnail(TKSlide& slide) { (void)slide; }
-    // The thumbnail strip shows the project (null: none).
-    virtual void showInThumbnails(TKProject* project) { (void)project; }
-    virtual void detachCharacterPanel() {}
-    // The timeline's selection is kept in the scene being left.
-    virtual void storeTimelineSelection(TKSlide& slide) { (void)slide; }
-    // Binds the new current scene to the timeline and shows it on the canvas.
-    virtual void displaySlide(TKSlide& slide) { (void)slide; }
-    // Number of the scene the insert-position page chose as the anchor; 0
-    // when there is none.
-    virtual uint16_t insertAnchorScene() const { return 0; }
-    // Lets the user pick the picture of a new image object (source 0 file,
-    // 1 clipart gallery, 2 screen shot); false when cancelled.
-    virtual bool choosePicture(TKBase& image, int source) {
-        (void)image, (void)source;
-        return false;
-    }
-    // Replaces the style element of "menu.xml" with the default menu style.
-    virtual void saveMenuStyle(const std::filesystem::path& menuFile) { (void)menuFile; }
-    virtual void setCanvasBackground(const TKCanvasBackground& background) { (void)background; }
-    virtual void setCanvasWatermark(const TKCanvasWatermark& watermark) { (void)watermark; }
-    virtual void repaintCanvas() {}
-    // Rebuilds the canvas's frame grid when the frame size changed.
-    virtual void resizeCanvasIfNeeded(int width, int height) { (void)width, (void)height; }
-    virtual int timelinePlayhead() const { return 1; }
-    virtual bool confirmObjectDelete() { return true; }
-
-    const std::string& statusText() const { return m_statusText; }
-
-private:
-    std::string m_statusText;
-    int64_t m_statusDuration = -1;
 };
 
 // The project's scene undo list as the project uses it (see
@@ -517,8 +469,7 @@ inline constexpr char kProjectSettingsFileName[] = "project.sc";
 class TKProject : public TKSlideOwner {
 public:
     // The context reaches every scene and object of the project.
-    explicit TKProject(const TKContext& context, T3DLayerCanvas* canvas = nullptr,
-                       TKProjectHost* host = nullptr);
+    explicit TKProject(const TKContext& context, T3DLayerCanvas* canvas = nullptr);
     ~TKProject() override;
     TKProject(const TKProject&) = delete;
     TKProject& operator=(const TKProject&) = delete;
@@ -530,9 +481,7 @@ public:
     TKProjectSettings& settings() { return m_settings; }
     const TKProjectSettings& settings() const { return m_settings; }
     TKP_FontsList& fonts() { return m_fonts; }
-    TKProjectHost& host() const { return *m_host; }
     const TKContext& context() const override { return m_context; }
-    void setHost(TKProjectHost* host);
     // The scene undo list: a TKUndoSlideList (scene_undo_list.h) unless
     // another was set in its place.
     TKProjectUndo* undoSlides() const { return m_undoSlides.get(); }
@@ -541,6 +490,23 @@ public:
     SecretStore& secretStore() const;
     void setSecretStore(SecretStore* store) { m_secretStore = store; }
     TKProjectsCollection* collection() const { return m_collection; }
+
+    // --- announcements ---
+    // The observer hears every fact of the project until it is removed (or
+    // the project goes). Observers are told in the order they were added.
+    void addObserver(TKProjectObserver& observer);
+    void removeObserver(TKProjectObserver& observer);
+    // Tells every observer one fact, e.g.
+    // notify(&TKProjectObserver::scenesChanged, project).
+    template <class... Params, class... Args>
+    void notify(void (TKProjectObserver::*fact)(Params...), Args&&... args) {
+        m_observers.notify(factCarrier(), fact, std::forward<Args>(args)...);
+    }
+    // What carries the facts of the project and its scenes to their
+    // observers (a job's relay while a job works on the project from its
+    // worker); null: they are told at once. Set and read from any thread.
+    const TKFactCarrier* factCarrier() const override { return m_factCarrier.load(); }
+    void setFactCarrier(const TKFactCarrier* carrier) { m_factCarrier.store(carrier); }
 
     // --- identity, size and files ---
     const std::string& name() const { return m_settings.name; }
@@ -575,7 +541,7 @@ public:
     // while the project is open.
     bool recordSizeLocked() const { return m_recordSizeLocked; }
     void setRecordSizeLocked(bool locked) { m_recordSizeLocked = locked; }
-    // Tells the main window only when the value changes.
+    // Announces modifiedChanged only when the value changes.
     void setModified(bool modified);
     uint16_t lastSceneNumber() const { return m_settings.lastSceneNumber; }
     uint16_t nextSceneNumber();
@@ -584,7 +550,8 @@ public:
     // --- small services ---
     // Over the included scenes: max(frame-store length, 1) + transition.
     int64_t getTotalDuration() const;
-    void updateStatusText();
+    // "<n> scene(s) - <total duration>", as the status pane shows it.
+    std::string statusText() const;
     int getProjectIndex() const;
     void rename(const std::string& name);
     // Sizes outside 1..16384 are refused (false): the file keeps each side
@@ -599,9 +566,14 @@ public:
     bool changeSize(int32_t w, int32_t h, int alignment);
     // Empty when the stored picture name is not usable.
     std::optional<std::filesystem::path> getBackgroundPicturePath() const;
-    void applyBackground();
+    // The canvas background of the settings, its picture loaded (a picture
+    // that cannot be read is left out).
+    TKCanvasBackground getCanvasBackground() const;
+    // The stored default wallpaper; announces backgroundChanged.
     void useDefaultBackgroundPicture();
-    void applyWatermark();
+    // The watermark "logo.sc51" placed in its corner; not enabled when the
+    // picture cannot be read.
+    TKCanvasWatermark getCanvasWatermark() const;
     int getPlayerBarHeight() const;
     std::vector<std::string> getSceneNames() const;
     int indexOfSceneNumber(int number) const;
@@ -611,8 +583,6 @@ public:
     bool getPreviousCursorEnd(const TKSlide& slide, int32_t& x, int32_t& y) const;
     // First point of the last motion of the nearest later such scene.
     bool getNextSceneCursorPoint(const TKSlide& slide, int32_t& x, int32_t& y) const;
-    void repaintCanvas() { m_host->repaintCanvas(); }
-    void resizeCanvasIfNeeded() { m_host->resizeCanvasIfNeeded(width(), height()); }
     void onBeforeSlideChange();
     void onAfterSlideChange();
 
@@ -654,14 +624,26 @@ public:
     std::optional<std::filesystem::path> templateFile(TKTemplateFolder folder) const;
 
     // --- scenes and objects ---
+    // The scene (by number) that the insert-position preference places new
+    // scenes before or after: the one the thumbnail view marks; 0 for none.
+    uint16_t insertAnchorScene() const { return m_insertAnchorScene; }
+    void setInsertAnchorScene(uint16_t number) { m_insertAnchorScene = number; }
     // Where a new scene goes by the insert-position preference.
     int getInsertionIndex() const;
     // A new scene numbered and named, with its frame-store base set; not
     // yet in the list.
     std::unique_ptr<TKSlide> newSlide(const std::string& name);
     TKSlide* addScene();
-    TKBase* createObject(int toolCode, int x, int y, TKSlide* slide, int duration);
-    TKBase* createObjectOnCurrentSlide(int toolCode, int x, int y, int duration);
+    // Lets the user pick the picture of a new image object (source 0 file, 1
+    // clipart gallery, 2 screen shot); false when cancelled.
+    using PictureChoice = std::function<bool(TKBase& image, int source)>;
+    // An object of the tool code on the scene, centred on (x, y); null (and
+    // nothing changed) when the code makes nothing or, for an image, when
+    // no picture was chosen (none is without choosePicture).
+    TKBase* createObject(int toolCode, int x, int y, TKSlide* slide, int duration,
+                         const PictureChoice& choosePicture = {});
+    TKBase* createObjectOnCurrentSlide(int toolCode, int x, int y, int duration,
+                                       const PictureChoice& choosePicture = {});
     // The pack's picture: 138 x 104, transparent black with the thumbnail of
     // the current scene (else the first included one) drawn on it.
     bool getThumbnail(QImage& picture) const;
@@ -723,8 +705,6 @@ public:
     int slideIndex(const TKSlide& slide) const override { return m_slides.indexOf(&slide); }
     void exportCacheStale(uint16_t sceneNumber) override;
     T3DLayerCanvas* canvas() const override { return m_canvas; }
-    int timelinePlayhead() const override { return m_host->timelinePlayhead(); }
-    bool confirmObjectDelete() override { return m_host->confirmObjectDelete(); }
 
 private:
     friend class TKProjectsCollection;
@@ -768,9 +748,9 @@ private:
                         std::vector<std::filesystem::path>& files) const;
 
     T3DLayerCanvas* m_canvas;
-    TKProjectHost m_defaultHost;
     TKContext m_context;
-    TKProjectHost* m_host;
+    TKObserverList<TKProjectObserver> m_observers;
+    std::atomic<const TKFactCarrier*> m_factCarrier{nullptr};
     SecretStore* m_secretStore = nullptr;
     TKProjectsCollection* m_collection = nullptr;
     TKSlidesCollection m_slides;
@@ -781,6 +761,7 @@ private:
     bool m_modified = false;
     uint64_t m_changeCount = 0;
     bool m_recordSizeLocked = false;
+    uint16_t m_insertAnchorScene = 0;
     std::string m_workFolder;
     std::string m_folder;
     std::string m_fileName;

@@ -221,7 +221,7 @@ int TKProject::getInsertionIndex() const {
     case 2:
     case 3:
     case 4: {
-        const int anchor = indexOfSceneNumber(m_host->insertAnchorScene());
+        const int anchor = indexOfSceneNumber(m_insertAnchorScene);
         if (anchor < 0)
             return count;
         return position == 2 ? anchor : anchor + 1;
@@ -260,15 +260,16 @@ TKSlide* TKProject::addScene() {
     }
     if (m_undoSlides)
         m_undoSlides->recordInsert(*slide, m_slides.indexOf(slide));
-    m_host->repaintProjectsPanel();
-    updateStatusText();
+    notify(&TKProjectObserver::scenesChanged, *this);
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
     return slide;
 }
 
 // ---- Objects -----------------------------------------------------------------------
 
-TKBase* TKProject::createObject(int toolCode, int x, int y, TKSlide* slide, int duration) {
+TKBase* TKProject::createObject(int toolCode, int x, int y, TKSlide* slide, int duration,
+                                const PictureChoice& choosePicture) {
     if (!slide)
         return nullptr;
     const TKObjectTool* tool = objectToolFor(toolCode);
@@ -291,7 +292,7 @@ TKBase* TKProject::createObject(int toolCode, int x, int y, TKSlide* slide, int 
     if (made && tool->width > 0)
         object->setBounds({0.0f, 0.0f, float(tool->width), float(tool->height)});
     if (made && toolCode >= kImageToolFirst && toolCode <= kImageToolLast)
-        made = m_host->choosePicture(*object, toolCode - kImageToolFirst);
+        made = choosePicture && choosePicture(*object, toolCode - kImageToolFirst);
     if (!made) {
         object->deleteFromSlide();
         return nullptr;
@@ -337,8 +338,9 @@ TKBase* TKProject::createObject(int toolCode, int x, int y, TKSlide* slide, int 
     return object;
 }
 
-TKBase* TKProject::createObjectOnCurrentSlide(int toolCode, int x, int y, int duration) {
-    return createObject(toolCode, x, y, getCurrentSlide(), duration);
+TKBase* TKProject::createObjectOnCurrentSlide(int toolCode, int x, int y, int duration,
+                                              const PictureChoice& choosePicture) {
+    return createObject(toolCode, x, y, getCurrentSlide(), duration, choosePicture);
 }
 
 // ---- Pictures of the project ---------------------------------------------------------

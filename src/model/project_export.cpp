@@ -121,16 +121,15 @@ void TKProject::getVideoSize(int& w, int& h) const {
     const TKMp4Options& mp4 = m_settings.mp4Options;
     w = mp4.customSize ? mp4.width : width();
     h = mp4.customSize ? mp4.height : height();
-    const int step = m_context.folders().mediaFoundationAvailable ? 2 : 16;
-    w = roundUp(w, step);
-    h = roundUp(h, step);
+    // The video encoder takes whole 16-pixel blocks.
+    constexpr int kStep = 16;
+    w = roundUp(w, kStep);
+    h = roundUp(h, kStep);
 }
 
 bool TKProject::isVideoSizeSupported() const {
-    int w = 0;
-    int h = 0;
-    getVideoSize(w, h);
-    return !(m_context.folders().windowsVersion <= 8 && (w > 1920 || h > 1088));
+    // The encoders here take every size the project can have.
+    return true;
 }
 
 bool TKProject::isLargeMovie() const {

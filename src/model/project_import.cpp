@@ -274,8 +274,8 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
     TKSlide* inserted = insertSlide(std::move(slide), index);
     if (hadScenes)
         selectImportedSlide(*inserted);
-    m_host->repaintProjectsPanel();
-    updateStatusText();
+    notify(&TKProjectObserver::scenesChanged, *this);
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
     return true;
 }
@@ -429,8 +429,8 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
         for (const fs::path& wav : {microphone, systemSound})
             if (isFile(wav))
                 reportKeptSound(sink, keepUnencodedSound(wav));
-        m_host->repaintProjectsPanel();
-        updateStatusText();
+        notify(&TKProjectObserver::scenesChanged, *this);
+        notify(&TKProjectObserver::timingChanged, *this);
         setModified(true);
         return false;
     }
@@ -475,8 +475,8 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
         }
     }
 
-    m_host->repaintProjectsPanel();
-    updateStatusText();
+    notify(&TKProjectObserver::scenesChanged, *this);
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
     sink.setBar(limit);
     return true;
@@ -529,8 +529,8 @@ bool TKProject::importVideo(const std::string& file, int captureRate, bool withA
     TKSlide* inserted = insertSlide(std::move(slide), index);
     if (hadScenes)
         selectImportedSlide(*inserted);
-    m_host->repaintProjectsPanel();
-    updateStatusText();
+    notify(&TKProjectObserver::scenesChanged, *this);
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
     return true;
 }
@@ -574,8 +574,8 @@ bool TKProject::importImages(const std::vector<std::string>& files, TKProgressSi
         if (m_undoSlides)
             m_undoSlides->recordInsert(slide, m_slides.indexOf(&slide));
     }
-    m_host->repaintProjectsPanel();
-    updateStatusText();
+    notify(&TKProjectObserver::scenesChanged, *this);
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
     return !cancelled;
 }

@@ -16,26 +16,20 @@ void writeSceneIndex(TKStream& s, const std::vector<TKSceneIndexEntry>& entries)
     }
 }
 
-bool readSceneIndex(TKStream& s, std::vector<TKSceneIndexEntry>& entries, std::string* error) {
+Status readSceneIndex(TKStream& s, std::vector<TKSceneIndexEntry>& entries) {
     const uint16_t count = s.readWord();
     // Each entry takes at least its name's length and its number.
-    if (s.failed() || int64_t(count) * 4 > s.remaining()) {
-        if (error)
-            *error = "index.sc is damaged";
-        return false;
-    }
+    if (s.failed() || int64_t(count) * 4 > s.remaining())
+        return {ErrorKind::Malformed, "index.sc is damaged"};
     std::vector<TKSceneIndexEntry> read(count);
     for (TKSceneIndexEntry& e : read) {
         e.name = s.readString();
         e.number = s.readWord();
     }
-    if (s.failed()) {
-        if (error)
-            *error = "index.sc ends early";
-        return false;
-    }
+    if (s.failed())
+        return {ErrorKind::Truncated, "index.sc ends early"};
     entries = std::move(read);
-    return true;
+    return {};
 }
 
 } // namespace sc

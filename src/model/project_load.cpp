@@ -64,8 +64,8 @@ bool TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
     if (!index.loadFromFile(folder / kIndexFile, &error))
         return fail(progress, "Movie cannot be opened: " + error);
     std::vector<TKSceneIndexEntry> entries;
-    if (!readSceneIndex(index, entries, &error))
-        return fail(progress, "Movie cannot be opened: " + error);
+    if (const Status read = readSceneIndex(index, entries); !read)
+        return fail(progress, "Movie cannot be opened: " + read.message());
 
     std::set<uint16_t> numbers;
     uint16_t highest = 0;
@@ -144,8 +144,8 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
 
     TKProjectSettings read = m_settings;
     TKProjectReadNotes notes;
-    if (!readProjectSettings(stream, read, &notes, &error))
-        return fail(progress, "Movie cannot be opened: " + error);
+    if (const Status status = readProjectSettings(stream, read, &notes); !status)
+        return fail(progress, "Movie cannot be opened: " + status.message());
     m_fileMajorVersion = stream.majorVersion();
     m_fileMinorVersion = stream.minorVersion();
     m_settings = std::move(read);
@@ -158,7 +158,7 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     if (notes.resetMenuStyle) {
         std::error_code ec;
         if (fs::is_regular_file(folder / "menu.xml", ec))
-            m_host->saveMenuStyle(folder / "menu.xml");
+            notify(&TKProjectObserver::menuStyleOutdated, *this, folder / "menu.xml");
     }
     // Sample projects never publish into the program's folder.
     if (sameFolder(m_folder, m_context.folders().samplesFolder))
@@ -176,15 +176,16 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     }
     if (progress)
         progress->setBar(100);
-    updateStatusText();
+    notify(&TKProjectObserver::timingChanged, *this);
     setModified(false);
     return true;
 }
 
 void TKProject::cleanup() {
-    m_host->detachCharacterPanel();
+    if (TKSlide* current = getCurrentSlide())
+        notify(&TKProjectObserver::currentSceneLeaving, *this, *current);
     m_slides.clear();
-    m_host->showInThumbnails(nullptr);
+    notify(&TKProjectObserver::projectCleared, *this);
     if (!m_workFolder.empty())
         deleteFolderTree(m_workFolder);
 }

@@ -197,7 +197,7 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
         progress->setBar(0);
     if (TKSlide* current = getCurrentSlide()) {
         current->setThumbnailDirty(true);
-        m_host->refreshThumbnail(*current);
+        notify(&TKProjectObserver::thumbnailStale, *this, *current);
     }
     m_fileMajorVersion = kStreamMajorVersion;
     m_fileMinorVersion = kStreamMinorVersion;

@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace sc {
 
@@ -47,7 +50,7 @@ int16_t toSmallInt(int32_t v) {
                                        std::numeric_limits<int16_t>::max()));
 }
 
-uint16_t roundedWord(float v) {
+uint16_t toRoundedWord(float v) {
     const double r = std::nearbyint(double(v));
     return uint16_t(std::clamp(r, 0.0, 65535.0));
 }
@@ -75,360 +78,454 @@ bool readSet(TKStream& s, TKByteSet& set) {
     return true;
 }
 
-} // namespace
+// ---- The row table -----------------------------------------------------------
 
-// ---- project.sc ------------------------------------------------------------
+// How a row is stored.
+enum class Enc : uint8_t {
+    Text,        // string
+    Text255,     // string cut to 255 characters
+    Text25,      // string cut to 25 characters
+    SmallInt,    // int32 clamped to int16
+    Byte,        // uint8
+    ByteFlag,    // bool as a byte, any non-zero true
+    Boolean,     // bool as the stream's boolean
+    Integer,     // int32
+    IntegerFlag, // bool as an integer 0/1
+    Colour,      // uint32 as an integer
+    Word,        // uint16
+    RoundedWord, // float rounded to a uint16
+    Set,         // byte set: count byte, then the members
+    IntegerList, // integer count, then the integers
+    Zoom,        // per cent as a small int, 0 = fit to the window
+    SkipByte,    // a byte older files hold and nothing uses
+    SkipInteger,
+    SkipText,
+};
 
-void writeProjectSettings(TKStream& s, const TKProjectSettings& p) {
-    s.writeString(p.name);
-    s.writeString(p.author);
-    s.writeString(p.company);
-    s.writeString(p.email);
-    s.writeString(p.webSite);
-    s.writeString(p.description);
-    s.writeSmallInt(toSmallInt(p.orgWidth));
-    s.writeSmallInt(toSmallInt(p.orgHeight));
-    s.writeSmallInt(toSmallInt(p.width));
-    s.writeSmallInt(toSmallInt(p.height));
-    s.writeSmallInt(p.shrinkToFit ? 0
-                                  : toSmallInt(int32_t(std::nearbyint(double(p.zoom) * 100.0))));
-    s.writeByte(p.backgroundType);
-    s.writeInteger(int32_t(p.backgroundColor1));
-    s.writeInteger(int32_t(p.backgroundColor2));
-    s.writeInteger(int32_t(p.backgroundColor3));
-    s.writeString(shortString(p.backgroundPicture));
-    s.writeByte(p.preloader);
-    s.writeByte(p.preloaderPercent);
-    s.writeBoolean(p.showPlayButton);
-    s.writeBoolean(p.showReplayButton);
-    s.writeByte(p.imageCompression);
-    s.writeByte(p.jpegQuality);
-    s.writeByte(p.grayscale);
-    s.writeString(p.playerBarStyle);
-    s.writeByte(p.playerBarAbout);
-    s.writeByte(p.playerBarAlignTop);
-    s.writeBoolean(p.playerBarFullScreen);
-    s.writeString(p.playerBarCaption);
-    s.writeString(p.playerBarCaptionUrl);
-    s.writeByte(p.atEndAction);
-    s.writeString(p.atEndParamA);
-    s.writeByte(p.atEndParamB);
-    s.writeByte(p.reservedPlayback);
-    s.writeWord(p.lastSceneNumber);
-    s.writeWord(roundedWord(p.reservedReal1));
-    s.writeWord(roundedWord(p.reservedReal2));
-    s.writeByte(p.soundFadeIn);
-    s.writeByte(p.soundFadeOut);
-    s.writeByte(p.soundLowerVolume);
-    s.writeString(p.soundName);
-    s.writeByte(p.soundLoop);
-    s.writeByte(p.reservedSoundFlag);
-    s.writeByte(p.exportFormat);
+// The versions (major * 10 + minor) a row is stored in: [since, until).
+// A row read from a file before keptFrom is read past and not kept.
+struct Gate {
+    int since = 0;
+    int until = std::numeric_limits<int>::max();
+    int keptFrom = 0;
 
-    const TExtSWFInfo& swf = p.swfInfo;
-    s.writeString(shortString(swf.fileName));
-    s.writeByte(swf.compressed);
-    s.writeByte(swf.withHtml);
-    s.writeString(shortString(swf.html.fileName));
-    s.writeString(swf.html.templatePath);
-    s.writeInteger(int32_t(swf.html.pageColor));
-    s.writeByte(swf.html.sizeMode);
-    s.writeInteger(swf.html.width);
-    s.writeInteger(swf.html.height);
+    bool holds(int v) const { return v >= since && v < until; }
+    Gate keptSince(int v) const { return {since, until, v}; }
+};
 
-    const TKMp4Options& mp4 = p.mp4Options;
-    s.writeInteger(mp4.quality);
-    s.writeBoolean(mp4.customSize);
-    s.writeInteger(mp4.width);
-    s.writeInteger(mp4.height);
-    s.writeInteger(int32_t(mp4.backgroundColor));
-    s.writeBoolean(mp4.noAudio);
-
-    const TKVideoOptions& video = p.videoOptions;
-    s.writeString(video.fileName);
-    s.writeByte(video.format);
-    s.writeBoolean(video.customSize);
-    s.writeInteger(video.width);
-    s.writeInteger(video.height);
-    s.writeInteger(int32_t(video.backgroundColor));
-    s.writeBoolean(video.noAudio);
-    s.writeBoolean(video.useCompressors);
-    s.writeString(shortString(video.videoCompressor));
-    s.writeString(shortString(video.audioCompressor));
-
-    const TKProjectorOptions& projector = p.projectorOptions;
-    s.writeByte(projector.system);
-    s.writeString(projector.fileName);
-    s.writeString(firstChars(projector.titleBar, 25));
-    s.writeByte(projector.fullScreen);
-    s.writeByte(projector.autorun);
-
-    const TKImagesOptions& images = p.imagesOptions;
-    s.writeByte(images.sceneRange);
-    s.writeInteger(int32_t(images.sceneNumbers.size()));
-    for (int32_t n : images.sceneNumbers)
-        s.writeInteger(n);
-    s.writeByte(images.includeHidden);
-    s.writeByte(images.objectRange);
-    writeSet(s, images.customKinds);
-    s.writeByte(images.fileNameMethod);
-    s.writeString(images.fileNamePrefix);
-    s.writeByte(images.pictureFormat);
-    s.writeInteger(images.width);
-    s.writeInteger(images.height);
-    s.writeByte(images.withHtml);
-    s.writeString(images.htmlTemplate);
-    s.writeString(images.htmlFileName);
-
-    writeSet(s, p.transfer);
-    s.writeString(p.outputFolder);
-    s.writeByte(p.exportInFolder);
-    s.writeByte(p.showSummary);
-
-    const TKFtpInfo& ftp = p.ftp;
-    s.writeString(ftp.server);
-    s.writeInteger(ftp.port);
-    s.writeString(ftp.path);
-    s.writeInteger(ftp.passive ? 1 : 0);
-    s.writeString(ftp.userName);
-    s.writeString(p.storedFtpPassword);
-    s.writeString(ftp.proxyServer);
-    s.writeInteger(ftp.proxyPort);
-    s.writeString(ftp.urlPrefix);
-    s.writeInteger(p.ftpCopyUrl ? 1 : 0);
-    s.writeInteger(p.ftpOpenBrowser ? 1 : 0);
-
-    const TExdEMailInfo& mail = p.emailInfo;
-    s.writeByte(mail.mailProgram);
-    s.writeString(mail.smtp.server);
-    s.writeInteger(mail.smtp.port);
-    s.writeString(mail.smtp.sender);
-    s.writeString(mail.smtp.userName);
-    s.writeString(p.storedSmtpPassword);
-    s.writeString(mail.recipient);
-    s.writeString(mail.subject);
-    s.writeString(mail.body);
-    s.writeInteger(p.emailZip ? 1 : 0);
-
-    const TKDocOptions& doc = p.docOptions;
-    s.writeString(doc.fileName);
-    s.writeInteger(doc.columns);
-    s.writeInteger(doc.rows);
-    s.writeByte(doc.frameName);
-    s.writeByte(doc.blankLines);
-    s.writeByte(doc.captions);
-    s.writeByte(doc.sceneNotes);
-
-    const TKExpiration& exp = p.expiration;
-    s.writeByte(exp.enabled);
-    s.writeWord(exp.year);
-    s.writeWord(exp.month);
-    s.writeWord(exp.day);
-    s.writeByte(exp.action);
-    s.writeString(exp.text);
-    s.writeString(exp.url);
-
-    const TKLogo& logo = p.logo;
-    s.writeByte(logo.corner);
-    s.writeInteger(logo.marginX);
-    s.writeInteger(logo.marginY);
-    s.writeByte(logo.transparent);
-    s.writeByte(logo.opacity);
-    s.writeString(logo.url);
-
-    const TKLogin& login = p.login;
-    s.writeByte(login.enabled);
-    s.writeByte(login.presetMode);
-    s.writeString(login.presetPassword);
-    s.writeByte(login.askUserName);
-    s.writeString(login.scriptUrl);
-    s.writeByte(login.scriptMethod);
-
-    const TLMSData& lms = p.lmsData;
-    s.writeByte(lms.enabled);
-    s.writeByte(lms.scorm);
-    s.writeByte(lms.zip);
-    s.writeString(lms.aiccTemplate);
-    s.writeString(lms.scorm12Template);
-    s.writeString(lms.scorm2004Template);
-    const TSCORMManifest& m = lms.manifest;
-    s.writeString(m.identifier);
-    s.writeString(m.title);
-    s.writeString(m.description);
-    s.writeByte(m.versionFlag);
-    s.writeString(m.version);
-    s.writeByte(m.keywordsFlag);
-    s.writeString(m.keywords);
-    s.writeByte(m.scorm2004);
-    s.writeString(m.itemIdentifier);
-    s.writeString(m.itemTitle);
-    s.writeByte(m.option);
-
-    const TKDomainLock& lock = p.domainLock;
-    s.writeBoolean(lock.enabled);
-    s.writeString(lock.domain);
-    s.writeByte(lock.action);
-    s.writeString(lock.text);
-    s.writeString(lock.url);
+constexpr Gate all{};
+constexpr Gate since(int v) {
+    return {v};
+}
+constexpr Gate before(int v) {
+    return {0, v};
+}
+constexpr Gate between(int from, int to) {
+    return {from, to};
 }
 
-bool readProjectSettings(TKStream& s, TKProjectSettings& target, TKProjectReadNotes* notes,
-                         std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const int v = s.getVersion();
-    TKProjectSettings p = target;
-    TKProjectReadNotes n;
+using P = TKProjectSettings;
+template <class T> using Get = T& (*)(P&);
+using Access = std::variant<std::monostate, Get<std::string>, Get<int32_t>, Get<uint8_t>, Get<bool>,
+                            Get<uint32_t>, Get<uint16_t>, Get<float>, Get<TKByteSet>,
+                            Get<std::vector<int32_t>>, Get<P>>;
 
-    p.name = s.readString();
-    p.author = s.readString();
-    p.company = s.readString();
-    p.email = s.readString();
-    p.webSite = s.readString();
-    p.description = s.readString();
-    p.orgWidth = s.readSmallInt();
-    p.orgHeight = s.readSmallInt();
-    p.width = s.readSmallInt();
-    p.height = s.readSmallInt();
-    const int16_t zoom = s.readSmallInt();
-    p.zoom = zoom == 0 ? 1.0f : float(zoom) / 100.0f;
-    // A loaded project fits its zoom to the window, as every new one does.
-    p.shrinkToFit = true;
-    if (v >= 80) {
-        p.backgroundType = s.readByte();
-        p.backgroundColor1 = uint32_t(s.readInteger());
-        p.backgroundColor2 = uint32_t(s.readInteger());
-        p.backgroundColor3 = uint32_t(s.readInteger());
-        p.backgroundPicture = shortString(s.readString());
+struct Row {
+    Enc enc;
+    Gate gate;
+    Access field;
+    uint8_t times = 1; // skip rows only
+};
+
+// Typed row makers: each encoding takes only a field of its type.
+template <Enc E, class T> struct RowOf {
+    Row operator()(Get<T> f, Gate g = all) const { return {E, g, f}; }
+};
+constexpr RowOf<Enc::Text, std::string> text;
+constexpr RowOf<Enc::Text255, std::string> text255;
+constexpr RowOf<Enc::Text25, std::string> text25;
+constexpr RowOf<Enc::SmallInt, int32_t> smallInt;
+constexpr RowOf<Enc::Byte, uint8_t> byte;
+constexpr RowOf<Enc::ByteFlag, bool> byteFlag;
+constexpr RowOf<Enc::Boolean, bool> boolean;
+constexpr RowOf<Enc::Integer, int32_t> integer;
+constexpr RowOf<Enc::IntegerFlag, bool> integerFlag;
+constexpr RowOf<Enc::Colour, uint32_t> colour;
+constexpr RowOf<Enc::Word, uint16_t> word;
+constexpr RowOf<Enc::RoundedWord, float> roundedWord;
+constexpr RowOf<Enc::Set, TKByteSet> byteSet;
+constexpr RowOf<Enc::IntegerList, std::vector<int32_t>> integerList;
+
+Row zoom() {
+    return {Enc::Zoom, all, +[](P& p) -> P& { return p; }};
+}
+Row skip(Enc enc, Gate g, uint8_t times = 1) {
+    return {enc, g, std::monostate{}, times};
+}
+
+// clang-format off
+#define FIELD(path) +[](P& p) -> auto& { return p.path; }
+// clang-format on
+
+// The rows of "project.sc" in file order. Where a row moved between versions
+// it is listed at each place, each with its versions.
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        text(FIELD(name)),
+        text(FIELD(author)),
+        text(FIELD(company)),
+        text(FIELD(email)),
+        text(FIELD(webSite)),
+        text(FIELD(description)),
+        smallInt(FIELD(orgWidth)),
+        smallInt(FIELD(orgHeight)),
+        smallInt(FIELD(width)),
+        smallInt(FIELD(height)),
+        zoom(),
+        byte(FIELD(backgroundType), since(80)),
+        colour(FIELD(backgroundColor1), since(80)),
+        colour(FIELD(backgroundColor2), since(80)),
+        colour(FIELD(backgroundColor3), since(80)),
+        text255(FIELD(backgroundPicture), since(80)),
+        byteFlag(FIELD(preloader)),
+        byte(FIELD(preloaderPercent), since(51)),
+        boolean(FIELD(showPlayButton), since(70)),
+        boolean(FIELD(showReplayButton), since(70)),
+        byte(FIELD(imageCompression)),
+        byte(FIELD(jpegQuality)),
+        byteFlag(FIELD(grayscale), since(40)),
+        text(FIELD(playerBarStyle)),
+        byteFlag(FIELD(playerBarAbout), since(40)),
+        byteFlag(FIELD(playerBarAlignTop), since(70)),
+        boolean(FIELD(playerBarFullScreen), since(90)),
+        text(FIELD(playerBarCaption), since(90)),
+        text(FIELD(playerBarCaptionUrl), since(90)),
+        byte(FIELD(atEndAction)),
+        text(FIELD(atEndParamA)),
+        byte(FIELD(atEndParamB)),
+        byte(FIELD(reservedPlayback)),
+        word(FIELD(lastSceneNumber)),
+        roundedWord(FIELD(reservedReal1)),
+        roundedWord(FIELD(reservedReal2)),
+        byte(FIELD(soundFadeIn)),
+        byte(FIELD(soundFadeOut)),
+        byte(FIELD(soundLowerVolume)),
+        text(FIELD(soundName), since(40)),
+        byteFlag(FIELD(soundLoop), since(50)),
+        skip(Enc::SkipInteger, before(60), 8),
+        byteFlag(FIELD(reservedSoundFlag)),
+        skip(Enc::SkipByte, before(60)),
+        byte(FIELD(exportFormat)),
+
+        byteFlag(FIELD(swfInfo.compressed), before(40)),
+        text255(FIELD(swfInfo.fileName)),
+        byteFlag(FIELD(swfInfo.compressed), since(40)),
+        byteFlag(FIELD(swfInfo.withHtml), since(40)),
+        text255(FIELD(swfInfo.html.fileName)),
+        text(FIELD(swfInfo.html.templatePath), all.keptSince(91)),
+        colour(FIELD(swfInfo.html.pageColor), since(80)),
+        byte(FIELD(swfInfo.html.sizeMode), since(80)),
+        integer(FIELD(swfInfo.html.width), since(80)),
+        integer(FIELD(swfInfo.html.height), since(80)),
+
+        integer(FIELD(mp4Options.quality), since(82)),
+        boolean(FIELD(mp4Options.customSize), since(82)),
+        integer(FIELD(mp4Options.width), since(82)),
+        integer(FIELD(mp4Options.height), since(82)),
+        colour(FIELD(mp4Options.backgroundColor), since(82)),
+        boolean(FIELD(mp4Options.noAudio), since(82)),
+
+        text(FIELD(videoOptions.fileName), since(80)),
+        byte(FIELD(videoOptions.format), since(80)),
+        boolean(FIELD(videoOptions.customSize), since(80)),
+        integer(FIELD(videoOptions.width), since(80)),
+        integer(FIELD(videoOptions.height), since(80)),
+        colour(FIELD(videoOptions.backgroundColor), since(80)),
+        boolean(FIELD(videoOptions.noAudio), since(80)),
+        boolean(FIELD(videoOptions.useCompressors), since(80)),
+        text255(FIELD(videoOptions.videoCompressor), since(80)),
+        text255(FIELD(videoOptions.audioCompressor), since(80)),
+
+        byteFlag(FIELD(projectorOptions.fullScreen), before(40)),
+        byte(FIELD(projectorOptions.system), since(40)),
+        text(FIELD(projectorOptions.fileName)),
+        text25(FIELD(projectorOptions.titleBar), since(40)),
+        byteFlag(FIELD(projectorOptions.fullScreen), since(40)),
+        byteFlag(FIELD(projectorOptions.autorun), since(40)),
+
+        byte(FIELD(imagesOptions.sceneRange), since(40)),
+        integerList(FIELD(imagesOptions.sceneNumbers), since(40)),
+        byteFlag(FIELD(imagesOptions.includeHidden), since(40)),
+        byte(FIELD(imagesOptions.objectRange), since(40)),
+        byteSet(FIELD(imagesOptions.customKinds), since(40)),
+        byte(FIELD(imagesOptions.fileNameMethod), since(40)),
+        text(FIELD(imagesOptions.fileNamePrefix), since(40)),
+        byte(FIELD(imagesOptions.pictureFormat), since(40)),
+        integer(FIELD(imagesOptions.width), since(40)),
+        integer(FIELD(imagesOptions.height), since(40)),
+        byteFlag(FIELD(imagesOptions.withHtml), since(40)),
+        text(FIELD(imagesOptions.htmlTemplate), since(40)),
+        text(FIELD(imagesOptions.htmlFileName), since(40)),
+
+        byteSet(FIELD(transfer)),
+        skip(Enc::SkipByte, before(80)),
+        text(FIELD(outputFolder)),
+        byteFlag(FIELD(exportInFolder), since(91)),
+        byteFlag(FIELD(showSummary), since(80)),
+        skip(Enc::SkipByte, between(50, 80)),
+        skip(Enc::SkipByte, between(72, 80)),
+
+        text(FIELD(ftp.server)),
+        integer(FIELD(ftp.port)),
+        text(FIELD(ftp.path)),
+        integerFlag(FIELD(ftp.passive)),
+        text(FIELD(ftp.userName)),
+        text(FIELD(storedFtpPassword)),
+        text(FIELD(ftp.proxyServer)),
+        integer(FIELD(ftp.proxyPort)),
+        text(FIELD(ftp.urlPrefix), since(91)),
+        integerFlag(FIELD(ftpCopyUrl), since(91)),
+        integerFlag(FIELD(ftpOpenBrowser), since(91)),
+
+        byte(FIELD(emailInfo.mailProgram)),
+        text(FIELD(emailInfo.smtp.server)),
+        integer(FIELD(emailInfo.smtp.port)),
+        text(FIELD(emailInfo.smtp.sender)),
+        text(FIELD(emailInfo.smtp.userName)),
+        text(FIELD(storedSmtpPassword)),
+        text(FIELD(emailInfo.recipient)),
+        text(FIELD(emailInfo.subject)),
+        text(FIELD(emailInfo.body)),
+        integerFlag(FIELD(emailZip), since(91)),
+        // Version 3.1 alone keeps the grey flag here.
+        byteFlag(FIELD(grayscale), between(31, 32)),
+
+        text(FIELD(docOptions.fileName), since(51)),
+        integer(FIELD(docOptions.columns), since(51)),
+        integer(FIELD(docOptions.rows), since(51)),
+        byteFlag(FIELD(docOptions.frameName), since(51)),
+        byteFlag(FIELD(docOptions.blankLines), since(51)),
+        byteFlag(FIELD(docOptions.captions), since(51)),
+        byteFlag(FIELD(docOptions.sceneNotes), since(51)),
+
+        byteFlag(FIELD(expiration.enabled), since(51)),
+        word(FIELD(expiration.year), since(51)),
+        word(FIELD(expiration.month), since(51)),
+        word(FIELD(expiration.day), since(51)),
+        byte(FIELD(expiration.action), since(51)),
+        text(FIELD(expiration.text), since(51)),
+        text(FIELD(expiration.url), since(51)),
+
+        byte(FIELD(logo.corner), since(51)),
+        integer(FIELD(logo.marginX), since(51)),
+        integer(FIELD(logo.marginY), since(51)),
+        byteFlag(FIELD(logo.transparent), since(51)),
+        byte(FIELD(logo.opacity), since(51)),
+        text(FIELD(logo.url), since(51)),
+
+        byteFlag(FIELD(login.enabled), since(51)),
+        byteFlag(FIELD(login.presetMode), since(51)),
+        text(FIELD(login.presetPassword), since(51)),
+        byteFlag(FIELD(login.askUserName), since(51)),
+        text(FIELD(login.scriptUrl), since(51)),
+        byte(FIELD(login.scriptMethod), since(51)),
+
+        byteFlag(FIELD(lmsData.enabled), since(51)),
+        byteFlag(FIELD(lmsData.scorm), since(51)),
+        byteFlag(FIELD(lmsData.zip), since(51)),
+        text(FIELD(lmsData.aiccTemplate), since(51).keptSince(91)),
+        text(FIELD(lmsData.scorm12Template), since(51).keptSince(91)),
+        text(FIELD(lmsData.scorm2004Template), since(51).keptSince(91)),
+        text(FIELD(lmsData.manifest.identifier), since(51)),
+        text(FIELD(lmsData.manifest.title), since(51)),
+        text(FIELD(lmsData.manifest.description), since(51)),
+        byteFlag(FIELD(lmsData.manifest.versionFlag), since(51)),
+        text(FIELD(lmsData.manifest.version), since(51)),
+        byteFlag(FIELD(lmsData.manifest.keywordsFlag), since(51)),
+        text(FIELD(lmsData.manifest.keywords), since(51)),
+        byteFlag(FIELD(lmsData.manifest.scorm2004), since(51)),
+        text(FIELD(lmsData.manifest.itemIdentifier), since(51)),
+        text(FIELD(lmsData.manifest.itemTitle), since(51)),
+        byte(FIELD(lmsData.manifest.option), since(51)),
+
+        boolean(FIELD(domainLock.enabled), since(80)),
+        text(FIELD(domainLock.domain), since(80)),
+        byte(FIELD(domainLock.action), since(80)),
+        text(FIELD(domainLock.text), since(80)),
+        text(FIELD(domainLock.url), since(80)),
+    };
+    return table;
+}
+
+#undef FIELD
+
+template <class T> T& field(const Row& row, P& p) {
+    return std::get<Get<T>>(row.field)(p);
+}
+
+void writeRow(TKStream& s, const Row& row, P& p) {
+    switch (row.enc) {
+    case Enc::Text:
+        s.writeString(field<std::string>(row, p));
+        break;
+    case Enc::Text255:
+        s.writeString(shortString(field<std::string>(row, p)));
+        break;
+    case Enc::Text25:
+        s.writeString(firstChars(field<std::string>(row, p), 25));
+        break;
+    case Enc::SmallInt:
+        s.writeSmallInt(toSmallInt(field<int32_t>(row, p)));
+        break;
+    case Enc::Byte:
+        s.writeByte(field<uint8_t>(row, p));
+        break;
+    case Enc::ByteFlag:
+        s.writeByte(field<bool>(row, p) ? 1 : 0);
+        break;
+    case Enc::Boolean:
+        s.writeBoolean(field<bool>(row, p));
+        break;
+    case Enc::Integer:
+        s.writeInteger(field<int32_t>(row, p));
+        break;
+    case Enc::IntegerFlag:
+        s.writeInteger(field<bool>(row, p) ? 1 : 0);
+        break;
+    case Enc::Colour:
+        s.writeInteger(int32_t(field<uint32_t>(row, p)));
+        break;
+    case Enc::Word:
+        s.writeWord(field<uint16_t>(row, p));
+        break;
+    case Enc::RoundedWord:
+        s.writeWord(toRoundedWord(field<float>(row, p)));
+        break;
+    case Enc::Set:
+        writeSet(s, field<TKByteSet>(row, p));
+        break;
+    case Enc::IntegerList: {
+        const std::vector<int32_t>& list = field<std::vector<int32_t>>(row, p);
+        s.writeInteger(int32_t(list.size()));
+        for (int32_t n : list)
+            s.writeInteger(n);
+        break;
     }
-    p.preloader = s.readByte() != 0;
-    if (v >= 51)
-        p.preloaderPercent = s.readByte();
-    if (v >= 70) {
-        p.showPlayButton = s.readBoolean();
-        p.showReplayButton = s.readBoolean();
+    case Enc::Zoom:
+        s.writeSmallInt(
+            p.shrinkToFit ? 0 : toSmallInt(int32_t(std::nearbyint(double(p.zoom) * 100.0))));
+        break;
+    case Enc::SkipByte:
+        for (int i = 0; i < row.times; ++i)
+            s.writeByte(0);
+        break;
+    case Enc::SkipInteger:
+        for (int i = 0; i < row.times; ++i)
+            s.writeInteger(0);
+        break;
+    case Enc::SkipText:
+        for (int i = 0; i < row.times; ++i)
+            s.writeString({});
+        break;
     }
-    p.imageCompression = s.readByte();
-    p.jpegQuality = s.readByte();
-    if (v >= 40)
-        p.grayscale = s.readByte() != 0;
-    if (p.imageCompression == 3)
+}
+
+// Reads one row into p (or past it when the file's version does not keep it).
+Status readRow(TKStream& s, const Row& row, P& p, bool keep) {
+    std::optional<P> scratch;
+    P& into = keep ? p : scratch.emplace();
+    switch (row.enc) {
+    case Enc::Text:
+        field<std::string>(row, into) = s.readString();
+        break;
+    case Enc::Text255:
+        field<std::string>(row, into) = shortString(s.readString());
+        break;
+    case Enc::Text25:
+        field<std::string>(row, into) = firstChars(s.readString(), 25);
+        break;
+    case Enc::SmallInt:
+        field<int32_t>(row, into) = s.readSmallInt();
+        break;
+    case Enc::Byte:
+        field<uint8_t>(row, into) = s.readByte();
+        break;
+    case Enc::ByteFlag:
+        field<bool>(row, into) = s.readByte() != 0;
+        break;
+    case Enc::Boolean:
+        field<bool>(row, into) = s.readBoolean();
+        break;
+    case Enc::Integer:
+        field<int32_t>(row, into) = s.readInteger();
+        break;
+    case Enc::IntegerFlag:
+        field<bool>(row, into) = s.readInteger() != 0;
+        break;
+    case Enc::Colour:
+        field<uint32_t>(row, into) = uint32_t(s.readInteger());
+        break;
+    case Enc::Word:
+        field<uint16_t>(row, into) = s.readWord();
+        break;
+    case Enc::RoundedWord:
+        field<float>(row, into) = float(s.readWord());
+        break;
+    case Enc::Set:
+        if (!readSet(s, field<TKByteSet>(row, into)))
+            return {ErrorKind::Truncated, "project.sc ends early"};
+        break;
+    case Enc::IntegerList: {
+        const int32_t count = s.readInteger();
+        if (count < 0 || int64_t(count) * 4 > s.remaining())
+            return {ErrorKind::TooLarge, "project.sc: impossible count of listed scenes"};
+        std::vector<int32_t>& list = field<std::vector<int32_t>>(row, into);
+        list.assign(size_t(count), 0);
+        for (int32_t& n : list)
+            n = s.readInteger();
+        break;
+    }
+    case Enc::Zoom: {
+        const int16_t zoom = s.readSmallInt();
+        into.zoom = zoom == 0 ? 1.0f : float(zoom) / 100.0f;
+        // A loaded project fits its zoom to the window, as every new one does.
+        into.shrinkToFit = true;
+        break;
+    }
+    case Enc::SkipByte:
+        for (int i = 0; i < row.times; ++i)
+            s.readByte();
+        break;
+    case Enc::SkipInteger:
+        for (int i = 0; i < row.times; ++i)
+            s.readInteger();
+        break;
+    case Enc::SkipText:
+        for (int i = 0; i < row.times; ++i)
+            s.readString();
+        break;
+    }
+    return {};
+}
+
+// What a file of version v means beyond its rows.
+void afterRead(P& p, TKProjectReadNotes& n, int v) {
+    // Version 3.1 keeps its own grey flag, read after the mail rows.
+    if (p.imageCompression == 3 && v != 31)
         p.grayscale = true;
     if (p.imageCompression != 0)
         p.imageCompression = 2;
-    p.playerBarStyle = s.readString();
     if (v < 90) {
         p.playerBarStyle = lowerAscii(p.playerBarStyle);
         if (p.playerBarStyle == "classic round")
             p.playerBarStyle = "glossy";
         n.resetMenuStyle = true;
     }
-    if (v >= 40)
-        p.playerBarAbout = s.readByte() != 0;
-    if (v >= 70)
-        p.playerBarAlignTop = s.readByte() != 0;
-    if (v >= 90) {
-        p.playerBarFullScreen = s.readBoolean();
-        p.playerBarCaption = s.readString();
-        p.playerBarCaptionUrl = s.readString();
-    }
-    p.atEndAction = s.readByte();
-    p.atEndParamA = s.readString();
-    p.atEndParamB = s.readByte();
-    p.reservedPlayback = s.readByte();
-    p.lastSceneNumber = s.readWord();
-    p.reservedReal1 = float(s.readWord());
-    p.reservedReal2 = float(s.readWord());
-    p.soundFadeIn = s.readByte();
-    p.soundFadeOut = s.readByte();
-    p.soundLowerVolume = s.readByte();
-    if (v >= 40)
-        p.soundName = s.readString();
-    p.soundLoop = v >= 50 ? s.readByte() != 0 : true;
-    if (v < 60)
-        for (int i = 0; i < 8; ++i)
-            s.readInteger();
-    p.reservedSoundFlag = s.readByte() != 0;
-    if (v < 60)
-        s.readByte();
-    p.exportFormat = s.readByte();
-
-    if (v >= 40) {
-        TExtSWFInfo& swf = p.swfInfo;
-        swf.fileName = shortString(s.readString());
-        swf.compressed = s.readByte() != 0;
-        swf.withHtml = s.readByte() != 0;
-        swf.html.fileName = shortString(s.readString());
-        std::string templatePath = s.readString();
-        if (v >= 91)
-            swf.html.templatePath = std::move(templatePath);
-        if (v >= 80) {
-            swf.html.pageColor = uint32_t(s.readInteger());
-            swf.html.sizeMode = s.readByte();
-            swf.html.width = s.readInteger();
-            swf.html.height = s.readInteger();
-        }
-        if (v >= 82) {
-            TKMp4Options& mp4 = p.mp4Options;
-            mp4.quality = s.readInteger();
-            mp4.customSize = s.readBoolean();
-            mp4.width = s.readInteger();
-            mp4.height = s.readInteger();
-            mp4.backgroundColor = uint32_t(s.readInteger());
-            mp4.noAudio = s.readBoolean();
-        }
-        if (v >= 80) {
-            TKVideoOptions& video = p.videoOptions;
-            video.fileName = s.readString();
-            video.format = s.readByte();
-            video.customSize = s.readBoolean();
-            video.width = s.readInteger();
-            video.height = s.readInteger();
-            video.backgroundColor = uint32_t(s.readInteger());
-            video.noAudio = s.readBoolean();
-            video.useCompressors = s.readBoolean();
-            video.videoCompressor = shortString(s.readString());
-            video.audioCompressor = shortString(s.readString());
-        }
-        TKProjectorOptions& projector = p.projectorOptions;
-        s.readByte();
-        projector.system = 0;
-        projector.fileName = s.readString();
-        projector.titleBar = firstChars(s.readString(), 25);
-        projector.fullScreen = s.readByte() != 0;
-        projector.autorun = s.readByte() != 0;
-
-        TKImagesOptions& images = p.imagesOptions;
-        images.sceneRange = s.readByte();
-        const int32_t count = s.readInteger();
-        if (count < 0 || int64_t(count) * 4 > s.remaining())
-            return fail("project.sc: impossible count of listed scenes");
-        images.sceneNumbers.assign(size_t(count), 0);
-        for (int32_t& number : images.sceneNumbers)
-            number = s.readInteger();
-        images.includeHidden = s.readByte() != 0;
-        images.objectRange = s.readByte();
-        if (!readSet(s, images.customKinds))
-            return fail("project.sc ends early");
-        images.fileNameMethod = s.readByte();
-        images.fileNamePrefix = s.readString();
-        images.pictureFormat = s.readByte();
-        images.width = s.readInteger();
-        images.height = s.readInteger();
-        images.withHtml = s.readByte() != 0;
-        images.htmlTemplate = s.readString();
-        images.htmlFileName = s.readString();
-    } else {
-        p.swfInfo.compressed = s.readByte() != 0;
-        p.swfInfo.fileName = shortString(s.readString());
-        p.swfInfo.html.fileName = shortString(s.readString());
-        s.readString();
-        p.projectorOptions.fullScreen = s.readByte() != 0;
-        p.projectorOptions.fileName = s.readString();
-        p.projectorOptions.system = 0;
+    if (v < 50)
+        p.soundLoop = true;
+    p.projectorOptions.system = 0;
+    if (v < 40) {
+        // One export format byte then stood for the SWF page choice too.
         const uint8_t oldFormat = p.exportFormat;
         p.exportFormat = oldFormat == 2 ? 4 : 3;
         p.swfInfo.withHtml = oldFormat == 1;
@@ -438,132 +535,43 @@ bool readProjectSettings(TKStream& s, TKProjectSettings& target, TKProjectReadNo
     }
     if (v < 80)
         n.deleteHmodFiles = true;
-
-    if (!readSet(s, p.transfer))
-        return fail("project.sc ends early");
-    if (v >= 80) {
-        p.outputFolder = s.readString();
-        if (v >= 91)
-            p.exportInFolder = s.readByte() != 0;
-        p.showSummary = s.readByte() != 0;
-    } else {
-        s.readByte();
-        p.outputFolder = s.readString();
-        if (v >= 50)
-            s.readByte();
-        if (v >= 72)
-            s.readByte();
-    }
-
-    TKFtpInfo& ftp = p.ftp;
-    ftp.server = s.readString();
-    ftp.port = s.readInteger();
-    ftp.path = s.readString();
-    ftp.passive = s.readInteger() != 0;
-    ftp.userName = s.readString();
-    ftp.password.clear();
-    p.storedFtpPassword = s.readString();
-    ftp.proxyServer = s.readString();
-    ftp.proxyPort = s.readInteger();
-    if (v >= 91) {
-        ftp.urlPrefix = s.readString();
-        p.ftpCopyUrl = s.readInteger() != 0;
-        p.ftpOpenBrowser = s.readInteger() != 0;
-    }
-    TExdEMailInfo& mail = p.emailInfo;
-    mail.mailProgram = s.readByte();
-    mail.smtp.server = s.readString();
-    mail.smtp.port = s.readInteger();
-    mail.smtp.sender = s.readString();
-    mail.smtp.userName = s.readString();
-    mail.smtp.password.clear();
-    p.storedSmtpPassword = s.readString();
-    mail.recipient = s.readString();
-    mail.subject = s.readString();
-    mail.body = s.readString();
-    if (v >= 91)
-        p.emailZip = s.readInteger() != 0;
-    if (v == 31)
-        p.grayscale = s.readByte() != 0;
-
-    if (v >= 51) {
-        TKDocOptions& doc = p.docOptions;
-        doc.fileName = s.readString();
-        doc.columns = s.readInteger();
-        doc.rows = s.readInteger();
-        doc.frameName = s.readByte() != 0;
-        doc.blankLines = s.readByte() != 0;
-        doc.captions = s.readByte() != 0;
-        doc.sceneNotes = s.readByte() != 0;
-
-        TKExpiration& exp = p.expiration;
-        exp.enabled = s.readByte() != 0;
-        exp.year = s.readWord();
-        exp.month = s.readWord();
-        exp.day = s.readWord();
-        exp.action = s.readByte();
-        exp.text = s.readString();
-        exp.url = s.readString();
-
-        TKLogo& logo = p.logo;
-        logo.corner = s.readByte();
-        logo.marginX = s.readInteger();
-        logo.marginY = s.readInteger();
-        logo.transparent = s.readByte() != 0;
-        logo.opacity = s.readByte();
-        logo.url = s.readString();
-
-        TKLogin& login = p.login;
-        login.enabled = s.readByte() != 0;
-        login.presetMode = s.readByte() != 0;
-        login.presetPassword = s.readString();
-        login.askUserName = s.readByte() != 0;
-        login.scriptUrl = s.readString();
-        login.scriptMethod = s.readByte();
-
-        TLMSData& lms = p.lmsData;
-        lms.enabled = s.readByte() != 0;
-        lms.scorm = s.readByte() != 0;
-        lms.zip = s.readByte() != 0;
-        std::string aicc = s.readString();
-        std::string scorm12 = s.readString();
-        std::string scorm2004 = s.readString();
-        if (v >= 91) {
-            lms.aiccTemplate = std::move(aicc);
-            lms.scorm12Template = std::move(scorm12);
-            lms.scorm2004Template = std::move(scorm2004);
-        }
-        TSCORMManifest& m = lms.manifest;
-        m.identifier = s.readString();
-        m.title = s.readString();
-        m.description = s.readString();
-        m.versionFlag = s.readByte() != 0;
-        m.version = s.readString();
-        m.keywordsFlag = s.readByte() != 0;
-        m.keywords = s.readString();
-        m.scorm2004 = s.readByte() != 0;
-        m.itemIdentifier = s.readString();
-        m.itemTitle = s.readString();
-        m.option = s.readByte();
-
-        if (v >= 80) {
-            TKDomainLock& lock = p.domainLock;
-            lock.enabled = s.readBoolean();
-            lock.domain = s.readString();
-            lock.action = s.readByte();
-            lock.text = s.readString();
-            lock.url = s.readString();
-        }
-    } else {
+    // The passwords themselves are never in the file.
+    p.ftp.password.clear();
+    p.emailInfo.smtp.password.clear();
+    if (v < 51)
         p.docOptions.fileName = p.swfInfo.fileName;
-    }
+}
 
+} // namespace
+
+// ---- project.sc ------------------------------------------------------------
+
+void writeProjectSettings(TKStream& s, const TKProjectSettings& p) {
+    const int v = s.getVersion();
+    // The row accessors give references to read from; nothing is changed.
+    P& fields = const_cast<P&>(p);
+    for (const Row& row : rows())
+        if (row.gate.holds(v))
+            writeRow(s, row, fields);
+}
+
+Status readProjectSettings(TKStream& s, TKProjectSettings& target, TKProjectReadNotes* notes) {
+    const int v = s.getVersion();
+    TKProjectSettings p = target;
+    TKProjectReadNotes n;
+    for (const Row& row : rows()) {
+        if (!row.gate.holds(v))
+            continue;
+        if (Status read = readRow(s, row, p, v >= row.gate.keptFrom); !read)
+            return read;
+    }
     if (s.failed())
-        return fail("project.sc ends early");
+        return {ErrorKind::Truncated, "project.sc ends early"};
+    afterRead(p, n, v);
     target = std::move(p);
     if (notes)
         *notes = n;
-    return true;
+    return {};
 }
 
 } // namespace sc

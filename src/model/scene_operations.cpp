@@ -16,7 +16,6 @@
 #include "model/scene_timeline.h"
 #include "model/scene_undo_list.h"
 #include "model/slide.h"
-#include "model/slide_edit_state.h"
 #include "model/timeline_marks.h"
 
 #include <algorithm>
@@ -28,16 +27,6 @@ namespace fs = std::filesystem;
 namespace sc {
 
 namespace {
-
-TKSceneEditorHost& neutralHost() {
-    static TKSceneEditorHost host;
-    return host;
-}
-
-TKSceneEditorHost*& hostSlot() {
-    static TKSceneEditorHost* host = nullptr;
-    return host;
-}
 
 // The object cut waits for its paste. The undo list in use where it was cut
 // is kept only to compare with; the objects themselves say where they are.
@@ -114,13 +103,6 @@ void repaint(TKSlide& slide) {
 
 } // namespace
 
-void setSceneEditorHost(TKSceneEditorHost* host) {
-    hostSlot() = host;
-}
-
-TKSceneEditorHost& sceneEditorHost() {
-    return hostSlot() ? *hostSlot() : neutralHost();
-}
 
 bool clipboardCutPending() {
     return cutState().pending;
@@ -269,6 +251,8 @@ TKSlide* TKSlide::duplicate(TKProject& target) {
     for (int i = 0; i < m_layers.count(); ++i)
         if (TKBase* o = m_layers.getItem(i); !o->eventOwner())
             o->clone(*copy);
+    if (m_character && copy->character())
+        m_character->copyToScene(*copy->character());
     copy->setThumbnailDirty(true);
     return target.slides().append(std::move(copy));
 }
@@ -402,7 +386,7 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
         }
         source.setModified(true);
     }
-    target.updateStatusText();
+    target.notify(&TKProjectObserver::timingChanged, target);
     target.setModified(true);
     return count;
 }
@@ -474,12 +458,12 @@ bool TKSlide::hasMultipleSelection() const {
     return count >= 2;
 }
 
-void TKSlide::selectionChanged() {
-    TKSceneEditorHost& host = sceneEditorHost();
+TKSlide::SelectionResult TKSlide::applySelection() {
+    SelectionResult result;
     if (m_cursors->selectedGroup() >= 0) {
         m_currentObject = nullptr;
-        host.showCursorProperties(*this);
-        return;
+        result.shown = SelectionShown::CursorMotion;
+        return result;
     }
     const bool eventLevel = isEditingEvent();
     int count = 0;
@@ -494,16 +478,17 @@ void TKSlide::selectionChanged() {
     if (count == 0) {
         m_currentObject = nullptr;
         if (eventLevel) {
-            host.showObjectProperties(*m_eventOwner);
+            result.shown = SelectionShown::EventOwner;
         } else {
             setEventOwner(nullptr);
-            host.showSceneProperties(*this);
+            result.shown = SelectionShown::Scene;
         }
     } else if (count == 1) {
+        result.shown = SelectionShown::Object;
         if (m_currentObject != last) {
             m_currentObject = last;
             last->setSelected(true);
-            host.showObjectProperties(*last);
+            result.currentChanged = true;
         }
         if (!eventLevel) {
             setEventOwner(last->hasEvents() ? last : nullptr);
@@ -512,34 +497,11 @@ void TKSlide::selectionChanged() {
         repaint(*this);
     } else {
         m_currentObject = nullptr;
-        host.showMultiSelection(*this);
+        result.shown = SelectionShown::Several;
         if (!eventLevel)
             setEventOwner(nullptr);
     }
-    updateEventToolbar();
-}
-
-void TKSlide::updateEventToolbar() {
-    TKEventToolbarState state;
-    state.sceneToolsEnabled = !isEditingEvent();
-    if (TKBase* owner = m_eventOwner) {
-        state.visible = true;
-        for (int e = 1; e <= kEventCount; ++e) {
-            TKEventButtonState& button = state.buttons[e - 1];
-            const char* caption = eventCaption(owner->kind(), e);
-            if (!caption || !*caption)
-                continue;
-            const TKEvent& ev = owner->event(e);
-            button.visible = true;
-            button.caption = caption;
-            button.hint = owner->name() + " : " + caption;
-            button.down = e == m_eventKind;
-            button.marked = !ev.children.empty() || !ev.audioClips.empty() ||
-                            (ev.length && ev.length->extraFrames() > 1) ||
-                            ev.effect != kTransitionNone;
-        }
-    }
-    sceneEditorHost().updateEventToolbar(state);
+    return result;
 }
 
 // ---- Object clipboard -------------------------------------------------------------------
@@ -650,9 +612,9 @@ void TKSlide::pasteObjects() {
     updateLength();
 }
 
-void TKSlide::deleteSelectedObjects() {
-    if (m_layers.count() == 0 || !sceneEditorHost().confirmDeleteObjects())
-        return;
+bool TKSlide::deleteSelectedObjects() {
+    if (m_layers.count() == 0)
+        return false;
     const bool eventLevel = isEditingEvent();
     TKBase* owner = m_eventOwner;
     const int kind = m_eventKind;
@@ -674,27 +636,18 @@ void TKSlide::deleteSelectedObjects() {
             o->deleteFromSlide();
             break;
         }
-    m_currentObject = nullptr;
-    if (eventLevel) {
-        m_currentObject = owner;
-        sceneEditorHost().showObjectProperties(*owner);
-    } else {
-        sceneEditorHost().showSceneProperties(*this);
-    }
+    m_currentObject = eventLevel ? owner : nullptr;
     updateLength();
     notifyTimelineChanged();
     repaint(*this);
     markModified(*this);
+    return true;
 }
 
-void TKSlide::deleteCurrentObject() {
+bool TKSlide::deleteCurrentObject() {
     TKBase* object = m_currentObject;
-    if (!object) {
-        deleteSelectedObjects();
-        return;
-    }
-    if (!sceneEditorHost().confirmDeleteObjects())
-        return;
+    if (!object)
+        return deleteSelectedObjects();
     getUndoList().addDelete(*object, false);
     context().common().clipboardObjects.remove(object);
     if (isEditingEvent()) {
@@ -702,50 +655,14 @@ void TKSlide::deleteCurrentObject() {
         owner->removeEventObject(object, m_eventKind);
         object->deleteFromSlide();
         m_currentObject = owner;
-        sceneEditorHost().showObjectProperties(*owner);
     } else {
         object->deleteFromSlide();
         m_currentObject = nullptr;
-        sceneEditorHost().showSceneProperties(*this);
     }
     updateLength();
-    sceneEditorHost().refreshSidePanel();
     repaint(*this);
     markModified(*this);
-}
-
-// ---- Position -------------------------------------------------------------------------
-
-void TKSlide::savePosition() {
-    TKSlideEditState& state = editState();
-    state.savedFrame = m_currentFrame;
-    if (m_eventKind != 0 && m_eventOwner) {
-        state.savedEventOwner = m_eventOwner->id();
-        state.savedEventKind = m_eventKind;
-        m_eventOwner = nullptr;
-        m_eventKind = 0;
-    } else {
-        state.savedEventOwner = 0;
-        state.savedEventKind = 0;
-    }
-}
-
-void TKSlide::restorePosition() {
-    TKSlideEditState& state = editState();
-    m_currentFrame = state.savedFrame;
-    // The scene's frame is shown before the event comes back, so that the
-    // event keeps its own playhead.
-    goToFrame(m_frames->findFrameAt(m_currentFrame), m_currentFrame, false);
-    if (state.savedEventKind != 0) {
-        for (int i = 0; i < m_layers.count(); ++i)
-            if (TKBase* o = m_layers.getItem(i); o->id() == state.savedEventOwner) {
-                m_eventOwner = o;
-                m_eventKind = state.savedEventKind;
-                m_currentObject = o;
-                break;
-            }
-    }
-    repaint(*this);
+    return true;
 }
 
 } // namespace sc

@@ -13,53 +13,6 @@ class TKBase;
 class TKProject;
 class TKSlide;
 
-// The event buttons of the main toolbar while an interactive object is the
-// event owner: caption, hint and whether the event has content, per event.
-struct TKEventButtonState {
-    bool visible = false;
-    bool down = false;
-    // The event has children, clips, a length or an effect.
-    bool marked = false;
-    std::string caption;
-    std::string hint;
-};
-struct TKEventToolbarState {
-    bool visible = false;
-    TKEventButtonState buttons[3];
-    // Tool buttons that create scene-level things are enabled.
-    bool sceneToolsEnabled = true;
-};
-
-// The editor around the scenes: the property panel, the side panel, the
-// event toolbar, the transition pages and the questions. The main window
-// implements it; the neutral defaults let scenes live in tests.
-class TKSceneEditorHost {
-public:
-    virtual ~TKSceneEditorHost() = default;
-    virtual void showSceneProperties(TKSlide& slide) { (void)slide; }
-    // The object's own property frame (it also has createPropertyFrame).
-    virtual void showObjectProperties(TKBase& object) { (void)object; }
-    virtual void showMultiSelection(TKSlide& slide) { (void)slide; }
-    virtual void showCursorProperties(TKSlide& slide) { (void)slide; }
-    virtual void updateEventToolbar(const TKEventToolbarState& state) { (void)state; }
-    virtual void refreshSidePanel() {}
-    virtual void updateCharacterPanel(TKSlide& slide) { (void)slide; }
-    // The transition page of side 0 (in) or 1 (out) for the object, or for
-    // the scene when object is null; closing applies it.
-    virtual void showTransitionPage(TKSlide& slide, int side, TKBase* object) {
-        (void)slide, (void)side, (void)object;
-    }
-    virtual void closeTransitionPage(TKSlide& slide, int side) { (void)slide, (void)side; }
-    // "Are you sure you want to delete ?"; true for Yes.
-    virtual bool confirmDeleteObjects() { return true; }
-    // After a split: the editor goes to the new scene.
-    virtual void showScene(TKSlide& slide) { (void)slide; }
-};
-
-// The host scenes use; a null host puts back the neutral one.
-void setSceneEditorHost(TKSceneEditorHost* host);
-TKSceneEditorHost& sceneEditorHost();
-
 // ---- Scenes ---------------------------------------------------------------------------
 
 // "Copy of <name>", or "Copy (n) of <base>" with the first free n from 2 when

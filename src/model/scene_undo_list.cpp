@@ -368,9 +368,9 @@ bool TKUndoSlideList::redo() {
 void TKUndoSlideList::refresh(const std::vector<uint16_t>& shown) {
     for (uint16_t number : shown)
         if (TKSlide* slide = m_project.slides().findByNumber(number))
-            m_project.host().refreshThumbnail(*slide);
+            m_project.notify(&TKProjectObserver::thumbnailStale, m_project, *slide);
     m_project.setModified(true);
-    m_project.updateStatusText();
+    m_project.notify(&TKProjectObserver::timingChanged, m_project);
 }
 
 } // namespace sc

@@ -6,6 +6,7 @@
 #include "common/image_utils.h"
 #include "common/program_context.h"
 #include "common/text_utils.h"
+#include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
@@ -55,9 +56,15 @@ TKSlide::TKSlide(TKSlideOwner& owner)
     m_objectUndo = std::make_unique<TKUndoObjectList>(*this, 0, nullptr);
 }
 
+int TKSlide::timelinePlayhead() const {
+    const int32_t frame =
+        isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind) : m_currentFrame;
+    return std::max(frame, 1);
+}
+
 TKSlide::~TKSlide() {
-    // First: unbinding the timeline still reads the scene's marks and items.
-    m_editState.reset();
+    notify(&TKSlideObserver::slideDestroyed, *this);
+    m_observers.clear();
     m_currentObject = nullptr;
     m_eventOwner = nullptr;
     m_eventKind = 0;
@@ -96,11 +103,6 @@ void TKSlide::setOffset(float x, float y) {
     m_offsetY = y;
 }
 
-void TKSlide::setTimelineScroll(int32_t horizontal, int32_t vertical) {
-    m_timelineScrollPos = horizontal;
-    m_timelineVertScrollPos = vertical;
-}
-
 TKSceneClip* TKSlide::addAudioClip(std::unique_ptr<TKSceneClip> clip) {
     if (!clip)
         return nullptr;
@@ -115,10 +117,8 @@ void TKSlide::deleteAudioClip(int index) {
 }
 
 uint16_t TKSlide::nextClipIndex() const {
-    uint16_t highest = 0;
-    for (const auto& clip : m_audioItems)
-        highest = std::max(highest, clip->index());
-    return highest < UINT16_MAX ? uint16_t(highest + 1) : UINT16_MAX;
+    return audio_clip_detail::nextIndex(m_audioItems,
+                                        [](const auto& clip) { return clip->index(); });
 }
 
 std::string TKSlide::uniqueClipName(const std::string& name) const {

@@ -7,6 +7,8 @@
 #include "model/layers_collection.h"
 #include "model/object_registry.h"
 #include "model/object_scene.h"
+#include "model/observer_list.h"
+#include "model/project_observer.h"
 #include "model/slide_canvas.h"
 #include "model/transform_points.h"
 
@@ -32,9 +34,6 @@ class TKTimelineMarks;
 class TKMovieBuildState;
 class TKUndoObjectList;
 class TKProject;
-class TKSceneTimeline;
-class TKSlideEditState;
-struct TObjectData;
 
 // Scene name of a scene file, in the working folder: "4.sc".
 std::string sceneFileName(int sceneNumber);
@@ -75,12 +74,11 @@ public:
     virtual void exportCacheStale(uint16_t sceneNumber) { (void)sceneNumber; }
     // The shared canvas; null when none is shown.
     virtual T3DLayerCanvas* canvas() const { return nullptr; }
-    // The editor's timeline playhead (frame).
-    virtual int timelinePlayhead() const { return 1; }
-    // Asks before an object is deleted; true to go on.
-    virtual bool confirmObjectDelete() { return true; }
     // Kinds the scene's objects are made of.
     virtual const TKObjectRegistry& objectRegistry() const { return defaultObjectRegistry(); }
+    // What carries the scene's facts to its observers; null: they are told
+    // at once.
+    virtual const TKFactCarrier* factCarrier() const { return nullptr; }
 };
 
 // A scene's audio clip as the scene sees it. The audio code supplies the
@@ -139,6 +137,15 @@ public:
     // The file with its speech files parked under unique names, and back.
     virtual bool saveForUndo(std::string* error) = 0;
     virtual bool loadForUndo(std::string* error) = 0;
+    // Makes the other scene's character a copy of this one, speech files
+    // included, and saves it.
+    virtual void copyToScene(TKSceneCharacter& other) { (void)other; }
+    // Moves the items from the frame on to the other scene's character, the
+    // frame becoming its frame 1.
+    virtual void moveItemsToScene(int32_t frame, TKSceneCharacter& other) {
+        (void)frame;
+        (void)other;
+    }
 };
 
 using TKSceneCharacterFactory = std::function<std::unique_ptr<TKSceneCharacter>(TKSlide& slide)>;
@@ -273,11 +280,10 @@ public:
     void setThumbnailDirty(bool dirty) { m_thumbnailDirty = dirty; }
 
     // --- editing state ---
-    int32_t timelineScrollPos() const { return m_timelineScrollPos; }
-    int32_t timelineVertScrollPos() const { return m_timelineVertScrollPos; }
-    void setTimelineScroll(int32_t horizontal, int32_t vertical);
     int32_t currentChange() const { return m_currentChange; }
     void setCurrentChange(int32_t index) { m_currentChange = index; }
+    // The canvas shows the scene as it plays (a preview runs): clicks,
+    // view turns and the character's fades are drawn.
     bool playing() const { return m_playing; }
     void setPlaying(bool playing) { m_playing = playing; }
     bool buildingSwf() const { return m_buildingSwf; }
@@ -364,6 +370,11 @@ public:
     void updateZoomAreas();
     void updateCursorOnCanvas();
     void updateCharacterOnCanvas();
+    // Brings the canvas from the scene's frame fromFrame to `frame` (of
+    // change changeIndex): recorded picture, zoom areas, blurs, the view
+    // where key points move it, cursor and character. The current frame is
+    // the caller's to set.
+    void showSceneFrame(int changeIndex, int32_t frame, int32_t fromFrame);
     // Shows the objects alive at the current frame, or while an event is
     // edited its children alive at the event's playhead and its owner.
     void updateObjectVisibility();
@@ -440,32 +451,15 @@ public:
     void setEventOwner(TKBase* owner) override;
     int eventKind() const override { return m_eventKind; }
     void setEventKind(int kind) override;
-    int timelinePlayhead() const override { return m_owner.timelinePlayhead(); }
-    bool confirmObjectDelete() override { return m_owner.confirmObjectDelete(); }
+    // The playhead of the level shown: the event's while one is edited,
+    // else the scene's frame.
+    int timelinePlayhead() const override;
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override;
     std::unique_ptr<TKEventUndo> createEventUndo(TKBase& owner, int event) override;
 
-    // --- timeline (slide_timeline.cpp) ---
-    // Binds the timeline to the scene, or to the event being edited, and
-    // answers its callbacks until another binder takes it over.
-    void attachTimeline(TKSceneTimeline& timeline);
-    // The bound timeline; null when none.
-    TKSceneTimeline* timeline() const;
-    // Makes the scene the shown one: timeline, canvas, length and panel.
-    void display(TKSceneTimeline& timeline);
-    // The timeline's items: objects, key strokes, clips (or, while an event
-    // is edited, its children and clips).
-    int getTimelineItemCount() const;
-    void getTimelineItem(int index, TObjectData& data) const;
-    // Ignored when the record's item is not the item at that index.
-    void setTimelineItem(int index, const TObjectData& data);
-    // Shows the frame: playhead, recorded change, canvas.
-    void goToFrame(int changeIndex, int32_t frame, bool render);
-    void beginPreview();
-    void endPreview();
-    // The scene's transition; empty while an event is edited.
-    std::string getTransitionName() const;
-    // Recomputes the length of what the timeline shows and refreshes it.
+    // --- time edits (slide_timeline.cpp) ---
+    // Recomputes the length of the level shown (the scene, or the event
+    // being edited) and tells lengthUpdated, then timedItemsChanged.
     void updateLength();
     // Rows of objects and clips from their overlaps; nothing when skip.
     void arrangeTimelineRows(bool skip);
@@ -481,9 +475,8 @@ public:
     void stretchChangeForCursor(int motion, int32_t& endFrame);
     void stretchChangeForCursorRange(int motion, bool exact, int32_t& endFrame,
                                      int32_t& startFrame);
-    // Drops the timeline's undo snapshot and repaints it.
+    // Tells timedItemsEdited, then timedItemsChanged.
     void notifyTimelineChanged();
-    void repaintTimeline();
 
     // --- scene operations (scene_operations.cpp) ---
     // A copy in the target project, appended to its scenes; null when it
@@ -493,18 +486,38 @@ public:
     bool appendTo(TKSlide& target);
     // Re-points Go To Scene links of the end action, marks and events.
     void remapSceneReferences(const TKConvertArray& convert);
-    // Shows the panel of the selection (the timeline's selection callback).
-    void selectionChanged();
+    // What the selection made current (TKSlide::applySelection).
+    enum class SelectionShown { CursorMotion, Scene, EventOwner, Object, Several };
+    struct SelectionResult {
+        SelectionShown shown = SelectionShown::Scene;
+        // Another object became the current one.
+        bool currentChanged = false;
+    };
+    // Makes the one selected object of the level shown current (and the
+    // event owner when it has events), or none for no or several objects or
+    // a selected cursor motion.
+    SelectionResult applySelection();
     bool hasSelection() const;
     bool hasMultipleSelection() const;
-    void updateEventToolbar();
     void copyObjects(bool cut);
     void pasteObjects();
-    void deleteSelectedObjects();
-    void deleteCurrentObject();
-    void savePosition();
-    void restorePosition();
+    // Deletes the selected objects of the level shown as one undo group; the
+    // event owner becomes current while an event is edited. False (nothing
+    // done) when the scene has no objects.
+    bool deleteSelectedObjects();
+    // Deletes the current object, or the selected ones when there is none.
+    bool deleteCurrentObject();
     void markClipboardCut(bool cut) override;
+
+    // --- observers ---
+    // The observer hears the scene's facts until it is removed or the scene
+    // goes.
+    void addObserver(TKSlideObserver& observer) { m_observers.add(observer); }
+    void removeObserver(TKSlideObserver& observer) { m_observers.remove(observer); }
+    template <class... Params, class... Args>
+    void notify(void (TKSlideObserver::*fact)(Params...), Args&&... args) {
+        m_observers.notify(m_owner.factCarrier(), fact, std::forward<Args>(args)...);
+    }
 
     // --- undo ---
     // The scene's own object undo list.
@@ -579,8 +592,6 @@ private:
     TKBase* m_currentObject = nullptr;
     QImage m_thumbnail;
     bool m_selected = false;
-    int32_t m_timelineScrollPos = 0;
-    int32_t m_timelineVertScrollPos = 0;
     int32_t m_currentChange = 0;
     bool m_playing = false;
     bool m_buildingSwf = false;
@@ -593,9 +604,7 @@ private:
     TKBase* m_eventOwner = nullptr;
     int m_eventKind = 0;
     std::unique_ptr<TKUndoObjectList> m_objectUndo;
-    // Created on first use; shared so that the scene need not know its type.
-    mutable std::shared_ptr<TKSlideEditState> m_editState;
-    TKSlideEditState& editState() const;
+    TKObserverList<TKSlideObserver> m_observers;
 };
 
 } // namespace sc

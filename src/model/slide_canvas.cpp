@@ -3,6 +3,7 @@
 
 #include "common/bitmap.h"
 #include "common/canvas_view.h"
+#include "common/colour_utils.h"
 #include "common/compressed_bitmap.h"
 #include "common/frame_store.h"
 #include "common/image_utils.h"
@@ -42,12 +43,6 @@ bool spanContains(const TKBase& object, int32_t frame) {
 
 TFloatRect toFloatRect(const PixelRect& r) {
     return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
-}
-
-// A Windows colour (0x00BBGGRR) as ARGB with the given alpha.
-uint32_t windowsColorToArgb(uint32_t color, int alpha) {
-    const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
-    return (uint32_t(std::clamp(alpha, 0, 255)) << 24) | (r << 16) | (g << 8) | b;
 }
 
 // One axis of mapPointBetweenViews; a view or scene without extent on the
@@ -324,7 +319,7 @@ void TKSlide::updateCursorOnCanvas() {
                 const int t = m_currentFrame - f;
                 view->setClickEffect(true);
                 view->setClick(last->x(), last->y(),
-                               windowsColorToArgb(clicking->clickColor(), 255 - t * 255 / n),
+                               colorToArgb(clicking->clickColor(), 255 - t * 255 / n),
                                (t + 4) * (t + 3) / 2);
             }
         }
@@ -559,4 +554,28 @@ void TKSlide::projectPoint(int32_t frame, int32_t& x, int32_t& y) const {
                       t.rotationY, t.rotationZ, t.scale, y);
 }
 
+void TKSlide::showSceneFrame(int changeIndex, int32_t frame, int32_t fromFrame) {
+    if (changeIndex != currentChange()) {
+        setCurrentChange(changeIndex);
+        updateCanvasBackground();
+        updateZoomAreas();
+    }
+    applyBlursToBackground(false);
+    bool viewMoves = false;
+    for (int i = 0; i < transformation().count() && !viewMoves; ++i) {
+        const TKTransformationPoint* point = transformation().getItem(i);
+        const int32_t f = point->getFrame();
+        const int32_t from = f - point->moveDuration();
+        auto inWindow = [&](int32_t x) { return x >= from && x <= f; };
+        viewMoves = inWindow(frame) || inWindow(fromFrame) ||
+                    (f >= std::min(frame, fromFrame) && f <= std::max(frame, fromFrame));
+    }
+    if (viewMoves)
+        applyTransformationToCanvas();
+    updateBlurs();
+    updateCursorOnCanvas();
+    updateCharacterOnCanvas();
+}
+
 } // namespace sc
+

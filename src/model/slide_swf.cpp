@@ -11,6 +11,7 @@
 #include "flash/frame_store_export.h"
 #include "flash/label_text.h"
 #include "flash/movie.h"
+#include "flash/picture_parts.h"
 #include "flash/swf_control_tags.h"
 #include "flash/swf_sprite.h"
 #include "model/action_labels.h"
@@ -63,93 +64,6 @@ void placeIn(FDTSprite& sprite, uint16_t characterId, uint16_t depth) {
 // not reused.
 int32_t cacheForm(bool jpeg, bool grey, int jpegQuality) {
     return (jpeg ? 1000 + std::clamp(jpegQuality, 0, 100) : 0) + (grey ? 1 : 0) * 2000;
-}
-
-bool isNumber(const std::string& text) {
-    return parseStoredInt(text, 0) == parseStoredInt(text, 1);
-}
-
-// The parameters of a mark's or end action's block: code, "$p$", first,
-// "$p$", second.
-std::string actionBlock(const char* tag, uint8_t code, const std::string& p1,
-                        const std::string& p2) {
-    return std::string(tag) + "|" + std::to_string(code) + kField + p1 + kField + p2 + kBlockEnd;
-}
-
-// The scene's "ma" block for a mark (the Go To Scene texts repaired in the
-// mark when they are not numbers).
-std::string markBlock(TKTimelineMark& mark, TKSlide& slide, TKMovieBuildState& build,
-                      TKMovie& movie) {
-    std::string p1, p2;
-    switch (mark.action()) {
-    case TKTimelineMark::kGoToScene: {
-        std::string number = mark.param1();
-        std::string markId = mark.param2();
-        if (!isNumber(number))
-            number = std::to_string(slide.number());
-        if (!isNumber(markId))
-            markId = std::to_string(TKClickAction::kSceneStartMark);
-        if (number != mark.param1() || markId != mark.param2())
-            mark.setParams(number, markId);
-        const TKSceneTarget t = goToSceneTarget(build.scenes, parseStoredInt(number, 0),
-                                                parseStoredInt(markId, 0), false);
-        p1 = std::to_string(t.index);
-        p2 = std::to_string(t.frame);
-        break;
-    }
-    case TKTimelineMark::kGoToMovie:
-        p1 = labelAddress(mark.param1(), movie);
-        break;
-    case TKTimelineMark::kGoToUrl:
-        p1 = labelAddress(mark.param1(), movie);
-        p2 = urlWindowName(uint8_t(std::clamp(parseStoredInt(mark.param2(), 0), 0, 255)));
-        break;
-    case TKTimelineMark::kSendEmail:
-    case TKTimelineMark::kJavaScript:
-        p1 = encodeLabelText(mark.param1());
-        break;
-    case TKTimelineMark::kRunExe:
-        p1 = encodeLabelText(mark.param1());
-        p2 = encodeLabelText(mark.param2());
-        break;
-    default:
-        break;
-    }
-    return actionBlock("ma", mark.action(), p1, p2);
-}
-
-// The scene's "ea" block, empty for an end action that gives none.
-std::string endBlock(const TKClickAction& action, TKMovieBuildState& build, TKMovie& movie) {
-    std::string p1, p2;
-    switch (action.code) {
-    case TKClickAction::kContinue:
-    case TKClickAction::kCloseMovie:
-        break;
-    case TKClickAction::kGoToScene: {
-        const TKSceneTarget t =
-            goToSceneTarget(build.scenes, action.sceneNumber, action.value, true);
-        p1 = std::to_string(t.index);
-        p2 = std::to_string(t.frame);
-        break;
-    }
-    case TKClickAction::kGoToMovie:
-        p1 = labelAddress(action.text, movie);
-        break;
-    case TKClickAction::kGoToUrl:
-        p1 = labelAddress(action.text, movie);
-        p2 = urlWindowName(action.option);
-        break;
-    case TKClickAction::kRunExe:
-        p1 = encodeLabelText(action.text);
-        p2 = std::to_string(action.value);
-        break;
-    case TKClickAction::kJavaScript:
-        p1 = encodeLabelText(action.text);
-        break;
-    default:
-        return std::string(); // None and Send E-Mail
-    }
-    return actionBlock("ea", action.code, p1, p2);
 }
 
 // "dr|": centre, size, turns and opacity of the picture on the stage.
@@ -223,7 +137,8 @@ uint16_t addBackgroundJpeg(TKSlideSwfState& st, TKMovie& movie, FDTSprite& sprit
 uint16_t addBackgroundLossless(TKSlideSwfState& st, TKMovieBuildState& build, TKMovie& movie,
                                FDTSprite& sprite, const QImage& picture, bool pictureEmpty,
                                bool grey) {
-    const int32_t form = cacheForm(false, grey, 0);
+    // Patches made under another limit of parts are not reused.
+    const int32_t form = cacheForm(false, grey, 0) + 10000 * build.pictureParts;
     const QImage& previous = build.previousFirstPicture;
     if (!previous.isNull() && !pictureEmpty && build.previousSlideImageId != 0 &&
         previous.size() == picture.size()) {
@@ -252,8 +167,7 @@ uint16_t addBackgroundLossless(TKSlideSwfState& st, TKMovieBuildState& build, TK
             findChangedRects(previous, picture, rects);
             // The parts are encoded side by side and added in their order.
             std::vector<QRect> parts;
-            parts.reserve(rects.size());
-            for (const PixelRect& r : rects)
+            for (const PixelRect& r : coverRects(rects, build.pictureParts))
                 parts.emplace_back(r.left, r.top, r.width(), r.height());
             std::vector<EncodedBitmap256> encoded = encodeBitmapParts256(picture, parts, grey);
             for (size_t k = 0; k < parts.size(); ++k) {
@@ -322,6 +236,19 @@ void invalidateSceneExportCaches(const std::vector<TKSlide*>& scenes, uint16_t s
             slide->swfState().changesScene = -1;
             slide->swfState().changesCache.clear();
         }
+}
+
+int64_t estimateSceneCharacters(TKSlide& slide, int pictureParts) {
+    // The scene, picture, cursor and transition sprites, and the first
+    // picture whole or as patches over the scene before.
+    int64_t n = 4 + 2 * int64_t(std::max(pictureParts, 1));
+    n += estimateFrameStoreCharacters(slide.frames(), pictureParts, true);
+    // A pointer sprite and click shapes per cursor motion, a patch per key
+    // stroke picture, and for an object its sprite, pictures and sounds.
+    n += 4 * int64_t(slide.cursors().groupCount());
+    n += 3 * int64_t(keyStrokeImageCount(slide.keystrokes()));
+    n += 16 * int64_t(slide.layers().count());
+    return n;
 }
 
 bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, int sceneIndex,
@@ -459,7 +386,11 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
     TKAudioMixer mixer;
     prepareAudioMixer(slide, mixer);
 
-    TKFrameExportState pictures{kFirstPictureDepth, imageId};
+    TKFrameExportState pictures{kFirstPictureDepth, imageId, emptyFirst ? uint16_t(0) : imageId};
+    TKFrameExportOptions pictureOptions;
+    pictureOptions.grey = grey;
+    pictureOptions.maxParts = build.pictureParts;
+    TKFrameSpriteWriter pictureWriter(frames, movie, pictureOptions);
     TKTimelineMarks& marks = slide.marks();
     bool reportedPictureError = false;
     bool cancelled = false;
@@ -485,8 +416,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
 
         bool pictureChanged = false;
         std::string error;
-        if (!exportFrameToSprite(frames, movie, r, *scene, pictures, grey, pictureChanged,
-                                 &error) &&
+        if (!pictureWriter.writeFrame(r, *scene, pictures, pictureChanged, &error) &&
             !reportedPictureError) {
             movie.reportError("Scene \"" + slide.name() + "\": " + error);
             reportedPictureError = true;
@@ -520,8 +450,8 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
             markCode = TKTimelineMark::kNone;
         std::string markAction;
         if (markCode != TKTimelineMark::kNone)
-            markAction = markFrom ? markBlock(*markFrom, slide, build, movie)
-                                  : actionBlock("ma", markCode, "", "");
+            markAction = markFrom ? markActionBlock(*markFrom, slide.number(), build.scenes, movie)
+                                  : actionBlock("ma", markCode, {});
 
         if (r > 0) {
             if (moving)
@@ -536,7 +466,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         // scene of one frame, its end action join it.
         sceneFrames.addBlock(markAction);
         if (f == L)
-            sceneFrames.addBlock(endBlock(slide.endAction(), build, movie));
+            sceneFrames.addBlock(endActionBlock(slide.endAction(), build.scenes, movie));
 
         sceneFrames.showFrame();
         C.addObject(std::make_unique<FCTShowFrame>());
@@ -592,8 +522,7 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         }
     }
 
-    const FMatrix down(false, Fixed16::one(), Fixed16::one(), false, 0, 0, Twips(0),
-                       Twips(movie.contentTop() * 20));
+    const FMatrix down = FMatrix::translation(Twips(0), Twips::fromPixels(movie.contentTop()));
     movie.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false, depth, sceneId,
                                                       down, std::nullopt, 0, std::string(), 0));
     movie.addObject(std::make_unique<FCTSymbolClass>(sceneId, "scslide"));

@@ -58,6 +58,14 @@ int keyStrokeImageCount(const TKKeyStrokesCollection& keystrokes);
 bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, int sceneIndex,
                     int32_t length, int32_t baseFrame, int progressFrom, int progressTo);
 
+// About how many characters the scene adds to a movie when a change of its
+// recorded pictures is written as at most `pictureParts` pictures: the
+// pictures counted exactly from the frame store (before any that come back
+// share theirs), the first picture, cursor, key strokes and objects at a
+// generous guess. The movie build checks the SWF's limit with it before it
+// writes anything.
+int64_t estimateSceneCharacters(TKSlide& slide, int pictureParts);
+
 // The first picture of scene `sceneNumber` changed: the scenes whose
 // patches were made against it make them again at the next build.
 void invalidateSceneExportCaches(const std::vector<TKSlide*>& scenes, uint16_t sceneNumber);

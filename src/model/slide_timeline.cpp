@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The scene's side of the timeline: binding, the item callbacks, showing a
-// frame, and the time edits (deleting a range, splitting, inserting time).
+// The scene's time edits: its length, timeline rows, deleting a range,
+// inserting time and splitting.
 #include "common/common_unit.h"
 #include "common/frame_store.h"
 #include "common/program_context.h"
@@ -13,11 +13,11 @@
 #include "model/scene_operations.h"
 #include "model/scene_timeline.h"
 #include "model/slide.h"
-#include "model/slide_edit_state.h"
 #include "model/timeline_marks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace sc {
 
@@ -41,23 +41,6 @@ TKKeyStrokeEx* timelineKeystroke(const TObjectData& data) {
     return data.isKeystroke && !data.skip ? static_cast<TKKeyStrokeEx*>(data.item) : nullptr;
 }
 
-// ---- Edit state -----------------------------------------------------------------------
-
-TKSlideEditState::~TKSlideEditState() {
-    if (timeline)
-        timeline->unbind(&m_slide);
-}
-
-TKSlideEditState& TKSlide::editState() const {
-    if (!m_editState)
-        m_editState = std::make_shared<TKSlideEditState>(const_cast<TKSlide&>(*this));
-    return *m_editState;
-}
-
-TKSceneTimeline* TKSlide::timeline() const {
-    return m_editState ? m_editState->timeline : nullptr;
-}
-
 namespace {
 
 // Clamps to what a frame can be in 32 bits.
@@ -65,15 +48,10 @@ int32_t clampFrame(int64_t frame) {
     return int32_t(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX));
 }
 
-// Key strokes keep their timeline rows by number: the collection can only
-// be rebuilt, not edited in place.
-TKKeystrokeView& keystrokeView(TKSlideEditState& state, const TKKeyStrokeEx& ks) {
-    return state.keystrokes[&ks];
-}
-
 // Rebuilds the collection with only the key strokes `keep` accepts, keeping
-// their numbers and their timeline rows.
-void keepKeystrokes(TKSlideEditState& state, TKKeyStrokesCollection& strokes,
+// their numbers and, by number, their timeline rows: the collection can only
+// be rebuilt, not edited in place.
+void keepKeystrokes(TKKeyStrokesCollection& strokes,
                     const std::function<bool(const TKKeyStrokeEx&)>& keep) {
     TKStream stream;
     int kept = 0;
@@ -84,8 +62,7 @@ void keepKeystrokes(TKSlideEditState& state, TKKeyStrokesCollection& strokes,
         if (!keep(*ks))
             continue;
         ks->saveToStream(records);
-        if (auto it = state.keystrokes.find(ks); it != state.keystrokes.end())
-            views[ks->number()] = it->second;
+        views[ks->number()] = ks->timelineView();
         ++kept;
     }
     if (kept == strokes.count())
@@ -95,15 +72,13 @@ void keepKeystrokes(TKSlideEditState& state, TKKeyStrokesCollection& strokes,
     stream.write(records.bytes());
     stream.setPosition(0);
     const bool mute = strokes.mute();
-    for (int i = 0; i < strokes.count(); ++i)
-        state.keystrokes.erase(strokes.getItem(i));
     strokes.clear();
     strokes.loadFromStream(stream);
     strokes.setMute(mute);
     for (int i = 0; i < strokes.count(); ++i) {
-        const TKKeyStrokeEx* ks = strokes.getItem(i);
+        TKKeyStrokeEx* ks = strokes.getItem(i);
         if (auto it = views.find(ks->number()); it != views.end())
-            state.keystrokes[ks] = it->second;
+            ks->timelineView() = it->second;
     }
 }
 
@@ -174,343 +149,6 @@ template <class Clip> bool deleteRangeFromClip(Clip& clip, int32_t a, int32_t b)
 
 } // namespace
 
-// ---- Binding --------------------------------------------------------------------------
-
-void TKSlide::attachTimeline(TKSceneTimeline& timeline) {
-    TKSlideEditState& state = editState();
-    if (state.timeline && state.timeline != &timeline)
-        state.timeline->unbind(this);
-    state.timeline = &timeline;
-
-    timeline.beginUpdate();
-    timeline.setActive(false);
-    TKTimelineEvents events;
-    events.onGetObject = [this](int index, TObjectData& data) { getTimelineItem(index, data); };
-    events.onGetObjectCount = [this] { return getTimelineItemCount(); };
-    events.onSetObject = [this](int index, const TObjectData& data) {
-        setTimelineItem(index, data);
-    };
-    events.onGetSceneName = [this](std::string& name) {
-        name = isEditingEvent() ? std::string() : m_name;
-    };
-    events.onPlayheadChange = [this](int change, int frame, bool render) {
-        goToFrame(change, frame, render);
-    };
-    events.onSelectionChange = [this] { selectionChanged(); };
-    events.onTransitionPopup = [this](int side) {
-        TKBase* first = nullptr;
-        for (int i = 0; i < m_layers.count() && !first; ++i)
-            if (TKBase* o = m_layers.getItem(i); o->selected() && o->shownInEditor())
-                first = o;
-        if (side == kTransitionOut && !first)
-            return;
-        sceneEditorHost().showTransitionPage(*this, side, first);
-    };
-    events.onTransitionClose = [this](int side) {
-        sceneEditorHost().closeTransitionPage(*this, side);
-        if (auto* project = dynamic_cast<TKProject*>(&m_owner))
-            project->updateStatusText();
-    };
-    events.onSplitScene = [this] { splitAtPlayhead(); };
-    events.onDeleteRange = [this](int first, int last) { deleteTimeRange(first, last); };
-    events.onZoomAreaMoved = [](TKBase& zoom) {
-        if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom);
-            picture && picture->updateZoomImage())
-            zoom.refresh();
-    };
-    events.onPreviewBegin = [this] { beginPreview(); };
-    events.onPreviewEnd = [this] { endPreview(); };
-    events.onTimingChanged = [] {};
-    events.onUnbind = [this] { editState().timeline = nullptr; };
-    timeline.bind(this, std::move(events));
-    timeline.setCharacter(dynamic_cast<TKTimelineCharacter*>(m_character.get()));
-
-    if (isEditingEvent()) {
-        TKEvent& ev = m_eventOwner->event(m_eventKind);
-        timeline.setFrameFile(ev.length.get());
-        timeline.setCursors(nullptr);
-        timeline.setMarks(nullptr);
-        timeline.setTransformationPoints(nullptr);
-        timeline.setScrollPos(ev.scrollPos);
-        timeline.setVertScrollPos(ev.vertScrollPos);
-        timeline.setPlayhead(ev.playhead);
-        timeline.setSceneMode(false);
-    } else {
-        timeline.setFrameFile(m_frames.get());
-        timeline.setCursors(m_cursors.get());
-        timeline.setMarks(m_marks.get());
-        timeline.setTransformationPoints(m_transformation.get());
-        timeline.setScrollPos(m_timelineScrollPos);
-        timeline.setVertScrollPos(m_timelineVertScrollPos);
-        timeline.setPlayhead(m_currentFrame);
-        timeline.setSceneMode(true);
-    }
-    m_cursors->setSelectedGroup(-1);
-    timeline.clearSnapshot();
-    timeline.resolveRowOverlaps(false);
-    timeline.updateObjectRowCount();
-    m_cursors->setCurrentFrame(m_currentFrame);
-    timeline.setActive(true);
-    timeline.endUpdate();
-    sceneEditorHost().refreshSidePanel();
-}
-
-void TKSlide::display(TKSceneTimeline& timeline) {
-    attachTimeline(timeline);
-    showOnCanvas();
-    updateObjectVisibility();
-    updateLength();
-    TKSceneEditorHost& host = sceneEditorHost();
-    if (m_currentObject)
-        host.showObjectProperties(*m_currentObject);
-    else if (isEditingEvent())
-        host.showObjectProperties(*m_eventOwner);
-    else if (hasMultipleSelection())
-        host.showMultiSelection(*this);
-    else
-        host.showSceneProperties(*this);
-    host.updateCharacterPanel(*this);
-}
-
-// ---- Items ----------------------------------------------------------------------------
-
-int TKSlide::getTimelineItemCount() const {
-    if (isEditingEvent()) {
-        const TKEvent& ev = m_eventOwner->event(m_eventKind);
-        return int(ev.children.size() + ev.audioClips.size());
-    }
-    return m_layers.count() + m_keystrokes->count() + int(m_audioItems.size());
-}
-
-void TKSlide::getTimelineItem(int index, TObjectData& data) const {
-    data = TObjectData();
-    auto fillObject = [&](TKBase& o) {
-        data.name = o.getCaption();
-        data.startFrame = o.startFrame();
-        data.endFrame = o.endFrame();
-        data.row = o.timelineRow();
-        data.selected = o.selected();
-        data.shownInEditor = o.shownInEditor();
-        data.locked = o.locked();
-        data.attached = o.attached();
-        data.resizable = 1;
-        data.isObject = 1;
-        data.backgroundLayer = o.backgroundLevel();
-        data.kind = o.kind();
-        data.hasTransitions = o.hasTransitions();
-        data.inTransition = o.transition(kTransitionIn).name;
-        data.outTransition = o.transition(kTransitionOut).name;
-        data.item = &o;
-        data.skip = 0;
-    };
-    auto fillClip = [&](const std::string& name, int32_t start, int32_t end, TKAudioClip* audio,
-                        uint8_t kind, void* item) {
-        data.name = name;
-        data.startFrame = start;
-        data.endFrame = end;
-        if (audio) {
-            data.row = audio->timelineRow();
-            data.locked = audio->locked();
-            data.selected = audio->selected();
-        }
-        data.kind = kind;
-        data.item = item;
-        data.skip = 0;
-    };
-    if (index < 0)
-        return;
-    if (isEditingEvent()) {
-        const TKEvent& ev = m_eventOwner->event(m_eventKind);
-        if (index < int(ev.children.size())) {
-            if (TKBase* child = ev.children[size_t(index)];
-                child && child->kind() != kKindCursorData)
-                fillObject(*child);
-            return;
-        }
-        index -= int(ev.children.size());
-        if (index < int(ev.audioClips.size())) {
-            TKEventClip* clip = ev.audioClips[size_t(index)].get();
-            TKAudioClip* audio = audioOf(clip);
-            fillClip(audio ? audio->name() : std::string(), audio ? audio->startFrame() : 0,
-                     clip->endFrame(), audio, kTimelineKindEventClip, clip);
-        }
-        return;
-    }
-    if (index < m_layers.count()) {
-        TKBase* o = m_layers.getItem(index);
-        if (o && o->kind() != kKindCursorData && !o->eventOwner())
-            fillObject(*o);
-        return;
-    }
-    index -= m_layers.count();
-    if (index < m_keystrokes->count()) {
-        TKKeyStrokeEx* ks = m_keystrokes->getItem(index);
-        const TKKeystrokeView& view = keystrokeView(editState(), *ks);
-        data.name = ks->getDisplayName();
-        data.startFrame = ks->startFrame();
-        data.endFrame = ks->endFrame();
-        data.row = view.row;
-        data.locked = view.locked;
-        data.selected = view.selected;
-        data.resizable = 1;
-        data.kind = kTimelineKindKeystroke;
-        data.isKeystroke = 1;
-        data.item = ks;
-        data.skip = 0;
-        return;
-    }
-    index -= m_keystrokes->count();
-    if (index < int(m_audioItems.size())) {
-        TKSceneClip* clip = m_audioItems[size_t(index)].get();
-        fillClip(clip->name(), clip->startFrame(), clip->endFrame(), audioOf(clip),
-                 kTimelineKindSceneClip, clip);
-    }
-}
-
-void TKSlide::setTimelineItem(int index, const TObjectData& data) {
-    auto writeObject = [&](TKBase& o) {
-        if (data.item != &o)
-            return;
-        o.setStartFrame(std::max(data.startFrame, 1));
-        o.setEndFrame(data.endFrame);
-        o.setTimelineRow(data.row);
-        o.setLocked(data.locked != 0);
-        if (o.attached() != (data.attached != 0))
-            o.setAttached(data.attached != 0);
-        o.setShownInEditor(data.shownInEditor != 0);
-        o.setSelected(data.selected != 0);
-    };
-    auto writeClip = [&](TKAudioClip* audio) {
-        if (!audio)
-            return;
-        audio->setTimelineRow(data.row);
-        audio->setLocked(data.locked != 0);
-        audio->setSelected(data.selected != 0);
-    };
-    if (index < 0)
-        return;
-    if (isEditingEvent()) {
-        TKEvent& ev = m_eventOwner->event(m_eventKind);
-        if (index < int(ev.children.size())) {
-            if (TKBase* child = ev.children[size_t(index)])
-                writeObject(*child);
-            return;
-        }
-        index -= int(ev.children.size());
-        if (index < int(ev.audioClips.size())) {
-            TKEventClip* clip = ev.audioClips[size_t(index)].get();
-            if (data.item != clip)
-                return;
-            setClipFrames(*clip, data.startFrame, data.endFrame);
-            writeClip(audioOf(clip));
-        }
-        return;
-    }
-    if (index < m_layers.count()) {
-        if (TKBase* o = m_layers.getItem(index))
-            writeObject(*o);
-        return;
-    }
-    index -= m_layers.count();
-    if (index < m_keystrokes->count()) {
-        TKKeyStrokeEx* ks = m_keystrokes->getItem(index);
-        if (data.item != ks)
-            return;
-        ks->setFrames(data.startFrame, data.endFrame);
-        TKKeystrokeView& view = keystrokeView(editState(), *ks);
-        view.row = data.row;
-        view.locked = data.locked != 0;
-        view.selected = data.selected != 0;
-        return;
-    }
-    index -= m_keystrokes->count();
-    if (index < int(m_audioItems.size())) {
-        TKSceneClip* clip = m_audioItems[size_t(index)].get();
-        if (data.item != clip)
-            return;
-        clip->setFrames(data.startFrame, data.endFrame);
-        writeClip(audioOf(clip));
-    }
-}
-
-// ---- Showing a frame -------------------------------------------------------------------
-
-void TKSlide::goToFrame(int changeIndex, int32_t frame, bool render) {
-    (void)render;
-    const int32_t oldFrame =
-        isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind) : m_currentFrame;
-    TKSceneTimeline* bound = timeline();
-    if (isEditingEvent()) {
-        m_eventOwner->setEventPlayhead(frame, m_eventKind);
-        if (bound)
-            m_eventOwner->setEventScroll(bound->scrollPos(), bound->vertScrollPos(), m_eventKind);
-    } else {
-        m_currentFrame = frame;
-        if (bound)
-            setTimelineScroll(bound->scrollPos(), bound->vertScrollPos());
-    }
-
-    if (!isEditingEvent()) {
-        if (changeIndex != m_currentChange) {
-            m_currentChange = changeIndex;
-            updateCanvasBackground();
-            updateZoomAreas();
-        }
-        applyBlursToBackground(false);
-        bool viewMoves = false;
-        for (int i = 0; i < m_transformation->count() && !viewMoves; ++i) {
-            const TKTransformationPoint* point = m_transformation->getItem(i);
-            const int32_t f = point->getFrame();
-            const int32_t from = f - point->moveDuration();
-            auto inWindow = [&](int32_t x) { return x >= from && x <= f; };
-            viewMoves = inWindow(frame) || inWindow(oldFrame) ||
-                        (f >= std::min(frame, oldFrame) && f <= std::max(frame, oldFrame));
-        }
-        if (viewMoves)
-            applyTransformationToCanvas();
-        updateBlurs();
-        updateCursorOnCanvas();
-        updateCharacterOnCanvas();
-    }
-
-    if (bound && bound->draggingPlayhead()) {
-        if (isEditingEvent() || m_cursors->selectedGroup() < 0) {
-            const int32_t p = bound->getPlayhead();
-            if (m_currentObject &&
-                (p < m_currentObject->startFrame() || p > m_currentObject->endFrame())) {
-                m_currentObject->setSelected(false);
-                m_currentObject = nullptr;
-                selectionChanged();
-            }
-        } else if (!m_cursors->findGroupAt(frame).inside) {
-            m_cursors->setSelectedGroup(-1);
-            sceneEditorHost().showSceneProperties(*this);
-        }
-    }
-    updateObjectVisibility();
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
-}
-
-void TKSlide::beginPreview() {
-    m_playing = true;
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
-}
-
-void TKSlide::endPreview() {
-    m_playing = false;
-    applyTransformationToCanvas();
-    updateCursorOnCanvas();
-    updateCharacterOnCanvas();
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
-}
-
-std::string TKSlide::getTransitionName() const {
-    return isEditingEvent() ? std::string() : m_transition;
-}
-
 // ---- Length and rows -------------------------------------------------------------------
 
 void TKSlide::updateLength() {
@@ -521,15 +159,8 @@ void TKSlide::updateLength() {
     else
         calcLength();
     file.clearFrameTable();
-    TKSceneTimeline* bound = timeline();
-    if (bound && file.getLength() != before)
-        bound->updateHorzScrollBar();
-    updateEventToolbar();
-    if (bound) {
-        bound->resolveRowOverlaps(false);
-        bound->refresh();
-    }
-    sceneEditorHost().refreshSidePanel();
+    notify(&TKSlideObserver::lengthUpdated, *this, file.getLength() != before);
+    notify(&TKSlideObserver::timedItemsChanged, *this);
 }
 
 void TKSlide::arrangeTimelineRows(bool skip) {
@@ -567,16 +198,8 @@ void TKSlide::arrangeTimelineRows(bool skip) {
 }
 
 void TKSlide::notifyTimelineChanged() {
-    if (TKSceneTimeline* bound = timeline()) {
-        bound->clearSnapshot();
-        bound->refresh();
-    }
-    sceneEditorHost().refreshSidePanel();
-}
-
-void TKSlide::repaintTimeline() {
-    if (TKSceneTimeline* bound = timeline())
-        bound->refresh();
+    notify(&TKSlideObserver::timedItemsEdited, *this);
+    notify(&TKSlideObserver::timedItemsChanged, *this);
 }
 
 // ---- Deleting a range ------------------------------------------------------------------
@@ -586,10 +209,9 @@ namespace {
 // The key strokes lose frames a..b; one that spans the range ends where its
 // end was, pulled back by the range, and one that starts inside it starts
 // at a.
-void deleteKeystrokeFrames(TKSlideEditState& state, TKKeyStrokesCollection& strokes, int32_t a,
-                           int32_t b) {
+void deleteKeystrokeFrames(TKKeyStrokesCollection& strokes, int32_t a, int32_t b) {
     const int32_t d = b - a + 1;
-    keepKeystrokes(state, strokes, [&](const TKKeyStrokeEx& ks) {
+    keepKeystrokes(strokes, [&](const TKKeyStrokeEx& ks) {
         return ks.endFrame() < a || ks.startFrame() < a || ks.endFrame() > b;
     });
     for (int i = 0; i < strokes.count(); ++i) {
@@ -655,7 +277,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     }
 
     if (!eventLevel) {
-        deleteKeystrokeFrames(editState(), *m_keystrokes, a, b);
+        deleteKeystrokeFrames(*m_keystrokes, a, b);
         for (int i = int(m_audioItems.size()) - 1; i >= 0; --i) {
             TKSceneClip& clip = *m_audioItems[size_t(i)];
             if (clip.endFrame() < a)
@@ -678,18 +300,17 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     }
 
     const int32_t playhead = a == 1 ? 1 : a - 1;
-    if (TKSceneTimeline* bound = timeline())
-        bound->setPlayhead(playhead);
-    else if (eventLevel)
+    if (eventLevel)
         owner->setEventPlayhead(playhead, kind);
     else
         m_currentFrame = playhead;
+    notify(&TKSlideObserver::playheadMoved, *this, playhead);
     m_objectUndo->clear();
     forgetClipboardCut();
     context().common().clipboardObjects.clear();
     m_owner.projectModified();
     if (auto* project = dynamic_cast<TKProject*>(&m_owner))
-        project->updateStatusText();
+        project->notify(&TKProjectObserver::timingChanged, *project);
     releaseImageCache();
     clearExportCache();
     updateLength();
@@ -849,7 +470,6 @@ TKSlide* TKSlide::splitAtPlayhead() {
     fresh->setLength(length - p + 1);
 
     // Key strokes after the split go with it; one spanning it starts at 1.
-    TKSlideEditState& state = editState();
     for (int i = 0; i < m_keystrokes->count(); ++i) {
         const TKKeyStrokeEx* ks = m_keystrokes->getItem(i);
         if (ks->endFrame() <= p)
@@ -861,8 +481,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
         else
             copy->setFrames(1, ks->endFrame() - p + 1);
     }
-    keepKeystrokes(state, *m_keystrokes,
-                   [&](const TKKeyStrokeEx& ks) { return ks.endFrame() <= p; });
+    keepKeystrokes(*m_keystrokes, [&](const TKKeyStrokeEx& ks) { return ks.endFrame() <= p; });
 
     {
         // The clones keep their numbers, names and places.
@@ -911,6 +530,8 @@ TKSlide* TKSlide::splitAtPlayhead() {
 
     m_cursors->splitAtFrame(p, fresh->cursors());
     m_transformation->splitAtFrame(p, fresh->transformation());
+    if (m_character && fresh->character())
+        m_character->moveItemsToScene(p, *fresh->character());
 
     TKConvertArray convert;
     for (int i = 0; i < m_marks->getCount(); ++i)
@@ -934,10 +555,8 @@ TKSlide* TKSlide::splitAtPlayhead() {
             }
     m_frames->deleteTimeRange(p, length, true);
     m_frames->clearFrameTable();
-    if (TKSceneTimeline* bound = timeline())
-        bound->setPlayhead(p - 1);
-    else
-        m_currentFrame = p - 1;
+    m_currentFrame = p - 1;
+    notify(&TKSlideObserver::playheadMoved, *this, p - 1);
 
     m_objectUndo->clear();
     if (TKProjectUndo* undo = project->undoSlides())
@@ -945,7 +564,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     forgetClipboardCut();
     context().common().clipboardObjects.clear();
     project->setModified(true);
-    project->updateStatusText();
+    project->notify(&TKProjectObserver::timingChanged, *project);
     m_frames->saveTimes();
     fresh->frames().saveTimes();
     m_cursors->saveBackup();
@@ -956,7 +575,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     fresh->releaseImageCache();
     clearExportCache();
     updateLength();
-    sceneEditorHost().showScene(*fresh);
+    notify(&TKSlideObserver::sceneSplit, *this, *fresh);
     return fresh;
 }
 

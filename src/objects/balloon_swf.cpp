@@ -22,7 +22,7 @@ FMatrix translation(int64_t x, int64_t y) {
     auto twips = [](int64_t v) {
         return Twips(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
     };
-    return FMatrix(false, Fixed16::one(), Fixed16::one(), false, 0, 0, twips(x), twips(y));
+    return FMatrix::translation(twips(x), twips(y));
 }
 
 std::unique_ptr<FCTPlaceObject2> placeNew(uint16_t depth, uint16_t id,
@@ -112,8 +112,8 @@ void TKBalloon::buildFramePlan(TKMovie& movie, uint16_t firstDepth) {
     // A short balloon's pause frame can fall on its placing frame; that
     // entry keeps its action, or the balloon would never be placed.
     TKFramePlanEntry& entry = framePlan()[size_t(index)];
-    if (entry.action == 0)
-        entry.action = 11;
+    if (entry.action == TKFramePlanEntry::kNothing)
+        entry.action = TKFramePlanEntry::kContinuePause;
 }
 
 void TKBalloon::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSprite,

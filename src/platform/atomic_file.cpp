@@ -124,12 +124,19 @@ bool AtomicFile::write(const void* data, size_t size) {
     return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::makeExecutable() {
+    if (m_fd < 0 || ::fchmod(m_fd, 0777 & ~currentUmask()) == 0)
+        return m_fd >= 0;
+    fail("cannot make " + m_target.string() + " executable");
+    return false;
+}
+
+bool AtomicFile::commit(bool durable) {
     if (m_fd < 0 || !m_error.empty()) {
         discard();
         return false;
     }
-    if (::fsync(m_fd) != 0)
+    if (durable && ::fsync(m_fd) != 0)
         fail("cannot write " + m_target.string());
     if (m_error.empty() && m_temp.empty()) {
         // The unnamed file gets a name beside the target for the rename.
@@ -157,9 +164,12 @@ bool AtomicFile::commit() {
         return false;
     }
     m_temp.clear();
-    // The data reached the disk with fsync; closing gives the lock back.
+    // Closing gives the lock back; a durable commit's data reached the disk
+    // with fsync already.
     ::close(m_fd);
     m_fd = -1;
+    if (!durable)
+        return true;
     int dfd = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

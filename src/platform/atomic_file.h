@@ -30,9 +30,13 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     bool write(const void* data, size_t size);
     bool write(const std::vector<uint8_t>& bytes) { return write(bytes.data(), bytes.size()); }
+    // Gives the file the execute bits the umask allows (a program's mode).
+    bool makeExecutable();
     // Flushes, renames over the target and syncs the folder. False on any
-    // failure so far; the target then keeps its old content.
-    bool commit();
+    // failure so far; the target then keeps its old content. Not durable:
+    // the same without waiting for the disk, for files rewritten often that
+    // only need to survive the program (the rename keeps them whole).
+    bool commit(bool durable = true);
     // Text of the first failure with the system's reason (empty when none),
     // for example "cannot write /x/a.psc: No space left on device".
     const std::string& error() const { return m_error; }

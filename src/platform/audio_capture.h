@@ -31,10 +31,15 @@ struct AudioCaptureBlock {
     // Sample frames (one sample per channel each).
     size_t frames = 0;
     // When the first frame was heard, in microseconds on the monotonic clock
-    // (platform/monotonic_clock.h); the frames follow at the block's rate.
-    // A block that does not continue the previous one (the server dropped or
-    // delayed sound) has a later time than the previous one's end: callers
-    // place blocks by this time, not by counting frames.
+    // (platform/monotonic_clock.h), as far as the capture can tell: the
+    // moment the sound became readable less what was queued before it. A
+    // block that waited for the capture's thread gets a later time than it
+    // should; the sound of a monitor, which the server hands out as it
+    // renders it, comes up to its render-ahead early. The frames follow at
+    // the block's rate, and a source's blocks follow each other without
+    // gaps (a hole in the stream is delivered as silence), so callers count
+    // frames within a run and take its start from the earliest agreeing
+    // stamps.
     int64_t timeUs = 0;
 };
 

@@ -25,9 +25,6 @@ constexpr auto kConnectTimeout = std::chrono::seconds(3);
 // Fragments of this length keep the sound arriving soon after it is heard,
 // and make a sink that renders ahead (a null sink) render in small steps.
 constexpr int kFragmentMs = 20;
-// Block times closer than this to where the previous block ended are taken
-// as continuing it; the latency the server reports jitters by a few ms.
-constexpr int64_t kContinuityUs = 20'000;
 
 // One connection to the sound server with its own event thread. Every call
 // on the context or its streams happens with the loop locked.
@@ -233,7 +230,6 @@ public:
         m_channels = int(sampleFormat.channels);
         m_frameBytes = size_t(m_channels) * 2;
         m_callback = std::move(callback);
-        m_nextUs = -1;
         pa_stream_set_state_callback(stream, &PulseAudioCapture::onStreamState, conn.get());
         pa_stream_set_read_callback(stream, &PulseAudioCapture::onRead, this);
 
@@ -316,13 +312,9 @@ private:
                 return;
             const size_t frames = bytes / m_frameBytes;
             if (frames > 0) {
-                // Sound that continues the last block keeps exact sample
-                // timing; a jump means sound was dropped or repeated.
-                const int64_t when =
-                    m_nextUs >= 0 && std::abs(t - m_nextUs) <= kContinuityUs ? m_nextUs : t;
                 AudioCaptureBlock block;
                 block.frames = frames;
-                block.timeUs = when;
+                block.timeUs = t;
                 if (data) {
                     block.samples = static_cast<const int16_t*>(data);
                 } else {
@@ -332,9 +324,7 @@ private:
                 }
                 if (m_callback)
                     m_callback(block);
-                const int64_t length = int64_t(frames) * 1'000'000 / m_rate;
-                m_nextUs = when + length;
-                t += length;
+                t += int64_t(frames) * 1'000'000 / m_rate;
             }
             pa_stream_drop(s);
         }
@@ -346,7 +336,6 @@ private:
     int m_rate = 0;
     int m_channels = 0;
     size_t m_frameBytes = 2;
-    int64_t m_nextUs = -1;
     std::vector<int16_t> m_silence;
     std::string m_error;
 };

@@ -11,6 +11,8 @@ namespace sc {
 // another only from there.
 inline constexpr char kUploaderProgram[] = "uplinker";
 inline constexpr char kConverterProgram[] = "reelcast";
+// The player program that standalone exports are made of.
+inline constexpr char kProjectorProgram[] = "scprojector";
 
 // The file of a program beside the running one.
 std::filesystem::path siblingProgramPath(const std::string& name);

@@ -34,6 +34,8 @@ const char* formatName(VideoContainer container) {
         return "mp4";
     case VideoContainer::Asf:
         return "asf";
+    case VideoContainer::WebM:
+        return "webm";
     }
     return "";
 }
@@ -50,6 +52,8 @@ const char* encoderName(VideoCodec codec) {
         return "wmv2";
     case VideoCodec::Mpeg4:
         return "mpeg4";
+    case VideoCodec::Vp8:
+        return "libvpx";
     }
     return "";
 }
@@ -66,13 +70,16 @@ const char* encoderName(AudioCodec codec) {
         return "wmav2";
     case AudioCodec::Mp3:
         return "libmp3lame";
+    case AudioCodec::Vorbis:
+        return "libvorbis";
     }
     return "";
 }
 
 // The 4:2:0 codecs need even sides; MJPEG pads by itself.
 bool needsEvenSides(VideoCodec codec) {
-    return codec == VideoCodec::H264 || codec == VideoCodec::Wmv2 || codec == VideoCodec::Mpeg4;
+    return codec == VideoCodec::H264 || codec == VideoCodec::Wmv2 || codec == VideoCodec::Mpeg4 ||
+           codec == VideoCodec::Vp8;
 }
 
 // The encoder's rate closest to the one asked for (the same when listed).
@@ -142,6 +149,8 @@ const char* VideoWriter::extension(VideoContainer container) {
         return ".mp4";
     case VideoContainer::Asf:
         return ".wmv";
+    case VideoContainer::WebM:
+        return ".webm";
     }
     return "";
 }
@@ -272,6 +281,21 @@ bool VideoWriter::open(const std::filesystem::path& file, VideoContainer contain
             (rc = av_opt_set(vc->priv_data, "preset", "medium", 0)) < 0)
             return fail(VideoWriterError::OpenFailed, "Cannot set up libx264: " + avError(rc));
     }
+    if (video.codec == VideoCodec::Vp8) {
+        // Resilient to losses, encoded as fast as it comes, on four threads;
+        // the quantiser range stays libvpx's own.
+        vc->thread_count = 4;
+        if ((rc = av_opt_set_int(vc->priv_data, "error-resilient", 1, 0)) < 0 ||
+            (rc = av_opt_set(vc->priv_data, "deadline", "realtime", 0)) < 0 ||
+            (rc = av_opt_set_int(vc->priv_data, "undershoot-pct", 0, 0)) < 0)
+            return fail(VideoWriterError::OpenFailed, "Cannot set up libvpx: " + avError(rc));
+        if (video.bitRate > 0) {
+            // Constant rate with 5-second buffers.
+            vc->rc_min_rate = vc->rc_max_rate = video.bitRate;
+            vc->rc_buffer_size = int(std::min<int64_t>(video.bitRate * 5, INT_MAX));
+            vc->rc_initial_buffer_occupancy = vc->rc_buffer_size;
+        }
+    }
     if (oc->oformat->flags & AVFMT_GLOBALHEADER)
         vc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -294,7 +318,8 @@ bool VideoWriter::open(const std::filesystem::path& file, VideoContainer contain
         d.audio.stream->id = int(oc->nb_streams) - 1;
         AVCodecContext* ac = d.audio.codec.get();
         ac->sample_fmt = acodec->sample_fmts ? acodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        ac->sample_rate = closestRate(acodec, audio.sampleRate);
+        ac->sample_rate = closestRate(acodec, audio.encoderSampleRate > 0 ? audio.encoderSampleRate
+                                                                          : audio.sampleRate);
         av_channel_layout_default(&ac->ch_layout, audio.channels);
         if (audio.bitRate > 0)
             ac->bit_rate = audio.bitRate;
@@ -362,6 +387,9 @@ bool VideoWriter::open(const std::filesystem::path& file, VideoContainer contain
     }
     AVDictionaryHolder options;
     if (container == VideoContainer::Mp4 && !options.set("movflags", "+faststart"))
+        return fail(VideoWriterError::OpenFailed, "Out of memory.");
+    if (container == VideoContainer::Mp4 && video.mp4TimeScale > 0 &&
+        !options.set("video_track_timescale", std::to_string(video.mp4TimeScale).c_str()))
         return fail(VideoWriterError::OpenFailed, "Out of memory.");
     if ((rc = avformat_write_header(oc, options.address())) < 0)
         return fail(VideoWriterError::WriteFailed, "Cannot write the file header: " + avError(rc));

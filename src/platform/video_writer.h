@@ -12,9 +12,10 @@
 namespace sc {
 
 enum class VideoContainer {
-    Avi, // AVI
-    Mp4, // MP4, its index at the front ("fast start") so players can start early
-    Asf, // ASF, the container of WMV files
+    Avi,  // AVI
+    Mp4,  // MP4, its index at the front ("fast start") so players can start early
+    Asf,  // ASF, the container of WMV files
+    WebM, // WebM (Matroska's subset for VP8 and Vorbis)
 };
 
 enum class VideoCodec {
@@ -23,14 +24,16 @@ enum class VideoCodec {
     H264,     // libx264, Main profile, studio-range 4:2:0
     Wmv2,     // Windows Media Video 8, studio-range 4:2:0
     Mpeg4,    // MPEG-4 Part 2, studio-range 4:2:0
+    Vp8,      // libvpx VP8, studio-range 4:2:0, error-resilient, real-time deadline
 };
 
 enum class AudioCodec {
     None,
     PcmS16, // 16-bit little-endian PCM
     Aac,
-    Wmav2, // Windows Media Audio 2
-    Mp3,   // libmp3lame
+    Wmav2,  // Windows Media Audio 2
+    Mp3,    // libmp3lame
+    Vorbis, // libvorbis
 };
 
 struct VideoParams {
@@ -44,6 +47,9 @@ struct VideoParams {
     // Bits per second; 0 leaves the codec's own choice (a quality setting for
     // libx264 and MJPEG).
     int64_t bitRate = 0;
+    // Time units per second of the video track in MP4 files (0: the
+    // muxer's own choice).
+    int mp4TimeScale = 0;
 };
 
 struct AudioParams {
@@ -53,6 +59,9 @@ struct AudioParams {
     int sampleRate = 44100;
     int channels = 2;
     int64_t bitRate = 0;
+    // The rate the encoder runs at (0: the encoder's rate closest to
+    // sampleRate); the writer resamples.
+    int encoderSampleRate = 0;
 };
 
 // What went wrong, with the text of the library call that failed.

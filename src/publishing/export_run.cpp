@@ -5,10 +5,16 @@
 #include "common/file_utils.h"
 #include "common/text_utils.h"
 #include "model/project.h"
+#include "platform/sibling_program.h"
 #include "publishing/export_progress.h"
 #include "publishing/html_pages.h"
+#include "publishing/image_sequence.h"
+#include "publishing/lms_package.h"
 #include "publishing/movie_build.h"
+#include "publishing/projector_writer.h"
 #include "publishing/transfer_folder.h"
+#include "publishing/video_build.h"
+#include "publishing/word_handout.h"
 
 #include <QString>
 #include <system_error>
@@ -25,6 +31,11 @@ std::string withArg(const char* format, const std::string& arg) {
 
 fs::path playerFolder(const TKProject& project) {
     return fs::path(project.context().folders().flashFolder) / kPagePlayerFolder;
+}
+
+// Only a projector for Windows (the platform byte 0) gets its CD autorun file.
+bool withAutorun(const TKProjectSettings& s) {
+    return s.projectorOptions.system == 0 && s.projectorOptions.autorun;
 }
 
 } // namespace
@@ -51,7 +62,10 @@ std::string exportFormatName(uint8_t format) {
 }
 
 bool exportFormatAvailable(uint8_t format) {
-    return format == export_format::kFlash;
+    return format == export_format::kFlash || format == export_format::kImages ||
+           format == export_format::kWord || format == export_format::kVideo ||
+           format == export_format::kMp4Flash || format == export_format::kMp4Html5 ||
+           format == export_format::kStandalone;
 }
 
 TMExport::TMExport(TKProject& project, TKExportProgress& progress)
@@ -76,9 +90,12 @@ bool TMExport::checkAvailable() {
     if (!exportFormatAvailable(s.exportFormat)) {
         ok = fail(withArg("The %1 format is not available yet: nothing was exported.",
                           exportFormatName(s.exportFormat)));
-    } else if (s.swfInfo.withHtml) {
-        if (s.lmsData.enabled)
-            ok = fail("SCORM and AICC packages are not available yet: nothing was exported.");
+    } else if (s.exportFormat == export_format::kStandalone) {
+        if (!siblingProgramExists(kProjectorProgram))
+            ok = fail("The projector program " + siblingProgramPath(kProjectorProgram).string() +
+                      " is missing: nothing was exported.");
+    } else if (s.swfInfo.withHtml && (s.exportFormat == export_format::kFlash ||
+                                      s.exportFormat == export_format::kMp4Flash)) {
         std::error_code ec;
         if (!fs::is_regular_file(playerFolder(m_project) / "ruffle.js", ec))
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
@@ -96,6 +113,13 @@ bool TMExport::checkFolder() {
     if (!s.transfer.test(kTransferFolder))
         return true;
     std::string location = s.outputFolder;
+    m_replacedLocation.clear();
+    if (isWindowsPath(location)) {
+        // A project made on Windows: its folder cannot exist here, so the
+        // movie goes to the default movies folder, and the run says so.
+        m_replacedLocation = location;
+        location = getDefaultMoviesFolder();
+    }
     if (!location.empty() && location.back() != '/')
         location += '/';
     m_outputFolder = s.exportInFolder ? buildExportFolder(location, m_project.fileName(),
@@ -103,7 +127,18 @@ bool TMExport::checkFolder() {
                                       : location;
     if (location.empty() || location.front() != '/' || !forceFolderPath(location, m_outputFolder))
         return fail("Location does not exist");
+    if (!m_replacedLocation.empty())
+        m_progress.addTask(locationNote(), true);
     return true;
+}
+
+std::string TMExport::locationNote() const {
+    if (m_replacedLocation.empty())
+        return {};
+    return QString::fromUtf8("The export location %1 is a Windows folder: the movie is written "
+                             "to %2 instead.")
+        .arg(QString::fromStdString(m_replacedLocation), QString::fromStdString(m_outputFolder))
+        .toStdString();
 }
 
 bool TMExport::checkOutputNames() {
@@ -151,6 +186,16 @@ std::vector<std::string> TMExport::targetFileNames() const {
         if (s.swfInfo.withHtml)
             names.push_back(s.swfInfo.html.fileName + ".html");
         names.push_back(s.swfInfo.fileName + ".swf");
+    } else if (s.exportFormat == export_format::kWord) {
+        names.push_back(s.docOptions.fileName + ".docx");
+    } else if (s.exportFormat == export_format::kStandalone) {
+        names.push_back(s.projectorOptions.fileName + ".exe");
+        if (withAutorun(s))
+            names.push_back("autorun.inf");
+    } else if (s.exportFormat == export_format::kVideo ||
+               s.exportFormat == export_format::kMp4Flash ||
+               s.exportFormat == export_format::kMp4Html5) {
+        names = videoFormatFileNames(m_project);
     }
     return names;
 }
@@ -165,6 +210,52 @@ bool TMExport::checkFilesNotInUse() {
                               "might be using the file and try again.",
                               name));
     return ok;
+}
+
+bool TMExport::buildSucceeded(TKBuildResult result, const std::string& error) {
+    switch (result) {
+    case TKBuildResult::Written:
+        return true;
+    case TKBuildResult::Cancelled:
+        m_failed = true;
+        return false;
+    case TKBuildResult::Failed:
+        fail("File cannot be created");
+        if (!error.empty())
+            m_progress.addError(error);
+        return false;
+    }
+    return false;
+}
+
+bool TMExport::buildStandalone() {
+    const TKProjectSettings& s = m_project.settings();
+    const TKProjectorOptions& p = s.projectorOptions;
+    const fs::path work(m_project.workFolder());
+    m_progress.addTask(p.fileName + ".exe");
+    const fs::path swf = work / (p.fileName + ".swf");
+    std::string error;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error, true, swf), error))
+        return false;
+    fs::path exe = work / p.fileName;
+    if (!writeProjector(siblingProgramPath(kProjectorProgram), swf,
+                        {p.titleBar, s.company, s.description, s.name}, exe, &error)) {
+        fail("File cannot be created");
+        return error.empty() ? false : fail(error);
+    }
+    m_outputs.push_back(exe);
+    m_progress.endTask();
+    if (!withAutorun(s))
+        return true;
+    m_progress.addTask("autorun.inf");
+    fs::path autorun = work;
+    const fs::path autorunTemplate =
+        fs::path(m_project.context().folders().miscFolder) / "autorun.inf";
+    if (!writeAutorunInf(autorunTemplate, exe.filename().string(), autorun, &error))
+        return fail(error);
+    m_outputs.push_back(autorun);
+    m_progress.endTask();
+    return true;
 }
 
 bool TMExport::buildFlash() {
@@ -186,21 +277,24 @@ bool TMExport::buildFlash() {
     const std::string movie = s.swfInfo.fileName + ".swf";
     m_progress.addTask(movie);
     std::string error;
-    switch (buildMovieForExport(m_project, &m_progress, &error)) {
-    case TKBuildResult::Written:
-        break;
-    case TKBuildResult::Cancelled:
-        m_failed = true;
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error), error))
         return false;
-    case TKBuildResult::Failed:
-        fail("File cannot be created");
-        if (!error.empty())
-            m_progress.addError(error);
-        return false;
-    }
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
         m_outputs.push_back(playerFolder(m_project));
+    m_progress.endTask();
+    if (s.swfInfo.withHtml && s.lmsData.enabled)
+        return buildLMSPackage();
+    return true;
+}
+
+bool TMExport::buildLMSPackage() {
+    m_progress.addTask("lms files");
+    std::string error;
+    if (!buildLmsPackage(m_project, m_outputs, &error)) {
+        fail(error.empty() ? std::string("File cannot be created") : error);
+        return false;
+    }
     m_progress.endTask();
     return true;
 }
@@ -210,6 +304,35 @@ bool TMExport::buildOutputs() {
     switch (m_project.settings().exportFormat) {
     case export_format::kFlash:
         return buildFlash();
+    case export_format::kStandalone:
+        return buildStandalone();
+    case export_format::kWord:
+        m_progress.addTask(handoutFile(m_project).filename().string());
+        if (!exportWordDocument(m_project, m_progress)) {
+            m_failed = true;
+            return false;
+        }
+        m_outputs.push_back(handoutFile(m_project));
+        m_progress.endTask();
+        return true;
+    case export_format::kImages:
+        if (!exportImageSequence(m_project, m_outputs, m_progress)) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    case export_format::kVideo:
+    case export_format::kMp4Flash:
+    case export_format::kMp4Html5: {
+        std::string error;
+        if (!buildSucceeded(
+                buildVideoFormat(m_project, m_outputFolder, m_progress, m_outputs, error), error))
+            return false;
+        const TKProjectSettings& s = m_project.settings();
+        if (s.exportFormat != export_format::kVideo && s.swfInfo.withHtml && s.lmsData.enabled)
+            return buildLMSPackage();
+        return true;
+    }
     default:
         return fail(withArg("The %1 format is not available yet: nothing was exported.",
                             exportFormatName(m_project.settings().exportFormat)));

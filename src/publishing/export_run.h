@@ -8,6 +8,7 @@
 
 namespace sc {
 
+enum class TKBuildResult : uint8_t;
 class TKExportProgress;
 class TKProject;
 
@@ -45,12 +46,19 @@ public:
     const std::vector<std::filesystem::path>& outputs() const { return m_outputs; }
     // Where the folder destination copies them (ending with "/").
     const std::string& outputFolder() const { return m_outputFolder; }
+    // The stored location when it was a Windows folder and the default
+    // movies folder took its place (empty otherwise), and the line that
+    // tells the user so.
+    const std::string& replacedLocation() const { return m_replacedLocation; }
+    std::string locationNote() const;
 
     // ---- the steps, in run order ----
     bool checkDestination();
     // Formats, packages and destinations this build cannot make are refused
     // before anything is built.
     bool checkAvailable();
+    // The output folder below the location, made when missing. A location
+    // stored as a Windows folder gives way to the default movies folder.
     bool checkFolder();
     bool checkOutputNames();
     bool checkFilesNotInUse();
@@ -64,11 +72,19 @@ public:
 private:
     bool fail(const std::string& text);
     bool buildFlash();
+    // The projector (the projector program, the texts, the movie) and the
+    // CD autorun file.
+    bool buildStandalone();
+    // The SCORM or AICC files of a page export, zipped on request.
+    bool buildLMSPackage();
+    // A cancelled build ends the run quietly, a failed one with its reason.
+    bool buildSucceeded(TKBuildResult result, const std::string& error);
 
     TKProject& m_project;
     TKExportProgress& m_progress;
     std::vector<std::filesystem::path> m_outputs;
     std::string m_outputFolder;
+    std::string m_replacedLocation;
     bool m_failed = false;
 };
 

@@ -76,6 +76,9 @@ TKExportSummary buildExportSummary(const TKProject& project, const std::vector<f
     summary.outputFolder = outputFolder;
     if (!outputs.empty())
         summary.mainFile = fs::path(outputFolder) / outputs.front().filename();
+    for (const fs::path& output : outputs)
+        if (summary.movieFile.empty() && lowerExtension(output) == ".swf")
+            summary.movieFile = fs::path(outputFolder) / output.filename();
     auto& lines = summary.lines;
     lines.push_back({Style::Normal, "Directory:"});
     lines.push_back({Style::Bold, outputFolder});

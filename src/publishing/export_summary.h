@@ -25,6 +25,9 @@ struct TKExportSummary {
     std::vector<TKSummaryLine> lines;
     // The output folder plus the first output's name (empty without outputs).
     std::filesystem::path mainFile;
+    // The output folder plus the name of the first movie (".swf") among the
+    // outputs (empty without one).
+    std::filesystem::path movieFile;
     std::string outputFolder;
 };
 

@@ -255,18 +255,30 @@ std::filesystem::path flashPageTemplate(const TKProject& project) {
     return project.templateFile(folder).value_or(std::filesystem::path());
 }
 
+std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error) {
+    const std::filesystem::path templateFile = flashPageTemplate(project);
+    auto text = templateFile.empty() ? std::nullopt : readFileToString(templateFile.string());
+    if (!text && error)
+        *error = "The page template " +
+                 (templateFile.empty() ? project.settings().swfInfo.html.templatePath
+                                       : templateFile.string()) +
+                 " cannot be read.";
+    return text;
+}
+
+bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error) {
+    if (writeStringToFile(text, file.string()))
+        return true;
+    if (error)
+        *error = "File cannot be created\n" + file.string();
+    return false;
+}
+
 bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& file,
                         std::string* error, bool mp4Shell) {
-    const std::filesystem::path templateFile = flashPageTemplate(project);
-    const auto text = templateFile.empty() ? std::nullopt : readFileToString(templateFile.string());
-    if (!text) {
-        if (error)
-            *error = "The page template " +
-                     (templateFile.empty() ? project.settings().swfInfo.html.templatePath
-                                           : templateFile.string()) +
-                     " cannot be read.";
+    const auto text = readPageTemplate(project, error);
+    if (!text)
         return false;
-    }
     const bool rightClicks = needsRightClick(project);
     std::string rightClickScript;
     if (rightClicks) {
@@ -280,13 +292,8 @@ bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& f
         }
         rightClickScript = *script;
     }
-    const std::string page = flashHtmlPage(project, *text, mp4Shell, rightClicks, rightClickScript);
-    if (!writeStringToFile(page, file.string())) {
-        if (error)
-            *error = "File cannot be created\n" + file.string();
-        return false;
-    }
-    return true;
+    return writePageFile(flashHtmlPage(project, *text, mp4Shell, rightClicks, rightClickScript),
+                         file, error);
 }
 
 } // namespace sc

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,13 @@ std::string flashHtmlPage(const TKProject& project, std::string templateText, bo
 // The template the project's page is made from: the page template, or the
 // template of its LMS package kind. Empty when none can be used.
 std::filesystem::path flashPageTemplate(const TKProject& project);
+
+// The text of that template; empty optional, with error, when it cannot be
+// read.
+std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error = nullptr);
+
+// Writes a page's text to file; false, with error, when it cannot.
+bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error);
 
 // Writes the page of the project's movie (for the MP4 player shell with
 // mp4Shell) to file. False, with error, when the template cannot be read or

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/menu_bar.h"
 
+#include "common/text_utils.h"
 #include "flash/label_text.h"
 #include "flash/movie.h"
 #include "flash/swf_control_tags.h"
@@ -25,13 +26,6 @@ constexpr int kMaxMenuEntries = 10000;
 
 bool isNumber(const std::string& text) {
     return parseStoredInt(text, 0) == parseStoredInt(text, 1);
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 TKMenuEntry readEntry(const QXmlStreamReader& xml) {
@@ -137,7 +131,7 @@ void resolveMenuTargets(std::vector<TKMenuEntry>& menus, const std::vector<TKSli
         return it->second;
     };
     auto resolve = [&](TKMenuEntry& e) {
-        if (parseStoredInt(trimmed(e.action), 0) != 1)
+        if (parseStoredInt(trimBlanks(e.action), 0) != 1)
             return;
         if (!isNumber(e.paramA) || !isNumber(e.paramB) || scenes.empty())
             return;
@@ -198,14 +192,14 @@ std::vector<std::string> menuLabels(const TKMenuFile& menu, int movieWidth, int 
     }
     labels.push_back(style);
     auto entryLabel = [&](const char* tag, const TKMenuEntry& e) {
-        const std::string action = trimmed(e.action);
+        const std::string action = trimBlanks(e.action);
         const int code = parseStoredInt(action, 0);
         std::string a = encodeLabelText(e.paramA);
         std::string b = encodeLabelText(e.paramB);
         if (code == 2 || code == 3)
             a = labelAddress(e.paramA, movie);
         if (action == "3") {
-            const std::string w = trimmed(e.paramB);
+            const std::string w = trimBlanks(e.paramB);
             b = w == "0" ? "_self" : w == "1" ? "_blank" : w == "2" ? "_parent" : "_top";
         }
         return std::string(tag) + kField + encodeLabelText(e.name) + kField +

@@ -45,6 +45,35 @@ void removeFile(const fs::path& file) {
     fs::remove(file, ec);
 }
 
+// The SWF numbers its characters in 16 bits.
+constexpr int64_t kMaxCharacters = 65535;
+// What the build adds after the scenes (the replay button and its shapes).
+constexpr int64_t kClosingCharacters = 64;
+
+// The most parts per change of a recorded picture that keep the movie
+// within the SWF's characters, given the characters used so far; 0 when
+// not even one part per change fits, with the reason in `why`.
+int pictureParts(const std::vector<TKSlide*>& scenes, int64_t used, std::string& why) {
+    for (int parts : {4, 2, 1}) {
+        int64_t total = used + kClosingCharacters;
+        const TKSlide* over = nullptr;
+        for (TKSlide* slide : scenes) {
+            total += estimateSceneCharacters(*slide, parts);
+            if (total > kMaxCharacters && !over)
+                over = slide;
+        }
+        if (!over)
+            return parts;
+        if (parts == 1)
+            why = "The movie would hold about " + num(total) +
+                  " characters, more than the 65,535 a Flash movie can hold: its pictures pass "
+                  "the limit in scene \"" +
+                  over->name() +
+                  "\". Split the scene, or leave scenes out of the movie, and export again.";
+    }
+    return 0;
+}
+
 } // namespace
 
 bool isUsableOutputName(std::string_view name) {
@@ -128,6 +157,7 @@ TKBuildResult TKMovieBuild::run() {
     m_entries.clear();
     m_warnings.clear();
     m_preludeFrames = 0;
+    m_charactersUsed = 0;
 
     m_outputFile = m_options.outputFile;
     if (m_outputFile.empty()) {
@@ -323,6 +353,12 @@ TKBuildResult TKMovieBuild::run() {
             addWatermarkLogo(context);
             defineClickSound(context);
 
+            // A movie that cannot fit is refused before the long work.
+            std::string tooMany;
+            state.pictureParts = pictureParts(written, movie.lastCharacterId(), tooMany);
+            if (state.pictureParts == 0)
+                return fail(tooMany);
+
             const int from = m_options.progressFrom;
             const int to = m_options.progressTo;
             const int64_t n = int64_t(written.size());
@@ -338,6 +374,9 @@ TKBuildResult TKMovieBuild::run() {
                     progress->setBar(sceneTo);
                     progress->processMessages();
                 }
+                if (movie.failed())
+                    return fail(movie.error() + " Scene \"" + slide.name() +
+                                "\" was being written.");
                 if (!ok || (progress && progress->cancelled()))
                     return cancel();
             }
@@ -357,6 +396,7 @@ TKBuildResult TKMovieBuild::run() {
     else
         movie.setSize(project.width(),
                       recPreview ? project.height() : project.height() + barHeight + menuHeight);
+    m_charactersUsed = movie.lastCharacterId();
     if (movie.failed())
         return fail("File cannot be created\n" + movie.error());
     const bool saved = movie.saveToFile(m_outputFile);
@@ -375,11 +415,12 @@ TKBuildResult TKMovieBuild::run() {
 namespace {
 
 TKBuildResult buildForExport(TKProject& project, TKBuildMode mode, TKProgressSink* progress,
-                             std::string* error, bool standalone) {
+                             std::string* error, bool standalone, const fs::path& outputFile = {}) {
     TKMovieBuildOptions options;
     options.mode = mode;
     options.progress = progress;
     options.standaloneExport = standalone;
+    options.outputFile = outputFile;
     TKMovieBuild build(project, options);
     const TKBuildResult result = build.run();
     if (error)
@@ -390,8 +431,8 @@ TKBuildResult buildForExport(TKProject& project, TKBuildMode mode, TKProgressSin
 } // namespace
 
 TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress, std::string* error,
-                                  bool standalone) {
-    return buildForExport(project, TKBuildMode::Movie, progress, error, standalone);
+                                  bool standalone, const fs::path& outputFile) {
+    return buildForExport(project, TKBuildMode::Movie, progress, error, standalone, outputFile);
 }
 
 TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,

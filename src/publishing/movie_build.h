@@ -110,6 +110,8 @@ public:
     int preludeFrames() const { return m_preludeFrames; }
     // Non-fatal problems of the build, in order.
     const std::vector<std::string>& warnings() const { return m_warnings; }
+    // Character IDs the movie used (the SWF allows 65,535).
+    int charactersUsed() const { return m_charactersUsed; }
 
 private:
     TKProject& m_project;
@@ -119,13 +121,15 @@ private:
     std::vector<TKSceneEntry> m_entries;
     int m_preludeFrames = 0;
     std::vector<std::string> m_warnings;
+    int m_charactersUsed = 0;
 };
 
 // The movie of an export: mode 0 (mode 3 for the MP4 shell), progress 0 to
 // 100, into the working folder. The standalone flag is set for the
-// Standalone format.
+// Standalone format; its movie goes to `outputFile` when that is given.
 TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress,
-                                  std::string* error = nullptr, bool standalone = false);
+                                  std::string* error = nullptr, bool standalone = false,
+                                  const std::filesystem::path& outputFile = {});
 TKBuildResult buildMp4PlayerForExport(TKProject& project, TKProgressSink* progress,
                                       std::string* error = nullptr);
 

@@ -46,8 +46,7 @@ bool fileExists(const fs::path& file) {
 }
 
 FMatrix translation(int x, int y) {
-    return FMatrix(false, Fixed16::one(), Fixed16::one(), false, 0, 0, Twips(x * 20),
-                   Twips(y * 20));
+    return FMatrix::translation(Twips::fromPixels(x), Twips::fromPixels(y));
 }
 
 // A placement of a new character at a depth; no matrix when `matrix` is

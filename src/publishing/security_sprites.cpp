@@ -69,8 +69,7 @@ std::string randomSaltHex() {
 }
 
 FMatrix translation(int x, int y) {
-    return FMatrix(false, Fixed16::one(), Fixed16::one(), false, 0, 0, Twips(x * 20),
-                   Twips(y * 20));
+    return FMatrix::translation(Twips::fromPixels(x), Twips::fromPixels(y));
 }
 
 void place(FObjCollection& movie, uint16_t id, uint16_t depth, const FMatrix& matrix) {

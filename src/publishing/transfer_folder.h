@@ -21,10 +21,12 @@ int64_t outputsSize(const std::vector<std::filesystem::path>& outputs);
 
 // Copies every output (a file, or a folder with all it holds) into folder
 // (ending with "/") under its own name, in order, with a task line, the bar
-// moved by bytes and Cancel honoured. Each file replaces its target only
-// once it was copied whole, so a failed or cancelled copy never destroys
-// what the folder held. A target in use is asked about (Retry checks
-// again). False, with an error line, at the first failure.
+// moved by bytes and Cancel honoured. The outputs are put together in a
+// temporary folder inside `folder` and moved over their targets only once
+// all of them were copied whole, so a failed or cancelled copy (a full
+// disk, say) leaves the earlier export as it was; the error line says why.
+// A target in use is asked about (Retry checks again). False, with an
+// error line, at the first failure.
 bool copyToFolder(const std::vector<std::filesystem::path>& outputs, const std::string& folder,
                   TKExportProgress& progress);
 

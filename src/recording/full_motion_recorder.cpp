@@ -147,9 +147,9 @@ void TFMRec::setTextTemplates(const TTextTemplate* templates) {
     m_templateActions = [templates](int group) { return templates->getItemCount(group) > 0; };
 }
 
-bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
+bool TFMRec::prepare() {
     std::lock_guard control(m_control);
-    if (m_started)
+    if (m_prepared || m_started)
         return true;
     m_error.clear();
     if (m_rate <= 0) {
@@ -160,26 +160,57 @@ bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
         m_error = "The folder holds a recording that was cut off; recover or discard it first.";
         return false;
     }
-    m_clock = clock ? std::move(clock) : std::make_shared<TakeClock>();
-    if (!m_clock->started())
-        m_clock->start(monotonicUs());
-    if (!m_session.begin(m_folder, m_rect, m_rate, m_clock->originUs(), &m_error))
+    if (!m_session.begin(m_folder, m_rect, m_rate, monotonicUs(), &m_error))
         return false;
 
     TCursorRecorder::Options options;
     options.captureRect = m_rect;
     options.autoMark = m_autoMark;
     options.hasTemplateActions = m_templateActions;
+    m_clock = std::make_shared<TakeClock>();
     m_video = std::make_unique<TVideoThread>(m_devices.grabbers, m_folder, m_rect, 1000 / m_rate,
                                              m_clock);
     m_mouse = std::make_unique<TMouseThread>(m_folder, options, m_insertCursors, m_clock,
                                              m_devices.mouse);
+    if (!m_video->prepare(&m_error) || !m_mouse->prepare(&m_error)) {
+        discardPrepared();
+        return false;
+    }
+    m_prepared = true;
+    return true;
+}
+
+void TFMRec::discardPrepared() {
+    if (m_mouse)
+        m_mouse->discard();
+    if (m_video)
+        m_video->discard();
+    m_mouse.reset();
+    m_video.reset();
+    m_session.end();
+    m_prepared = false;
+}
+
+bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
+    std::lock_guard control(m_control);
+    if (m_started)
+        return true;
+    if (!prepare())
+        return false;
+    // The threads were made on a clock of their own; the take's shared one
+    // replaces it before anything reads it.
+    if (clock) {
+        m_clock = std::move(clock);
+        m_video->setClock(m_clock);
+        m_mouse->setClock(m_clock);
+    }
     std::string error;
     if (!m_video->start(kReadyWaitMs, &error) || !m_mouse->start(&error)) {
         m_error = error;
         m_mouse.reset();
         m_video.reset();
         m_session.end();
+        m_prepared = false;
         return false;
     }
     {
@@ -210,8 +241,12 @@ void TFMRec::setPaused(bool paused) {
 
 bool TFMRec::stop() {
     std::lock_guard control(m_control);
-    if (!m_started)
+    if (!m_started) {
+        // Prepared for a take that never began: nothing of it stays.
+        if (m_prepared)
+            discardPrepared();
         return m_error.empty();
+    }
     // A paused take is resumed first, so its pause is counted.
     setPaused(false);
     m_started = false;

@@ -71,10 +71,18 @@ public:
     // desktop offers no global input: the take then records the pointer by
     // polling only. False (with error) when listening could not be started.
     bool installHook();
-    // Starts the threads on `clock` (started now unless it runs already;
-    // a clock of its own without one). False (with error) when the files
-    // cannot be created or the folder holds a cut-off take not yet
-    // recovered.
+    // Creates the take's files before it begins (the file system may take
+    // its time, and none of it should fall into the take). False (with
+    // error) when the files cannot be created or the folder holds a cut-off
+    // take not yet recovered. Stop (or the destructor) deletes them again
+    // when the take never starts.
+    bool prepare();
+    // Starts the threads on `clock` (a clock of its own without one),
+    // preparing first when that has not been done. A clock that has not
+    // started yet starts with the first copy of the screen, so the first
+    // frame, the cursor and sound recorded on the same clock begin at the
+    // same moment. False (with error) as for prepare, and when the screen
+    // cannot be copied.
     bool start(std::shared_ptr<TakeClock> clock = nullptr);
     void setPaused(bool paused);
     // Ends the take; when it returns "rec.sc60" with its index, "rec.fmc"
@@ -95,6 +103,7 @@ public:
 
 private:
     void onInput(const InputEvent& event);
+    void discardPrepared();
     void timerLoop();
     void removeHook();
 
@@ -115,6 +124,7 @@ private:
     std::unique_ptr<InputHook> m_hook;
     std::unique_ptr<TVideoThread> m_video;
     std::unique_ptr<TMouseThread> m_mouse;
+    bool m_prepared = false;
     bool m_started = false;
     bool m_paused = false;
     std::string m_error;

@@ -30,26 +30,50 @@ TMouseThread::~TMouseThread() {
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    discard();
 }
 
-bool TMouseThread::start(std::string* error) {
+bool TMouseThread::prepare(std::string* error) {
+    if (m_prepared)
+        return true;
     if (!m_journal.open(m_folder / kRecCursorJournalFile)) {
         if (error)
             *error = m_journal.error();
         return false;
     }
     m_recorder.cursor().setJournal(&m_journal);
-    m_recorder.setOnMarksChanged([this] { saveMarks(); });
+    // While the take runs the file is rewritten without waiting for the
+    // disk, which on a busy machine would hold up the pointer's polling.
+    m_recorder.setOnMarksChanged([this] { saveMarks(false); });
     // An empty marks file from the start, so a cut-off take always has one.
     saveMarks();
     if (!m_marksError.empty()) {
         if (error)
             *error = m_marksError;
+        m_recorder.cursor().setJournal(nullptr);
         m_journal.remove();
         return false;
     }
+    m_prepared = true;
+    return true;
+}
+
+bool TMouseThread::start(std::string* error) {
+    if (!prepare(error))
+        return false;
+    m_started = true;
     m_thread = std::thread([this] { run(); });
     return true;
+}
+
+void TMouseThread::discard() {
+    if (!m_prepared || m_started)
+        return;
+    m_recorder.cursor().setJournal(nullptr);
+    m_journal.remove();
+    std::error_code ec;
+    std::filesystem::remove(m_folder / kRecMarksFile, ec);
+    m_prepared = false;
 }
 
 void TMouseThread::setPaused(bool paused) {
@@ -80,7 +104,9 @@ void TMouseThread::run() {
         if (!m_events.empty()) {
             const Event e = m_events.front();
             m_events.pop_front();
-            const bool handle = !m_paused && m_recordCursor;
+            // Clicks from before the take's first frame are not part of it.
+            const bool handle = !m_paused && m_recordCursor && m_clock->started() &&
+                                e.timeUs >= m_clock->originUs();
             lock.unlock();
             if (handle)
                 m_recorder.handleEvent(e.code, e.x, e.y, m_clock->frameTime(e.timeUs));
@@ -111,7 +137,7 @@ void TMouseThread::run() {
 }
 
 void TMouseThread::poll() {
-    if (!m_devices.pointerPosition)
+    if (!m_devices.pointerPosition || !m_clock->started())
         return;
     QPoint p;
     if (!m_devices.pointerPosition(p) || p == m_last)
@@ -124,9 +150,9 @@ void TMouseThread::poll() {
     m_last = p;
 }
 
-void TMouseThread::saveMarks() {
+void TMouseThread::saveMarks(bool durable) {
     std::string error;
-    if (!m_recorder.marks().saveToFile(m_folder / kRecMarksFile, &error))
+    if (!m_recorder.marks().saveToFile(m_folder / kRecMarksFile, &error, durable))
         m_marksError = error;
 }
 

@@ -40,10 +40,19 @@ public:
     TMouseThread(const TMouseThread&) = delete;
     TMouseThread& operator=(const TMouseThread&) = delete;
 
+    // Creates the cursor log and an empty marks file, the slow part of a
+    // start, so that it can happen before the take begins.
+    bool prepare(std::string* error = nullptr);
+    // Starts the thread (preparing first when that has not been done). The
+    // pointer is followed from the moment the take's clock starts.
     bool start(std::string* error = nullptr);
+    // Deletes what prepare made when the take never started.
+    void discard();
+    // The clock to record on; only before start.
+    void setClock(std::shared_ptr<TakeClock> clock) { m_clock = std::move(clock); }
     void setPaused(bool paused);
     // A hook event with its time on the monotonic clock; any thread. Left
-    // while the take is paused.
+    // while the take is paused and when it happened before the take began.
     void forwardEvent(int code, int x, int y, int64_t timeUs);
     // Ends the thread and writes the files; false (with error) when one
     // could not be written.
@@ -62,7 +71,7 @@ private:
 
     void run();
     void poll();
-    void saveMarks();
+    void saveMarks(bool durable = true);
 
     std::filesystem::path m_folder;
     QRect m_captureRect;
@@ -72,6 +81,8 @@ private:
     TCursorRecorder m_recorder;
     RecordingJournal m_journal;
     std::string m_marksError;
+    bool m_prepared = false;
+    bool m_started = false;
     QPoint m_last{-1, -1};
 
     std::thread m_thread;

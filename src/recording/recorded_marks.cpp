@@ -92,10 +92,11 @@ void RecordedMarks::saveToStream(TKStream& s) const {
     }
 }
 
-bool RecordedMarks::saveToFile(const std::filesystem::path& path, std::string* error) const {
+bool RecordedMarks::saveToFile(const std::filesystem::path& path, std::string* error,
+                               bool durable) const {
     TKStream s;
     saveToStream(s);
-    return s.saveToFile(path, 0, error);
+    return s.saveToFile(path, 0, error, durable);
 }
 
 } // namespace sc

@@ -52,7 +52,9 @@ public:
     void saveToStream(TKStream& s) const;
     // A typed-stream file holding just the record ("rec.mrk"), written
     // atomically.
-    bool saveToFile(const std::filesystem::path& path, std::string* error = nullptr) const;
+    // Not durable: without waiting for the disk (see AtomicFile::commit).
+    bool saveToFile(const std::filesystem::path& path, std::string* error = nullptr,
+                    bool durable = true) const;
 
 private:
     std::vector<RecordedMark> m_marks;

@@ -43,16 +43,6 @@ std::vector<std::unique_ptr<TShotRecord>> TShotList::take() {
 
 namespace {
 
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 bool fail(std::string* error, const std::string& text) {
     if (error)
         *error = text;
@@ -66,20 +56,20 @@ std::array<uint8_t, kRecWaveHeaderBytes> recordingWaveHeader(uint32_t sampleRate
     std::array<uint8_t, kRecWaveHeaderBytes> h{};
     uint8_t* p = h.data();
     std::memcpy(p, "RIFF", 4);
-    put32(p + 4, dataBytes == 0 ? 0 : dataBytes + uint32_t(kRecWaveHeaderBytes - 8));
+    putLEAt<uint32_t>(p + 4, dataBytes == 0 ? 0 : dataBytes + uint32_t(kRecWaveHeaderBytes - 8));
     std::memcpy(p + 8, "WAVE", 4);
     std::memcpy(p + 12, "fmt ", 4);
-    put32(p + 16, 18);
-    put16(p + 20, 1); // PCM
-    put16(p + 22, 1); // mono
-    put32(p + 24, sampleRate);
-    put32(p + 28, sampleRate * 2);
-    put16(p + 32, 2);
-    put16(p + 34, 16);
+    putLEAt<uint32_t>(p + 16, 18);
+    putLEAt<uint16_t>(p + 20, 1); // PCM
+    putLEAt<uint16_t>(p + 22, 1); // mono
+    putLEAt<uint32_t>(p + 24, sampleRate);
+    putLEAt<uint32_t>(p + 28, sampleRate * 2);
+    putLEAt<uint16_t>(p + 32, 2);
+    putLEAt<uint16_t>(p + 34, 16);
     // No extra format bytes follow, so the extra-size word is 0.
-    put16(p + 36, 0);
+    putLEAt<uint16_t>(p + 36, 0);
     std::memcpy(p + 38, "data", 4);
-    put32(p + 42, dataBytes);
+    putLEAt<uint32_t>(p + 42, dataBytes);
     return h;
 }
 
@@ -119,9 +109,9 @@ bool repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes,
         return done(false, "cannot be shortened: " + std::string(std::strerror(errno)));
     uint8_t sizes[4];
     // As the recorders write it: both sizes 0 while there are no samples.
-    put32(sizes, data == 0 ? 0 : uint32_t(data + headerBytes - 8));
+    putLEAt<uint32_t>(sizes, data == 0 ? 0 : uint32_t(data + headerBytes - 8));
     bool ok = ::pwrite(fd, sizes, 4, 4) == 4;
-    put32(sizes, uint32_t(data));
+    putLEAt<uint32_t>(sizes, uint32_t(data));
     ok = ok && ::pwrite(fd, sizes, 4, off_t(dataAt + 4)) == 4;
     if (!ok)
         return done(false, "cannot be written: " + std::string(std::strerror(errno)));

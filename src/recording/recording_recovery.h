@@ -42,7 +42,9 @@ struct InterruptedRecording {
     std::filesystem::path folder;
     QRect captureRect; // screen coordinates
     int32_t rate = 0;
-    int64_t originUs = 0; // start on the monotonic clock of that boot
+    // When the take was made ready (just before it began), on the monotonic
+    // clock of that boot.
+    int64_t originUs = 0;
     bool hasFrames = false;
     bool hasMicrophone = false;
     bool hasSystemSound = false;

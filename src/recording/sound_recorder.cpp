@@ -23,9 +23,14 @@ constexpr auto kSaverPeriod = std::chrono::milliseconds(300);
 // fills the missing time with silence: sound later than this is taken as
 // lost. Well above the 20 ms the captures ask the server for.
 constexpr int64_t kSilenceLagUs = 1'000'000;
-// A source's sound that lands within this of where the previous sound
-// ended is taken as continuing it (samples at 100 per second of rate).
-constexpr int kPlacementToleranceDivisor = 100;
+// A source's sound follows on without gaps, so its time stamps only tell
+// when the run of sound began: a block whose stamp puts the run's start
+// this much earlier moves it earlier (a stamp is late when its block waited
+// for the thread), and stamps that keep it this much later for this long a
+// stretch of sound mean sound was lost, which becomes silence.
+constexpr int64_t kEarlierUs = 2'000;
+constexpr int64_t kLaterUs = 20'000;
+constexpr int64_t kLaterSpanMs = 500;
 // Peak level of the meter.
 constexpr int kLevelFull = 32700;
 
@@ -173,24 +178,31 @@ void TMFAudioRecorderThread::handleBlock(const AudioCaptureBlock& block, int sou
     int report = -1, reportPosition = 0;
     {
         std::lock_guard lock(m_mutex);
-        // Before the take starts and while it is paused the sound is left out.
-        if (!m_clock->started() || m_clock->paused() || m_ring.isPaused())
-            return;
         if (sourceRate != m_convertedRate || channels != m_convertedChannels) {
             m_converter.setFormat(sourceRate, channels, m_rate);
             m_convertedRate = sourceRate;
             m_convertedChannels = channels;
+            m_anchored = false;
         }
         m_out.clear();
         // The sound server's monitor of an output already carries the
         // output's volume and mute, so the sound is taken at full scale.
         m_converter.convert(block.samples, block.frames, 1.0f, m_out);
+        const int64_t first = m_streamSamples;
+        m_streamSamples += int64_t(m_out.size());
+        // Every block, also those left out, tells where the run began.
+        const int64_t runStartUs =
+            anchorFor(block.timeUs - int64_t(std::llround(double(first) * 1e6 / m_rate)), first);
+        // Before the take starts and while it is paused the sound is left out.
+        if (!m_clock->started() || m_clock->paused() || m_ring.isPaused())
+            return;
         if (m_level) {
             for (int16_t v : m_out)
                 m_peak = std::max(m_peak, std::abs(int(v)));
             m_count += int(m_out.size());
         }
-        place(samplesAt(m_clock->elapsedUs(block.timeUs), m_rate), m_out.data(), m_out.size());
+        place(samplesAt(m_clock->elapsedUs(runStartUs), m_rate) + first, m_out.data(),
+              m_out.size());
         if (m_level && m_count > m_rate / 30) {
             report = m_peak;
             reportPosition = int(std::llround(double(m_emitted) / m_rate * 1000.0));
@@ -202,18 +214,39 @@ void TMFAudioRecorderThread::handleBlock(const AudioCaptureBlock& block, int sou
         m_level(report, reportPosition);
 }
 
+int64_t TMFAudioRecorderThread::anchorFor(int64_t estimateUs, int64_t streamPosition) {
+    if (!m_anchored) {
+        m_anchored = true;
+        m_runStartUs = estimateUs;
+        m_laterSince = -1;
+        return m_runStartUs;
+    }
+    if (estimateUs < m_runStartUs - kEarlierUs) {
+        m_runStartUs = estimateUs;
+        m_laterSince = -1;
+    } else if (estimateUs > m_runStartUs + kLaterUs) {
+        if (m_laterSince < 0) {
+            m_laterSince = streamPosition;
+            m_laterLeastUs = estimateUs;
+        }
+        m_laterLeastUs = std::min(m_laterLeastUs, estimateUs);
+        if (streamPosition - m_laterSince >= int64_t(m_rate) * kLaterSpanMs / 1000) {
+            m_runStartUs = m_laterLeastUs;
+            m_laterSince = -1;
+        }
+    } else {
+        m_laterSince = -1;
+    }
+    return m_runStartUs;
+}
+
 void TMFAudioRecorderThread::place(int64_t position, const int16_t* samples, size_t count) {
-    // The first sound of the take goes exactly where it belongs; later
-    // sound moves only when it leaves the continuation by more than the
-    // tolerance, so the timing noise of deliveries does not cut it up.
-    const int64_t tolerance = m_placed ? m_rate / kPlacementToleranceDivisor : 0;
-    m_placed = true;
     const int64_t gap = position - m_emitted;
-    if (gap > tolerance) {
+    if (gap > 0) {
         pushSilence(gap);
-    } else if (gap < -tolerance) {
-        // Sound for a time already written (repeated by the server, or from
-        // before the take or a pause).
+    } else if (gap < 0) {
+        // Sound for a time already written (from before the take, repeated
+        // by the server, or moved earlier by a better time stamp).
         const size_t skip = size_t(std::min<int64_t>(int64_t(count), -gap));
         samples += skip;
         count -= skip;
@@ -255,7 +288,6 @@ void TMFAudioRecorderThread::padTo(int64_t position) {
         return;
     if (position > m_emitted) {
         pushSilence(position - m_emitted);
-        m_placed = true;
     } else {
         flushOwed();
     }

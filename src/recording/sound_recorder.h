@@ -79,10 +79,15 @@ private:
 
 // One source of a recording. Its blocks arrive on the capture's thread,
 // are converted to 16-bit mono at the recording's rate and go into a ring
-// at the place their time stamps give on the take's clock: sound that the
-// server delivered late, dropped, or that did not fit the ring becomes
-// silence of the same length, and sound from before the take or from a
-// pause is left out, so the file never drifts against the frames.
+// at their place on the take's clock. A source delivers a continuous run of
+// sound, so the place of a block is the run's start plus the samples before
+// it; the run's start comes from the blocks' time stamps (also of those
+// before the take), taking the earliest that the stamps agree on, because
+// a stamp is late by however long its block waited for the capture's
+// thread. Sound that the server
+// dropped (the stamps stay later for half a second) or that did not fit the
+// ring becomes silence of the same length, and sound from before the take
+// or from a pause is left out, so the file never drifts against the frames.
 class TMFAudioRecorderThread {
 public:
     // (peak, position in ms) every 1/30 s of produced sound.
@@ -111,6 +116,9 @@ public:
     int64_t silenceSamples() const;
 
 private:
+    // When sample 0 of the run was heard (monotonic clock), given a block's
+    // estimate of it.
+    int64_t anchorFor(int64_t estimateUs, int64_t streamPosition);
     void place(int64_t position, const int16_t* samples, size_t count);
     void pushSamples(const int16_t* samples, size_t count);
     void pushSilence(int64_t count);
@@ -130,7 +138,11 @@ private:
     int m_convertedChannels = 0;
     std::vector<int16_t> m_out;
     std::vector<int16_t> m_zeros;
-    bool m_placed = false;
+    int64_t m_streamSamples = 0; // converted samples of the run so far
+    bool m_anchored = false;
+    int64_t m_runStartUs = 0;   // when the run's sample 0 was heard
+    int64_t m_laterSince = -1;  // run position where the stamps turned later
+    int64_t m_laterLeastUs = 0; // the earliest of those later estimates
     int64_t m_emitted = 0;
     int64_t m_silence = 0;
     int64_t m_owed = 0; // silence that did not fit the ring yet

@@ -28,48 +28,9 @@ size_t queueCapacityFor(const QRect& rect) {
 
 } // namespace
 
-void encodeFrameLogRecord(const TKFrameRecord& r, TKStream& s) {
-    s.writeByte(r.kind);
-    s.writeDouble(r.time);
-    s.writeInt64(r.offset);
-    s.writeInteger(r.size);
-    s.writeByte(r.format);
-    s.writeInteger(r.width);
-    s.writeInteger(r.height);
-    s.writeInteger(int32_t(r.rects.size()));
-    for (const TKFrameRect& q : r.rects) {
-        s.writeInteger(q.left);
-        s.writeInteger(q.top);
-        s.writeInteger(q.right);
-        s.writeInteger(q.bottom);
-        s.writeInteger(q.payloadOffset);
-        s.writeInteger(q.payloadSize);
-    }
-}
-
 bool decodeFrameLogRecord(TKStream& s, TKFrameRecord& r) {
-    r = TKFrameRecord();
-    r.kind = s.readByte();
-    r.time = s.readDouble();
-    r.offset = s.readInt64();
-    r.size = s.readInteger();
-    r.format = s.readByte();
-    r.width = s.readInteger();
-    r.height = s.readInteger();
-    const int32_t n = s.readInteger();
-    if (s.failed() || n < 0 || int64_t(n) * 24 != s.remaining())
-        return false;
-    r.rects.resize(size_t(n));
-    for (TKFrameRect& q : r.rects) {
-        q.left = s.readInteger();
-        q.top = s.readInteger();
-        q.right = s.readInteger();
-        q.bottom = s.readInteger();
-        q.payloadOffset = s.readInteger();
-        q.payloadSize = s.readInteger();
-    }
-    return !s.failed() && r.kind <= TKFrameRecord::kChanged && std::isfinite(r.time) &&
-           r.offset >= 0 && r.size >= 0 && r.width >= 0 && r.height >= 0;
+    return readFrameRecord(s, r) && s.remaining() == 0 && r.kind <= TKFrameRecord::kChanged &&
+           std::isfinite(r.time) && r.offset >= 0 && r.size >= 0 && r.width >= 0 && r.height >= 0;
 }
 
 int32_t takeExtraFrames(int64_t elapsedMs, double lastRecordTime) {
@@ -96,27 +57,50 @@ TVideoThread::~TVideoThread() {
         m_grabThread.join();
     if (m_compressThread.joinable())
         m_compressThread.join();
+    discard();
 }
 
-bool TVideoThread::start(int waitMs, std::string* error) {
+bool TVideoThread::prepare(std::string* error) {
     auto failed = [&](const std::string& text) {
         if (error)
             *error = text;
         return false;
     };
+    if (m_prepared)
+        return true;
     if (m_rect.isEmpty() || !bitmapSizeAllowed(m_rect.width(), m_rect.height()))
         return failed("The capture area is empty or too large.");
     const std::filesystem::path base = m_folder / kRecFrameStoreBase;
     m_store.setFileName(base.string());
+    m_store.setFastCompression(true);
     // A store left by an earlier take would only be appended to.
     std::error_code ec;
     std::filesystem::remove(m_store.dataFilePath(), ec);
     std::filesystem::remove(m_store.indexFilePath(), ec);
     if (!m_store.openDataFile(true))
         return failed(m_store.lastError());
-    if (!m_journal.open(m_folder / kRecFrameJournalFile))
+    if (!m_journal.open(m_folder / kRecFrameJournalFile)) {
+        m_store.closeDataFile();
         return failed(m_journal.error());
+    }
+    m_prepared = true;
+    return true;
+}
 
+void TVideoThread::discard() {
+    if (!m_prepared || m_started)
+        return;
+    m_store.closeDataFile();
+    std::error_code ec;
+    std::filesystem::remove(m_store.dataFilePath(), ec);
+    m_journal.remove();
+    m_prepared = false;
+}
+
+bool TVideoThread::start(int waitMs, std::string* error) {
+    if (!prepare(error))
+        return false;
+    m_started = true;
     m_compressThread = std::thread([this] { compressLoop(); });
     m_grabThread = std::thread([this] { grabLoop(); });
     std::unique_lock lock(m_mutex);
@@ -132,8 +116,14 @@ bool TVideoThread::start(int waitMs, std::string* error) {
         m_grabThread.join();
         m_compressThread.join();
         m_store.closeDataFile();
+        std::error_code ec;
+        std::filesystem::remove(m_store.dataFilePath(), ec);
         m_journal.remove();
-        return failed(text);
+        m_prepared = false;
+        m_started = false;
+        if (error)
+            *error = text;
+        return false;
     }
     return true;
 }
@@ -189,8 +179,11 @@ void TVideoThread::grabLoop() {
             continue;
         }
         lock.unlock();
-        const int64_t t = monotonicUs();
         QImage image = takeImage();
+        const int64_t t = monotonicUs();
+        // The take begins with its first copy unless its clock runs already.
+        if (!m_clock->started())
+            m_clock->start(t);
         const bool ok = !image.isNull() && grabber->grab(m_rect, image);
         lock.lock();
         if (ok) {
@@ -245,7 +238,7 @@ void TVideoThread::compress(Frame& frame) {
     }
     if (m_store.count() > before) {
         TKStream entry;
-        encodeFrameLogRecord(m_store.records().back(), entry);
+        writeFrameRecord(entry, m_store.records().back());
         m_journal.append(kFrameLogRecord, entry);
     }
     m_lastElapsedMs = frame.elapsedMs;

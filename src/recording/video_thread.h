@@ -25,8 +25,8 @@ namespace sc {
 // and now and then the time of the last frame handled.
 inline constexpr uint8_t kFrameLogRecord = 'F';
 inline constexpr uint8_t kFrameLogTime = 'T';
-void encodeFrameLogRecord(const TKFrameRecord& record, TKStream& out);
-// False for an entry that is not a record.
+// A record entry is one frame record as writeFrameRecord stores it. False
+// for an entry that is not exactly one plausible record.
 bool decodeFrameLogRecord(TKStream& in, TKFrameRecord& record);
 
 // Extra frames at the end of a take: the take's length in frames (its
@@ -63,10 +63,20 @@ public:
     TVideoThread(const TVideoThread&) = delete;
     TVideoThread& operator=(const TVideoThread&) = delete;
 
-    // Creates the frame store and the log and starts both threads; returns
-    // once the first frame is grabbed (or waitMs passed). False (with error)
-    // when the files cannot be created or the screen cannot be copied.
+    // Creates the frame store and the log, the slow part of a start (the
+    // file system may take its time), so that it can happen before the take
+    // begins. False (with error) when the files cannot be created.
+    bool prepare(std::string* error = nullptr);
+    // Starts both threads (preparing first when that has not been done);
+    // returns once the first frame is grabbed (or waitMs passed). A clock
+    // that has not started yet starts with the first copy, so that frame
+    // is at the take's very beginning. False (with error) when the files
+    // cannot be created or the screen cannot be copied.
     bool start(int waitMs, std::string* error = nullptr);
+    // Deletes what prepare made when the take never started.
+    void discard();
+    // The clock to record on; only before start.
+    void setClock(std::shared_ptr<TakeClock> clock) { m_clock = std::move(clock); }
     void setPaused(bool paused);
     // Ends grabbing, compresses every queued copy, sets the extra frames
     // for the take's end and writes the index "rec.sc60h". False when the
@@ -115,6 +125,8 @@ private:
     bool m_stopCompress = false;
     bool m_paused = false;
     bool m_ready = false;
+    bool m_prepared = false;
+    bool m_started = false; // start ran; the files belong to the take
     VideoStats m_stats;
     std::string m_error;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app_startup.h"
 
+#include "characters/character.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "common/ui/message_box.h"
@@ -8,6 +9,7 @@
 #include "model/audio_clip.h"
 #include "objects/object_kinds.h"
 #include "platform/user_folders.h"
+#include "publishing/local_web_server.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell/single_instance.h"
@@ -72,12 +74,26 @@ struct CommonUnitScope {
     ~CommonUnitScope() { finalizeCommonUnit(); }
 };
 
+// The program's web server for exported pages and the services that use it,
+// gone before the application.
+struct ViewServicesScope {
+    ViewServicesScope() { wireViewServices(server); }
+    ~ViewServicesScope() { clearViewServices(); }
+    TKLocalWebServer server;
+};
+
 void tellUser(const std::string& text) {
     std::fprintf(stderr, "Show Crafter: %s\n", text.c_str());
     TMessageBoxEx::show(QString::fromStdString(text), kMbOk, kMbIconError);
 }
 
 } // namespace
+
+void installProgramKinds() {
+    registerAudioClipKinds();
+    registerObjectKinds();
+    registerCharacterKinds();
+}
 
 int runShowCrafter(int argc, char** argv) {
     // Help and version need no display and start nothing.
@@ -111,8 +127,7 @@ int runShowCrafter(int argc, char** argv) {
         return 1;
     }
     CommonUnitScope common;
-    registerAudioClipKinds();
-    registerObjectKinds();
+    installProgramKinds();
     const std::vector<std::filesystem::path> takes = keepSetAsideTakes(setAside, keptTakesFolder());
 
     SingleInstance instance;
@@ -130,6 +145,7 @@ int runShowCrafter(int argc, char** argv) {
     }
 
     wireShellCommands();
+    ViewServicesScope viewing;
     TMainForm window;
     window.setCommandLine(options.arguments);
     QObject::connect(&instance, &SingleInstance::bringToFront, &window, &TMainForm::onBringToFront);
@@ -159,7 +175,10 @@ int runShowCrafter(int argc, char** argv) {
         tellUser(player.text());
         window.close();
     });
-    QTimer::singleShot(0, &player, [&player] { player.start(); });
+    // A missing player is found at once; the timeout only catches one that
+    // hangs. The window works meanwhile, so a busy machine gets a minute
+    // before a slow start counts as a broken player.
+    QTimer::singleShot(0, &player, [&player] { player.start(60000); });
 
     QTimer::singleShot(0, &window, [&window, takes, unwritten] {
         window.offerRecoveredTakes(takes);

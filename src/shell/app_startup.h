@@ -28,6 +28,10 @@ QString versionText();
 // empty otherwise.
 QString projectOfCommandLine(const QStringList& arguments);
 
+// Installs the program's kinds of audio clips, objects and scene
+// characters; projects read afterwards load them whole.
+void installProgramKinds();
+
 // The whole run of the authoring program: single instance, splash, player
 // check, main window, event loop. Answers the exit code.
 int runShowCrafter(int argc, char** argv);

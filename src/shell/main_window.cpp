@@ -7,11 +7,14 @@
 #include "shell/project_recovery.h"
 #include "shell/splash_form.h"
 
+#include "characters/character_device.h"
+#include "characters/model_manager.h"
 #include "common/common_unit.h"
 #include "common/file_utils.h"
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
+#include "common/ui/offscreen_renderer.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/shell_services.h"
 #include "common/ui/tool_buttons.h"
@@ -108,6 +111,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    setCharacterRenderDevice({});
     qApp->removeEventFilter(this);
     m_updateTimer.stop();
     m_startupTimer.stop();
@@ -131,7 +135,6 @@ TMainForm::~TMainForm() {
         services.mainWindow = nullptr;
         services.markCurrentProjectModified = nullptr;
         services.setMainShortcutsEnabled = nullptr;
-        setSceneEditorHost(nullptr);
     }
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
@@ -457,8 +460,6 @@ bool TMainForm::formCreate() {
             project->setModified(true);
     };
     services.setMainShortcutsEnabled = [this](bool on) { m_keyPreview = on; };
-    // Scenes show their property frames, selection and event toolbar here.
-    setSceneEditorHost(this);
 
     addFlashTrustPath(ucommon().tempFolder);
     qApp->installEventFilter(this);
@@ -489,8 +490,6 @@ bool TMainForm::formCreate() {
     m_projects.onSceneChanged = [this] { sceneChanged(); };
     m_projects.onProjectChanged = [this] { projectChanged(); };
 
-    fixDisplayAcceleration();
-
     m_canvas = new T3DScene(m_pContainer);
     m_canvas->setObjectName(QStringLiteral("Canvas"));
     m_canvas->setGeometry(0, 0, 400, 400);
@@ -502,8 +501,11 @@ bool TMainForm::formCreate() {
         return false;
     }
     initScene();
-    // The character models load here once they exist; the splash says what
-    // the start is doing.
+    lendCharacterDevice();
+    // The models' files load now, as the splash says; their OpenGL side
+    // waits for the first character drawn.
+    characterModels().loadAll(
+        [](const std::string& line) { setSplashStatus(QString::fromStdString(line)); });
     setSplashStatus(tr("Initializing..."));
     initWorkspace();
     startRecoveryCopies();
@@ -528,6 +530,26 @@ bool TMainForm::formCreate() {
     m_updateTimer.start();
     m_startupTimer.start();
     return true;
+}
+
+void TMainForm::lendCharacterDevice() {
+    // The canvas makes its character device when a character is first drawn.
+    QPointer<T3DScene> canvas = m_canvas;
+    setCharacterRenderDevice(
+        {[canvas](bool& multisampled, std::string* error) {
+             T3DCharacterDevice* device = canvas ? canvas->characterDevice() : nullptr;
+             if (!device || !device->makeCurrent()) {
+                 if (error)
+                     *error = canvas ? canvas->errorDetail().toStdString() : "no canvas";
+                 return false;
+             }
+             multisampled = device->multisample();
+             return true;
+         },
+         [canvas] {
+             if (T3DCharacterDevice* device = canvas ? canvas->characterDevice() : nullptr)
+                 device->doneCurrent();
+         }});
 }
 
 void TMainForm::initWorkspace() {
@@ -877,9 +899,8 @@ void TMainForm::sceneChanged() {
 
 void TMainForm::unbindTimeline(TKProject& project) {
     for (int i = 0; i < project.slides().count(); ++i)
-        if (TKSlide* slide = project.slides().getItem(i))
-            if (TKSceneTimeline* timeline = slide->timeline())
-                timeline->unbind(slide);
+        if (const TKSlide* slide = project.slides().getItem(i))
+            m_sceneEditor.detachTimeline(*slide);
 }
 
 void TMainForm::projectChanged() {
@@ -897,10 +918,10 @@ void TMainForm::projectChanged() {
         if (m_canvas)
             m_canvas->setFrameSize(project->width(), project->height());
         m_thumbnails->showProject(project);
-        project->applyBackground();
-        project->applyWatermark();
+        setCanvasBackground(project->getCanvasBackground());
+        setCanvasWatermark(project->getCanvasWatermark());
         updateSceneLayout();
-        project->updateStatusText();
+        updateStatusText(*project);
         if (QAction* close = action(QStringLiteral("ActionCloseMovie")))
             close->setText(tr("Close '%1'").arg(QString::fromStdString(project->name())));
     }

@@ -7,6 +7,7 @@
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "model/project.h"
+#include "editor/scene_editor.h"
 #include "model/scene_operations.h"
 #include "shell/movies_panel.h"
 #include "shell/project_panel.h"
@@ -90,7 +91,7 @@ ShellCommands& shellCommands();
 // commands), main_window_edit.cpp (editing commands and keys),
 // main_window_view.cpp (panels, zoom and canvas sizing) and
 // main_window_canvas.cpp (the canvas's events and the project host).
-class TMainForm : public QMainWindow, public TKProjectHost, public TKSceneEditorHost {
+class TMainForm : public QMainWindow, public TKProjectObserver, public TKSceneEditorHost {
     Q_OBJECT
 
 public:
@@ -110,7 +111,7 @@ public:
     ShellTimeline& timeline() const { return *m_timeline; }
     ShellThumbnails& thumbnails() const { return *m_thumbnails; }
 
-    void updateCaption() override;
+    void updateCaption();
     void goToScene(int index);
     void goToThumbnailView();
     void goToNextScene();
@@ -119,6 +120,8 @@ public:
     void projectChanged();
     void updateWorkspace();
     void initScene();
+    // Characters render through the canvas's character device.
+    void lendCharacterDevice();
 
     // ---- project commands ----
     void openProject(const QString& path);
@@ -162,22 +165,37 @@ public:
     void setShrinkToFit();
     void viewChanged();
 
-    // ---- the project host ----
-    int64_t statusDuration() const override;
-    void setStatusText(const std::string& text, int64_t duration) override;
-    void repaintProjectsPanel() override;
-    void refreshThumbnail(TKSlide& slide) override;
-    void showInThumbnails(TKProject* project) override;
-    void detachCharacterPanel() override;
-    void storeTimelineSelection(TKSlide& slide) override;
-    void displaySlide(TKSlide& slide) override;
-    uint16_t insertAnchorScene() const override;
-    void setCanvasBackground(const TKCanvasBackground& background) override;
-    void setCanvasWatermark(const TKCanvasWatermark& watermark) override;
-    void repaintCanvas() override;
-    void resizeCanvasIfNeeded(int width, int height) override;
-    int timelinePlayhead() const override;
-    bool confirmObjectDelete() override;
+    // ---- what the projects tell ----
+    void modifiedChanged(TKProject& project) override;
+    void timingChanged(TKProject& project) override;
+    void scenesChanged(TKProject& project) override;
+    void currentSceneLeaving(TKProject& project, TKSlide& slide) override;
+    void currentSceneChanged(TKProject& project) override;
+    void thumbnailStale(TKProject& project, TKSlide& slide) override;
+    void backgroundChanged(TKProject& project) override;
+    void watermarkChanged(TKProject& project) override;
+    void projectCleared(TKProject& project) override;
+
+    // ---- the project's views ----
+    // The status pane shows the project's scene count and total duration.
+    void updateStatusText(TKProject& project);
+    int64_t statusDuration() const { return m_statusDuration; }
+    const std::string& statusText() const { return m_statusText; }
+    void setStatusText(const std::string& text, int64_t duration);
+    void repaintProjectsPanel();
+    void refreshThumbnail(TKSlide& slide);
+    void showInThumbnails(TKProject* project);
+    void detachCharacterPanel();
+    void storeTimelineSelection(TKSlide& slide);
+    void displaySlide(TKSlide& slide);
+    // The canvas shows the project's background and watermark at its size.
+    void applyProjectLook(TKProject& project);
+    void setCanvasBackground(const TKCanvasBackground& background);
+    void setCanvasWatermark(const TKCanvasWatermark& watermark);
+    void repaintCanvas();
+    void resizeCanvasIfNeeded(int width, int height);
+    bool confirmObjectDelete();
+    TKSceneEditor& sceneEditor() { return m_sceneEditor; }
 
     // ---- the scene editor host ----
     void showSceneProperties(TKSlide& slide) override;
@@ -382,6 +400,8 @@ private:
     bool m_closing = false;
     bool m_closeAccepted = false;
     int64_t m_statusDuration = -1;
+    std::string m_statusText;
+    TKSceneEditor m_sceneEditor{*this};
     int m_automaticKeyPicture = 0;
 
     // Window parts.

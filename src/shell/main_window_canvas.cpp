@@ -82,6 +82,7 @@ void TMainForm::connectCanvas() {
     connect(c, &T3DScene::backgroundChangeBegin, this, [this] { applyAutomaticKeyPicture(2); });
     connect(c, &T3DScene::backgroundChangeEnd, this, [this] { applyAutomaticKeyPicture(1); });
     connect(c, &T3DScene::selectionChange, this, &TMainForm::onCanvasSelectionChange);
+    c->setObjectMenuGuard([this](int tag) { return tag != kMenuDelete || confirmObjectDelete(); });
     connect(c, &T3DScene::pointPicked, this, &TMainForm::onCanvasPointPicked);
     connect(c, &T3DScene::cursorSelectionChange, this, &TMainForm::onCanvasCursorSelectionChange);
     connect(c, &T3DScene::deleteCursor, this, &TMainForm::onCanvasDeleteCursor);
@@ -125,11 +126,11 @@ void TMainForm::onCanvasBackgroundMenuClick(int tag) {
         break;
     case kBgMenuUndo:
         slide->getUndoList().undo();
-        project->updateStatusText();
+        updateStatusText(*project);
         break;
     case kBgMenuRedo:
         slide->getUndoList().redo();
-        project->updateStatusText();
+        updateStatusText(*project);
         break;
     default:
         break;
@@ -149,7 +150,7 @@ void TMainForm::onCanvasSelectionMenuClick(int tag) {
         slide->copyObjects(false);
         break;
     case 2:
-        slide->deleteSelectedObjects();
+        m_sceneEditor.deleteSelectedObjects(*slide);
         break;
     case 4:
         slide->copyObjects(false);
@@ -474,9 +475,7 @@ void TMainForm::onCanvasAfterDeviceReset() {
     for (int p = 0; p < m_projects.count(); ++p) {
         TKProject* project = m_projects.getItem(p);
         if (project == current) {
-            project->applyBackground();
-            project->applyWatermark();
-            project->resizeCanvasIfNeeded();
+            applyProjectLook(*project);
         }
         for (int s = 0; s < project->slides().count(); ++s) {
             TKSlide* slide = project->slides().getItem(s);
@@ -492,16 +491,69 @@ void TMainForm::onCanvasAfterDeviceReset() {
     }
 }
 
-// ---- The project host --------------------------------------------------------------------------
+// ---- What the projects tell ------------------------------------------------------------------
 
-int64_t TMainForm::statusDuration() const {
-    return m_statusDuration;
+void TMainForm::modifiedChanged(TKProject& project) {
+    (void)project;
+    updateCaption();
+}
+
+void TMainForm::timingChanged(TKProject& project) {
+    updateStatusText(project);
+}
+
+void TMainForm::scenesChanged(TKProject& project) {
+    (void)project;
+    repaintProjectsPanel();
+}
+
+void TMainForm::currentSceneLeaving(TKProject& project, TKSlide& slide) {
+    (void)project;
+    storeTimelineSelection(slide);
+    detachCharacterPanel();
+}
+
+void TMainForm::currentSceneChanged(TKProject& project) {
+    if (TKSlide* slide = project.getCurrentSlide())
+        displaySlide(*slide);
+}
+
+void TMainForm::thumbnailStale(TKProject& project, TKSlide& slide) {
+    (void)project;
+    refreshThumbnail(slide);
+}
+
+void TMainForm::backgroundChanged(TKProject& project) {
+    setCanvasBackground(project.getCanvasBackground());
+}
+
+void TMainForm::watermarkChanged(TKProject& project) {
+    setCanvasWatermark(project.getCanvasWatermark());
+}
+
+void TMainForm::projectCleared(TKProject& project) {
+    (void)project;
+    showInThumbnails(nullptr);
+}
+
+// ---- The project's views --------------------------------------------------------------------
+
+void TMainForm::updateStatusText(TKProject& project) {
+    const int64_t duration = project.getTotalDuration();
+    if (duration != m_statusDuration)
+        setStatusText(project.statusText(), duration);
 }
 
 void TMainForm::setStatusText(const std::string& text, int64_t duration) {
-    TKProjectHost::setStatusText(text, duration);
+    m_statusText = text;
     m_statusDuration = duration;
     m_statusPane->setText(QString::fromStdString(text));
+}
+
+void TMainForm::applyProjectLook(TKProject& project) {
+    setCanvasBackground(project.getCanvasBackground());
+    setCanvasWatermark(project.getCanvasWatermark());
+    resizeCanvasIfNeeded(project.width(), project.height());
 }
 
 void TMainForm::repaintProjectsPanel() {
@@ -529,12 +581,8 @@ void TMainForm::displaySlide(TKSlide& slide) {
         m_canvas->setFrameSize(
             getCurrentProject() ? getCurrentProject()->width() : m_canvas->frameWidth(),
             getCurrentProject() ? getCurrentProject()->height() : m_canvas->frameHeight());
-    slide.display(m_timeline->sceneTimeline());
+    m_sceneEditor.display(slide, m_timeline->sceneTimeline());
     m_characterPanel->setSlide(&slide);
-}
-
-uint16_t TMainForm::insertAnchorScene() const {
-    return m_thumbnails->insertAnchorScene();
 }
 
 void TMainForm::setCanvasBackground(const TKCanvasBackground& background) {
@@ -581,10 +629,6 @@ void TMainForm::resizeCanvasIfNeeded(int width, int height) {
     if (m_canvas->frameWidth() != width || m_canvas->frameHeight() != height)
         m_canvas->setFrameSize(width, height);
     m_canvas->updateFrameGrid();
-}
-
-int TMainForm::timelinePlayhead() const {
-    return std::max(m_timeline->playhead(), 1);
 }
 
 bool TMainForm::confirmObjectDelete() {

@@ -170,7 +170,7 @@ void TMainForm::onActionUndo() {
         m_projects.repaint();
         m_thumbnails->repaint();
     }
-    project->updateStatusText();
+    updateStatusText(*project);
 }
 
 void TMainForm::onActionRedo() {
@@ -185,7 +185,7 @@ void TMainForm::onActionRedo() {
         m_projects.repaint();
         m_thumbnails->repaint();
     }
-    project->updateStatusText();
+    updateStatusText(*project);
 }
 
 void TMainForm::onActionCut() {
@@ -223,7 +223,7 @@ void TMainForm::onActionDelete() {
     if (!project || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide()) {
-        slide->deleteSelectedObjects();
+        m_sceneEditor.deleteSelectedObjects(*slide);
         repaintCanvas();
     } else {
         m_thumbnails->deleteSelection();
@@ -259,7 +259,7 @@ void TMainForm::onActionSelectAll() {
 
 void TMainForm::selectionChanged() {
     if (TKSlide* slide = currentSlide(); slide && !editorOpen()) {
-        slide->selectionChanged();
+        m_sceneEditor.selectionChanged(*slide);
         notifyTimelineChanged();
     }
 }
@@ -581,7 +581,7 @@ void TMainForm::eventButtonsChanged() {
             owner->updateEventPage();
         }
     }
-    slide->attachTimeline(m_timeline->sceneTimeline());
+    m_sceneEditor.timelineBinding(*slide).attach(m_timeline->sceneTimeline());
     slide->updateLength();
     repaintCanvas();
     updateCharacterPanel();
@@ -635,7 +635,7 @@ void TMainForm::removeObjectsOfKind(int tag) {
     if (kind == 0)
         while (!slide->audioItems().empty())
             slide->deleteAudioClip(int(slide->audioItems().size()) - 1);
-    slide->updateEventToolbar();
+    m_sceneEditor.updateEventToolbar(*slide);
     slide->updateLength();
     m_timeline->refreshHelper();
     m_timeline->refresh();
@@ -705,7 +705,7 @@ void TMainForm::resetTimeline() {
     m_timeline->sceneTimeline().setVertScrollPos(0);
     m_timeline->setPlayhead(1);
     slide->showOnCanvas();
-    slide->updateEventToolbar();
+    m_sceneEditor.updateEventToolbar(*slide);
     m_timeline->refresh();
     if (m_canvas) {
         m_canvas->setActive(true);
@@ -801,7 +801,7 @@ void TMainForm::runPersonalize(bool withDontAsk) {
     if (!shellCommands().personalize(*project, withDontAsk))
         return;
     project->setModified(true);
-    project->updateStatusText();
+    updateStatusText(*project);
     m_timeline->clearSnapshot();
     m_thumbnails->updateChanged();
     m_projects.repaint();

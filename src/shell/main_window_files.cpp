@@ -8,7 +8,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/value_controls.h"
-#include "model/job_host.h"
+#include "model/job_relay.h"
 #include "model/job_sink.h"
 #include "model/slide.h"
 #include "platform/record_store.h"
@@ -88,7 +88,8 @@ bool TMainForm::doOpenProject(const QString& path) {
     const std::string work = createTempSubfolder(ucommon().tempFolder);
     if (work.empty())
         return error(tr("Movie cannot be opened."));
-    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get());
+    owned->addObserver(*this);
     owned->setWorkFolder(work);
     owned->setFolder(folderOf(info.absoluteFilePath()));
     owned->setFileName(info.fileName().toStdString());
@@ -104,7 +105,7 @@ bool TMainForm::doOpenProject(const QString& path) {
         }
     };
     const bool loaded = progress ? progress->runJob([&](TKJobReport& report) {
-        TKJobHostScope host(reading, report);
+        TKJobRelayScope relay(reading, report);
         TKJobSink sink(report);
         return load(&sink);
     })
@@ -177,7 +178,7 @@ bool TMainForm::doSaveProject(TKProject& project) {
         project.setFileName(info.fileName().toStdString());
     }
     const bool saved = progress ? progress->runJob([&](TKJobReport& report) {
-        TKJobHostScope host(project, report);
+        TKJobRelayScope relay(project, report);
         TKJobSink sink(report);
         return project.saveToFile(&sink);
     })
@@ -347,7 +348,8 @@ bool TMainForm::closeAllProjects() {
 // ---- New projects ---------------------------------------------------------------------------
 
 TKProject* TMainForm::addNewProject(const QString& name, int width, int height, TColor background) {
-    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get());
+    owned->addObserver(*this);
     owned->setWorkFolder(createTempSubfolder(ucommon().tempFolder));
     TKProject* project = m_projects.add(std::move(owned));
     project->rename(name.toStdString());
@@ -419,9 +421,6 @@ void TMainForm::onActionRecordScreen() {
     updateWorkspace();
     QCoreApplication::processEvents();
     if (recorded) {
-        if (project->isLargeMovie() &&
-            (ucommon().mediaFoundationAvailable || ucommon().quickTimeAvailable))
-            project->settings().exportFormat = 9;
         if (programSettings().showPersonalizeAfterRecording())
             runPersonalize(true);
     }

@@ -7,7 +7,7 @@
 #include "common/program_settings.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
-#include "model/job_host.h"
+#include "model/job_relay.h"
 #include "model/job_sink.h"
 #include "model/project.h"
 #include "platform/user_folders.h"
@@ -80,7 +80,8 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
     const std::string work = createTempSubfolder(ucommon().tempFolder);
     if (work.empty() || !m_recovery)
         return nullptr;
-    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get(), this);
+    auto owned = std::make_unique<TKProject>(m_context, m_canvasView.get());
+    owned->addObserver(*this);
     owned->setWorkFolder(work);
     owned->setFolder(movie.pack.parent_path().string());
     owned->setFileName(movie.pack.filename().string());
@@ -89,7 +90,7 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
     bool loaded = false;
     TProgressForm::executeJob(tr("Open Movie"), [&](TKJobReport& report) {
         report.addTask(movie.name);
-        TKJobHostScope host(reading, report);
+        TKJobRelayScope relay(reading, report);
         TKJobSink sink(report);
         loaded = reading.loadFromFile(&sink);
         if (!loaded)
@@ -181,7 +182,7 @@ TKProject* TMainForm::recoverTake(const fs::path& take) {
         return nullptr;
     bool imported = false;
     TProgressForm::executeJob(tr("Recover Recording"), [&](TKJobReport& report) {
-        TKJobHostScope host(*project, report);
+        TKJobRelayScope relay(*project, report);
         TKJobSink sink(report);
         std::string error;
         if (!copyTakeInto(take, project->workFolder(), &error)) {

@@ -257,9 +257,7 @@ void TMainForm::updateSceneLayout() {
     m_pUtils->raise();
 
     if (m_canvas->resetDevice()) {
-        project->applyBackground();
-        project->applyWatermark();
-        project->resizeCanvasIfNeeded();
+        applyProjectLook(*project);
         if (TKSlide* slide = project->getCurrentSlide()) {
             slide->updateCanvasBackground();
             slide->applyBlursToBackground(true);

@@ -7,7 +7,7 @@
 #include "flash/ui/external_api_xml.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
-#include "model/job_host.h"
+#include "model/job_relay.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "publishing/movie_build.h"
@@ -94,7 +94,7 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
     std::filesystem::path movie;
     std::string failure;
     TProgressForm::executeJob(QObject::tr("Preview"), [&](TKJobReport& report) {
-        TKJobHostScope host(project, report);
+        TKJobRelayScope relay(project, report);
         TKProgressFormSink sink(report);
         std::vector<TKSceneEntry> entries;
         const TKBuildResult result =

@@ -257,14 +257,14 @@ void TProjectFrame::closePage(ProjectPage page, TPopupWindow*) {
     }
     case ProjectPage::Watermark:
         updateWatermarkGlyph();
-        m_project->applyWatermark();
+        m_project->notify(&TKProjectObserver::watermarkChanged, *m_project);
         for (int i = 0; i < m_project->slides().count(); ++i)
             m_project->slides().getItem(i)->setThumbnailDirty(true);
         if (m_hooks.refreshThumbnails)
             m_hooks.refreshThumbnails();
         break;
     case ProjectPage::Background:
-        m_project->applyBackground();
+        m_project->notify(&TKProjectObserver::backgroundChanged, *m_project);
         for (int i = 0; i < m_project->slides().count(); ++i)
             m_project->slides().getItem(i)->setThumbnailDirty(true);
         if (m_hooks.refreshThumbnails)

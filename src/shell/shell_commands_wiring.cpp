@@ -3,12 +3,17 @@
 
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "flash/ui/flash_player.h"
+#include "flash/ui/movie_bytes.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
+#include "publishing/local_web_server.h"
 #include "publishing/ui/export_command.h"
+#include "publishing/ui/localization_form.h"
+#include "publishing/ui/movie_view.h"
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
@@ -17,7 +22,9 @@
 #include "shell/preview_window.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/timeline_frame.h"
+#include <QStandardPaths>
 
+#include <QFile>
 #include <QPointer>
 
 namespace sc {
@@ -78,7 +85,7 @@ public:
     }
     void updateStatusText() override {
         if (TKProject* project = currentProject())
-            project->updateStatusText();
+            project->notify(&TKProjectObserver::timingChanged, *project);
     }
     // The Movies panel's progress line follows the playhead, also while the
     // scene plays.
@@ -130,7 +137,40 @@ QWidget* objectFrame(TKBase& object, QWidget* panel) {
     return frame;
 }
 
+// An exported movie in the program's player window, at its stage size.
+bool playMovie(const std::filesystem::path& swf, QString* why) {
+    QString reason;
+    if (!TShockwaveFlashEx::playerUsable(&reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    const QString file = QString::fromStdString(swf.string());
+    QFile in(file);
+    PreparedMovie movie;
+    if (!in.open(QIODevice::ReadOnly) || !prepareMovie(in.readAll(), movie, reason)) {
+        if (why)
+            *why = reason.isEmpty() ? in.errorString() : reason;
+        return false;
+    }
+    TFlashPlayerForm::showMovie(file, movie.width, movie.height, mainForm());
+    return true;
+}
+
 } // namespace
+
+void wireViewServices(TKLocalWebServer& webServer) {
+    TKViewServices& services = viewServices();
+    services.webServer = &webServer;
+    services.browserAvailable = desktopBrowserAvailable;
+    services.openInBrowser = openInDesktopBrowser;
+    services.openInPlayer = playMovie;
+    services.showInFileManager = showInDesktopFileManager;
+}
+
+void clearViewServices() {
+    viewServices() = TKViewServices();
+}
 
 TTextTemplate& programTextTemplates() {
     static TTextTemplate templates(ucommon().textTemplatesFolder);
@@ -144,6 +184,14 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.localize = [](TKProject& project) {
+        // A project never saved has no folder: the documents folder then.
+        const QString folder =
+            project.folder().empty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : QString::fromStdString(project.folder());
+        TLocalizationForm::execute(project, folder, mainForm());
+    };
     commands.recordScreen = [](TKProject& project) {
         // The settings may name another template since the last take.
         TTextTemplate& templates = programTextTemplates();

@@ -15,4 +15,15 @@ TTextTemplate& programTextTemplates();
 // start-up, before the main window is created.
 void wireShellCommands();
 
+class TKLocalWebServer;
+
+// Fills the services the export summary's View and Open Folder use: the
+// program's web server, the desktop's browser and file manager, and the
+// program's player window for a movie without a page or a desktop without
+// a browser. The server belongs to the caller and must outlive the services
+// (see clearViewServices).
+void wireViewServices(TKLocalWebServer& webServer);
+// Empties them again, before the server goes.
+void clearViewServices();
+
 } // namespace sc

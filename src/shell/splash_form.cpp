@@ -140,6 +140,7 @@ QImage TSplashForm::statusPicture(const QString& status) const {
 void TSplashForm::setStatus(const QString& status) {
     m_status = status;
     m_shown = statusPicture(status).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    emit statusChanged(status);
     if (isVisible()) {
         repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -38,6 +38,9 @@ public:
     QString status() const { return m_status; }
     const QImage& shownPicture() const { return m_shown; }
 
+signals:
+    void statusChanged(const QString& status);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -107,6 +107,61 @@ TEST(ChangedRects, CoverEveryChangeWithoutOverlap) {
     }
 }
 
+// The rule spelled out column by column, to hold the quick scan against.
+RectsArray referenceRects(const QImage& a, const QImage& b) {
+    RectsArray rects;
+    const int w = a.width(), h = a.height();
+    auto rowDiffers = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return true;
+        return false;
+    };
+    for (int y = 0; y < h;) {
+        if (!rowDiffers(y)) {
+            ++y;
+            continue;
+        }
+        int bottom = y;
+        while (bottom < h && rowDiffers(bottom))
+            ++bottom;
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < w; ++x) {
+            bool column = false;
+            for (int r = y; r < bottom; ++r)
+                column = column || a.pixel(x, r) != b.pixel(x, r);
+            if (!column)
+                continue;
+            if (!runs.empty() && x - runs.back().second <= 5)
+                runs.back().second = x + 1;
+            else
+                runs.emplace_back(x, x + 1);
+        }
+        for (auto [left, right] : runs)
+            rects.push_back({left, y, right, bottom});
+        y = bottom;
+    }
+    return rects;
+}
+
+TEST(ChangedRects, MatchesTheColumnRuleOnScatteredAndWideChanges) {
+    std::mt19937 rng(777);
+    for (int round = 0; round < 150; ++round) {
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 12);
+        QImage prev = base(w, h);
+        std::vector<std::pair<int, int>> points;
+        // Scattered pixels, and now and then runs that reach the row's ends.
+        for (int i = int(rng() % 10); i > 0; --i)
+            points.emplace_back(int(rng() % unsigned(w)), int(rng() % unsigned(h)));
+        if (round % 3 == 0)
+            for (int x = int(rng() % unsigned(w)); x < w; ++x)
+                points.emplace_back(x, int(rng() % unsigned(h)));
+        const QImage cur = changed(prev, points);
+        ASSERT_EQ(show(findChangedRects(prev, cur)), show(referenceRects(prev, cur)))
+            << "round " << round << " " << w << "x" << h;
+    }
+}
+
 TEST(ChangedRects, SizeChangeIsOneRectangle) {
     EXPECT_EQ(findChangedRects(base(10, 10), base(12, 8)), (RectsArray{{0, 0, 12, 8}}));
     EXPECT_TRUE(findChangedRects(base(10, 10), QImage()).empty());

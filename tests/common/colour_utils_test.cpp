@@ -47,6 +47,17 @@ TEST(ColourUtils, ColorToTextRoundTrips) {
     }
 }
 
+TEST(ColourUtils, ArgbSwapsRedAndBlueAndResolvesSystemColours) {
+    EXPECT_EQ(colorToArgb(0x00FFFF, 80), 0x50FFFF00u) << "yellow";
+    EXPECT_EQ(colorToArgb(rgbColor(1, 2, 3)), 0xFF010203u);
+    EXPECT_EQ(colorToArgb(clRed, 300), 0xFFFF0000u) << "alpha clamped";
+    EXPECT_EQ(colorToArgb(clBlue, -5), 0x000000FFu);
+    EXPECT_EQ(argbToColor(0x80102030u), rgbColor(0x10, 0x20, 0x30));
+    setSystemColorResolver([](int index) { return index == 15 ? rgbColor(1, 2, 3) : 0; });
+    EXPECT_EQ(colorToArgb(clBtnFace), 0xFF010203u);
+    setSystemColorResolver(nullptr);
+}
+
 TEST(ColourUtils, HtmlAndHex) {
     EXPECT_EQ(colorToHtml(0x0080FF), "#ff8000");
     EXPECT_EQ(colorToHtml(clBtnFace), "#f0f0f0");

@@ -59,15 +59,13 @@ TEST(CommonUnit, SetsUpStateAndFoldersFromTheEnvironment) {
 
     ASSERT_TRUE(initializeCommonUnit()) << commonUnitError();
     const UCommon& c = ucommon();
-    EXPECT_EQ(c.windowsVersion, 11);
     EXPECT_EQ(c.frameRate, 30);
     const std::string major =
         std::to_string(SC_VERSION_MAJOR) + "." + std::to_string(SC_VERSION_MINOR) + ".";
     EXPECT_EQ(c.programVersion.rfind(major, 0), 0u) << c.programVersion;
     EXPECT_TRUE(std::regex_match(c.programVersion, std::regex("[0-9]+(\\.[0-9]+){3}")))
         << c.programVersion;
-    EXPECT_FALSE(c.pastingScenes || c.mergingScenes || c.mediaFoundationAvailable ||
-                 c.quickTimeAvailable);
+    EXPECT_FALSE(c.pastingScenes || c.mergingScenes);
 
     char exe[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);

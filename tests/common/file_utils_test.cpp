@@ -91,6 +91,15 @@ TEST(FileUtils, ExtractLastFolderNameAndHttpPrefix) {
     EXPECT_EQ(ensureHttpPrefix("ftp://x"), "http://ftp://x");
 }
 
+TEST(FileUtils, WindowsPaths) {
+    for (const char* p : {"C:\\Users\\Public\\Documents\\Show Crafter Movies\\", "d:/movies/",
+                          "C:", "z:relative", "\\\\server\\share\\movies\\", "\\\\?\\C:\\long\\"})
+        EXPECT_TRUE(isWindowsPath(p)) << p;
+    for (const char* p :
+         {"/home/me/Movies/", "relative/folder/", "", "C", "\\single\\", "./c:/x", "movies:old/"})
+        EXPECT_FALSE(isWindowsPath(p)) << p;
+}
+
 TEST(FileUtils, ForceFolderPath) {
     sc::test::TempDir dir;
     const std::string root = folderOf(dir) + "root/";

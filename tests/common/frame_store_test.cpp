@@ -257,6 +257,44 @@ TEST(FrameStore, KeyBlocksFollowAWindowThatKeepsChanging) {
     }
 }
 
+// A recording's fast blocks hold the same records, as ordinary zlib streams
+// that decode to the same pictures.
+TEST(FrameStore, FastCompressionKeepsTheRecordsAndTheirPictures) {
+    Store slow, fast;
+    fast.fm.setFastCompression(true);
+    std::vector<QImage> pictures{screen(320, 240, 3)};
+    for (int i = 1; i < 12; ++i) {
+        QImage img = pictures.back().copy();
+        paint(img, QRect(20 + i * 9, 30, 60, 50), 0xFF000000u | uint32_t(i * 0x151515));
+        pictures.push_back(img);
+    }
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        ASSERT_TRUE(slow.fm.addFrame(pictures[i], 1, 1.0 + double(i)));
+        ASSERT_TRUE(fast.fm.addFrame(pictures[i], 1, 1.0 + double(i)));
+    }
+    ASSERT_EQ(fast.fm.count(), slow.fm.count());
+    fast.fm.closeDataFile();
+    const auto data = test::readFile(fast.fm.dataFilePath());
+    for (int i = 0; i < fast.fm.count(); ++i) {
+        const TKFrameRecord& a = fast.fm.records()[size_t(i)];
+        const TKFrameRecord& b = slow.fm.records()[size_t(i)];
+        EXPECT_EQ(a.kind, b.kind) << i;
+        ASSERT_EQ(a.rects.size(), b.rects.size()) << i;
+        std::vector<uint8_t> content(size_t(getLE<int32_t>(&data[size_t(a.offset)])));
+        uLongf size = uLongf(content.size());
+        ASSERT_EQ(uncompress(content.data(), &size, &data[size_t(a.offset) + 8], uLong(a.size - 8)),
+                  Z_OK)
+            << i;
+        EXPECT_EQ(size, content.size()) << i;
+    }
+    auto fresh = reload(fast.fm);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        QImage out;
+        ASSERT_TRUE(fresh->getFrame(out, int(i))) << fresh->lastError();
+        EXPECT_TRUE(samePixels(out, pictures[i])) << "record " << i;
+    }
+}
+
 TEST(FrameStore, StillBandsOfKeyBlocksShrinkAndStillDecode) {
     // A text-like desktop around a window that changes at every grab: the
     // desktop's bands, copied into every key block, are deflated once more at

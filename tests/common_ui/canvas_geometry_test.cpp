@@ -167,7 +167,6 @@ TEST(CanvasGeometry, SegmentsClipToTheView) {
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->first, (TFloatPoint{0, 50}));
     EXPECT_FALSE(clipSegment({-50, -50}, {-10, 200}, r));
-    EXPECT_EQ(colorToArgb(0x00FFFF, 80), 0x50FFFF00u) << "yellow as a Windows colour";
 }
 
 } // namespace

@@ -11,11 +11,13 @@
 #include "flash/swf_sprite.h"
 #include "ruffle_check.h"
 #include "swf_check.h"
+#include "take_contents.h"
 #include "test_support.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace sc;
 using namespace sc::test;
@@ -48,11 +50,47 @@ public:
     void writeToStream(FSWFStream& stream) const override { stream.writeByte(0x07); }
 };
 
+// ActionGetURL of "FSCommand:<command>" with an empty target: the player
+// hands the command to the page.
+class ActionFSCommand : public FActionRecord {
+public:
+    explicit ActionFSCommand(std::string command) : m_url("FSCommand:" + std::move(command)) {}
+    void writeToStream(FSWFStream& stream) const override {
+        stream.writeByte(0x83);
+        stream.writeWord(uint32_t(m_url.size() + 2));
+        for (const char c : m_url)
+            stream.writeByte(uint8_t(c));
+        stream.writeByte(0);
+        stream.writeByte(0);
+    }
+
+private:
+    std::string m_url;
+};
+
 std::unique_ptr<FCTDoAction> stopAction() {
     auto action = std::make_unique<FCTDoAction>();
     action->addAction(std::make_unique<ActionStop>());
     return action;
 }
+
+// The frame a scene stops in tells the page, so that a test looks at the
+// picture once the player got there, however slowly it plays.
+constexpr const char* kStoppedCommand = "stopped";
+
+std::unique_ptr<FCTDoAction> stopAndTellAction() {
+    auto action = std::make_unique<FCTDoAction>();
+    action->addAction(std::make_unique<ActionFSCommand>(kStoppedCommand));
+    action->addAction(std::make_unique<ActionStop>());
+    return action;
+}
+
+// Waits until the scene stopped, then for the stopped picture to be drawn;
+// the pixels are the third step's answer.
+QJsonArray pixelsWhenStopped(const std::vector<std::pair<int, int>>& points) {
+    return {waitFSCommandStep(kStoppedCommand, 120000), waitStep(500), pixelsStep(points)};
+}
+constexpr int kStoppedPixelsStep = 2;
 
 template <typename T> const T* tagAt(const FDTSprite& sprite, size_t index) {
     if (index >= sprite.objects().size())
@@ -110,22 +148,23 @@ struct SceneBuild {
                              Twips(kSlideImageOffsetTwips), Twips(0));
         scene->addObject(std::make_unique<FCTPlaceObject2>(
             false, false, true, false, 5, firstSprite, offset, std::nullopt, 0, "slideimg", 0));
-        state = {5, firstSprite};
+        state = {5, firstSprite, firstSprite};
     }
 
     // Frames 0..last of the scene sprite; answers which frames placed a picture.
-    std::vector<int> exportFrames(TKFMFile& frames, int last, bool stopAtLast = false) {
+    std::vector<int> exportFrames(TKFMFile& frames, int last, bool stopAtLast = false,
+                                  TKFrameExportOptions options = {}) {
         std::vector<int> placedFrames;
+        TKFrameSpriteWriter writer(frames, *movie, options);
         for (int r = 0; r <= last; ++r) {
             bool placed = false;
             std::string error;
-            EXPECT_TRUE(
-                exportFrameToSprite(frames, *movie, r, *scene, state, false, placed, &error))
+            EXPECT_TRUE(writer.writeFrame(r, *scene, state, placed, &error))
                 << "frame " << r << ": " << error;
             if (placed)
                 placedFrames.push_back(r);
             if (stopAtLast && r == last)
-                scene->addObject(stopAction());
+                scene->addObject(stopAndTellAction());
             scene->addObject(std::make_unique<FCTShowFrame>());
         }
         return placedFrames;
@@ -268,12 +307,11 @@ TEST(FrameStoreExport, CachedPartsNeedNoDecodingAndGiveTheSameMovie) {
     // Emptied caches are built again, and then the data file is needed.
     rec.fm.clearSpriteCaches();
     SceneBuild third(rec.first, 40, 30);
+    TKFrameSpriteWriter writer(rec.fm, *third.movie);
     bool placed = false;
-    ASSERT_TRUE(
-        exportFrameToSprite(rec.fm, *third.movie, 0, *third.scene, third.state, false, placed));
+    ASSERT_TRUE(writer.writeFrame(0, *third.scene, third.state, placed));
     std::string error;
-    EXPECT_FALSE(exportFrameToSprite(rec.fm, *third.movie, 2, *third.scene, third.state, false,
-                                     placed, &error));
+    EXPECT_FALSE(writer.writeFrame(2, *third.scene, third.state, placed, &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -285,11 +323,11 @@ TEST(FrameStoreExport, EmptyRecordsWithoutAPictureBeforeThemPlaceNothing) {
     TKMovie movie;
     auto scene = std::make_unique<FDTSprite>(movie);
     TKFrameExportState state{5, 0};
+    TKFrameSpriteWriter writer(*fm, movie);
     for (int r = 0; r < 7; ++r) {
         bool placed = false;
         std::string error;
-        ASSERT_TRUE(exportFrameToSprite(*fm, movie, r, *scene, state, false, placed, &error))
-            << error;
+        ASSERT_TRUE(writer.writeFrame(r, *scene, state, placed, &error)) << error;
         EXPECT_FALSE(placed) << r;
     }
     EXPECT_TRUE(scene->objects().empty());
@@ -342,7 +380,7 @@ TEST(FrameStoreExport, PlayerShowsTheDecodedPictures) {
         writeFile(file, build.finish());
         ASSERT_TRUE(build.movie->errors().empty()) << build.movie->errors().front();
         expectOutsideParserAccepts(file);
-        movies.push_back({file, {waitFramesStep(20), pixelsStep(points)}});
+        movies.push_back({file, pixelsWhenStopped(points)});
     }
     const std::vector<RuffleResult> results = playInRuffle(movies);
     ASSERT_EQ(results.size(), 4u);
@@ -352,7 +390,7 @@ TEST(FrameStoreExport, PlayerShowsTheDecodedPictures) {
             continue;
         QImage decoded;
         ASSERT_TRUE(fm.getFrame(decoded, k));
-        const std::vector<uint32_t> pixels = results[size_t(k)].pixels(1);
+        const std::vector<uint32_t> pixels = results[size_t(k)].pixels(kStoppedPixelsStep);
         ASSERT_EQ(pixels.size(), points.size()) << results[size_t(k)].describe();
         for (size_t i = 0; i < points.size(); ++i) {
             const auto [x, y] = points[i];
@@ -360,6 +398,182 @@ TEST(FrameStoreExport, PlayerShowsTheDecodedPictures) {
                                           ? decoded.pixel(x, y) & 0xFFFFFFu
                                           : 0xFFFFFFu; // the stage
             const uint32_t got = pixels[i] & 0xFFFFFFu;
+            int distance = 0;
+            for (int shift : {0, 8, 16})
+                distance = std::max(distance, std::abs(int((got >> shift) & 0xFF) -
+                                                       int((expected >> shift) & 0xFF)));
+            EXPECT_LE(distance, 3) << "at (" << x << ", " << y << "): got " << std::hex << got
+                                   << ", expected " << expected;
+        }
+    }
+}
+
+namespace {
+
+// The sprites the writer made, by id, and for each the picture it lies on
+// (its placement at depth 1).
+struct PictureSprites {
+    std::map<uint16_t, uint16_t> under;
+    std::map<uint16_t, int> parts;
+
+    explicit PictureSprites(const TKMovie& movie, uint16_t firstSprite) {
+        for (const auto& obj : movie.objects()) {
+            const auto* sprite = dynamic_cast<const FDTSprite*>(obj.get());
+            if (!sprite || sprite->characterId() == firstSprite)
+                continue;
+            uint16_t below = 0;
+            int n = 0;
+            for (const auto& tag : sprite->objects())
+                if (const auto* p = dynamic_cast<const FCTPlaceObject2*>(tag.get())) {
+                    if (p->depth() == 1)
+                        below = p->characterId();
+                    else
+                        ++n;
+                }
+            under[sprite->characterId()] = below;
+            parts[sprite->characterId()] = n;
+        }
+    }
+
+    // How many picture sprites lie in each other at most.
+    int deepestNesting() const {
+        int deepest = 0;
+        for (const auto& [id, below] : under) {
+            int depth = 1;
+            for (uint16_t at = below; at != 0 && under.count(at); at = under.at(at))
+                ++depth;
+            deepest = std::max(deepest, depth);
+        }
+        return deepest;
+    }
+};
+
+// A 240 x 180 recording whose 160 x 120 window changes the way `content`
+// does, one record per changed frame.
+struct Take {
+    TempDir dir;
+    TKFMFile fm;
+
+    Take(TakeContent content, int frames) {
+        fm.setFileName((dir.path() / "take").string());
+        TakeScreen screen(content, QSize(240, 180), QRect(40, 30, 160, 120));
+        for (int n = 0; n < frames; ++n)
+            EXPECT_TRUE(fm.addFrame(screen.frame(n), 1, 1.0 + n)) << fm.lastError();
+        fm.setLength(frames);
+    }
+};
+
+} // namespace
+
+TEST(FrameStoreExport, ABusyRecordingTakesFewCharactersAndSpritesNestLittle) {
+    // Text scrolled every frame changes in many places: on every record
+    // dozens of rectangles, many of them key records.
+    Take take(TakeContent::BusyWindow, 240);
+    ASSERT_EQ(take.fm.count(), 240);
+    size_t rects = 0;
+    int keys = 0;
+    for (const TKFrameRecord& rec : take.fm.records()) {
+        rects += rec.rects.size();
+        keys += rec.kind == TKFrameRecord::kKey;
+    }
+    ASSERT_GT(rects / 240, 10u) << "the recording should change in many places";
+    ASSERT_GE(keys, 10);
+
+    for (int parts : {4, 1}) {
+        SCOPED_TRACE("parts " + std::to_string(parts));
+        take.fm.clearSpriteCaches();
+        QImage first;
+        ASSERT_TRUE(take.fm.getFrame(first, 0));
+        SceneBuild build(first, 240, 180);
+        const uint16_t before = build.movie->lastCharacterId();
+        TKFrameExportOptions options;
+        options.maxParts = parts;
+        const std::vector<int> placed = build.exportFrames(take.fm, 240, false, options);
+        EXPECT_EQ(placed.size(), 239u);
+        const int64_t used = build.movie->lastCharacterId() - before;
+        EXPECT_LE(used, estimateFrameStoreCharacters(take.fm, parts));
+        EXPECT_LE(used, 239 * (1 + 2 * parts));
+        if (parts == 1) {
+            EXPECT_LE(used, 239 * 3);
+        }
+        EXPECT_TRUE(build.movie->errors().empty()) << build.movie->errors().front();
+
+        const PictureSprites sprites(*build.movie, build.firstSprite);
+        EXPECT_LE(sprites.deepestNesting(), 31);
+        for (const auto& [id, n] : sprites.parts)
+            EXPECT_LE(n, parts) << "sprite " << id;
+    }
+}
+
+TEST(FrameStoreExport, KeyRecordsAreWrittenAsTheirChanges) {
+    // The window changes whole every frame: the store makes a key record of
+    // the whole screen every few records, the movie only the window.
+    Take take(TakeContent::Moving3D, 40);
+    int keys = 0;
+    for (const TKFrameRecord& rec : take.fm.records())
+        keys += rec.kind == TKFrameRecord::kKey;
+    ASSERT_GE(keys, 5);
+    QImage first;
+    ASSERT_TRUE(take.fm.getFrame(first, 0));
+    SceneBuild build(first, 240, 180);
+    build.exportFrames(take.fm, 40);
+    int wholeScreens = 0;
+    for (const auto& obj : build.movie->objects())
+        if (const auto* b = dynamic_cast<const FDTDefineBitsLosslessBase*>(obj.get()))
+            wholeScreens += b->width() == 240 && b->height() == 180;
+    EXPECT_EQ(wholeScreens, 1) << "only the first picture covers the screen";
+}
+
+TEST(FrameStoreExport, PicturesThatComeBackShareTheirCharacters) {
+    // A caret that blinks: two pictures in turn.
+    TempDir dir;
+    TKFMFile fm;
+    fm.setFileName((dir / "caret").string());
+    const QImage off = flat(64, 48, 0xFF101010u);
+    const QImage on = painted(off, QRect(20, 10, 8, 16), 0xFFE0E0E0u);
+    for (int k = 0; k < 12; ++k)
+        ASSERT_TRUE(fm.addFrame(k % 2 ? on : off, 1, 1.0 + 15 * k));
+    ASSERT_EQ(fm.count(), 12);
+    SceneBuild build(off, 64, 48);
+    const uint16_t before = build.movie->lastCharacterId();
+    build.exportFrames(fm, 180);
+    // The first two changes make their bitmap and shape, every later one
+    // only its sprite.
+    EXPECT_EQ(build.movie->lastCharacterId() - before, 2 * 3 + 9 * 1);
+}
+
+TEST(FrameStoreExport, PlayerShowsTheBusyPicturesLateInTheRecording) {
+    SC_SKIP_WITHOUT_RUFFLE();
+    Take take(TakeContent::BusyWindow, 200);
+    QImage first;
+    ASSERT_TRUE(take.fm.getFrame(first, 0));
+    const std::vector<std::pair<int, int>> points = {{45, 35},   {60, 50},  {100, 80}, {150, 100},
+                                                     {190, 140}, {120, 60}, {80, 130}, {10, 10}};
+    std::vector<RuffleMovie> movies;
+    const int stops[] = {51, 123, 187};
+    for (const int stop : stops) {
+        SceneBuild build(first, 240, 180);
+        build.exportFrames(take.fm, stop, true);
+        const auto file = take.dir / ("busy" + std::to_string(stop) + ".swf");
+        writeFile(file, build.finish());
+        movies.push_back({file, pixelsWhenStopped(points)});
+    }
+    const std::vector<RuffleResult> results = playInRuffle(movies);
+    ASSERT_EQ(results.size(), std::size(stops));
+    for (size_t i = 0; i < std::size(stops); ++i) {
+        SCOPED_TRACE("stopped at frame " + std::to_string(stops[i]));
+        if (!expectPlaysWithoutErrors(results[i]))
+            continue;
+        // The record shown in the frame after the stop: the last one that
+        // started by then.
+        QImage decoded;
+        ASSERT_TRUE(take.fm.getFrame(decoded, take.fm.frameIndexAt(stops[i] + 1)));
+        const std::vector<uint32_t> pixels = results[i].pixels(kStoppedPixelsStep);
+        ASSERT_EQ(pixels.size(), points.size()) << results[i].describe();
+        for (size_t k = 0; k < points.size(); ++k) {
+            const auto [x, y] = points[k];
+            const uint32_t expected = decoded.pixel(x, y) & 0xFFFFFFu;
+            const uint32_t got = pixels[k] & 0xFFFFFFu;
             int distance = 0;
             for (int shift : {0, 8, 16})
                 distance = std::max(distance, std::abs(int((got >> shift) & 0xFF) -

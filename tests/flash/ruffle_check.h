@@ -52,6 +52,19 @@ struct RuffleMovie {
     QJsonObject options;
 };
 
+// An "eval" step's script for an exported page whose movie element is
+// "media": waits until the movie is past a frame (window.__after, 1 at
+// first) and answers the frame, which becomes the next one to pass; -1
+// after 20 s without.
+inline constexpr const char* kPageMovieFrameScript =
+    "new Promise((resolve) => { const t0 = Date.now(); const after = window.__after || 1;"
+    " (function poll() { const p = document.getElementById('media');"
+    " if (p && typeof p.scmoviecurrentframe === 'function') {"
+    "  try { const f = p.scmoviecurrentframe();"
+    "   if (f > after) { window.__after = f; resolve(f); return; } } catch (e) {} }"
+    " if (Date.now() - t0 > 20000) { resolve(-1); return; }"
+    " setTimeout(poll, 100); })(); })";
+
 // Steps, for readability at the call site.
 QJsonObject callStep(const QString& callback, const QJsonArray& args = {});
 QJsonObject waitCallStep(const QString& callback, const QJsonValue& until, int timeoutMs = 5000,

@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.setPosition(0);
     stream.clearFailed();
     std::vector<sc::TKSceneIndexEntry> entries;
-    sc::readSceneIndex(stream, entries);
+    (void)sc::readSceneIndex(stream, entries);
     return 0;
 }

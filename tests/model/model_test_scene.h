@@ -64,10 +64,6 @@ public:
     int eventKind() const override { return shownEvent; }
     void setEventKind(int kind) override { shownEvent = kind; }
     int timelinePlayhead() const override { return playhead; }
-    bool confirmObjectDelete() override {
-        ++confirmCalls;
-        return confirmAnswer;
-    }
     void markClipboardCut(bool cut) override { clipboardCut = cut; }
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override {
         undo.push_back({edit, object.id()});
@@ -90,8 +86,6 @@ public:
     TKBase* owner = nullptr;
     int shownEvent = 0;
     int playhead = 1;
-    bool confirmAnswer = true;
-    int confirmCalls = 0;
     int selectCalls = 0;
     int repaints = 0;
     bool clipboardCut = false;

@@ -601,7 +601,7 @@ TEST(ObjectBase, ContextMenuBlocksDeleteAndDuplicateOfInteractiveObjectsInEvents
     }
 }
 
-TEST(ObjectBase, MenuDeleteAsksRecordsUndoAndDeletes) {
+TEST(ObjectBase, MenuDeleteRecordsUndoAndDeletes) {
     TestScene scene;
     auto* keep = TKBase::construct<TestShape>(scene);
     auto* gone = TKBase::construct<TestShape>(scene);
@@ -609,12 +609,6 @@ TEST(ObjectBase, MenuDeleteAsksRecordsUndoAndDeletes) {
     ucommon().clipboardObjects.clear();
     ucommon().clipboardObjects.add({gone, ClipboardKind::SlideObject, false});
 
-    scene.confirmAnswer = false;
-    gone->executeMenuCommand(kMenuDelete);
-    EXPECT_EQ(scene.layerCount(), 2);
-    EXPECT_TRUE(scene.undo.empty());
-
-    scene.confirmAnswer = true;
     gone->executeMenuCommand(kMenuDelete);
     EXPECT_EQ(scene.layerCount(), 1);
     EXPECT_EQ(scene.layerAt(0), keep);
@@ -622,7 +616,7 @@ TEST(ObjectBase, MenuDeleteAsksRecordsUndoAndDeletes) {
     EXPECT_EQ(scene.undo[0], std::make_pair(TKObjectEdit::Delete, goneId));
     EXPECT_EQ(scene.edits, std::vector<TKObjectEdit>{TKObjectEdit::Delete});
     EXPECT_EQ(ucommon().clipboardObjects.at(0).object, nullptr);
-    EXPECT_EQ(scene.repaints, 2);
+    EXPECT_EQ(scene.repaints, 1);
 }
 
 TEST(ObjectBase, MenuDeleteInsideAnEventSelectsTheOwner) {

@@ -52,7 +52,7 @@ TEST(ProjectCreate, NewScenesGoWhereThePreferenceSays) {
         for (int i = 0; i < 3; ++i)
             p->addScene();
         programSettings().setInsertPosition(c.position);
-        host.anchor = c.anchor;
+        p->setInsertAnchorScene(c.anchor);
         TKSlide* added = p->addScene();
         EXPECT_EQ(p->slides().indexOf(added), c.index);
         EXPECT_EQ(added->number(), 4);
@@ -180,11 +180,11 @@ TEST(ProjectCreate, AnImageWhosePictureChoiceIsCancelledIsDropped) {
     TKSlide* slide = p->addScene();
     p->setModified(false);
     host.pictureChosen = false;
-    EXPECT_EQ(p->createObject(62, 10, 10, slide, 60), nullptr);
+    EXPECT_EQ(p->createObject(62, 10, 10, slide, 60, host.choosePicture()), nullptr);
     EXPECT_EQ(slide->layers().count(), 0);
     EXPECT_FALSE(p->modified());
     host.pictureChosen = true;
-    EXPECT_NE(p->createObject(63, 10, 10, slide, 60), nullptr);
+    EXPECT_NE(p->createObject(63, 10, 10, slide, 60, host.choosePicture()), nullptr);
     EXPECT_EQ(host.pictureSources, (std::vector<int>{1, 2}));
 }
 

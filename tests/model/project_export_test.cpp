@@ -23,35 +23,20 @@ using test::makeProject;
 using test::TempDir;
 using test::writeFile;
 
-// Puts back the process-wide flags a test changed.
-struct CommonGuard {
-    CommonGuard() : saved(ucommon().mediaFoundationAvailable), version(ucommon().windowsVersion) {}
-    ~CommonGuard() {
-        ucommon().mediaFoundationAvailable = saved;
-        ucommon().windowsVersion = version;
-    }
-    bool saved;
-    int version;
-};
-
 TEST(ProjectExport, VideoSizeIsRoundedForTheEncoder) {
     struct Case {
-        bool mf;
         bool custom;
         int w, h;
         int outW, outH;
     };
     const Case cases[] = {
-        {true, false, 641, 479, 642, 480},
-        {false, false, 641, 479, 656, 480},
-        {true, true, 1023, 767, 1024, 768},
-        {false, false, 640, 480, 640, 480},
+        {false, 641, 479, 656, 480},
+        {true, 1023, 767, 1024, 768},
+        {false, 640, 480, 640, 480},
     };
-    CommonGuard guard;
     for (const Case& c : cases) {
         TempDir dir;
         auto p = makeProject(dir / "work");
-        ucommon().mediaFoundationAvailable = c.mf;
         if (c.custom) {
             p->settings().mp4Options.customSize = true;
             p->settings().mp4Options.width = c.w;
@@ -61,23 +46,15 @@ TEST(ProjectExport, VideoSizeIsRoundedForTheEncoder) {
         }
         int w = 0, h = 0;
         p->getVideoSize(w, h);
-        EXPECT_EQ(w, c.outW) << c.w << "x" << c.h << " mf " << c.mf;
+        EXPECT_EQ(w, c.outW) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.outH);
     }
 }
 
-TEST(ProjectExport, OldSystemsRefuseLargeVideos) {
-    CommonGuard guard;
+TEST(ProjectExport, LargeVideosAreSupported) {
     TempDir dir;
     auto p = makeProject(dir / "work");
-    ucommon().mediaFoundationAvailable = true;
     ASSERT_TRUE(p->setSize(1920, 1090));
-    ucommon().windowsVersion = 8;
-    EXPECT_FALSE(p->isVideoSizeSupported());
-    ucommon().windowsVersion = kWindows10OrLater;
-    EXPECT_TRUE(p->isVideoSizeSupported());
-    ucommon().windowsVersion = 8;
-    ASSERT_TRUE(p->setSize(1920, 1088));
     EXPECT_TRUE(p->isVideoSizeSupported());
 }
 

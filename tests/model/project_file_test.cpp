@@ -44,12 +44,14 @@ std::vector<uint8_t> settingsBytes(const TKProjectSettings& s) {
     return stream.bytes();
 }
 
-TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
-    struct Row {
-        const char* field;
-        std::function<void(TKProjectSettings&)> change;
-    };
-    const Row rows[] = {
+// One change to each group of stored fields.
+struct FieldChange {
+    const char* field;
+    std::function<void(TKProjectSettings&)> change;
+};
+
+const std::vector<FieldChange>& fieldChanges() {
+    static const std::vector<FieldChange> rows = {
         {"name", [](auto& s) { s.name = "Démo"; }},
         {"author", [](auto& s) { s.author = "A. Author"; }},
         {"description", [](auto& s) { s.description = "two\nlines"; }},
@@ -107,8 +109,12 @@ TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
          [](auto& s) { s.lmsData.manifest.keywords = "k", s.lmsData.manifest.option = 4; }},
         {"domainLock", [](auto& s) { s.domainLock.enabled = true, s.domainLock.url = "http://d"; }},
     };
+    return rows;
+}
+
+TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
     const std::vector<uint8_t> defaults = settingsBytes(TKProjectSettings());
-    for (const Row& row : rows) {
+    for (const FieldChange& row : fieldChanges()) {
         SCOPED_TRACE(row.field);
         TKProjectSettings changed;
         row.change(changed);
@@ -120,6 +126,46 @@ TEST(ProjectFile, EveryStoredFieldSurvivesAWriteAndARead) {
         ASSERT_TRUE(readProjectSettings(stream, read));
         EXPECT_EQ(stream.position(), stream.size()) << "the reader did not take every row";
         EXPECT_EQ(settingsBytes(read), written);
+    }
+}
+
+TEST(ProjectFile, TheRowsWrittenAtEachVersionReadBackWhole) {
+    TKProjectSettings changed;
+    for (const FieldChange& row : fieldChanges())
+        row.change(changed);
+    // Old files read their export choice into today's formats: start from
+    // one they keep.
+    changed.exportFormat = 3;
+    changed.swfInfo.withHtml = false;
+    auto bytesAt = [](int v, const TKProjectSettings& s) {
+        TKStream out;
+        out.setVersion(uint8_t(v / 10), uint8_t(v % 10));
+        writeProjectSettings(out, s);
+        return out.bytes();
+    };
+    std::vector<uint8_t> previous;
+    // Each version where a row comes or goes, then today's.
+    for (int v : {31, 32, 40, 50, 51, 60, 70, 72, 80, 82, 90, 91, 110}) {
+        SCOPED_TRACE("version " + std::to_string(v));
+        const std::vector<uint8_t> written = bytesAt(v, changed);
+        if (v != 110)
+            EXPECT_NE(written, previous) << "no row has this version as its gate";
+        previous = written;
+
+        TKStream in = Bytes{written}.stream(v);
+        TKProjectSettings read;
+        ASSERT_TRUE(readProjectSettings(in, read));
+        EXPECT_EQ(in.position(), in.size()) << "reader and writer disagree on the rows";
+        // Template paths are read past before 9.1.
+        TKProjectSettings expected = changed;
+        if (v < 91) {
+            expected.swfInfo.html.templatePath = read.swfInfo.html.templatePath;
+            expected.lmsData.aiccTemplate = read.lmsData.aiccTemplate;
+            expected.lmsData.scorm12Template = read.lmsData.scorm12Template;
+            expected.lmsData.scorm2004Template = read.lmsData.scorm2004Template;
+            EXPECT_EQ(read.lmsData.scorm12Template, TKProjectSettings().lmsData.scorm12Template);
+        }
+        EXPECT_EQ(bytesAt(v, read), bytesAt(v, expected));
     }
 }
 
@@ -158,9 +204,9 @@ TEST(ProjectFile, TruncatedSettingsLeaveTheTargetAlone) {
     for (size_t cut : {size_t(0), size_t(5), bytes.size() / 2, bytes.size() - 1}) {
         TKStream stream;
         stream.setBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
-        std::string error;
-        EXPECT_FALSE(readProjectSettings(stream, s, nullptr, &error)) << cut;
-        EXPECT_FALSE(error.empty());
+        const Status read = readProjectSettings(stream, s);
+        EXPECT_FALSE(read) << cut;
+        EXPECT_EQ(read.message(), "project.sc ends early");
         EXPECT_EQ(s.name, "kept");
     }
     // A scene-number count the remaining bytes cannot hold.
@@ -174,7 +220,9 @@ TEST(ProjectFile, TruncatedSettingsLeaveTheTargetAlone) {
     std::copy(huge.begin(), huge.end(), at);
     TKStream stream;
     stream.setBytes(bytes);
-    EXPECT_FALSE(readProjectSettings(stream, s));
+    const Status read = readProjectSettings(stream, s);
+    EXPECT_EQ(read.kind(), ErrorKind::TooLarge);
+    EXPECT_EQ(read.message(), "project.sc: impossible count of listed scenes");
 }
 
 // The rows of one version of "project.sc", written from the row table with
@@ -294,8 +342,8 @@ TEST(ProjectFile, ReadsEveryVersionGate) {
         TKStream stream = Bytes{oldProjectBody(v)}.stream(v);
         TKProjectSettings s;
         TKProjectReadNotes notes;
-        std::string error;
-        ASSERT_TRUE(readProjectSettings(stream, s, &notes, &error)) << error;
+        const Status read = readProjectSettings(stream, s, &notes);
+        ASSERT_TRUE(read) << read.message();
         EXPECT_EQ(stream.position(), stream.size()) << "rows left over or missing";
 
         EXPECT_EQ(s.name, "Name");
@@ -394,7 +442,7 @@ TEST(ProjectFile, SceneIndexRoundTrips) {
     // A count of entries the bytes cannot hold.
     TKStream bad = Bytes().u16(1000).str("a").u16(1).stream(110);
     std::vector<TKSceneIndexEntry> kept = {{"kept", 1}};
-    EXPECT_FALSE(readSceneIndex(bad, kept));
+    EXPECT_EQ(readSceneIndex(bad, kept).kind(), ErrorKind::Malformed);
     EXPECT_EQ(kept.size(), 1u);
 }
 

@@ -176,47 +176,42 @@ TEST(Project, WatermarkSitsInItsCorner) {
     };
     const Case cases[] = {{0, 530, 10}, {1, 530, 420}, {2, 10, 10}, {3, 10, 420}};
     TempDir dir;
-    RecordingHost host;
-    auto p = makeProject(dir / "work", {}, &host);
+    auto p = makeProject(dir / "work");
     QImage logo(100, 50, QImage::Format_ARGB32);
     logo.fill(qRgba(255, 255, 255, 255));
     logo.setPixel(5, 5, qRgba(0, 0, 255, 255));
     ASSERT_TRUE(saveCompressedBitmap(logo, dir / "work" / "logo.sc51"));
     for (const Case& c : cases) {
         p->settings().logo.corner = c.corner;
-        p->applyWatermark();
-        EXPECT_TRUE(host.watermark.enabled);
-        EXPECT_EQ(host.watermark.left, c.left) << int(c.corner);
-        EXPECT_EQ(host.watermark.top, c.top) << int(c.corner);
-        EXPECT_EQ(host.watermark.centerX, c.left + 50 - 320);
-        EXPECT_EQ(host.watermark.centerY, c.top + 25 - 240);
+        const TKCanvasWatermark mark = p->getCanvasWatermark();
+        EXPECT_TRUE(mark.enabled);
+        EXPECT_EQ(mark.left, c.left) << int(c.corner);
+        EXPECT_EQ(mark.top, c.top) << int(c.corner);
+        EXPECT_EQ(mark.centerX, c.left + 50 - 320);
+        EXPECT_EQ(mark.centerY, c.top + 25 - 240);
     }
     p->settings().logo.transparent = true;
-    p->applyWatermark();
-    EXPECT_EQ(qAlpha(host.watermark.picture.pixel(0, 0)), 0);
-    EXPECT_EQ(qAlpha(host.watermark.picture.pixel(5, 5)), 255);
+    const TKCanvasWatermark clear = p->getCanvasWatermark();
+    EXPECT_EQ(qAlpha(clear.picture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(clear.picture.pixel(5, 5)), 255);
 
     std::filesystem::remove(dir / "work" / "logo.sc51");
-    p->applyWatermark();
-    EXPECT_FALSE(host.watermark.enabled);
+    EXPECT_FALSE(p->getCanvasWatermark().enabled);
 }
 
-TEST(Project, StatusTextIsWrittenOnlyWhenTheDurationChanges) {
+TEST(Project, StatusTextCountsScenesAndIncludedDuration) {
     TempDir dir;
     RecordingHost host;
     auto p = makeProject(dir / "work", {}, &host);
     p->addScene()->setLength(45);
-    p->updateStatusText();
-    EXPECT_EQ(host.statusText(), "1 scene(s) - 00:01.500");
+    EXPECT_EQ(p->statusText(), "1 scene(s) - 00:01.500");
     TKSlide* second = p->addScene();
+    EXPECT_EQ(host.statusText, p->statusText()) << "adding a scene tells the timing";
     second->setLength(45);
     second->setIncluded(false);
-    host.setStatusText("kept", 45);
-    p->updateStatusText();
-    EXPECT_EQ(host.statusText(), "kept");
+    EXPECT_EQ(p->statusText(), "2 scene(s) - 00:01.500");
     second->setIncluded(true);
-    p->updateStatusText();
-    EXPECT_EQ(host.statusText(), "2 scene(s) - 00:03.000");
+    EXPECT_EQ(p->statusText(), "2 scene(s) - 00:03.000");
 }
 
 TEST(Project, TotalDurationCountsIncludedScenesAndTransitions) {

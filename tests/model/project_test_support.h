@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Projects for tests: a host that records what the project told the main
-// window, a secret store in memory, the test object kinds registered in the
+// Projects for tests: an observer that records what the project told its
+// views, a secret store in memory, the test object kinds registered in the
 // program's registry, and scenes filled with recorded frames, cursor
 // motions, key points, marks and objects.
 
@@ -25,30 +25,41 @@
 
 namespace sc::test {
 
-class RecordingHost : public TKProjectHost {
+class RecordingHost : public TKProjectObserver {
 public:
-    void updateCaption() override { ++captionUpdates; }
-    void repaintProjectsPanel() override { ++panelRepaints; }
-    void refreshThumbnail(TKSlide& slide) override { refreshed.push_back(slide.number()); }
-    void displaySlide(TKSlide& slide) override { displayed.push_back(slide.number()); }
-    void storeTimelineSelection(TKSlide& slide) override { left.push_back(slide.number()); }
-    uint16_t insertAnchorScene() const override { return anchor; }
-    bool choosePicture(TKBase&, int source) override {
-        pictureSources.push_back(source);
-        return pictureChosen;
+    void modifiedChanged(TKProject&) override { ++captionUpdates; }
+    void timingChanged(TKProject& project) override { statusText = project.statusText(); }
+    void scenesChanged(TKProject&) override { ++panelRepaints; }
+    void thumbnailStale(TKProject&, TKSlide& slide) override {
+        refreshed.push_back(slide.number());
     }
-    void setCanvasWatermark(const TKCanvasWatermark& mark) override { watermark = mark; }
-    void setCanvasBackground(const TKCanvasBackground& bg) override { background = bg; }
+    void currentSceneChanged(TKProject& project) override {
+        if (TKSlide* slide = project.getCurrentSlide())
+            displayed.push_back(slide->number());
+    }
+    void currentSceneLeaving(TKProject&, TKSlide& slide) override {
+        left.push_back(slide.number());
+    }
+    void backgroundChanged(TKProject& project) override {
+        background = project.getCanvasBackground();
+    }
+    // The picture choice of a new image: records the source, answers
+    // pictureChosen.
+    TKProject::PictureChoice choosePicture() {
+        return [this](TKBase&, int source) {
+            pictureSources.push_back(source);
+            return pictureChosen;
+        };
+    }
 
     int captionUpdates = 0;
     int panelRepaints = 0;
+    std::string statusText;
     std::vector<int> refreshed;
     std::vector<int> displayed;
     std::vector<int> left;
-    uint16_t anchor = 0;
     bool pictureChosen = true;
     std::vector<int> pictureSources;
-    TKCanvasWatermark watermark;
     TKCanvasBackground background;
 };
 
@@ -105,10 +116,12 @@ inline void registerTestKinds() {
 // A project working in `work` (created), saving to `file`.
 inline std::unique_ptr<TKProject> makeProject(const std::filesystem::path& work,
                                               const std::filesystem::path& file = {},
-                                              TKProjectHost* host = nullptr) {
+                                              TKProjectObserver* observer = nullptr) {
     registerTestKinds();
     std::filesystem::create_directories(work);
-    auto project = std::make_unique<TKProject>(test::testContext(), nullptr, host);
+    auto project = std::make_unique<TKProject>(test::testContext(), nullptr);
+    if (observer)
+        project->addObserver(*observer);
     project->setWorkFolder(work.string());
     if (!file.empty()) {
         project->setFolder(file.parent_path().string());

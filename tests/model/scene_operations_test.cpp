@@ -362,54 +362,5 @@ TEST_F(SceneOps, ZoomAreasAreNotPastedOntoABlankScene) {
     EXPECT_EQ(blank->layers().getItem(0)->kind(), kKindShape);
 }
 
-class PanelHost : public TKSceneEditorHost {
-public:
-    void showSceneProperties(TKSlide&) override { shown.push_back("scene"); }
-    void showObjectProperties(TKBase&) override { shown.push_back("object"); }
-    void showMultiSelection(TKSlide&) override { shown.push_back("many"); }
-    void showCursorProperties(TKSlide&) override { shown.push_back("cursor"); }
-    bool confirmDeleteObjects() override { return answer; }
-    std::vector<std::string> shown;
-    bool answer = true;
-};
-
-TEST_F(SceneOps, TheSelectionPicksThePanel) {
-    PanelHost host;
-    setSceneEditorHost(&host);
-    TKSlide* s = scene("S");
-    TestShape* a = shape(*s, 1, 30);
-    TestShape* b = shape(*s, 10, 40);
-    s->selectionChanged();
-    a->setSelected(true);
-    s->selectionChanged();
-    EXPECT_EQ(s->currentObject(), a);
-    b->setSelected(true);
-    s->selectionChanged();
-    EXPECT_EQ(s->currentObject(), nullptr);
-    EXPECT_TRUE(s->hasMultipleSelection());
-    s->cursors().setSelectedGroup(0);
-    s->selectionChanged();
-    EXPECT_EQ(host.shown, (std::vector<std::string>{"scene", "object", "many", "cursor"}));
-    setSceneEditorHost(nullptr);
-}
-
-TEST_F(SceneOps, DeletingAsksAndCanBeUndone) {
-    PanelHost host;
-    setSceneEditorHost(&host);
-    TKSlide* s = scene("S");
-    TestShape* a = shape(*s, 1, 30);
-    shape(*s, 10, 40);
-    a->setSelected(true);
-    host.answer = false;
-    s->deleteSelectedObjects();
-    EXPECT_EQ(s->layers().count(), 2);
-    host.answer = true;
-    s->deleteSelectedObjects();
-    EXPECT_EQ(s->layers().count(), 1);
-    ASSERT_TRUE(s->objectUndo().undo());
-    EXPECT_EQ(s->layers().count(), 2);
-    setSceneEditorHost(nullptr);
-}
-
 } // namespace
 } // namespace sc

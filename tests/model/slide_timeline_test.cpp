@@ -107,10 +107,19 @@ TEST(SlideTimeline, DeleteTimeRangeKeepsKeystrokesAndClipsInStep) {
     addKeystroke(slide, 12, 30); // starts inside: starts at the range
     addKeystroke(slide, 12, 18); // inside: removed
     addKeystroke(slide, 25, 40); // after: moves back
+    for (int i = 0; i < slide.keystrokes().count(); ++i)
+        slide.keystrokes().getItem(i)->timelineView().row = i + 2;
+    slide.keystrokes().getItem(4)->timelineView().locked = true;
     addStoredClip(slide, 25, 60);
     addStoredClip(slide, 11, 19);
     slide.deleteTimeRange(10, 20);
     EXPECT_EQ(keystrokeSpans(slide), (std::vector<Span>{{5, 9}, {8, 19}, {10, 19}, {14, 29}}));
+    // The key strokes kept keep their timeline rows and flags.
+    std::vector<int32_t> rows;
+    for (int i = 0; i < slide.keystrokes().count(); ++i)
+        rows.push_back(slide.keystrokes().getItem(i)->timelineView().row);
+    EXPECT_EQ(rows, (std::vector<int32_t>{2, 3, 4, 6}));
+    EXPECT_TRUE(slide.keystrokes().getItem(3)->timelineView().locked);
     ASSERT_EQ(slide.audioItems().size(), 1u);
     EXPECT_EQ(slide.audioItems()[0]->startFrame(), 14);
     EXPECT_EQ(slide.audioItems()[0]->endFrame(), 49);
@@ -205,56 +214,6 @@ TEST(SlideTimeline, RowsFollowTheOverlapsOfStartsAndEnds) {
         for (size_t i = 0; i < c.rows.size(); ++i)
             EXPECT_EQ(slide.layers().getItem(int(i))->timelineRow(), c.rows[i]) << i;
     }
-}
-
-TEST(SlideTimeline, ItemsAreObjectsThenKeystrokesThenClips) {
-    TestOwner owner;
-    TKSlide slide(owner);
-    TestShape* shape = addShape(slide, 3, 40);
-    shape->setLocked(true);
-    auto* button = slide.objectRegistry().createObject(kKindButton, slide);
-    TestShape* child = addShape(slide, 1, 10);
-    button->addEventObject(child, 1);
-    addKeystroke(slide, 50, 80);
-    addStoredClip(slide, 90, 120);
-    ASSERT_EQ(slide.getTimelineItemCount(), 5);
-    TObjectData d;
-    slide.getTimelineItem(0, d);
-    EXPECT_FALSE(d.skip);
-    EXPECT_TRUE(d.isObject && d.resizable && d.locked);
-    EXPECT_EQ(d.item, shape);
-    EXPECT_EQ(timelineObject(d), shape);
-    slide.getTimelineItem(2, d);
-    EXPECT_TRUE(d.skip) << "an event child is on its event's timeline";
-    slide.getTimelineItem(3, d);
-    EXPECT_EQ(d.kind, kTimelineKindKeystroke);
-    EXPECT_EQ(d.startFrame, 50);
-    EXPECT_NE(timelineKeystroke(d), nullptr);
-    slide.getTimelineItem(4, d);
-    EXPECT_EQ(d.kind, kTimelineKindSceneClip);
-    EXPECT_EQ(d.endFrame, 120);
-
-    // Written back only to the item the record names.
-    slide.getTimelineItem(0, d);
-    d.startFrame = -5;
-    d.endFrame = 60;
-    d.row = 3;
-    slide.setTimelineItem(0, d);
-    EXPECT_EQ(shape->startFrame(), 1);
-    EXPECT_EQ(shape->endFrame(), 60);
-    EXPECT_EQ(shape->timelineRow(), 3);
-    slide.setTimelineItem(1, d);
-    EXPECT_EQ(button->endFrame(), slide.layers().getItem(1)->endFrame());
-    EXPECT_NE(button->timelineRow(), 3);
-
-    // Key strokes keep their row while the project is open.
-    slide.getTimelineItem(3, d);
-    d.row = 4;
-    d.selected = 1;
-    slide.setTimelineItem(3, d);
-    slide.getTimelineItem(3, d);
-    EXPECT_EQ(d.row, 4);
-    EXPECT_TRUE(d.selected);
 }
 
 // ---- Splitting ------------------------------------------------------------------------

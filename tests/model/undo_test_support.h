@@ -44,8 +44,10 @@ public:
 // A project whose scenes make their objects from the undo test kinds.
 class UndoProject : public TKProject {
 public:
-    explicit UndoProject(TKProjectHost* host = nullptr)
-        : TKProject(test::testContext(), nullptr, host) {
+    explicit UndoProject(TKProjectObserver* observer = nullptr)
+        : TKProject(test::testContext(), nullptr) {
+        if (observer)
+            addObserver(*observer);
         registry.registerKind(kKindShape,
                               [](TKObjectScene& s) { return std::make_unique<TestShape>(s); });
         for (uint8_t kind : {kKindButton, kKindClickZone})
@@ -61,9 +63,9 @@ public:
 };
 
 inline std::unique_ptr<UndoProject> makeUndoProject(const std::filesystem::path& work,
-                                                    TKProjectHost* host = nullptr) {
+                                                    TKProjectObserver* observer = nullptr) {
     std::filesystem::create_directories(work);
-    auto project = std::make_unique<UndoProject>(host);
+    auto project = std::make_unique<UndoProject>(observer);
     project->setWorkFolder(work.string());
     return project;
 }

@@ -26,12 +26,17 @@ void ensureApplication() {
     test::ensureWidgetsApplication();
 }
 
-class CountingHost : public TKProjectHost {
+class CountingHost : public TKProjectObserver {
 public:
-    void repaintProjectsPanel() override { ++panelRepaints; }
-    void refreshThumbnail(TKSlide& slide) override { refreshed.push_back(slide.number()); }
+    void scenesChanged(TKProject&) override { ++panelRepaints; }
+    void thumbnailStale(TKProject&, TKSlide& slide) override {
+        refreshed.push_back(slide.number());
+    }
+    void timingChanged(TKProject& project) override { statusLine = project.statusText(); }
+    const std::string& statusText() const { return statusLine; }
     int panelRepaints = 0;
     std::vector<int> refreshed;
+    std::string statusLine;
 };
 
 QImage recordedFrame() {
@@ -90,7 +95,8 @@ struct SlideFormTest : ::testing::Test {
     void SetUp() override {
         ensureApplication();
         fs::create_directories(dir / "work");
-        project = std::make_unique<TKProject>(test::testContext(), nullptr, &host);
+        project = std::make_unique<TKProject>(test::testContext(), nullptr);
+        project->addObserver(host);
         project->setWorkFolder((dir / "work").string() + "/");
         recorded = project->addScene();
         recorded->frames().addFrame(recordedFrame(), TKFrameRecord::kFormatRaw, 1.0);
@@ -176,7 +182,7 @@ TEST_F(SlideFormTest, AnEmptiedNameIsRestoredOnLeaving) {
 }
 
 TEST_F(SlideFormTest, VisibilityStrikesTheNameOutAndChangesTheStatus) {
-    project->updateStatusText();
+    project->notify(&TKProjectObserver::timingChanged, *project);
     const std::string before = host.statusText();
     const int repaints = host.panelRepaints;
     form->onIIncludeClick();

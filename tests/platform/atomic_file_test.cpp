@@ -31,6 +31,20 @@ TEST(AtomicFile, ReplacesContentOnlyOnCommit) {
     EXPECT_EQ(files, 1);
 }
 
+TEST(AtomicFile, CommitWithoutWaitingForTheDiskReplacesTheFileWhole) {
+    test::TempDir dir;
+    auto target = dir / "f.bin";
+    test::writeFile(target, {1, 2, 3});
+    AtomicFile f(target);
+    ASSERT_TRUE(f.write(std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(test::readFile(target), (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(f.commit(false));
+    EXPECT_EQ(test::readFile(target), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST(AtomicFile, FailsInMissingFolder) {
     test::TempDir dir;
     AtomicFile f(dir / "no" / "f.bin");

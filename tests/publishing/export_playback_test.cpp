@@ -7,6 +7,7 @@
 #include "publishing_test_support.h"
 #include "ruffle_check.h"
 #include "swf_check.h"
+#include "take_contents.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -123,16 +124,7 @@ TEST(ExportPlayback, PagePlaysTheMovieWithThePlayerBesideIt) {
 
     // The harness's own page serves the export folder beside the movie;
     // the first step opens the exported page from there.
-    // Waits until the page's movie is past a frame (window.__after, 1 at
-    // first) and answers the frame, which becomes the next one to pass.
-    const char* frameOfPage =
-        "new Promise((resolve) => { const t0 = Date.now(); const after = window.__after || 1;"
-        " (function poll() { const p = document.getElementById('media');"
-        " if (p && typeof p.scmoviecurrentframe === 'function') {"
-        "  try { const f = p.scmoviecurrentframe();"
-        "   if (f > after) { window.__after = f; resolve(f); return; } } catch (e) {} }"
-        " if (Date.now() - t0 > 20000) { resolve(-1); return; }"
-        " setTimeout(poll, 100); })(); })";
+    const char* frameOfPage = test::kPageMovieFrameScript;
     test::RuffleMovie movie;
     movie.swf = e.folder / "sample.swf";
     movie.options.insert("folder", QString::fromStdString(e.folder.string()));
@@ -197,6 +189,72 @@ TEST(ExportPlayback, NarrationIsInTheMovie) {
     const double rate = double(d.rate);
     EXPECT_NEAR((lastLoud - firstLoud) / rate, 1.0, frame);
     EXPECT_NEAR(firstLoud / rate, (SampleProject::kNarrationStart - 1) * frame, frame);
+}
+
+TEST(ExportPlayback, ATenMinuteTakeOfContinuousChangeExportsAndPlays) {
+    SC_SKIP_WITHOUT_RUFFLE();
+    // Ten minutes at 30 frames a second of a window that changes whole every
+    // frame: 18,000 picture changes in one scene.
+    constexpr int kFrames = 10 * 60 * 30;
+    const QRect window(100, 80, 64, 48);
+    SampleProject sample;
+    for (int i = 0; i < 3; ++i)
+        sample.scene(i).setIncluded(false);
+    sample.project->settings().swfInfo.withHtml = false;
+    TKSlide& slide = *sample.project->addScene();
+    slide.setName("Ten minutes");
+    {
+        test::TakeScreen screen(test::TakeContent::Moving3D,
+                                QSize(test::kSampleWidth, test::kSampleHeight), window);
+        for (int n = 0; n < kFrames; ++n)
+            ASSERT_TRUE(
+                slide.frames().addFrame(screen.frame(n), TKFrameRecord::kFormatRaw, 1.0 + n));
+        slide.frames().setLength(kFrames);
+    }
+    ASSERT_EQ(slide.frames().count(), kFrames);
+    RecordingProgress progress;
+    TMExport run(*sample.project, progress);
+    ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors.back());
+    const fs::path swf = fs::path(run.outputFolder()) / "sample.swf";
+    ASSERT_TRUE(fs::exists(swf));
+
+    // Late frames show their pictures: inside the turning window and on the
+    // still desktop around it.
+    const int shots[] = {1800, 9001, 17950};
+    const std::vector<std::pair<int, int>> points = {{105, 85}, {130, 100}, {160, 125},
+                                                     {120, 95}, {20, 20},   {300, 220}};
+    test::RuffleMovie movie;
+    movie.swf = swf;
+    movie.options.insert("timeoutMs", 60000);
+    // The renderer the exported page asks for: the canvas renderer keeps a
+    // canvas for each of the movie's 18,000 bitmaps and gives up long before.
+    movie.options.insert("config", QJsonObject{{"preferredRenderer", "wgpu-webgl"}});
+    movie.steps.append(
+        step({{"waitCall", "scmoviecurrentframe"}, {"atLeast", 5}, {"timeoutMs", 60000}}));
+    movie.steps.append(test::callStep("scstopmovie"));
+    for (const int frame : shots) {
+        movie.steps.append(test::callStep("scgotoframe", QJsonArray{frame}));
+        movie.steps.append(test::waitFramesStep(8));
+        movie.steps.append(test::callStep("scmoviecurrentframe"));
+        movie.steps.append(test::pixelsStep(points));
+    }
+    const test::RuffleResult r = test::playInRuffle(movie);
+    ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
+    for (size_t i = 0; i < std::size(shots); ++i) {
+        SCOPED_TRACE("movie frame " + std::to_string(shots[i]));
+        const int base = 2 + int(i) * 4;
+        EXPECT_EQ(r.value(base + 2).toInt(), shots[i]);
+        QImage expected;
+        ASSERT_TRUE(slide.frames().getFrame(expected, slide.frames().frameIndexAt(shots[i])));
+        const std::vector<uint32_t> got = r.pixels(base + 3);
+        ASSERT_EQ(got.size(), points.size()) << r.describe();
+        for (size_t p = 0; p < points.size(); ++p) {
+            const QRgb want = expected.pixel(points[p].first, points[p].second);
+            EXPECT_TRUE(near(got[p], want, 16))
+                << "at " << points[p].first << "," << points[p].second << ": " << hex(got[p])
+                << " instead of " << hex(want);
+        }
+    }
 }
 
 } // namespace

@@ -5,8 +5,13 @@
 #include "publishing_test_support.h"
 #include "swf_check.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -85,7 +90,8 @@ TEST(ExportRun, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST(ExportRun, FormatsNotBuiltYetSaySoAndBuildNothing) {
-    for (uint8_t format : {4, 5, 6, 7, 8, 9}) {
+    // Codes of older versions that this build does not make.
+    for (uint8_t format : {0, 2}) {
         SampleProject sample;
         sample.project->settings().exportFormat = format;
         RecordingProgress progress;
@@ -99,11 +105,10 @@ TEST(ExportRun, FormatsNotBuiltYetSaySoAndBuildNothing) {
     SampleProject sample;
     sample.project->settings().transfer.set(kTransferFtp);
     sample.project->settings().transfer.set(kTransferEmail);
-    sample.project->settings().lmsData.enabled = true;
     RecordingProgress progress;
     TMExport run(*sample.project, progress);
     EXPECT_FALSE(run.run());
-    EXPECT_EQ(progress.errors.size(), 3u);
+    EXPECT_EQ(progress.errors.size(), 2u);
     EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
 }
 
@@ -173,6 +178,129 @@ TEST(ExportRun, FlashWithPageIntoTheFolder) {
     const TKExportSummary summary =
         buildExportSummary(*sample.project, run.outputs(), run.outputFolder());
     EXPECT_EQ(summary.mainFile, out / "sample.html");
+}
+
+TEST(ExportRun, AWindowsLocationGivesWayToTheDefaultMoviesFolder) {
+    const test::TempDir documents;
+    const test::EnvGuard env("XDG_DOCUMENTS_DIR", documents.path().string());
+    const fs::path movies = documents / "Show Crafter Movies";
+    for (const char* location :
+         {"C:\\Users\\Public\\Documents\\Show Crafter Movies\\", "\\\\server\\share\\movies\\"}) {
+        SCOPED_TRACE(location);
+        SampleProject sample;
+        sample.project->settings().outputFolder = location;
+        RecordingProgress progress;
+        TMExport run(*sample.project, progress);
+        ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
+        const fs::path out = movies / "Sample movie" / "Flash";
+        EXPECT_EQ(fs::path(run.outputFolder()), out / "");
+        EXPECT_EQ(test::readFile(out / "sample.swf"), test::readFile(sample.work / "sample.swf"));
+        EXPECT_EQ(run.replacedLocation(), location);
+        // The run says where the movie went instead.
+        const std::string note = "The export location " + std::string(location) +
+                                 " is a Windows folder: the movie is written to " +
+                                 run.outputFolder() + " instead.";
+        EXPECT_EQ(run.locationNote(), note);
+        EXPECT_TRUE(contains(progress.tasks, note));
+        // The project keeps what it stored.
+        EXPECT_EQ(sample.project->settings().outputFolder, location);
+        fs::remove_all(movies);
+    }
+    // Other folders that cannot be made keep their message.
+    SampleProject sample;
+    sample.project->settings().outputFolder = "relative/movies/";
+    RecordingProgress progress;
+    TMExport run(*sample.project, progress);
+    EXPECT_FALSE(run.run());
+    EXPECT_EQ(progress.errors, (std::vector<std::string>{"Location does not exist"}));
+    EXPECT_TRUE(run.replacedLocation().empty());
+}
+
+// A small file system of its own, mounted for one test and gone after it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* size) {
+        fs::create_directories(m_dir.path() / "disk");
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", (m_dir.path() / "disk").c_str(), "tmpfs", 0, options.c_str()) == 0)
+            m_mounted = true;
+        else
+            m_why = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            ::umount2((m_dir.path() / "disk").c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& why() const { return m_why; }
+    fs::path path() const { return m_dir.path() / "disk"; }
+
+private:
+    test::TempDir m_dir;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), folder).string()] = test::readFile(e.path());
+    return files;
+}
+
+TEST(ExportRun, AFullDiskSaysWhyAndLeavesTheEarlierExportAsItWas) {
+    SmallDisk disk("40m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << disk.why()
+                     << "); the test needs root";
+    SampleProject sample;
+    sample.project->settings().outputFolder = disk.path().string() + "/";
+    sample.project->settings().exportInFolder = false;
+    {
+        RecordingProgress progress;
+        TMExport run(*sample.project, progress);
+        ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
+    }
+    const auto before = filesBelow(disk.path());
+    ASSERT_TRUE(before.count("sample.swf"));
+    ASSERT_TRUE(before.count("sample.html"));
+    ASSERT_TRUE(before.count("ruffle/ruffle.js"));
+    // The disk fills up but for a few kilobytes, less than the new movie.
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(disk.path().c_str(), &st), 0);
+    const uint64_t free = uint64_t(st.f_bavail) * st.f_frsize;
+    ASSERT_GT(free, 16384u);
+    test::writeFile(disk.path() / "filler", std::vector<uint8_t>(size_t(free - 8192), 0x5A));
+    auto expected = filesBelow(disk.path());
+
+    // The next export differs: another page name, fewer scenes.
+    sample.project->settings().name = "Changed movie";
+    sample.scene(2).setIncluded(false);
+    RecordingProgress progress;
+    TMExport run(*sample.project, progress);
+    EXPECT_FALSE(run.run());
+    ASSERT_FALSE(progress.errors.empty());
+    const std::string& error = progress.errors.back();
+    EXPECT_NE(error.find("cannot be saved."), std::string::npos) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_GT(fs::file_size(sample.work / "sample.swf"), 8192u);
+    EXPECT_TRUE(filesBelow(disk.path()) == expected) << "the earlier export changed";
+    for (const auto& e : fs::directory_iterator(disk.path()))
+        EXPECT_TRUE(e.path().filename() == "sample.swf" || e.path().filename() == "sample.html" ||
+                    e.path().filename() == "ruffle" || e.path().filename() == "filler")
+            << "left behind: " << e.path();
+
+    // With room again the export goes through; the disk has no room for a
+    // second player, so the one that did not change is not copied again.
+    fs::remove(disk.path() / "filler");
+    RecordingProgress again;
+    TMExport second(*sample.project, again);
+    ASSERT_TRUE(second.run()) << (again.errors.empty() ? "" : again.errors[0]);
+    EXPECT_EQ(test::readFile(disk.path() / "sample.swf"),
+              test::readFile(sample.work / "sample.swf"));
+    EXPECT_EQ(test::readFile(disk.path() / "ruffle" / "ruffle.js"), before.at("ruffle/ruffle.js"));
 }
 
 } // namespace

@@ -267,5 +267,73 @@ TEST(MovieBuild, MovieWithoutItsCodeIsNotWritten) {
     EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
 }
 
+// A picture with a dot in every eighth column of every other row, shifted by
+// `seed`: next to another seed it differs in hundreds of places.
+QImage scatteredPicture(int w, int h, int seed) {
+    QImage picture(w, h, QImage::Format_ARGB32);
+    picture.fill(qRgb(236, 236, 240));
+    for (int y = 1; y < h; y += 2)
+        for (int x = (y * 3 + seed) % 8; x < w; x += 8)
+            picture.setPixel(x, y, qRgb(30, 30, 30));
+    return picture;
+}
+
+TEST(MovieBuild, ScenesThatChangeInManyPlacesStayWithinTheCharacters) {
+    // Every scene's first picture differs from the scene before, and each
+    // of its four changes from the one before, in about a thousand places:
+    // a rectangle each, which took two characters each.
+    SampleProject sample;
+    for (int s = 0; s < 40; ++s) {
+        TKSlide& slide = *sample.project->addScene();
+        slide.setName("Busy " + std::to_string(s + 1));
+        for (int k = 0; k < 5; ++k)
+            ASSERT_TRUE(slide.frames().addFrame(scatteredPicture(320, 240, s * 5 + k),
+                                                TKFrameRecord::kFormatRaw, 1.0 + 10.0 * k));
+        ASSERT_GT(slide.frames().records()[1].rects.size(), 500u);
+        slide.frames().setLength(60);
+    }
+    TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
+    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    EXPECT_LT(build.charactersUsed(), 43 * 60);
+    test::SwfListing l = test::listSwf(sample.work / "sample.swf");
+    ASSERT_TRUE(l.ok) << l.output;
+    EXPECT_EQ(l.countClass("scslide"), 43);
+}
+
+TEST(MovieBuild, AMovieTooLargeForTheSwfIsRefusedBeforeTheScenesAreWritten) {
+    // A take of 24,000 picture changes needs at least three characters for
+    // each: more than a movie can number.
+    SampleProject sample;
+    TKSlide& slide = *sample.project->addScene();
+    slide.setName("Endless take");
+    QImage picture(16, 12, QImage::Format_ARGB32);
+    for (int k = 0; k < 24000; ++k) {
+        picture.fill(qRgb(k & 0xFF, (k >> 8) & 0xFF, 90));
+        ASSERT_TRUE(slide.frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0 + double(k)));
+    }
+    slide.frames().setLength(24000);
+    test::RecordingProgress progress;
+    TKMovieBuildOptions options;
+    options.progress = &progress;
+    TKMovieBuild build(*sample.project, options);
+    EXPECT_EQ(build.run(), TKBuildResult::Failed);
+    EXPECT_NE(build.error().find("65,535"), std::string::npos) << build.error();
+    EXPECT_NE(build.error().find("\"Endless take\""), std::string::npos) << build.error();
+    EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
+    // Said before the work: no scene was written, no picture encoded.
+    for (int i = 0; i < sample.project->slides().count(); ++i)
+        for (const TKFrameRecord& rec : sample.project->slides().getItem(i)->frames().records())
+            EXPECT_EQ(rec.swfCache.size(), 0u);
+    for (int bar : progress.bars)
+        EXPECT_EQ(bar, 0);
+
+    // The same take cut to 15,000 changes fits.
+    slide.frames().deleteTimeRange(15001, 24000, true);
+    ASSERT_LE(slide.frames().count(), 15001);
+    TKMovieBuild fits(*sample.project, TKMovieBuildOptions{});
+    EXPECT_EQ(fits.run(), TKBuildResult::Written) << fits.error();
+    EXPECT_LE(fits.charactersUsed(), 65535);
+}
+
 } // namespace
 } // namespace sc

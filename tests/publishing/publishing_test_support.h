@@ -36,6 +36,15 @@ inline std::filesystem::path builtDepot() {
     return SC_TEST_DEPOT_DIR;
 }
 
+inline std::string readText(const std::filesystem::path& file) {
+    const std::vector<uint8_t> bytes = readFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline void writeText(const std::filesystem::path& file, const std::string& text) {
+    writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 // Points every data-folder path of the process at the build's data folder.
 inline void useBuiltDepot() {
     UCommon& c = ucommon();
@@ -109,12 +118,13 @@ inline QImage sampleFrame(int scene, int change) {
 // cursor motion ending with a click on every scene, a cross fade into the
 // second scene, a yellow box and a one-second narration on the first.
 struct SampleProject {
-    SampleProject() {
+    // With a canvas the scenes can be rendered (video exports).
+    explicit SampleProject(T3DLayerCanvas* canvas = nullptr) {
         useBuiltDepot();
         registerAudioClipKinds();
         work = dir / "work";
         std::filesystem::create_directories(work);
-        project = std::make_unique<TKProject>(test::testContext());
+        project = std::make_unique<TKProject>(test::testContext(), canvas);
         project->setWorkFolder(work.string() + "/");
         project->settings().name = "Sample movie";
         project->setSize(kSampleWidth, kSampleHeight);

@@ -41,6 +41,9 @@ struct Folders {
 TEST(TransferFolder, CopiesFilesAndFoldersWithByteProgress) {
     Folders f;
     test::writeFile(f.target / "movie.swf", bytes(5, 9)); // replaced
+    // What an export killed halfway left behind: its process is gone.
+    fs::create_directories(f.target / ".sc-export-999999999-Ab12Cd" / "player");
+    test::writeFile(f.target / ".sc-export-999999999-Ab12Cd" / "movie.swf", bytes(9, 1));
     RecordingProgress progress;
     progress.setBytesTotal(outputsSize(f.outputs()));
     EXPECT_EQ(progress.bytesTotal(), 100 + (3 << 20) + 10 + 20);
@@ -54,7 +57,8 @@ TEST(TransferFolder, CopiesFilesAndFoldersWithByteProgress) {
     ASSERT_FALSE(progress.bars.empty());
     EXPECT_TRUE(std::is_sorted(progress.bars.begin(), progress.bars.end()));
     EXPECT_EQ(progress.bars.back(), 100);
-    // Nothing but the outputs is left in the folder.
+    // Nothing but the outputs is left in the folder, nor what the killed
+    // export left.
     int entries = 0;
     for (const auto& e : fs::directory_iterator(f.target)) {
         (void)e;

@@ -80,7 +80,10 @@ struct ScriptedTake {
     TestApplication app;
     QRect area;
     std::shared_ptr<TakeClock> clock;
-    double clickTime = 0;
+    // Take times between which the click reached the X server: xdotool is
+    // started at the first and has returned by the second (on a busy machine
+    // starting it can take several frames).
+    double clickFrom = 0, clickTo = 0;
     QImage reference;
     int64_t referenceUs = 0;
     int64_t toneMs = 0;
@@ -112,8 +115,9 @@ inline void recordScriptedTake(const std::filesystem::path& dir, ScriptedTake& t
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    take.clickTime = take.clock->frameTime(monotonicUs());
+    take.clickFrom = take.clock->frameTime(monotonicUs());
     xdotool({"click", "1"});
+    take.clickTo = take.clock->frameTime(monotonicUs());
     xdotool({"type", "--delay", "20", "abc"});
     // Let the screen settle, then copy it as the reference of that moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -131,6 +135,13 @@ inline void recordScriptedTake(const std::filesystem::path& dir, ScriptedTake& t
     ASSERT_TRUE(system.stop()) << system.error();
     ASSERT_TRUE(microphone.stop()) << microphone.error();
     ASSERT_TRUE(rec.stop()) << rec.error();
+}
+
+// The click's take time lies where it was made, give or take a frame for
+// the cursor's frame times.
+inline void expectClickOfTake(double time, const ScriptedTake& take) {
+    EXPECT_GE(time, take.clickFrom - 1.0);
+    EXPECT_LE(time, take.clickTo + 1.0);
 }
 
 } // namespace sc::test

@@ -89,6 +89,7 @@ struct FakeDesktop {
     std::atomic<uint32_t> seq{0};
     std::atomic<int> pointerX{150};
     std::atomic<int> pointerY{120};
+    std::atomic<int> polls{0};
     // The role of the element under every point.
     std::atomic<int> elementRole{role::PushButton};
     FakeHook* hook = nullptr;
@@ -102,6 +103,7 @@ struct FakeDesktop {
             return h;
         };
         d.mouse.pointerPosition = [this](QPoint& p) {
+            ++polls;
             p = QPoint(pointerX, pointerY);
             return true;
         };
@@ -131,18 +133,54 @@ bool readStore(const std::filesystem::path& folder, TKFMFile& store) {
     return s.loadFromFile(store.indexFilePath()) && store.readIndex(s);
 }
 
+// Noise pictures that take the frame store far longer to compress than the
+// grabber takes to make them (a copy of a ready picture): compression falls
+// behind by design, whatever the load of the machine.
+class NoiseGrabber final : public ScreenGrabber {
+public:
+    static constexpr int kWidth = 480, kHeight = 360;
+    static QImage picture(uint32_t seq) {
+        static const std::vector<QImage> noise = [] {
+            std::vector<QImage> v;
+            for (uint32_t i = 0; i < 8; ++i)
+                v.push_back(sequencePicture(kWidth, kHeight, i, true));
+            return v;
+        }();
+        QImage image = noise[seq % 8];
+        image.setPixel(0, 0, 0xFF000000u | seq);
+        return image;
+    }
+    explicit NoiseGrabber(std::atomic<uint32_t>* counter) : m_seq(counter) {}
+    QRect screenRect() override { return QRect(0, 0, 4000, 4000); }
+    bool grab(const QRect&, QImage& image) override {
+        image = picture(++*m_seq);
+        return true;
+    }
+    bool usesSharedMemory() const override { return false; }
+
+private:
+    std::atomic<uint32_t>* m_seq;
+};
+
 TEST(FullMotionRecorder, CompressionBehindSkipsCopiesAndKeepsTheSchedule) {
     TempDir dir;
     std::atomic<uint32_t> seq{0};
+    NoiseGrabber::picture(0); // the noise is made before the take
+    // The clock starts with the first copy.
     auto clock = std::make_shared<TakeClock>();
-    const int64_t origin = monotonicUs();
-    clock->start(origin);
-    // Noise compresses slowly: with a copy every 2 ms the queue fills.
-    TVideoThread video([&] { return std::make_unique<SequenceGrabber>(true, &seq); }, dir.path(),
-                       QRect(0, 0, 320, 240), 1, clock);
+    // A copy every millisecond fills the queue long before a few noise
+    // pictures are compressed.
+    TVideoThread video([&] { return std::make_unique<NoiseGrabber>(&seq); }, dir.path(),
+                       QRect(0, 0, NoiseGrabber::kWidth, NoiseGrabber::kHeight), 1, clock);
     ASSERT_TRUE(video.start(500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(video.stop(monotonicUs()));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const VideoStats s = video.stats();
+            return s.dropped > 0 && s.records >= 3;
+        },
+        30000));
+    const int64_t end = monotonicUs();
+    ASSERT_TRUE(video.stop(end));
     const VideoStats stats = video.stats();
     EXPECT_GT(stats.dropped, 0);
     // Every copy is either in the store or counted as dropped.
@@ -152,18 +190,19 @@ TEST(FullMotionRecorder, CompressionBehindSkipsCopiesAndKeepsTheSchedule) {
     TKFMFile store;
     ASSERT_TRUE(readStore(dir.path(), store));
     ASSERT_EQ(store.count(), stats.records);
-    EXPECT_NEAR(store.getFrameTime(0), 1.0, 0.1);
+    EXPECT_EQ(store.getFrameTime(0), 1.0);
     double last = 0.0;
     for (int i = 0; i < store.count(); i += 7) {
         QImage picture;
         ASSERT_TRUE(store.getFrame(picture, i));
         const uint32_t n = picture.pixel(0, 0) & 0xFFFFFF;
-        ASSERT_EQ(picture, sequencePicture(320, 240, n, true)) << "record " << i;
+        ASSERT_EQ(picture, NoiseGrabber::picture(n)) << "record " << i;
         EXPECT_GT(store.getFrameTime(i), last);
         last = store.getFrameTime(i);
     }
-    // The take's length reaches its end past the last copy.
-    EXPECT_GE(store.getLength(), 12);
+    // The take lasts at least as long as its clock ran, copies left out or
+    // not (the store moves records of one frame to the frames after it).
+    EXPECT_GE(store.getLength(), clock->elapsedMs(end) * 30 / 1000);
 }
 
 TEST(FullMotionRecorder, TakeWritesFramesCursorAndMarks) {
@@ -227,6 +266,67 @@ TEST(FullMotionRecorder, TakeWritesFramesCursorAndMarks) {
     ASSERT_TRUE(marks.loadFromStream(s));
     ASSERT_EQ(marks.getCount(), 1);
     EXPECT_EQ(marks.getMark(0)->name(), "OK");
+}
+
+// The files are made before the take (the capture window does it before
+// the countdown); the take, its first frame and its cursor begin together
+// when it starts, however long the preparation took.
+TEST(FullMotionRecorder, PreparedTakeBeginsWithItsFirstFrame) {
+    TempDir dir;
+    FakeDesktop desk;
+    TFMRec rec(dir.path(), false, kArea, 20, desk.devices());
+    rec.setInsertCursors(true);
+    ASSERT_TRUE(rec.installHook());
+    ASSERT_TRUE(rec.prepare()) << rec.error();
+    for (const char* made :
+         {kRecSessionFile, kRecFrameJournalFile, kRecCursorJournalFile, kRecMarksFile})
+        EXPECT_TRUE(std::filesystem::exists(dir / made)) << made;
+    EXPECT_FALSE(holdsInterruptedRecording(dir.path()));
+    // A click during the countdown is not part of the take.
+    desk.hook->send(InputEventKind::LeftDown, 150, 120);
+    desk.hook->send(InputEventKind::LeftUp, 150, 120);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto clock = std::make_shared<TakeClock>();
+    const int64_t before = monotonicUs();
+    ASSERT_TRUE(rec.start(clock)) << rec.error();
+    ASSERT_TRUE(clock->started());
+    EXPECT_GE(clock->originUs(), before);
+    // The pointer moves once the take has looked at it.
+    ASSERT_TRUE(test::waitUntil([&] { return desk.polls > 0; }));
+    for (int i = 1; i <= 6; ++i) {
+        desk.pointerX = 150 + i * 5;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(rec.stop()) << rec.error();
+
+    TKFMFile store;
+    ASSERT_TRUE(readStore(dir.path(), store));
+    EXPECT_EQ(store.getFrameTime(0), 1.0);
+    TKCursors cursors;
+    ASSERT_TRUE(cursors.loadFromFile(dir / kRecCursorFile));
+    ASSERT_EQ(cursors.groupCount(), 1);
+    const TKCursorGroup* g = cursors.getGroup(0);
+    EXPECT_EQ(g->clickKind(), kRecClickNone);
+    // The pointer is followed from the take's start, not before it.
+    EXPECT_EQ(g->firstPoint()->x(), 50);
+    EXPECT_GE(g->firstPoint()->time(), 1.0);
+}
+
+// A take made ready and then given up (the countdown was cancelled) leaves
+// nothing behind, and the folder holds no cut-off take.
+TEST(FullMotionRecorder, PreparedTakeThatNeverStartsLeavesNothing) {
+    TempDir dir;
+    FakeDesktop desk;
+    {
+        TFMRec rec(dir.path(), false, kArea, 10, desk.devices());
+        ASSERT_TRUE(rec.prepare());
+        EXPECT_TRUE(rec.stop());
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        ASSERT_TRUE(rec.prepare());
+    } // the destructor gives it up too
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_FALSE(holdsInterruptedRecording(dir.path()));
 }
 
 TEST(FullMotionRecorder, ClicksOnRolesWithoutATemplateTextMakeNoMark) {
@@ -380,7 +480,6 @@ TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
     const QRect area = take.area;
     const QPoint target = take.app.button.center();
     const std::shared_ptr<TakeClock> clock = take.clock;
-    const double clickTime = take.clickTime;
     const QImage& reference = take.reference;
     const int64_t referenceUs = take.referenceUs;
     const int64_t toneMs = take.toneMs;
@@ -416,7 +515,7 @@ TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
     EXPECT_EQ(click->elementRole(), role::PushButton);
     EXPECT_EQ(click->lastPoint()->x(), target.x() - area.x());
     EXPECT_EQ(click->lastPoint()->y(), target.y() - area.y());
-    EXPECT_NEAR(click->lastPoint()->time(), clickTime, 2.0);
+    test::expectClickOfTake(click->lastPoint()->time(), take);
     const PixelRect& element = click->elementRect();
     EXPECT_TRUE(QRect(element.left, element.top, element.width(), element.height())
                     .contains(target - area.topLeft()));

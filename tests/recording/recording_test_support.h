@@ -4,16 +4,21 @@
 #pragma once
 
 #include "platform/audio_capture.h"
+#include "platform/mp3_decoder.h"
 #include "recording/wave_file.h"
 #include "test_support.h"
 
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -161,6 +166,25 @@ inline std::vector<int16_t> readMonoWave(const std::filesystem::path& file, int*
     return samples;
 }
 
+// Samples of silence before the sound of a decoded clip (the encoder's
+// look-ahead and the decoder's filter bank), which playback skips.
+constexpr int64_t kMp3LeadIn = 1105;
+
+// The decoded samples of an MP3 clip; empty when it does not open.
+inline std::vector<int16_t> decodeClip(const std::filesystem::path& file) {
+    std::vector<int16_t> samples;
+    Mp3Decoder decoder;
+    if (!decoder.openFile(file))
+        return samples;
+    std::vector<int16_t> frame(2 * Mp3Decoder::kMaxFrameSamples);
+    bool end = false;
+    while (!end) {
+        const int n = decoder.readFrame(frame.data(), end);
+        samples.insert(samples.end(), frame.begin(), frame.begin() + n);
+    }
+    return samples;
+}
+
 // Index of the first sample louder than the threshold; -1 when none.
 inline int64_t firstLoudSample(const std::vector<int16_t>& samples, int threshold) {
     for (size_t i = 0; i < samples.size(); ++i)
@@ -169,39 +193,171 @@ inline int64_t firstLoudSample(const std::vector<int16_t>& samples, int threshol
     return -1;
 }
 
-// Plays a 1 kHz tone of `seconds` into the default output and answers
-// when its first sample was played, on the monotonic clock (microseconds),
-// as the sound server reports it; -1 on failure. The time a player program
-// takes to start playing varies too much to time sound by its launch.
-inline int64_t playTone(double seconds, int amplitude) {
-    pa_sample_spec sampleFormat{};
-    sampleFormat.format = PA_SAMPLE_S16LE;
-    sampleFormat.rate = 44100;
-    sampleFormat.channels = 1;
-    pa_buffer_attr attr{};
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = 44100 * 2 / 50; // 20 ms queued ahead
-    attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
-    int error = 0;
-    pa_simple* player = pa_simple_new(nullptr, "Tests", PA_STREAM_PLAYBACK, nullptr, "Tone", &sampleFormat,
-                                      nullptr, &attr, &error);
-    if (!player)
-        return -1;
-    std::vector<int16_t> tone(size_t(seconds * 44100));
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(i) / 44100)));
-    int64_t onset = -1;
-    // The write returns once all but the queued 20 ms are accepted; the
-    // latency then says when the last sample plays.
-    if (pa_simple_write(player, tone.data(), tone.size() * 2, &error) == 0) {
-        const pa_usec_t latency = pa_simple_get_latency(player, &error);
-        const int64_t now = monotonicUs();
-        if (latency != pa_usec_t(-1))
-            onset = now + int64_t(latency) - int64_t(seconds * 1e6);
-        pa_simple_drain(player, &error);
+// Realtime clock minus monotonic clock, in microseconds, read so closely
+// together that no other thread can come between them.
+inline int64_t realtimeMinusMonotonicUs() {
+    auto read = [](clockid_t id) {
+        timespec t{};
+        clock_gettime(id, &t);
+        return int64_t(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+    };
+    int64_t best = 0, bestSpan = INT64_MAX;
+    for (int i = 0; i < 50 && bestSpan > 5; ++i) {
+        const int64_t a = read(CLOCK_REALTIME);
+        const int64_t m = read(CLOCK_MONOTONIC);
+        const int64_t b = read(CLOCK_REALTIME);
+        if (b - a < bestSpan) {
+            bestSpan = b - a;
+            best = (a + b) / 2 - m;
+        }
     }
-    pa_simple_free(player);
-    return onset;
+    return best;
+}
+
+// Plays a 1 kHz tone into the default output and tells when the sound
+// server played its first sample, on the monotonic clock (microseconds).
+// The whole tone is in the server before it starts, so a busy test process
+// cannot make it stutter, and the moment is the server's own: its timing
+// report gives, for one instant, how much of the tone it has mixed and how
+// long the mixed sound takes to play. Neither the time this process takes
+// to ask nor a player program's start counts. open() connects beforehand,
+// so that play() starts the tone at once.
+class TonePlayer {
+public:
+    TonePlayer() = default;
+    TonePlayer(const TonePlayer&) = delete;
+    TonePlayer& operator=(const TonePlayer&) = delete;
+    ~TonePlayer() {
+        if (m_loop)
+            pa_threaded_mainloop_stop(m_loop);
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_threaded_mainloop_free(m_loop);
+    }
+
+    bool open(double seconds, int amplitude) {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        pa_threaded_mainloop_lock(m_loop);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Tests");
+        const bool connecting =
+            pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!connecting ||
+            !waitFor([&] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }))
+            return false;
+        m_tone.resize(size_t(seconds * kRate));
+        for (size_t i = 0; i < m_tone.size(); ++i)
+            m_tone[i] =
+                int16_t(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(i) / kRate)));
+        const uint32_t bytes = uint32_t(m_tone.size() * 2);
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = bytes + kRate * 2 / 10; // the whole tone and more
+        attr.prebuf = bytes;                   // it starts once it is all there
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        pa_threaded_mainloop_lock(m_loop);
+        m_stream = pa_stream_new(m_context, "Tone", &kFormat, nullptr);
+        const bool connected =
+            m_stream && pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS,
+                                                   nullptr, nullptr) >= 0;
+        pa_threaded_mainloop_unlock(m_loop);
+        return connected &&
+               waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; });
+    }
+
+    // Plays the tone; -1 on failure. `writtenUs`, when given, is when the
+    // whole tone had been handed to the server.
+    int64_t play(int64_t* writtenUs = nullptr) {
+        if (!m_stream)
+            return -1;
+        const size_t bytes = m_tone.size() * 2;
+        size_t written = 0;
+        if (!waitFor([&] {
+                const size_t room = pa_stream_writable_size(m_stream);
+                if (room != size_t(-1) && room > 0 && written < bytes) {
+                    const size_t n = std::min(room, bytes - written);
+                    if (pa_stream_write(m_stream,
+                                        reinterpret_cast<const uint8_t*>(m_tone.data()) + written,
+                                        n, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+                        written += n;
+                }
+                return written == bytes;
+            }))
+            return -1;
+        if (writtenUs)
+            *writtenUs = monotonicUs();
+        // A timing report from after the tone began.
+        int64_t onset = -1;
+        for (int tries = 0; tries < 200 && onset < 0; ++tries) {
+            pa_threaded_mainloop_lock(m_loop);
+            pa_operation* op = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
+            pa_threaded_mainloop_unlock(m_loop);
+            if (!finish(op))
+                return -1;
+            pa_threaded_mainloop_lock(m_loop);
+            const pa_timing_info* info = pa_stream_get_timing_info(m_stream);
+            if (info && info->playing && info->read_index > 0 && info->synchronized_clocks) {
+                const int64_t when = int64_t(info->timestamp.tv_sec) * 1'000'000 +
+                                     info->timestamp.tv_usec - realtimeMinusMonotonicUs();
+                onset = when + int64_t(info->sink_usec) -
+                        int64_t(pa_bytes_to_usec(uint64_t(info->read_index), &kFormat));
+            }
+            pa_threaded_mainloop_unlock(m_loop);
+            if (onset < 0)
+                usleep(5000);
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* drain = pa_stream_drain(m_stream, nullptr, nullptr);
+        pa_threaded_mainloop_unlock(m_loop);
+        finish(drain);
+        return onset;
+    }
+
+private:
+    static constexpr int kRate = 44100;
+    static constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, kRate, 1};
+
+    // Polls with the loop unlocked, at most 5 s.
+    bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 2500; ++i) {
+            pa_threaded_mainloop_lock(m_loop);
+            const bool ok = done();
+            pa_threaded_mainloop_unlock(m_loop);
+            if (ok)
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+    bool finish(pa_operation* op) {
+        if (!op)
+            return false;
+        const bool ok =
+            waitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        pa_operation_unref(op);
+        return ok;
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::vector<int16_t> m_tone;
+};
+
+// A tone of `seconds` played now (see TonePlayer); -1 on failure.
+inline int64_t playTone(double seconds, int amplitude) {
+    TonePlayer player;
+    return player.open(seconds, amplitude) ? player.play() : -1;
 }
 
 inline bool haveSoundServer() {

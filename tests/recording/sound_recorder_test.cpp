@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace sc {
@@ -147,15 +148,16 @@ TEST(SoundRecorder, MixedBlocksAreClamped) {
     EXPECT_TRUE(mic.readBlock(out));
 }
 
-// One source at 22050 Hz mono on a clock started at 0.
+// One source at 22050 Hz mono on a clock started at 0 (or not yet).
 struct PlacementFixture {
     std::shared_ptr<TakeClock> clock = std::make_shared<TakeClock>();
     TCircleBufferThread ring{kSoundRingBytes};
     FakeCapture* capture = nullptr;
     std::unique_ptr<TMFAudioRecorderThread> source;
 
-    PlacementFixture() {
-        clock->start(0);
+    explicit PlacementFixture(bool started = true) {
+        if (started)
+            clock->start(0);
         auto c = std::make_unique<FakeCapture>(22050, 1);
         capture = c.get();
         source = std::make_unique<TMFAudioRecorderThread>(std::move(c), AudioCaptureSource{}, ring,
@@ -164,30 +166,96 @@ struct PlacementFixture {
     }
 };
 
-TEST(SoundRecorder, SoundIsPlacedByItsTimeStamps) {
+// 20 ms blocks of a continuous run whose samples count up from 1.
+struct SoundRun {
+    int16_t next = 1;
+    std::vector<int16_t> block() {
+        std::vector<int16_t> b(441);
+        for (int16_t& v : b)
+            v = next++;
+        return b;
+    }
+};
+
+TEST(SoundRecorder, SoundBeforeTheTakeIsLeftOut) {
     PlacementFixture f;
-    // Starts 100 ms before the take: that part is left out.
+    // Starts 100 ms before the take.
     f.capture->deliver(ramp(4410, 0), -100'000);
     EXPECT_EQ(f.source->emitted(), 2205);
-    // 4 ms of jitter (within the tolerance) keeps the sound continuous.
-    f.capture->deliver(ramp(2205, 1), 104'000);
-    EXPECT_EQ(f.source->emitted(), 4410);
-    // 100 ms late: 100 ms of silence goes before it.
-    f.capture->deliver(ramp(2205, 7), 300'000);
-    EXPECT_EQ(f.source->emitted(), 8820);
-    EXPECT_EQ(f.source->silenceSamples(), 2205);
-    // Sound for a time already written (the server repeated it) is dropped.
-    f.capture->deliver(ramp(2205, 3), 350'000);
-    EXPECT_EQ(f.source->emitted(), 8820 + 1103);
-
+    f.capture->deliver(ramp(2205, 1), 100'000);
     const std::vector<int16_t> got = readRing(f.ring);
-    ASSERT_EQ(got.size(), 9923u);
+    ASSERT_EQ(got.size(), 4410u);
     EXPECT_EQ(got[0], 205); // sample 2205 of the first block
     EXPECT_EQ(got[2205], 1);
-    for (size_t i = 4410; i < 6615; ++i)
-        ASSERT_EQ(got[i], 0) << i;
-    EXPECT_EQ(got[6615], 7);
-    EXPECT_EQ(got[8820], 3 + 1102 % 1000);
+    EXPECT_EQ(f.source->silenceSamples(), 0);
+}
+
+// Blocks that waited for the capture's thread (up to 60 ms, as on a busy
+// machine) keep the run where its on-time blocks put it: no silence, no
+// sound left out.
+TEST(SoundRecorder, LateStampsDoNotMoveTheSound) {
+    PlacementFixture f;
+    SoundRun run;
+    const int delaysMs[] = {0, 25, 60, 10, 0, 45, 30, 0, 0, 55, 20, 5};
+    for (int i = 0; i < 48; ++i)
+        f.capture->deliver(run.block(), int64_t(i) * 20'000 + delaysMs[i % 12] * 1000);
+    EXPECT_EQ(f.source->silenceSamples(), 0);
+    const std::vector<int16_t> got = readRing(f.ring);
+    ASSERT_EQ(got.size(), 48u * 441);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], int16_t(i + 1)) << i;
+}
+
+// The first block waited 50 ms: once an on-time block shows it, the run
+// moves 50 ms earlier and what was already written for that time stays.
+TEST(SoundRecorder, AnEarlierStampMovesTheRunEarlier) {
+    PlacementFixture f;
+    SoundRun run;
+    f.capture->deliver(run.block(), 50'000);
+    for (int i = 1; i < 5; ++i)
+        f.capture->deliver(run.block(), int64_t(i) * 20'000);
+    const std::vector<int16_t> got = readRing(f.ring);
+    ASSERT_EQ(got.size(), 5u * 441);
+    EXPECT_EQ(std::count(got.begin(), got.begin() + 1103, int16_t(0)), 1103);
+    EXPECT_EQ(got[1103], 1);
+    EXPECT_EQ(got[1543], 441);
+    for (size_t i = 1544; i < got.size(); ++i)
+        ASSERT_EQ(got[i], int16_t(i + 1)) << i;
+}
+
+// The sound before the take (from before the countdown) places the run, so
+// the take's first block is where it belongs even when it waited.
+TEST(SoundRecorder, SoundBeforeTheTakePlacesItsFirstBlock) {
+    PlacementFixture f(false);
+    SoundRun run;
+    for (int i = 0; i < 20; ++i)
+        f.capture->deliver(run.block(), 1'000'000 + int64_t(i) * 20'000);
+    EXPECT_EQ(f.source->emitted(), 0);
+    f.clock->start(1'400'000);
+    f.capture->deliver(run.block(), 1'400'000 + 60'000);
+    f.capture->deliver(run.block(), 1'420'000);
+    const std::vector<int16_t> got = readRing(f.ring);
+    ASSERT_EQ(got.size(), 882u);
+    EXPECT_EQ(got[0], 20 * 441 + 1);
+    EXPECT_EQ(got[881], 22 * 441);
+    EXPECT_EQ(f.source->silenceSamples(), 0);
+}
+
+// Sound the server lost: the stamps stay 100 ms later than the run. Half a
+// second on, the 100 ms become silence and the sound is where it belongs.
+TEST(SoundRecorder, LostSoundBecomesSilence) {
+    PlacementFixture f;
+    SoundRun run;
+    for (int i = 0; i < 10; ++i)
+        f.capture->deliver(run.block(), int64_t(i) * 20'000);
+    for (int i = 10; i < 50; ++i)
+        f.capture->deliver(run.block(), int64_t(i) * 20'000 + 100'000);
+    EXPECT_EQ(f.source->silenceSamples(), 2205);
+    const std::vector<int16_t> got = readRing(f.ring);
+    ASSERT_EQ(got.size(), 50u * 441 + 2205);
+    // The last block lies where its stamp puts it.
+    EXPECT_EQ(got.back(), int16_t(50 * 441));
+    EXPECT_EQ(std::count(got.begin(), got.end(), int16_t(0)), 2205);
 }
 
 TEST(SoundRecorder, SoundThatDoesNotFitTheRingBecomesSilence) {
@@ -207,19 +275,25 @@ TEST(SoundRecorder, SoundThatDoesNotFitTheRingBecomesSilence) {
     EXPECT_EQ(next[22050], 99); // at 11 s, where it belongs
 }
 
+// The sound goes on during a pause and is left out; what follows the pause
+// follows the sound before it.
 TEST(SoundRecorder, APauseLeavesNoGap) {
     PlacementFixture f;
-    f.capture->deliver(std::vector<int16_t>(22050, 1), 0);
-    f.clock->pause(1'000'000);
-    f.ring.setPaused(true);
-    f.capture->deliver(std::vector<int16_t>(22050, 2), 2'000'000); // dropped
-    f.clock->resume(6'000'000);
-    f.ring.setPaused(false);
-    f.capture->deliver(std::vector<int16_t>(22050, 3), 6'000'000);
+    for (int i = 0; i < 70; ++i) {
+        if (i == 10) {
+            f.clock->pause(1'000'000);
+            f.ring.setPaused(true);
+        } else if (i == 60) {
+            f.clock->resume(6'000'000);
+            f.ring.setPaused(false);
+        }
+        f.capture->deliver(std::vector<int16_t>(2205, int16_t(i + 1)), int64_t(i) * 100'000);
+    }
     const std::vector<int16_t> got = readRing(f.ring);
     ASSERT_EQ(got.size(), 44100u);
-    EXPECT_EQ(got[22049], 1);
-    EXPECT_EQ(got[22050], 3);
+    EXPECT_EQ(got[22049], 10);
+    EXPECT_EQ(got[22050], 61);
+    EXPECT_EQ(got.back(), 70);
     EXPECT_EQ(f.source->silenceSamples(), 0);
 }
 

@@ -12,7 +12,6 @@
 #include "model/timeline_marks.h"
 #include "platform/accessibility.h"
 #include "platform/audio_inputs.h"
-#include "platform/mp3_decoder.h"
 #include "platform/screen_grabber.h"
 #include "recording/full_motion_recorder.h"
 #include "recording/recorded_cursor.h"
@@ -34,10 +33,6 @@ namespace {
 
 using test::TempDir;
 
-// Samples of silence before the sound of a decoded clip (the encoder's
-// look-ahead and the decoder's filter bank), which playback skips.
-constexpr int64_t kMp3LeadIn = 1105;
-
 using test::haveDesktopAndSound;
 using test::recordAt;
 using test::TestApplication;
@@ -53,21 +48,6 @@ struct PrefsGuard : test::ProgramSettingsGuard {
     }
 };
 
-// The decoded samples of a clip.
-std::vector<int16_t> decodeClip(const std::filesystem::path& file) {
-    std::vector<int16_t> samples;
-    Mp3Decoder decoder;
-    if (!decoder.openFile(file))
-        return samples;
-    std::vector<int16_t> frame(2 * Mp3Decoder::kMaxFrameSamples);
-    bool end = false;
-    while (!end) {
-        const int n = decoder.readFrame(frame.data(), end);
-        samples.insert(samples.end(), frame.begin(), frame.begin() + n);
-    }
-    return samples;
-}
-
 TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
     if (!haveDesktopAndSound())
         GTEST_SKIP() << "needs the private X session with a sound server, xdotool and paplay";
@@ -81,7 +61,6 @@ TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
     const QRect area = take.area;
     const QPoint target = take.app.button.center();
     const std::shared_ptr<TakeClock> clock = take.clock;
-    const double clickTime = take.clickTime;
     const QImage& reference = take.reference;
     const int64_t referenceUs = take.referenceUs;
     const int64_t toneMs = take.toneMs;
@@ -112,7 +91,7 @@ TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
     EXPECT_EQ(click->elementName(), "Press Me");
     EXPECT_EQ(click->lastPoint()->x(), target.x() - area.x());
     EXPECT_EQ(click->lastPoint()->y(), target.y() - area.y());
-    EXPECT_NEAR(click->lastPoint()->time(), clickTime, 2.0);
+    test::expectClickOfTake(click->lastPoint()->time(), take);
     ASSERT_GE(scene.marks().getCount(), 1);
     EXPECT_EQ(scene.marks().getMark(0)->name(), "Press Me");
 
@@ -121,10 +100,10 @@ TEST(RecordingImportX11, ScriptedTakeBecomesASceneOfTheScreenClicksAndSound) {
     for (const auto& item : scene.audioItems()) {
         SCOPED_TRACE(item->name());
         EXPECT_EQ(item->startFrame(), 1);
-        const std::vector<int16_t> sound = decodeClip(item->getFileName());
+        const std::vector<int16_t> sound = test::decodeClip(item->getFileName());
         const int64_t onset = test::firstLoudSample(sound, 3000);
-        ASSERT_GE(onset, kMp3LeadIn);
-        const double onsetMs = double(onset - kMp3LeadIn) * 1000.0 / kClipSampleRate;
+        ASSERT_GE(onset, test::kMp3LeadIn);
+        const double onsetMs = double(onset - test::kMp3LeadIn) * 1000.0 / kClipSampleRate;
         EXPECT_NEAR(onsetMs, double(toneMs), 1000.0 / 30);
     }
     EXPECT_EQ(scene.audioItems()[0]->name(), "Voice Over");

@@ -4,6 +4,7 @@
 #include "model/object_speech.h"
 #include "timeline/clip_mixer.h"
 #include "timeline/preview_playback.h"
+#include "timeline/scene_timeline_binding.h"
 #include "timeline_test_support.h"
 
 #include <QCoreApplication>
@@ -177,7 +178,8 @@ TEST(PreviewClips, SpeechStartsAfterTheInTransitionAndKnowsItsPause) {
     note->setStartFrame(10);
     note->setEndFrame(69);
     TKTimeline timeline;
-    slide.attachTimeline(timeline);
+    TKSceneTimelineBinding binding(slide);
+    binding.attach(timeline);
     const std::vector<TKPreviewClip> clips = collectPreviewClips(timeline);
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips[0].start, 10);

@@ -6,6 +6,7 @@
 #include "model/slide.h"
 #include "platform/audio_capture.h"
 #include "timeline/preview_playback.h"
+#include "timeline/scene_timeline_binding.h"
 #include "timeline/timeline.h"
 #include "timeline_test_support.h"
 
@@ -101,7 +102,8 @@ TEST(PreviewSoundServer, ClipsAreHeardOnTheirFramesAfterThePreviewStarts) {
     test::CountingHost host;
     host.setHearAudio(true);
     timeline.setHost(&host);
-    slide.attachTimeline(timeline);
+    TKSceneTimelineBinding binding(slide);
+    binding.attach(timeline);
     timeline.setBodySize(800, 200);
     timeline.setPlayhead(1);
 

@@ -4,6 +4,7 @@
 #include "common/frame_store.h"
 #include "model/key_strokes_collection.h"
 #include "model/timeline_marks.h"
+#include "timeline/scene_timeline_binding.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_editor.h"
 
@@ -31,9 +32,10 @@ TEST(SlideBinding, TheTimelineShowsTheScenesItemsAndPlayhead) {
     addShape(slide, 30, 90); // overlaps: moved to another row on binding
     slide.setCurrentFrame(42);
     TKTimeline timeline;
-    slide.attachTimeline(timeline);
+    TKSceneTimelineBinding binding(slide);
+    binding.attach(timeline);
     EXPECT_TRUE(timeline.active());
-    EXPECT_EQ(slide.timeline(), &timeline);
+    EXPECT_EQ(binding.timeline(), &timeline);
     EXPECT_EQ(timeline.getPlayhead(), 42);
     EXPECT_EQ(timeline.doGetObjectCount(), 2);
     EXPECT_EQ(timeline.sceneLength(), 300);
@@ -49,7 +51,8 @@ TEST(SlideBinding, DraggingABarsEndChangesTheObjectAndUndoRestoresIt) {
     TKSlide slide(owner);
     TestShape* shape = addShape(slide, 11, 60);
     TKTimeline timeline;
-    slide.attachTimeline(timeline);
+    TKSceneTimelineBinding binding(slide);
+    binding.attach(timeline);
     timeline.setBodySize(1000, 300);
     TKTimelineEditor editor(timeline);
     const PixelRect bar = editor.getItemRect(0, true);
@@ -66,15 +69,19 @@ TEST(SlideBinding, DraggingABarsEndChangesTheObjectAndUndoRestoresIt) {
 TEST(SlideBinding, ASceneThatGoesAwayUnbindsItself) {
     TestOwner owner;
     TKTimeline timeline;
-    {
-        TKSlide slide(owner);
-        addShape(slide, 1, 30);
-        slide.attachTimeline(timeline);
-        EXPECT_EQ(timeline.doGetObjectCount(), 1);
-    }
+    auto slide = std::make_unique<TKSlide>(owner);
+    addShape(*slide, 1, 30);
+    TKSceneTimelineBinding binding(*slide);
+    binding.attach(timeline);
+    EXPECT_EQ(timeline.doGetObjectCount(), 1);
+    slide.reset();
     EXPECT_FALSE(timeline.active());
     EXPECT_EQ(timeline.doGetObjectCount(), 0);
     EXPECT_EQ(timeline.frameFile(), nullptr);
+    EXPECT_EQ(binding.slide(), nullptr);
+    EXPECT_EQ(binding.timeline(), nullptr);
+    binding.attach(timeline);
+    EXPECT_FALSE(timeline.active()) << "a binding without its scene binds nothing";
 }
 
 TEST(SlideBinding, BindingAnotherSceneReleasesTheFirst) {
@@ -84,15 +91,42 @@ TEST(SlideBinding, BindingAnotherSceneReleasesTheFirst) {
     addShape(b, 1, 30);
     addShape(b, 40, 70);
     TKTimeline timeline;
-    a.attachTimeline(timeline);
-    b.attachTimeline(timeline);
-    EXPECT_EQ(a.timeline(), nullptr);
-    EXPECT_EQ(b.timeline(), &timeline);
+    TKSceneTimelineBinding first(a);
+    TKSceneTimelineBinding second(b);
+    first.attach(timeline);
+    second.attach(timeline);
+    EXPECT_EQ(first.timeline(), nullptr);
+    EXPECT_EQ(second.timeline(), &timeline);
     EXPECT_EQ(timeline.doGetObjectCount(), 2);
     auto gone = std::make_unique<TKTimeline>();
-    a.attachTimeline(*gone);
+    first.attach(*gone);
     gone.reset();
-    EXPECT_EQ(a.timeline(), nullptr);
+    EXPECT_EQ(first.timeline(), nullptr);
+    second.detach();
+    EXPECT_EQ(timeline.doGetObjectCount(), 0);
+}
+
+TEST(SlideBinding, EachSceneGetsBackItsScrollWhenShownAgain) {
+    TestOwner owner;
+    owner.sceneSeconds = 60;
+    TKSlide a(owner);
+    TKSlide b(owner);
+    TKTimeline timeline;
+    timeline.setBodySize(300, 100);
+    TKSceneTimelineBinding first(a);
+    TKSceneTimelineBinding second(b);
+    first.attach(timeline);
+    timeline.updateHorzScrollBar();
+    timeline.setScrollPos(500);
+    ASSERT_EQ(timeline.scrollPos(), 500);
+    timeline.setPlayhead(600);
+    EXPECT_EQ(first.scrollPos(), 500);
+    second.attach(timeline);
+    EXPECT_EQ(timeline.scrollPos(), 0);
+    first.attach(timeline);
+    timeline.updateHorzScrollBar();
+    EXPECT_EQ(timeline.scrollPos(), 500);
+    EXPECT_EQ(a.currentFrame(), 600);
 }
 
 TEST(SlideBinding, AnEventShowsItsOwnTimeline) {
@@ -106,7 +140,8 @@ TEST(SlideBinding, AnEventShowsItsOwnTimeline) {
     slide.setEventOwner(button);
     slide.setEventKind(1);
     TKTimeline timeline;
-    slide.attachTimeline(timeline);
+    TKSceneTimelineBinding binding(slide);
+    binding.attach(timeline);
     EXPECT_FALSE(timeline.canSplit());
     EXPECT_EQ(timeline.marks(), nullptr);
     EXPECT_EQ(timeline.doGetObjectCount(), 1);
@@ -123,11 +158,63 @@ TEST(SlideBinding, DeleteRangeThroughTheTimelineMovesItsPlayhead) {
     TKSlide slide(owner);
     addShape(slide, 50, 80);
     TKTimeline timeline;
-    slide.attachTimeline(timeline);
+    TKSceneTimelineBinding binding(slide);
+    binding.attach(timeline);
     timeline.events().onDeleteRange(10, 20);
     EXPECT_EQ(timeline.getPlayhead(), 9);
     EXPECT_EQ(slide.layers().getItem(0)->startFrame(), 39);
     EXPECT_EQ(timeline.sceneLength(), 289);
+}
+
+TEST(SlideBinding, ItemsAreObjectsThenKeystrokesThenClips) {
+    TestOwner owner;
+    TKSlide slide(owner);
+    TKSceneTimelineBinding binding(slide);
+    TestShape* shape = addShape(slide, 3, 40);
+    shape->setLocked(true);
+    auto* button = slide.objectRegistry().createObject(kKindButton, slide);
+    TestShape* child = addShape(slide, 1, 10);
+    button->addEventObject(child, 1);
+    slide.keystrokes().add()->setFrames(50, 80);
+    slide.addAudioClip(createSceneClip(slide))->setFrames(90, 120);
+    ASSERT_EQ(binding.itemCount(), 5);
+    TObjectData d;
+    binding.getItem(0, d);
+    EXPECT_FALSE(d.skip);
+    EXPECT_TRUE(d.isObject && d.resizable && d.locked);
+    EXPECT_EQ(d.item, shape);
+    EXPECT_EQ(timelineObject(d), shape);
+    binding.getItem(2, d);
+    EXPECT_TRUE(d.skip) << "an event child is on its event's timeline";
+    binding.getItem(3, d);
+    EXPECT_EQ(d.kind, kTimelineKindKeystroke);
+    EXPECT_EQ(d.startFrame, 50);
+    EXPECT_NE(timelineKeystroke(d), nullptr);
+    binding.getItem(4, d);
+    EXPECT_EQ(d.kind, kTimelineKindSceneClip);
+    EXPECT_EQ(d.endFrame, 120);
+
+    // Written back only to the item the record names.
+    binding.getItem(0, d);
+    d.startFrame = -5;
+    d.endFrame = 60;
+    d.row = 3;
+    binding.setItem(0, d);
+    EXPECT_EQ(shape->startFrame(), 1);
+    EXPECT_EQ(shape->endFrame(), 60);
+    EXPECT_EQ(shape->timelineRow(), 3);
+    binding.setItem(1, d);
+    EXPECT_EQ(button->endFrame(), slide.layers().getItem(1)->endFrame());
+    EXPECT_NE(button->timelineRow(), 3);
+
+    // Key strokes keep their row while the project is open.
+    binding.getItem(3, d);
+    d.row = 4;
+    d.selected = 1;
+    binding.setItem(3, d);
+    binding.getItem(3, d);
+    EXPECT_EQ(d.row, 4);
+    EXPECT_TRUE(d.selected);
 }
 
 // Deleting and inserting time as the timeline then shows the scene: the
@@ -160,7 +247,8 @@ TEST(SlideBinding, TimeEditsKeepObjectsKeystrokesAndClipsInStep) {
         slide.addAudioClip(createSceneClip(slide))->setFrames(50, 90);
         slide.setCurrentFrame(42);
         TKTimeline timeline;
-        slide.attachTimeline(timeline);
+        TKSceneTimelineBinding binding(slide);
+        binding.attach(timeline);
         if (c.insert) {
             ASSERT_TRUE(slide.insertTime(c.a, c.b, true)) << c.what;
             slide.notifyTimelineChanged();

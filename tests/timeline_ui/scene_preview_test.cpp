@@ -16,18 +16,18 @@ TEST(ScenePreview, BindsTheScenePlaysFromTheStartAtTheEndAndStopsOnTheSecondCall
     frame.resize(900, 300);
     TKTimeline& timeline = frame.timeline();
 
-    EXPECT_TRUE(previewSceneOnCanvas(frame, scene.slide));
-    EXPECT_EQ(scene.slide.timeline(), &timeline);
+    EXPECT_TRUE(previewSceneOnCanvas(frame, scene.binding));
+    EXPECT_EQ(scene.binding.timeline(), &timeline);
     EXPECT_TRUE(timeline.playing());
     EXPECT_LT(timeline.getPlayhead(), 30) << "a run from the scene end starts at frame 1";
 
-    EXPECT_FALSE(previewSceneOnCanvas(frame, scene.slide));
+    EXPECT_FALSE(previewSceneOnCanvas(frame, scene.binding));
     EXPECT_FALSE(timeline.playing());
 
     // Reached through the scene's view of the timeline, as the main window
     // holds it.
-    EXPECT_TRUE(previewSceneOnCanvas(static_cast<TKSceneTimeline&>(timeline), scene.slide));
-    EXPECT_FALSE(previewSceneOnCanvas(static_cast<TKSceneTimeline&>(timeline), scene.slide));
+    EXPECT_TRUE(previewSceneOnCanvas(static_cast<TKSceneTimeline&>(timeline), scene.binding));
+    EXPECT_FALSE(previewSceneOnCanvas(static_cast<TKSceneTimeline&>(timeline), scene.binding));
 }
 
 TEST(ScenePreview, TheSpaceBarEndsARunAtItsEndAndAClickStopsItWhereItIs) {
@@ -36,16 +36,16 @@ TEST(ScenePreview, TheSpaceBarEndsARunAtItsEndAndAClickStopsItWhereItIs) {
     TKTimelineFrame frame;
     frame.resize(900, 300);
     TKTimeline& timeline = frame.timeline();
-    scene.slide.attachTimeline(timeline);
+    scene.binding.attach(timeline);
     timeline.setPlayhead(10);
 
-    ASSERT_TRUE(previewSceneOnCanvas(frame, scene.slide));
+    ASSERT_TRUE(previewSceneOnCanvas(frame, scene.binding));
     QTest::keyClick(frame.body(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline.playing(); }, 3000));
     EXPECT_EQ(timeline.getPlayhead(), 361) << "the scene end";
 
     timeline.setPlayhead(10);
-    ASSERT_TRUE(previewSceneOnCanvas(frame, scene.slide));
+    ASSERT_TRUE(previewSceneOnCanvas(frame, scene.binding));
     QTest::mouseClick(frame.body(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 150));
     EXPECT_FALSE(timeline.playing());
     EXPECT_LT(timeline.getPlayhead(), 100);

@@ -21,7 +21,7 @@ struct ShownFrame {
         frame.resize(900, 300);
         frame.show();
         QCoreApplication::processEvents();
-        scene.slide.attachTimeline(frame.timeline());
+        scene.binding.attach(frame.timeline());
         QCoreApplication::processEvents();
     }
     // The middle of the item's bar in body pixels.

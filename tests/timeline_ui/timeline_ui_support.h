@@ -8,6 +8,7 @@
 #include "common/frame_store.h"
 #include "model/audio_clip.h"
 #include "model/timeline_marks.h"
+#include "timeline/scene_timeline_binding.h"
 #include "timeline/ui/timeline_frame.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ struct TimelineScene {
 
     ClipOwner owner;
     TKSlide slide;
+    TKSceneTimelineBinding binding{slide};
     TestShape* first = nullptr;
     TestShape* second = nullptr;
     TestShape* locked = nullptr;

@@ -63,6 +63,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 
 // ---- SWF header -------------------------------------------------------------
@@ -157,11 +158,14 @@ const contentTypes = {
   ".map": "application/json",
   ".json": "application/json",
   ".swf": "application/x-shockwave-flash",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".mp4": "video/mp4",
 };
 
 // Serves only what was registered: the files of the Ruffle folder by plain name,
 // and each movie's page and SWF under a number.
-class PageServer {
+export class PageServer {
   constructor() {
     this.routes = new Map();
     this.server = http.createServer((req, res) => this.answer(req, res));
@@ -210,8 +214,24 @@ class PageServer {
       return;
     }
     const type = contentTypes[path.extname(url.pathname)] || "application/octet-stream";
+    // Byte ranges, which a video element asks for to seek.
     const send = (body) => {
-      res.writeHead(200, { "Content-Type": type, "Content-Length": body.length, "Cache-Control": "no-store" });
+      const headers = { "Content-Type": type, "Cache-Control": "no-store", "Accept-Ranges": "bytes" };
+      const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range || "");
+      if (range && (range[1] || range[2])) {
+        const last = body.length - 1;
+        const start = range[1] ? Number(range[1]) : Math.max(0, body.length - Number(range[2]));
+        const end = range[1] && range[2] ? Math.min(Number(range[2]), last) : last;
+        if (start > end) {
+          res.writeHead(416, { "Content-Range": `bytes */${body.length}` });
+          res.end();
+          return;
+        }
+        res.writeHead(206, { ...headers, "Content-Range": `bytes ${start}-${end}/${body.length}`, "Content-Length": end - start + 1 });
+        res.end(body.subarray(start, end + 1));
+        return;
+      }
+      res.writeHead(200, { ...headers, "Content-Length": body.length });
       res.end(body);
     };
     if (entry.body !== undefined) send(Buffer.from(entry.body));
@@ -227,9 +247,9 @@ class PageServer {
 
 // ---- Chromium over the DevTools protocol ------------------------------------
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-class Browser {
+export class Browser {
   constructor(executable) {
     this.executable = executable;
     this.nextId = 1;
@@ -347,7 +367,7 @@ class Browser {
 
 // Paths of the regular files below a folder, relative and with "/"; links
 // are not followed.
-function filesBelow(folder, prefix = "") {
+export function filesBelow(folder, prefix = "") {
   const out = [];
   for (const entry of fs.readdirSync(path.join(folder, prefix), { withFileTypes: true })) {
     const rel = prefix ? `${prefix}/${entry.name}` : entry.name;
@@ -355,6 +375,41 @@ function filesBelow(folder, prefix = "") {
     else if (entry.isFile()) out.push(rel);
   }
   return out;
+}
+
+// Turns on the page's events and gives it its size in CSS pixels.
+export async function preparePage(send, size) {
+  await send("Runtime.enable");
+  await send("Log.enable");
+  await send("Page.enable");
+  await send("Emulation.setDeviceMetricsOverride", {
+    width: size.width,
+    height: size.height,
+    deviceScaleFactor: 1,
+    mobile: false,
+  });
+}
+
+// A function that evaluates an expression in the page and answers its value
+// (awaiting a promise); an exception in the page throws.
+export function evaluator(send) {
+  return async (expression) => {
+    const r = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) {
+      const d = r.exceptionDetails;
+      throw new Error((d.exception && d.exception.description) || d.text);
+    }
+    return r.result.value;
+  };
+}
+
+// The main program of a one-job harness: runs the job file named on the
+// command line, prints the answer and exits with 0 when it is ok.
+export async function runJobFile(run) {
+  const job = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
+  const answer = await run(job);
+  process.stdout.write(JSON.stringify(answer, null, 1) + "\n");
+  process.exit(answer.ok ? 0 : 1);
 }
 
 // ---- One movie ------------------------------------------------------------------
@@ -477,23 +532,8 @@ async function runMovie(browser, server, movie, index) {
       }
     });
     const send = (m, p) => browser.send(m, p, sessionId);
-    await send("Runtime.enable");
-    await send("Log.enable");
-    await send("Page.enable");
-    await send("Emulation.setDeviceMetricsOverride", {
-      width: size.width,
-      height: size.height,
-      deviceScaleFactor: 1,
-      mobile: false,
-    });
-    const evaluate = async (expression) => {
-      const r = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
-      if (r.exceptionDetails) {
-        const d = r.exceptionDetails;
-        throw new Error((d.exception && d.exception.description) || d.text);
-      }
-      return r.result.value;
-    };
+    await preparePage(send, size);
+    const evaluate = evaluator(send);
     const state = () => evaluate("window.__sc ? {loaded: __sc.loaded, loadError: __sc.loadError, metadata: __sc.metadata} : null");
 
     await send("Page.navigate", { url: `${server.origin}${route}/index.html` });
@@ -668,12 +708,16 @@ async function shutdown() {
   await b?.stop();
 }
 
-for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
-  process.on(signal, async () => {
-    await shutdown();
-    process.exit(1);
-  });
-process.on("exit", () => browser?.kill());
+// Run as a program (other test scripts import its server and browser).
+const isMain = process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url);
+if (isMain) {
+  for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
+    process.on(signal, async () => {
+      await shutdown();
+      process.exit(1);
+    });
+  process.on("exit", () => browser?.kill());
+}
 
 async function main() {
   const args = process.argv.slice(2);
@@ -709,4 +753,4 @@ async function main() {
   process.exit(answer.ok ? 0 : 1);
 }
 
-main();
+if (isMain) main();

@@ -9,11 +9,6 @@
 
 namespace sc {
 
-uint32_t colorToArgb(uint32_t color, int alpha) {
-    const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
-    return (uint32_t(std::clamp(alpha, 0, 255)) << 24) | (r << 16) | (g << 8) | b;
-}
-
 TCanvasMatrices canvasMatrices(const TCanvasViewInput& in) {
     TCanvasMatrices out;
     const float ds = in.displayScale;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/colour_utils.h"
 #include "common/math3d.h"
 #include "common/path_kind.h"
 
@@ -14,9 +15,6 @@ namespace sc {
 // The arithmetic of the slide canvas that needs no display: camera and
 // render size, zoom of the background view, grids of dots, the cursor path's
 // curve and arrow, the margin bands and the background drags.
-
-// A Windows colour value (0x00BBGGRR) as ARGB with the given alpha.
-uint32_t colorToArgb(uint32_t color, int alpha = 255);
 
 // ---- Camera -------------------------------------------------------------------
 

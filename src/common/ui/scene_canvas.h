@@ -11,6 +11,7 @@
 #include <QOpenGLWidget>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -370,6 +371,10 @@ public:
     static QAction* menuItem(QMenu* menu, int tag);
     void backgroundMenuCommand(int tag);
     void objectMenuCommand(int tag);
+    // Asked before an object menu command runs (Delete asks the author
+    // first); false drops the command. None: every command runs.
+    using MenuCommandGuard = std::function<bool(int tag)>;
+    void setObjectMenuGuard(MenuCommandGuard guard) { m_objectMenuGuard = std::move(guard); }
     // Enables and checks the items before a menu opens.
     void prepareBackgroundMenu();
     void prepareObjectMenu();
@@ -633,6 +638,7 @@ private:
     int m_backgroundMenuTag = 0;
     int m_selectionMenuTag = 0;
     int m_cursorMenuTag = 0;
+    MenuCommandGuard m_objectMenuGuard;
     int m_objectMenuTag = 0;
 
     // Drag state of the current press

@@ -843,7 +843,8 @@ void T3DScene::prepareObjectMenu() {
 }
 
 void T3DScene::objectMenuCommand(int tag) {
-    if (m_layers && m_objectMenuTag >= 0 && m_objectMenuTag < m_layers->layerCount())
+    const bool allowed = !m_objectMenuGuard || m_objectMenuGuard(tag);
+    if (allowed && m_layers && m_objectMenuTag >= 0 && m_objectMenuTag < m_layers->layerCount())
         if (T3DBitmapLayer* layer = m_layers->layerAt(m_objectMenuTag))
             layer->executeMenuCommand(tag);
     emit selectionChange();

@@ -332,7 +332,7 @@ void TSlideForm::onEdNameChange(const QString& text) {
     }
     m_slide->setName(clean.toStdString());
     if (TKProject* p = project())
-        p->host().repaintProjectsPanel();
+        p->notify(&TKProjectObserver::scenesChanged, *p);
     markModified();
 }
 
@@ -349,8 +349,8 @@ void TSlideForm::onIIncludeClick() {
     m_slide->setIncluded(!m_slide->included());
     updateIncludeGlyph();
     if (TKProject* p = project()) {
-        p->host().repaintProjectsPanel();
-        p->updateStatusText();
+        p->notify(&TKProjectObserver::scenesChanged, *p);
+        p->notify(&TKProjectObserver::timingChanged, *p);
     }
     markModified();
 }
@@ -385,7 +385,7 @@ void TSlideForm::onFormPopupDeactivate(TSlidePageKind kind, TPopupWindow* popup)
             for (int i = 0; i < p->slides().count(); ++i) {
                 TKSlide* s = p->slides().getItem(i);
                 if (s && s->thumbnailDirty())
-                    p->host().refreshThumbnail(*s);
+                    p->notify(&TKProjectObserver::thumbnailStale, *p, *s);
             }
         }
         emit thumbnailsChanged();

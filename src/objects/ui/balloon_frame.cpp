@@ -11,7 +11,7 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/translator.h"
 #include "common/ui/value_controls.h"
-#include "model/job_host.h"
+#include "model/job_relay.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "objects/balloon.h"
@@ -136,7 +136,7 @@ bool runOverProject(TKBalloon& source,
     if (!project)
         return false;
     return TProgressForm::executeJob(kApplyTitle, [&](TKJobReport& report) {
-        TKJobHostScope host(*project, report);
+        TKJobRelayScope relay(*project, report);
         report.addTask(kApplyTitle.toStdString());
         report.setBar(0);
         const int scenes = project->slides().count();
@@ -405,7 +405,7 @@ void TBalloonFrame::refreshThumbnails() {
         for (int i = 0; i < project->slides().count(); ++i) {
             TKSlide* s = project->slides().getItem(i);
             if (s && s->thumbnailDirty())
-                project->host().refreshThumbnail(*s);
+                project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
         }
     emit thumbnailsChanged();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/ui/click_continue_frame.h"
 
+#include "common/colour_utils.h"
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/colour_button.h"
@@ -25,15 +26,6 @@ TClickContinueFrame* g_page = nullptr;
 
 // Shown while the caption edit shows the object's own text.
 constexpr QRgb kReadOnlyColour = 0xFFEAEAEA;
-
-TColor argbToColor(uint32_t argb) {
-    return rgbColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
-}
-
-uint32_t colorToArgb(TColor colour) {
-    const TColor c = colorToRGB(colour);
-    return 0xFF000000u | uint32_t(redOf(c)) << 16 | uint32_t(greenOf(c)) << 8 | uint32_t(blueOf(c));
-}
 
 TColorBtn* colourButton(QWidget* parent, const char* hint, int x, int y) {
     auto* b = new TColorBtn(parent);

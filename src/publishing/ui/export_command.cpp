@@ -4,7 +4,7 @@
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
-#include "model/job_host.h"
+#include "model/job_relay.h"
 #include "model/project.h"
 #include "publishing/export_run.h"
 #include "publishing/ui/summary_form.h"
@@ -67,9 +67,8 @@ bool exportProject(TKProject& project) {
     if (!exportFormatAvailable(project.settings().exportFormat)) {
         const QString question =
             QCoreApplication::translate(
-                "Export", "The %1 format is not available: only Flash movies with their HTML "
-                          "page can be exported.\r\n\r\nDo you want to export the movie in "
-                          "Flash format ?")
+                "Export", "The %1 format is not available yet.\r\n\r\nDo you want to export "
+                          "the movie in Flash format ?")
                 .arg(qs(exportFormatName(project.settings().exportFormat)));
         if (TMessageBoxEx::show(question, kMbYesNo, kMbIconQuestion) != kIdYes)
             return false;
@@ -89,13 +88,14 @@ bool exportProject(TKProject& project) {
     }
     std::vector<std::filesystem::path> outputs;
     std::string folder;
+    std::string locationNote;
     bool failed = false;
     bool userCancelled = false;
     if (TProgressForm::refuseWhileBusy())
         return false;
     TProgressForm::executeJob(QCoreApplication::translate("Export", "Export"),
                               [&](TKJobReport& report) {
-                                  TKJobHostScope host(project, report);
+                                  TKJobRelayScope relay(project, report);
                                   TKProgressFormSink sink(report);
                                   TMExport run(project, sink);
                                   const bool ok = run.run();
@@ -103,10 +103,14 @@ bool exportProject(TKProject& project) {
                                   userCancelled = report.cancelled();
                                   outputs = run.outputs();
                                   folder = run.outputFolder();
+                                  locationNote = run.locationNote();
                                   return ok;
                               });
     if (failed)
         return userCancelled;
+    // The movie went elsewhere than the project says: the user is told where.
+    if (!locationNote.empty())
+        TMessageBoxEx::show(qs(locationNote), kMbOk, kMbIconInformation);
     TSummaryForm::execute(project, outputs, folder);
     return true;
 }

@@ -3,16 +3,13 @@
 
 #include "common/ui/dialog_style.h"
 #include "common/ui/message_box.h"
+#include "publishing/ui/movie_view.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <system_error>
 
@@ -28,22 +25,6 @@ bool pathExists(const fs::path& p) {
 }
 
 } // namespace
-
-bool showInFileManager(const fs::path& fileOrFolder) {
-    const QString url =
-        QUrl::fromLocalFile(QString::fromStdString(fileOrFolder.string())).toString();
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{url} << QString();
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (answer.type() == QDBusMessage::ReplyMessage)
-        return true;
-    std::error_code ec;
-    const fs::path folder =
-        fs::is_directory(fileOrFolder, ec) ? fileOrFolder : fileOrFolder.parent_path();
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-}
 
 TSummaryForm::TSummaryForm(TKExportSummary summary, QWidget* parent)
     : QDialog(parent), m_summary(std::move(summary)) {
@@ -110,18 +91,15 @@ void TSummaryForm::execute(const TKProject& project, const std::vector<fs::path>
 }
 
 void TSummaryForm::onViewClicked() {
-    if (pathExists(m_summary.mainFile))
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(m_summary.mainFile.string())));
+    QString why;
+    if (!viewExport(m_summary, &why))
+        TMessageBoxEx::show(why, kMbOk, kMbIconError);
 }
 
 void TSummaryForm::onOpenFolderClicked() {
-    if (pathExists(m_summary.mainFile))
-        showInFileManager(m_summary.mainFile);
-    else if (pathExists(m_summary.outputFolder))
-        showInFileManager(m_summary.outputFolder);
-    else
-        TMessageBoxEx::show(tr("Location does not exist"), kMbOk, kMbIconError);
+    QString why;
+    if (!openExportFolder(m_summary, &why))
+        TMessageBoxEx::show(why, kMbOk, kMbIconError);
 }
 
 } // namespace sc

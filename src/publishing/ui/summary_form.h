@@ -15,13 +15,10 @@ namespace sc {
 
 class TKProject;
 
-// Opens the desktop's file manager on the folder of a file with the file
-// selected (or on a folder); false when neither could be shown.
-bool showInFileManager(const std::filesystem::path& fileOrFolder);
-
 // The summary after an export: where the files went, which were made, how
 // long the movie plays, their size and the movie's dimensions, with buttons
-// that open the main file or its folder.
+// that show the movie (viewExport) or its folder (openExportFolder); a
+// button that cannot do its work says why.
 class TSummaryForm : public QDialog {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/ui/capture_notes.h"
 
+#include "common/program_settings.h"
+
 namespace sc {
 
 QString takeShotsUnavailableReason(const CaptureDesktopOffer& offer, bool autoRecording) {
@@ -38,7 +40,8 @@ QStringList captureNotes(const CaptureNotesInput& in) {
     if (in.shared && !in.pointerIsData && in.offer.clicks)
         notes << QStringLiteral("Without the desktop's pointer data, clicks are placed by the "
                                 "mouse's own motion, from the middle of the screen at first.");
-    if (in.method == 0 && in.autoRecording && in.recordKeystrokes && !in.offer.keys)
+    if (in.method == kRecordScreenShots && in.autoRecording && in.recordKeystrokes &&
+        !in.offer.keys)
         notes << QStringLiteral("Key presses are not recorded: this program may not read the "
                                 "keyboard.");
     if (!in.offer.windowList)

@@ -46,7 +46,9 @@ public:
                 Qt::QueuedConnection);
         });
     }
-    bool prepare() override { return m_rec.installHook(); }
+    // The take's files are made here, before the countdown, so that the
+    // take begins at once when it ends.
+    bool prepare() override { return m_rec.installHook() && m_rec.prepare(); }
     bool start(std::shared_ptr<TakeClock> clock) override { return m_rec.start(std::move(clock)); }
     void setPaused(bool paused) override { m_rec.setPaused(paused); }
     bool stop() override { return m_rec.stop(); }
@@ -113,9 +115,9 @@ std::unique_ptr<CaptureRecorder> makeDesktopRecorder(TCaptureForm& form,
                                                      const TProgramSettings& settings,
                                                      const CaptureTarget& target, int method,
                                                      const QRect& area) {
-    if (method == 1)
+    if (method == kRecordFullMotion)
         return std::make_unique<FullMotionCapture>(form, settings, target, area);
-    if (method == 0)
+    if (method == kRecordScreenShots)
         return std::make_unique<TakeShotCapture>(form, settings, target.workFolder, area,
                                                  target.importShots);
     return nullptr;

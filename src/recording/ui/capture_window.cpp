@@ -10,7 +10,6 @@
 #include "recording/active_window_thread.h"
 #include "recording/recording_files.h"
 #include "recording/sound_recorder.h"
-#include "recording/take_clock.h"
 #include "recording/ui/capture_notes.h"
 #include "recording/ui/countdown.h"
 #include "recording/ui/desktop_commands.h"
@@ -31,7 +30,6 @@
 #include <QScreen>
 #include <QStringList>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
@@ -175,24 +173,30 @@ TCaptureForm::TCaptureForm(TProgramSettings& settings, CaptureTarget target, boo
     buildPanel();
     buildStatusBar();
     setUpScreenShare();
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        const int tag = m_timerTag;
-        m_timerTag = 0;
-        if (tag == 1)
-            startRecording();
-        else if (tag == 2)
-            stopRecording();
+    m_take = new TakeController(
+        [this](int method, const QRect& area) { return m_env.recorders(*this, method, area); }, {},
+        this);
+    connect(m_take, &TakeController::problem, this,
+            [this](const QString& text) { m_env.tell(text); });
+    connect(m_take, &TakeController::starting, this, &TCaptureForm::takeStarting);
+    connect(m_take, &TakeController::countdown, this, [this] {
+        m_env.countdown(this);
+        repaint();
+        if (m_take->state() == TakeController::State::Starting && m_statusBar->isVisible())
+            m_meter->show();
     });
+    connect(m_take, &TakeController::started, this, [this] { m_starting = false; });
+    connect(m_take, &TakeController::soundLevel, this,
+            [this](int level) { m_meter->setValue(level); });
+    connect(m_take, &TakeController::stopping, this, &TCaptureForm::takeStopping);
+    connect(m_take, &TakeController::finished, this, &TCaptureForm::takeFinished);
 }
 
 TCaptureForm::~TCaptureForm() {
     stopWindowFollower();
     unregisterHotkeys();
     m_hotkeys.reset();
-    if (m_recording || m_recorder)
-        stopRecording();
+    m_take->stop();
 }
 
 QRect TCaptureForm::desktop() const {
@@ -326,12 +330,13 @@ QString TCaptureForm::startHint() const {
 }
 
 void TCaptureForm::updateSessionTitle() {
-    m_title->setText(m_settings.recordingMethod() == 0 ? QStringLiteral("  Take screen shots")
-                                                       : QStringLiteral("  Full-Motion Recording"));
+    m_title->setText(m_settings.recordingMethod() == kRecordScreenShots
+                         ? QStringLiteral("  Take screen shots")
+                         : QStringLiteral("  Full-Motion Recording"));
 }
 
 void TCaptureForm::updateAudioButtons() {
-    const bool shots = m_settings.recordingMethod() == 0;
+    const bool shots = m_settings.recordingMethod() == kRecordScreenShots;
     const bool hide = m_insertMode && shots;
     struct B {
         QToolButton* button;
@@ -353,8 +358,7 @@ void TCaptureForm::open() {
     const QRect desk = desktop();
     m_meter->hide();
     m_lbInfo->clear();
-    m_recording = false;
-    (m_settings.recordingMethod() == 0 ? m_btShots : m_btFull)->setChecked(true);
+    (m_settings.recordingMethod() == kRecordScreenShots ? m_btShots : m_btFull)->setChecked(true);
     updateSessionTitle();
     updateAudioButtons();
     buildPresetMenu();
@@ -646,7 +650,7 @@ void TCaptureForm::startWindowFollower() {
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, window] {
-                    if (!self || self->m_recording || self->m_starting ||
+                    if (!self || self->recording() || self->m_starting ||
                         !self->m_settings.captureFitTo())
                         return;
                     WindowInfo info;
@@ -671,12 +675,14 @@ void TCaptureForm::stopWindowFollower() {
 }
 
 void TCaptureForm::setMethod(int method) {
-    if (method == 0 && !takeShotsUnavailableReason(m_offer, m_settings.autoRecording()).isEmpty())
-        method = 1;
-    m_settings.setRecordingMethod(uint8_t(method == 0 ? 0 : 1));
-    (method == 0 ? m_btShots : m_btFull)->setChecked(true);
+    if (method == kRecordScreenShots &&
+        !takeShotsUnavailableReason(m_offer, m_settings.autoRecording()).isEmpty())
+        method = kRecordFullMotion;
+    const bool shots = method == kRecordScreenShots;
+    m_settings.setRecordingMethod(shots ? kRecordScreenShots : kRecordFullMotion);
+    (shots ? m_btShots : m_btFull)->setChecked(true);
     updateSessionTitle();
-    if (method == 0 && m_insertMode) {
+    if (shots && m_insertMode) {
         m_settings.setRecordMicrophone(false);
         m_settings.setRecordSystemSound(false);
     }
@@ -711,7 +717,7 @@ void TCaptureForm::showOptions() {
         startWindowFollower();
     updateSessionTitle();
     m_btStart->setToolTip(startHint());
-    (m_settings.recordingMethod() == 0 ? m_btShots : m_btFull)->setChecked(true);
+    (m_settings.recordingMethod() == kRecordScreenShots ? m_btShots : m_btFull)->setChecked(true);
     updateAudioButtons();
     updateNotes();
 }
@@ -753,14 +759,14 @@ void TCaptureForm::unregisterHotkeys() {
 }
 
 void TCaptureForm::handleHotkey(int id) {
-    if (m_recording) {
+    if (recording()) {
         if (id == kPauseHotkeyId) {
-            m_btPause->setChecked(!m_paused);
-            pauseClicked(!m_paused);
+            m_btPause->setChecked(!paused());
+            pauseClicked(!paused());
         } else if (id == kStartStopHotkeyId) {
             stopRecording();
         }
-    } else if (id == kStartStopHotkeyId && m_starting && m_recorder) {
+    } else if (id == kStartStopHotkeyId && m_starting && m_take->active()) {
         // Pressed again during the start or the countdown: end the take.
         stopRecording();
     } else if (id == kStartStopHotkeyId && !m_starting && !m_stopping && !m_closed) {
@@ -780,7 +786,7 @@ void TCaptureForm::startClicked() {
         m_recordNarration = false;
     if (!m_env.systemSoundAvailable())
         m_recordSystemSound = false;
-    if (m_insertMode && m_settings.recordingMethod() == 0)
+    if (m_insertMode && m_settings.recordingMethod() == kRecordScreenShots)
         m_recordNarration = m_recordSystemSound = false;
     stopWindowFollower();
     if (m_share && !screenShared()) {
@@ -824,28 +830,13 @@ void TCaptureForm::startClicked() {
                    .arg(shortcutDisplayText(m_settings.recordHotkey())));
     if (m_closed)
         return;
-    if (createRecorder()) {
+    if (m_take->prepare(m_settings.recordingMethod(), getCaptureRect())) {
         beginRecording();
     } else {
         if (m_settings.captureFitTo())
             startWindowFollower();
         m_starting = false;
     }
-}
-
-bool TCaptureForm::createRecorder() {
-    const int method = m_settings.recordingMethod();
-    m_recorder = m_env.recorders(*this, method, getCaptureRect());
-    if (!m_recorder)
-        return false;
-    if (!m_recorder->prepare()) {
-        const std::string error = m_recorder->error();
-        m_recorder.reset();
-        if (!error.empty())
-            m_env.tell(QString::fromStdString(error));
-        return false;
-    }
-    return true;
 }
 
 void TCaptureForm::beginRecording() {
@@ -880,12 +871,16 @@ void TCaptureForm::beginRecording() {
     }
     updateRegion();
     m_env.activateWindowAt(getCaptureRect().center(), this);
-    m_timerTag = 1;
-    m_timer->start(400);
+    TakeSound sound;
+    sound.narration = m_recordNarration;
+    sound.systemSound = m_recordSystemSound;
+    sound.folder = std::filesystem::path(m_target.workFolder);
+    sound.microphoneInput = microphoneSourceName(m_settings.recordingDevice());
+    m_take->startAfter(400, std::move(sound));
 }
 
-void TCaptureForm::startRecording() {
-    const bool shots = m_settings.recordingMethod() == 0;
+void TCaptureForm::takeStarting() {
+    const bool shots = m_settings.recordingMethod() == kRecordScreenShots;
     m_lbInfo->setText(shots ? QStringLiteral("%1 shots").arg(0) : QStringLiteral("00:00:00"));
     const QRect area = getCaptureRect();
     if (!m_insertMode) {
@@ -895,65 +890,11 @@ void TCaptureForm::startRecording() {
         m_settings.setLastProjectHeight(area.height());
     }
     m_settings.addCaptureRect(toSettingsRect(area));
-
-    auto clock = std::make_shared<TakeClock>();
-    if (m_recordNarration || m_recordSystemSound) {
-        m_env.countdown(this);
-        repaint();
-        if (m_stopping || m_closed)
-            return;
-        if (m_statusBar->isVisible())
-            m_meter->show();
-        QPointer<TCaptureForm> self(this);
-        auto level = [self](bool mic) {
-            return [self, mic](int level, int) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, mic, level] {
-                        if (!self || !self->m_recording)
-                            return;
-                        (mic ? self->m_micLevel : self->m_soundLevel) = level;
-                        self->m_meter->setValue(std::max(self->m_micLevel, self->m_soundLevel));
-                    },
-                    Qt::QueuedConnection);
-            };
-        };
-        const std::filesystem::path folder(m_target.workFolder);
-        if (m_recordNarration) {
-            m_micRecorder = std::make_unique<TMFAudioRecorder>();
-            m_micRecorder->setParams(kSoundModeMicrophone, 22050, folder / kRecMicrophoneFile);
-            m_micRecorder->setInputName(microphoneSourceName(m_settings.recordingDevice()));
-            m_micRecorder->setOnLevel(level(true));
-            if (!m_micRecorder->start(clock)) {
-                m_env.tell(QString::fromStdString(m_micRecorder->error()));
-                m_micRecorder.reset();
-            }
-        }
-        if (m_recordSystemSound) {
-            m_soundRecorder = std::make_unique<TMFAudioRecorder>();
-            m_soundRecorder->setParams(kSoundModeSystem, 22050, folder / kRecSystemSoundFile);
-            m_soundRecorder->setOnLevel(level(false));
-            if (!m_soundRecorder->start(clock)) {
-                m_env.tell(QString::fromStdString(m_soundRecorder->error()));
-                m_soundRecorder.reset();
-            }
-        }
-    }
-    if (!m_recorder || !m_recorder->start(clock)) {
-        if (m_recorder && !m_recorder->error().empty())
-            m_env.tell(QString::fromStdString(m_recorder->error()));
-        m_recording = true; // so that stopping ends what did start
-        stopRecording();
-        return;
-    }
-    m_recording = true;
-    m_starting = false;
 }
 
 void TCaptureForm::pauseClicked(bool down) {
-    if (!m_recording)
+    if (!recording())
         return;
-    m_paused = down;
     {
         const QSignalBlocker block(m_btPause);
         m_btPause->setChecked(down);
@@ -966,20 +907,10 @@ void TCaptureForm::pauseClicked(bool down) {
         if (m_tray)
             m_tray->setIcon(trayImage(2));
         m_meter->setVisible(false);
-        if (m_micRecorder)
-            m_micRecorder->setPaused(true);
-        if (m_soundRecorder)
-            m_soundRecorder->setPaused(true);
-        if (m_recorder)
-            m_recorder->setPaused(true);
+        m_take->setPaused(true);
     } else {
-        if (m_recorder)
-            m_recorder->setPaused(false);
-        if (m_micRecorder)
-            m_micRecorder->setPaused(false);
-        if (m_soundRecorder)
-            m_soundRecorder->setPaused(false);
-        if ((m_micRecorder || m_soundRecorder) && m_statusBar->isVisible())
+        m_take->setPaused(false);
+        if (m_take->soundRunning() && m_statusBar->isVisible())
             m_meter->show();
         if (m_tray)
             m_tray->setIcon(trayImage(0));
@@ -987,61 +918,41 @@ void TCaptureForm::pauseClicked(bool down) {
 }
 
 void TCaptureForm::stopClicked() {
-    if ((!m_recording && !m_recorder) || m_stopping)
-        return;
-    m_timerTag = 2;
-    m_timer->start(50);
+    m_take->stopAfter(50);
 }
 
 void TCaptureForm::stopRecording() {
-    if (m_stopping || (!m_recording && !m_recorder))
-        return;
+    m_take->stop();
+}
+
+void TCaptureForm::takeStopping() {
     m_stopping = true;
-    m_recording = false;
-    m_timer->stop();
-    m_timerTag = 0;
     unregisterHotkeys();
     if (m_tray)
         m_tray->hide();
-    // What went wrong with the sound is said once the take is imported.
-    QStringList soundProblems;
-    auto endSound = [&soundProblems](std::unique_ptr<TMFAudioRecorder>& recorder,
-                                     const QString& what) {
-        if (!recorder)
-            return;
-        if (!recorder->stop())
-            soundProblems << QStringLiteral("%1 could not be saved: %2")
-                                 .arg(what, QString::fromStdString(recorder->error()));
-        for (const std::string& error : recorder->sourceErrors())
-            soundProblems << QStringLiteral("%1 was not recorded: %2")
-                                 .arg(what, QString::fromStdString(error));
-        recorder.reset();
-    };
-    endSound(m_micRecorder, QStringLiteral("The narration"));
-    endSound(m_soundRecorder, QStringLiteral("The system sound"));
     m_meter->hide();
-    const QRect area = getCaptureRect();
+    m_stoppedArea = getCaptureRect();
     hide();
+}
+
+void TCaptureForm::takeFinished(const TakeEnd& end) {
     bool ok = false;
-    if (m_recorder) {
-        const bool shots = m_settings.recordingMethod() == 0;
-        const bool stopped = m_recorder->stop();
-        if (shots) {
-            ok = stopped;
-        } else if (stopped) {
-            ok = m_target.importFullMotion && m_target.importFullMotion(area);
-        } else if (!m_recorder->error().empty()) {
-            m_env.tell(QString::fromStdString(m_recorder->error()));
-        }
-        m_recorder.reset();
+    if (end.hadRecorder) {
+        if (m_take->method() == 0)
+            ok = end.stopped;
+        else if (end.stopped)
+            ok = m_target.importFullMotion && m_target.importFullMotion(m_stoppedArea);
+        else if (!end.error.empty())
+            m_env.tell(QString::fromStdString(end.error));
     }
-    if (!soundProblems.isEmpty())
-        m_env.tell(soundProblems.join(QLatin1Char('\n')));
+    // What went wrong with the sound is said once the take is imported.
+    if (!end.soundProblems.isEmpty())
+        m_env.tell(end.soundProblems.join(QLatin1Char('\n')));
     finishWith(ok);
 }
 
 void TCaptureForm::cancelClicked() {
-    if (m_recording || m_starting)
+    if (recording() || m_starting)
         return;
     m_cancelled = true;
     finishWith(false);
@@ -1052,7 +963,7 @@ void TCaptureForm::showRecorderText(const QString& text) {
 }
 
 void TCaptureForm::setTrayIconIndex(int index) {
-    if (m_tray && m_tray->isVisible() && !m_paused)
+    if (m_tray && m_tray->isVisible() && !paused())
         m_tray->setIcon(trayImage(index));
 }
 

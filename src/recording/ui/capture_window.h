@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "recording/take_controller.h"
 #include "recording/takeshot_recorder.h"
 #include "recording/ui/capture_geometry.h"
 #include "recording/ui/capture_screen_share.h"
@@ -20,7 +21,6 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QSystemTrayIcon;
-class QTimer;
 class QToolButton;
 
 namespace sc {
@@ -28,24 +28,8 @@ namespace sc {
 class Hotkeys;
 class TActiveWindowThread;
 class TKFlatButton;
-class TMFAudioRecorder;
 class TProgramSettings;
 class TTextTemplate;
-class TakeClock;
-
-// The recorder of a take as the capture window drives it.
-class CaptureRecorder {
-public:
-    virtual ~CaptureRecorder() = default;
-    // Listens to the desktop; false (with error()) when it cannot.
-    virtual bool prepare() = 0;
-    virtual bool start(std::shared_ptr<TakeClock> clock) = 0;
-    virtual void setPaused(bool paused) = 0;
-    // Ends the take. Take shots: the shots are imported and the answer is
-    // the import's.
-    virtual bool stop() = 0;
-    virtual std::string error() const = 0;
-};
 
 class TCaptureForm;
 
@@ -151,8 +135,8 @@ public:
     void handleHotkey(int id);
     void stopRecording();
 
-    bool recording() const { return m_recording; }
-    bool paused() const { return m_paused; }
+    bool recording() const { return m_take->recording(); }
+    bool paused() const { return m_take->paused(); }
     bool hotkeysRegistered() const { return m_hotkeysRegistered; }
     bool recordNarration() const { return m_recordNarration; }
     bool recordSystemSound() const { return m_recordSystemSound; }
@@ -178,7 +162,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     QMenu* presetMenu() const { return m_presetMenu; }
     QMenu* fitMenu() const { return m_fitMenu; }
-    CaptureRecorder* recorder() const { return m_recorder.get(); }
+    CaptureRecorder* recorder() const { return m_take->recorder(); }
+    TakeController* take() const { return m_take; }
     // Sets the text of the take's information label (recorder callbacks).
     void showRecorderText(const QString& text);
     void setTrayIconIndex(int index);
@@ -225,9 +210,11 @@ private:
     void startWindowFollower();
     void stopWindowFollower();
     void snapOff();
-    bool createRecorder();
     void beginRecording();
-    void startRecording();
+    // What the window does at the take's steps.
+    void takeStarting();
+    void takeStopping();
+    void takeFinished(const TakeEnd& end);
     void finishWith(bool result);
     QRect desktop() const;
     QSize panelMinimum() const;
@@ -245,8 +232,6 @@ private:
     bool m_insertMode;
     CaptureEnvironment m_env;
 
-    bool m_recording = false;
-    bool m_paused = false;
     bool m_starting = false;
     bool m_stopping = false;
     bool m_closed = false;
@@ -257,13 +242,10 @@ private:
     bool m_hotkeysRegistered = false;
     bool m_locked = false;
     StatusPlace m_status = StatusPlace::Hidden;
-    int m_micLevel = 0;
-    int m_soundLevel = 0;
 
     std::unique_ptr<Hotkeys> m_hotkeys;
-    std::unique_ptr<CaptureRecorder> m_recorder;
-    std::unique_ptr<TMFAudioRecorder> m_micRecorder;
-    std::unique_ptr<TMFAudioRecorder> m_soundRecorder;
+    TakeController* m_take = nullptr;
+    QRect m_stoppedArea; // the capture area as the take ended
     std::unique_ptr<TActiveWindowThread> m_follower;
     QEventLoop* m_loop = nullptr;
 
@@ -291,8 +273,6 @@ private:
     QLabel* m_lbInfo = nullptr;
     QProgressBar* m_meter = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
-    QTimer* m_timer = nullptr;
-    int m_timerTag = 0;
 
     // Manual move and resize where the window manager offers none.
     int m_dragHit = 0;

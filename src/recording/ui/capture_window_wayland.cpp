@@ -73,7 +73,7 @@ void TCaptureForm::openWithScreenShare() {
 }
 
 void TCaptureForm::shareScreen(bool window, bool fresh) {
-    if (!m_share || m_askingToShare || m_recording || m_starting)
+    if (!m_share || m_askingToShare || recording() || m_starting)
         return;
     m_askingToShare = true;
     m_btStart->setEnabled(false);
@@ -157,7 +157,7 @@ void TCaptureForm::updateNotes() {
     const QString reason = takeShotsUnavailableReason(m_offer, m_settings.autoRecording());
     m_btShots->setEnabled(reason.isEmpty());
     m_btShots->setToolTip(reason.isEmpty() ? QStringLiteral("Take screen shots") : reason);
-    if (!reason.isEmpty() && m_settings.recordingMethod() == 0)
+    if (!reason.isEmpty() && m_settings.recordingMethod() == kRecordScreenShots)
         setMethod(1);
 
     CaptureNotesInput in;
@@ -174,7 +174,7 @@ void TCaptureForm::updateNotes() {
     if (m_askingToShare)
         notes.prepend(QStringLiteral("Waiting for the desktop to share the screen..."));
     m_notes->setText(notes.join(QLatin1Char('\n')));
-    if (!m_recording && !m_starting)
+    if (!recording() && !m_starting)
         m_btStart->setToolTip(screenShared() ? startHint()
                                              : QStringLiteral("No screen is shared yet"));
     layoutSharedWindow();

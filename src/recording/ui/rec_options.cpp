@@ -199,7 +199,7 @@ bool TRecFrame::takeScreenshots() const {
 
 void TRecFrame::loadSettings() {
     m_loading = true;
-    (m_settings.recordingMethod() == 0 ? m_rbShots : m_rbFull)->setChecked(true);
+    (m_settings.recordingMethod() == kRecordScreenShots ? m_rbShots : m_rbFull)->setChecked(true);
     methodChanged();
     m_rate->setValue(m_settings.captureRate());
     m_rateLabel->setText(QStringLiteral("%1 frames per second").arg(m_rate->value()));
@@ -238,7 +238,7 @@ void TRecFrame::loadSettings() {
 }
 
 void TRecFrame::saveSettings() {
-    m_settings.setRecordingMethod(takeScreenshots() ? 0 : 1);
+    m_settings.setRecordingMethod(takeScreenshots() ? kRecordScreenShots : kRecordFullMotion);
     m_settings.setCaptureRate(m_rate->value());
     m_settings.setAutoMarks(m_autoMark->checked());
     m_settings.setCaptureTransparentWindows(m_layered->checked());

@@ -2,7 +2,7 @@
 #include "recording/ui/take_import.h"
 
 #include "common/ui/progress_window.h"
-#include "model/job_host.h"
+#include "model/job_relay.h"
 #include "model/job_sink.h"
 
 #include <optional>
@@ -13,9 +13,9 @@ bool runTakeImport(const QString& title, const std::function<bool(TKProgressSink
                    TKProject* project) {
     return TProgressForm::executeJob(title, [&](TKJobReport& report) {
         report.addTask(title.toStdString());
-        std::optional<TKJobHostScope> host;
+        std::optional<TKJobRelayScope> relay;
         if (project)
-            host.emplace(*project, report);
+            relay.emplace(*project, report);
         TKJobSink sink(report);
         const bool ok = import(sink);
         report.endTask();

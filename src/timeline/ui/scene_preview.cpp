@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timeline/ui/scene_preview.h"
 
-#include "model/slide.h"
+#include "timeline/scene_timeline_binding.h"
 #include "timeline/ui/timeline_frame.h"
 
 namespace sc {
 
-bool previewSceneOnCanvas(TKSceneTimeline& bound, TKSlide& slide) {
+bool previewSceneOnCanvas(TKSceneTimeline& bound, TKSceneTimelineBinding& scene) {
     auto* timeline = dynamic_cast<TKTimeline*>(&bound);
     if (!timeline)
         return false;
@@ -14,8 +14,8 @@ bool previewSceneOnCanvas(TKSceneTimeline& bound, TKSlide& slide) {
         timeline->stop();
         return false;
     }
-    if (slide.timeline() != timeline)
-        slide.attachTimeline(*timeline);
+    if (scene.timeline() != timeline)
+        scene.attach(*timeline);
     if (!timeline->active())
         return false;
     if (timeline->getSelStart() < 0 && timeline->getPlayhead() >= timeline->sceneLength())
@@ -24,8 +24,8 @@ bool previewSceneOnCanvas(TKSceneTimeline& bound, TKSlide& slide) {
     return timeline->playing();
 }
 
-bool previewSceneOnCanvas(TKTimelineFrame& frame, TKSlide& slide) {
-    return previewSceneOnCanvas(frame.timeline(), slide);
+bool previewSceneOnCanvas(TKTimelineFrame& frame, TKSceneTimelineBinding& scene) {
+    return previewSceneOnCanvas(frame.timeline(), scene);
 }
 
 } // namespace sc

@@ -4,7 +4,7 @@
 namespace sc {
 
 class TKSceneTimeline;
-class TKSlide;
+class TKSceneTimelineBinding;
 class TKTimelineFrame;
 
 // Preview Scene: plays the scene on the editing canvas with its sound, from
@@ -15,8 +15,8 @@ class TKTimelineFrame;
 // started; false too when the timeline is not the program's timeline
 // controller (the main window's stand-in, before the timeline panel is
 // installed).
-bool previewSceneOnCanvas(TKSceneTimeline& timeline, TKSlide& slide);
+bool previewSceneOnCanvas(TKSceneTimeline& timeline, TKSceneTimelineBinding& scene);
 // The same on the timeline of a timeline view.
-bool previewSceneOnCanvas(TKTimelineFrame& frame, TKSlide& slide);
+bool previewSceneOnCanvas(TKTimelineFrame& frame, TKSceneTimelineBinding& scene);
 
 } // namespace sc

@@ -26,7 +26,7 @@ class TKTimelineHeaders;
 // (painted by TKTimelinePainter, edited through TKTimelineEditor), the two
 // scroll bars and the bottom bar with the transition drop-downs and the time
 // panel. It owns the one timeline controller; the main window binds scenes
-// to timeline() (TKSlide::attachTimeline) and gives it a host.
+// to timeline() (TKSceneTimelineBinding::attach) and gives it a host.
 //
 // Signals the main window connects:
 //  - projectModified(): a press, a lock or Float changed the project;

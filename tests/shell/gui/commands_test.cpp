@@ -2,12 +2,15 @@
 // The main window with the commands of the program's other parts: the
 // preview, the scene's property frame and the recovery of cut-off takes.
 #include "common/frame_store.h"
+#include "common/rich_text.h"
 #include "flash/ui/flash_player.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
 #include "publishing/export_run.h"
+#include "publishing/ui/localization_form.h"
+#include "publishing/zip_archive.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
 #include "shell/shell_commands_wiring.h"
@@ -15,7 +18,11 @@
 #include "shell_gui_support.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
@@ -107,7 +114,9 @@ TEST_F(WiredWindow, CommandsThatExistShowTheirItemsAndTheSceneShowsItsFrame) {
 TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
     TKProject* project = openDemo();
     ASSERT_NE(project, nullptr);
-    project->settings().exportFormat = export_format::kMp4Html5;
+    // Every format of the options is made: a code of older versions is not.
+    constexpr uint8_t kOldFormat = 2;
+    project->settings().exportFormat = kOldFormat;
     project->setModified(false);
     QString text;
     bool exported = true;
@@ -115,8 +124,73 @@ TEST_F(WiredWindow, ExportOfAFormatNotMadeYetOffersFlashAndNoKeepsTheProject) {
         kIdNo, [&] { exported = shellCommands().exportProject(*project); }, &text);
     EXPECT_FALSE(exported);
     EXPECT_TRUE(text.contains(QStringLiteral("Flash format"))) << text.toStdString();
-    EXPECT_EQ(project->settings().exportFormat, export_format::kMp4Html5);
+    EXPECT_EQ(project->settings().exportFormat, kOldFormat);
     EXPECT_FALSE(project->modified());
+}
+
+// Chooses File > Localize... and presses Run in the dialog it opens; answers
+// the operation and the document the dialog offered.
+std::pair<int, QString> runLocalizeFromTheMenu(TMainForm& window) {
+    std::pair<int, QString> offered{-1, {}};
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TLocalizationForm*>(w); form && form->isVisible()) {
+                timer.stop();
+                offered = {form->operation()->currentIndex(), form->fileName()->text()};
+                for (QAbstractButton* b : form->findChild<QDialogButtonBox*>()->buttons())
+                    if (b->text() == QLatin1String("Run"))
+                        b->click();
+                if (form->isVisible())
+                    form->reject();
+                return;
+            }
+    });
+    timer.start();
+    QAction* localize = nullptr;
+    for (QAction* a : window.menu(QStringLiteral("MenuFile"))->actions())
+        if (a->objectName() == QLatin1String("ActionLocalize"))
+            localize = a;
+    EXPECT_NE(localize, nullptr);
+    if (localize && localize->isEnabled())
+        localize->trigger();
+    return offered;
+}
+
+TEST_F(WiredWindow, LocalizeFromTheFileMenuExportsThenImportsTheDocument) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    auto* balloon = TKBase::construct<TKBalloon>(*project->slides().getItem(0));
+    balloon->assignNextNumber();
+    balloon->setText(buildRTFFromText("Hello world", "Arial", 12, 0, 0, 0));
+
+    // No document yet: the dialog offers the export into the project's folder.
+    const fs::path document = fs::path(project->folder()) / "Demo_captions.docx";
+    auto [operation, file] = runLocalizeFromTheMenu(*window);
+    EXPECT_EQ(operation, 0);
+    EXPECT_EQ(file.toStdString(), document.string());
+    TKZipReader reader;
+    ASSERT_TRUE(reader.open(document));
+    std::string body = reader.read("word/document.xml").value_or("");
+    EXPECT_NE(body.find("Hello world"), std::string::npos);
+
+    // The translated document: the "To" cell (the last copy of the text).
+    TKZipWriter translated(document);
+    for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
+                             "word/header1.xml", "word/document.xml"}) {
+        std::string bytes = reader.read(part).value_or("");
+        if (std::string_view(part) == "word/document.xml")
+            bytes.replace(bytes.rfind("Hello world"), 11, "Bonjour");
+        translated.addBytes(part, bytes);
+    }
+    ASSERT_TRUE(translated.commit());
+
+    // Now that it exists the dialog offers the import.
+    std::tie(operation, file) = runLocalizeFromTheMenu(*window);
+    EXPECT_EQ(operation, 1);
+    EXPECT_EQ(getRTFPlainText(balloon->text()), "Bonjour");
+    EXPECT_TRUE(project->modified());
 }
 
 TEST_F(WiredWindow, ASelectedBalloonShowsItsFrame) {

@@ -107,9 +107,14 @@ TEST(RecordTakeWithSound, TheProgramOffersTheServersMicrophone) {
     const auto waitFor = [](const std::function<bool()>& condition, int ms) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms && !condition())
+        // True as soon as the condition held once: a second look can miss a
+        // window that the window manager is restacking at that moment.
+        while (!condition()) {
+            if (clock.elapsed() >= ms)
+                return false;
             QTest::qWait(100);
-        return condition();
+        }
+        return true;
     };
     QString main;
     ASSERT_TRUE(waitFor(

@@ -16,6 +16,7 @@
 #include "model/transform_points.h"
 #include "objects/object_kinds.h"
 #include "project_test_support.h"
+#include "shell/app_startup.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "test_support.h"
@@ -63,9 +64,8 @@ inline QApplication& shellApp() {
         TShockwaveFlashEx::prepareApplication();
         auto* a = new QApplication(argc, argv);
         initializeCommonUnit();
-        registerAudioClipKinds();
         // The program's own kinds, besides the test kinds below.
-        registerObjectKinds();
+        installProgramKinds();
         defaultObjectRegistry().registerKind(
             kKindShape, [](TKObjectScene& s) { return std::make_unique<PaintedShape>(s); });
         registerTestKinds();

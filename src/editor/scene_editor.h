@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "editor/scene_editor_host.h"
+#include "model/project_observer.h"
+#include "model/scene_position.h"
+#include "timeline/scene_timeline_binding.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace sc {
+
+class TKSceneTimeline;
+
+// The event toolbar for the scene's event owner and the event it shows.
+TKEventToolbarState eventToolbarState(const TKSlide& slide);
+
+// The scene editor: it asks the author's questions before it calls the
+// scene, and shows the panels and the event toolbar after. It hears the
+// facts of every scene it displayed or edited, until the scene goes.
+class TKSceneEditor : public TKSlideObserver {
+public:
+    explicit TKSceneEditor(TKSceneEditorHost& host) : m_host(host) {}
+    ~TKSceneEditor() override;
+    TKSceneEditor(const TKSceneEditor&) = delete;
+    TKSceneEditor& operator=(const TKSceneEditor&) = delete;
+
+    // Hears the scene's facts from now on.
+    void watch(TKSlide& slide);
+    // The scene's side of the timeline, made on first use; it lasts as long
+    // as the scene and keeps the scene's timeline scroll between showings.
+    TKSceneTimelineBinding& timelineBinding(TKSlide& slide);
+    // Releases the timeline when the scene has it.
+    void detachTimeline(const TKSlide& slide);
+
+    // Makes the scene the shown one: timeline, canvas, length and panel.
+    void display(TKSlide& slide, TKSceneTimeline& timeline);
+    // Makes the selection current and shows its panel and the event
+    // toolbar; also what the editor does when the scene tells of a new
+    // selection.
+    void selectionChanged(TKSlide& slide) override;
+    void updateEventToolbar(TKSlide& slide);
+    // Deletes the selected objects after the author said yes.
+    void deleteSelectedObjects(TKSlide& slide);
+    // Deletes the current object (else the selection) after the author said
+    // yes.
+    void deleteCurrentObject(TKSlide& slide);
+    // Keeps the scene's frame and the event it shows, and leaves the event;
+    // restorePosition goes back there.
+    void savePosition(TKSlide& slide);
+    void restorePosition(TKSlide& slide);
+
+    // --- TKSlideObserver ---
+    void slideDestroyed(TKSlide& slide) override;
+    void cursorMotionDeselected(TKSlide& slide) override;
+    void timedItemsChanged(TKSlide& slide) override;
+    void transitionDropDownOpened(TKSlide& slide, int side) override;
+    void transitionDropDownClosed(TKSlide& slide, int side) override;
+    void sceneSplit(TKSlide& slide, TKSlide& fresh) override;
+
+private:
+    // Shows the panel of what the scene has current after a delete.
+    void showCurrent(TKSlide& slide);
+
+
+    TKSceneEditorHost& m_host;
+    std::vector<TKSlide*> m_watched;
+    std::map<const TKSlide*, TKScenePosition> m_saved;
+    std::map<const TKSlide*, std::unique_ptr<TKSceneTimelineBinding>> m_bindings;
+};
+
+} // namespace sc

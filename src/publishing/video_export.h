@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/video_writer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace sc {
+
+class TKExportProgress;
+class TKProject;
+class TKVideoFrameSource;
+
+// What a video export writes: the file in the working folder, its codecs
+// and its size.
+struct TKVideoOutput {
+    std::filesystem::path file;
+    VideoContainer container = VideoContainer::Mp4;
+    VideoParams video;
+    AudioParams audio;
+    uint32_t backgroundColor = 0; // Windows colour of the border
+    bool noAudio = false;
+    bool mp4 = false; // an MP4 of formats 8 and 9, finished for fast start
+};
+
+// The output of the project's export format: 7 (the video settings'
+// sub-format 0 AVI, 1 WMV, 2 MPEG-4, 3 WebM), 8 and 9 (MP4).
+TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat);
+
+// The extension of a video sub-format (".avi", ".wmv", ".mp4", ".webm").
+const char* videoSubFormatExtension(uint8_t subFormat);
+
+enum class TKVideoExportResult : uint8_t { Written, Cancelled, Failed };
+
+// Renders every frame of the project's included scenes with their
+// transitions and holds, and its soundtrack, into the output file. Runs on
+// the thread that owns the scene model and the canvas, inside the progress
+// window: the bar moves, Cancel stops it (the file is then finished with
+// what it has). A failure deletes the partial file and leaves the reason in
+// error. Every scene's playhead comes back afterwards. The source renders
+// the scenes (null: the project's canvas).
+TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& output,
+                                    TKExportProgress& progress, std::string* error = nullptr,
+                                    TKVideoFrameSource* source = nullptr);
+
+// The frames a video export of the project delivers (its scenes,
+// transitions and holds); counted without writing a soundtrack when
+// noAudio.
+uint32_t totalExportFrames(TKProject& project, bool noAudio);
+
+} // namespace sc

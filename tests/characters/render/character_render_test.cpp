@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "characters/character_utils.h"
+#include "characters/model_manager.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <gtest/gtest.h>
+
+using namespace sc;
+
+namespace {
+
+class CharacterRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "sc_characters_render_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+    void SetUp() override {
+        surface.create();
+        if (!context.create() || !context.makeCurrent(&surface))
+            GTEST_SKIP() << "no OpenGL context";
+    }
+    // Bounding box of the pixels that are not transparent.
+    static QRect silhouette(const QImage& img) {
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 128)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    TK3DModelManager models{std::filesystem::path(SC_DEPOT_DIR) / "Characters"};
+};
+
+} // namespace
+
+TEST_F(CharacterRender, StandingCharacterFillsItsBoxAndOpensItsMouth) {
+    for (const char* name : {"Amy", "Joey"}) {
+        TK3DModel* m = models.getCharacterModel(name);
+        ASSERT_TRUE(m && m->loaded());
+        std::vector<TMatrix4> bones(size_t(m->boneCount()));
+        copyClipFrame(m->boneCount(), *m->clips()->getData("States\\A\\A"), bones.data(), false, 0);
+        m->setBoneMatrices(bones.data());
+        m->setBlink(0);
+        m->setMouth(0, 100, 0, 0);
+        QImage closed, open, small;
+        std::string error;
+        ASSERT_TRUE(m->render(175, 225, true, false, closed, &error)) << error;
+        EXPECT_EQ(closed.size(), QSize(700, 900));
+        ASSERT_TRUE(m->render(100, 200, false, false, small, &error)) << error;
+        EXPECT_EQ(small.size(), QSize(100, 200));
+        m->setMouth(2, 100, 0, 0);
+        ASSERT_TRUE(m->render(175, 225, true, false, open, &error)) << error;
+        m->setBoneMatrices(nullptr);
+        closed.save(QString::fromStdString(
+            (test::artifactsDir() / (std::string(name) + "-standing.png")).string()));
+        const QRect box = silhouette(closed);
+        // Standing upright in the middle of the picture, most of its height.
+        EXPECT_GT(box.height(), 900 * 6 / 10) << name;
+        EXPECT_LT(box.width(), box.height()) << name;
+        EXPECT_NEAR(box.center().x(), 350, 120) << name;
+        EXPECT_NE(open, closed) << name;
+    }
+}
