@@ -6,12 +6,14 @@
 //   sc_depot_gen transitions DEPOT              the object transitions (.kvb)
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
+//   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
 //   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
 //   sc_depot_gen probe-merge COMPILED.swf OUT   the probe around compiled Haxe code
 
 #include "balloon_skins.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
+#include "gallery_pictures.h"
 #include "object_transitions.h"
 #include "probe_movies.h"
 #include "template_movies.h"
@@ -35,13 +37,15 @@ int main(int argc, char** argv) {
         ok = writeClickSounds(argv[2], error);
     } else if (command == "balloons" && argc == 3) {
         ok = writeBalloonSkins(argv[2], error);
+    } else if (command == "gallery" && argc == 3) {
+        ok = writeGalleryPictures(argv[2], error);
     } else if (command == "probe-library" && argc == 3) {
         ok = writeProbeLibrary(argv[2], error);
     } else if (command == "probe-merge" && argc == 4) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons DEPOT | "
+                     "usage: %s folders|templates|transitions|sounds|balloons|gallery DEPOT | "
                      "probe-library OUT.swf | "
                      "probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);

@@ -8,6 +8,7 @@
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
+#include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
 #include "publishing/ui/localization_form.h"
 
@@ -140,6 +141,36 @@ TTextTemplate& programTextTemplates() {
     return templates;
 }
 
+namespace {
+
+// The movie's settings pages of the project bar; the background sound page
+// belongs to the audio panel.
+void wireProjectPages(ShellPanelFactories& panels) {
+    auto plain = [&panels](ProjectPage page, QWidget* (*show)(TPopupWindow*, TKProject&)) {
+        panels.projectPages[int(page)].create = show;
+        panels.projectPages[int(page)].close = [](QWidget* widget, TKProject&) {
+            return projectPageChanged(widget);
+        };
+    };
+    plain(ProjectPage::Description, showDescriptionPage);
+    plain(ProjectPage::Options, showOptionsPage);
+    plain(ProjectPage::PlayerBar, showPlayerBarPage);
+    plain(ProjectPage::Watermark, showWatermarkPage);
+    plain(ProjectPage::Background, showBackgroundPage);
+    ProjectPageFactory& size = panels.projectPages[int(ProjectPage::Size)];
+    size.create = showSizePage;
+    size.close = [](QWidget* widget, TKProject& project) {
+        int w = 0, h = 0, anchor = 0;
+        return sizePageResult(widget, w, h, anchor) &&
+               (w != project.width() || h != project.height());
+    };
+    size.newSize = [](QWidget* widget, int& width, int& height, int& alignment) {
+        sizePageResult(widget, width, height, alignment);
+    };
+}
+
+} // namespace
+
 void wireShellCommands() {
     programTextTemplates().setTemplateName(programSettings().textTemplateName());
     ShellCommands& commands = shellCommands();
@@ -168,6 +199,7 @@ void wireShellCommands() {
     ShellPanelFactories& panels = shellPanelFactories();
     panels.sceneFrame = sceneFrame;
     panels.objectFrame = objectFrame;
+    wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
     panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
         return std::make_unique<FrameTimeline>(timelineHost);
