@@ -141,10 +141,7 @@ TTextTemplate& programTextTemplates() {
     return templates;
 }
 
-namespace {
-
-// The movie's settings pages of the project bar; the background sound page
-// belongs to the audio panel.
+// The background sound page belongs to the audio panel.
 void wireProjectPages(ShellPanelFactories& panels) {
     auto plain = [&panels](ProjectPage page, QWidget* (*show)(TPopupWindow*, TKProject&)) {
         panels.projectPages[int(page)].create = show;
@@ -168,8 +165,6 @@ void wireProjectPages(ShellPanelFactories& panels) {
         sizePageResult(widget, width, height, alignment);
     };
 }
-
-} // namespace
 
 void wireShellCommands() {
     programTextTemplates().setTemplateName(programSettings().textTemplateName());

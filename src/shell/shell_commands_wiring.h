@@ -15,4 +15,8 @@ TTextTemplate& programTextTemplates();
 // start-up, before the main window is created.
 void wireShellCommands();
 
+struct ShellPanelFactories;
+// The project bar's pages of the movie settings (part of wireShellCommands).
+void wireProjectPages(ShellPanelFactories& panels);
+
 } // namespace sc
