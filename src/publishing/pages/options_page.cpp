@@ -229,11 +229,8 @@ TPOFrame::TPOFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
         }
     });
     connect(m_imageOpen, &QPushButton::clicked, this, [this] {
-        setTag(1); // the dialog must not close the popup
-        const QString file = QFileDialog::getOpenFileName(
-            this, tr("Open"), QString::fromStdString(ucommon().preloadersFolder),
-            pagePictureFilter());
-        setTag(0);
+        const QString file =
+            askPagePicture(this, QString::fromStdString(ucommon().preloadersFolder));
         if (!file.isEmpty())
             setPreloaderPicture(file);
     });

@@ -5,6 +5,7 @@
 #include "common/image_utils.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -20,6 +21,15 @@ bool importPagePicture(const QString& source, const std::filesystem::path& targe
     if (!loadBitmapFile(source.toStdString(), picture) || picture.isNull())
         return false;
     return saveCompressedBitmap(picture, target);
+}
+
+QString askPagePicture(TFrame* page, const QString& folder) {
+    const int was = page->tag();
+    page->setTag(1); // the dialog must not close the popup
+    const QString file =
+        QFileDialog::getOpenFileName(page, QObject::tr("Open"), folder, pagePictureFilter());
+    page->setTag(was);
+    return file;
 }
 
 void showPagePicture(QWidget* parent, const std::filesystem::path& file, const QString& title) {

@@ -40,6 +40,8 @@ QString pagePictureFilter();
 // file is no picture or cannot be written.
 bool importPagePicture(const QString& source, const std::filesystem::path& target);
 
+// The picture dialog of a page, held open meanwhile; empty when cancelled.
+QString askPagePicture(TFrame* page, const QString& folder = QString());
 // "View": the picture of a compressed bitmap file in a small window.
 void showPagePicture(QWidget* parent, const std::filesystem::path& file, const QString& title);
 

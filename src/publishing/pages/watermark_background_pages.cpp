@@ -135,10 +135,7 @@ TPWFrame::TPWFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
     connect(m_transparent, &QCheckBox::toggled, this, [this] { store(); });
     connect(m_url, &QLineEdit::textChanged, this, [this] { store(); });
     connect(open, &QPushButton::clicked, this, [this] {
-        setTag(1);
-        const QString file =
-            QFileDialog::getOpenFileName(this, tr("Open"), QString(), pagePictureFilter());
-        setTag(0);
+        const QString file = askPagePicture(this);
         if (!file.isEmpty())
             setPicture(file);
     });
@@ -282,10 +279,7 @@ TProjGFrame::TProjGFrame(QWidget* parent, TKProject& project) : TProjectPage(par
         });
     connect(gallery, &QPushButton::clicked, this, [this] { openGallery(); });
     connect(open, &QPushButton::clicked, this, [this] {
-        setTag(1);
-        const QString file =
-            QFileDialog::getOpenFileName(this, tr("Open"), QString(), pagePictureFilter());
-        setTag(0);
+        const QString file = askPagePicture(this);
         if (!file.isEmpty())
             setCustomPicture(file);
     });
