@@ -119,6 +119,12 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     m_timer->start();
 }
 
+TFlashPlayerForm::~TFlashPlayerForm() {
+    m_timer->stop();
+    delete m_player;
+    m_player = nullptr;
+}
+
 int TFlashPlayerForm::frameOfAnswer(const QString& reply) {
     const QString open = QStringLiteral("<number>"), close = QStringLiteral("</number>");
     if (!reply.startsWith(open) || !reply.endsWith(close))

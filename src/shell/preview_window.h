@@ -32,6 +32,9 @@ class TFlashPlayerForm : public QDialog {
 public:
     TFlashPlayerForm(const QString& swfFile, int width, int height, QWidget* parent = nullptr,
                      std::vector<TKSceneEntry> scenes = {});
+    // Frees the player while the window's own members still stand: the
+    // page answers its pending calls as it goes, and they read them.
+    ~TFlashPlayerForm() override;
 
     TShockwaveFlashEx* player() const { return m_player; }
     QSlider* trackBar() const { return m_track; }
