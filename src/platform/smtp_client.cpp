@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 
 namespace sc {
@@ -46,7 +47,11 @@ bool applyConnection(CURL* c, ct::Context& ctx, const SmtpConnection& s) {
 } // namespace
 
 std::vector<std::string> mailAddresses(const std::string& text) {
-    const std::string clean = withoutLineBreaks(text);
+    // A line break separates words like a space, so that no text after it
+    // can join an address.
+    std::string clean = text;
+    std::replace(clean.begin(), clean.end(), '\r', ' ');
+    std::replace(clean.begin(), clean.end(), '\n', ' ');
     std::vector<std::string> out;
     auto take = [&](const std::string& piece) {
         const size_t open = piece.rfind('<');

@@ -28,8 +28,8 @@ struct MailMessage {
     std::vector<std::filesystem::path> attachments;
 };
 
-// The addresses of a recipient text, line breaks removed; an address in
-// angle brackets ("Name <a@b>") is taken from between them.
+// The addresses of a recipient text (line breaks count as spaces); an
+// address in angle brackets ("Name <a@b>") is taken from between them.
 std::vector<std::string> mailAddresses(const std::string& text);
 // A header value as RFC 2047 words when it is not plain ASCII, line breaks
 // removed in either case.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/transfer_security.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -58,6 +60,12 @@ public:
     bool buildOutputs();
     void sumOutputSizes();
     bool copyToFolder();
+    bool uploadFtp();
+    bool sendEmail();
+
+    // How FTP and SMTP connections are guarded (certificates to trust
+    // besides the system's, time-outs).
+    void setTransferSecurity(const TransferSecurity& security) { m_security = security; }
 
     // The files the format puts into the output folder.
     std::vector<std::string> targetFileNames() const;
@@ -77,6 +85,7 @@ private:
     TKExportProgress& m_progress;
     std::vector<std::filesystem::path> m_outputs;
     std::string m_outputFolder;
+    TransferSecurity m_security;
     bool m_failed = false;
 };
 

@@ -297,6 +297,7 @@ TEST(MailText, AddressesAreTakenFromTheRecipientText) {
         {"\"Doe, Jane\" <jane@x.org>, Bob <bob@y.org>", {"jane@x.org", "bob@y.org"}},
         {"a@x.org b@y.org", {"a@x.org", "b@y.org"}},
         {"a@x.org\r\n", {"a@x.org"}},
+        {"a@x.org\r\nBcc: b@y.org", {"a@x.org", "b@y.org"}},
         {"no address here", {}},
         {"", {}},
     };

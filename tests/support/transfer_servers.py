@@ -47,6 +47,9 @@ def serve_ftp(root, cert, plain):
         # Clients resume the control connection's TLS session on the data
         # connections; without a session id context OpenSSL drops them.
         context.set_session_id(b"sc-transfer-test")
+        # Over TLS 1.3 this server loses the end of a second upload on one
+        # connection (a resumed data session); 1.2 keeps every byte.
+        context.set_max_proto_version(SSL.TLS1_2_VERSION)
         handler.ssl_context = context
 
         class DataHandler(TLS_DTPHandler):
