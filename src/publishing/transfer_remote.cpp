@@ -108,6 +108,21 @@ std::vector<std::string> ftpRecordErrors(const TKFtpInfo& ftp) {
     return errors;
 }
 
+std::vector<std::string> smtpRecordErrors(const TKSmtpInfo& smtp) {
+    std::vector<std::string> errors;
+    if (trimmed(smtp.server).empty())
+        errors.push_back("SMTP Server is empty");
+    if (smtp.port == 0)
+        errors.push_back("SMTP Port is empty");
+    else if (smtp.port < 0 || smtp.port > 65535)
+        errors.push_back("SMTP Port is not between 1 and 65535");
+    if (smtp.userName.empty() && !smtp.password.empty())
+        errors.push_back("SMTP Server Username is empty");
+    if (!smtp.userName.empty() && smtp.password.empty())
+        errors.push_back("SMTP Server Password is empty");
+    return errors;
+}
+
 bool uploadToFtp(const std::vector<fs::path>& outputs, const TKFtpInfo& ftp, bool copyUrl,
                  bool openInBrowser, const TransferSecurity& security,
                  TKExportProgress& progress) {
@@ -243,19 +258,9 @@ bool sendOutputsByEmail(const std::vector<fs::path>& outputs, const TKProject& p
     }
 
     const TKSmtpInfo& smtp = mail.smtp;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors = smtpRecordErrors(smtp);
     if (mailAddresses(mail.recipient).empty())
-        errors.push_back("Recipient is empty");
-    if (trimmed(smtp.server).empty())
-        errors.push_back("SMTP Server is empty");
-    if (smtp.port == 0)
-        errors.push_back("SMTP Port is empty");
-    else if (smtp.port < 0 || smtp.port > 65535)
-        errors.push_back("SMTP Port is not between 1 and 65535");
-    if (smtp.userName.empty() && !smtp.password.empty())
-        errors.push_back("SMTP Server Username is empty");
-    if (!smtp.userName.empty() && smtp.password.empty())
-        errors.push_back("SMTP Server Password is empty");
+        errors.insert(errors.begin(), "Recipient is empty");
     for (const std::string& e : errors)
         progress.addError(e);
     if (!errors.empty())

@@ -13,6 +13,7 @@ class RecordStore;
 class TKExportProgress;
 class TKProject;
 struct TKFtpInfo;
+struct TKSmtpInfo;
 
 // The author's per-profile choice to let a password travel in clear, kept
 // beside the stored FTP and SMTP profiles (never inside their records):
@@ -26,6 +27,9 @@ void setPlainLoginAllowed(RecordStore& store, ProfileKind kind, const std::strin
 // a password without user name, a proxy port without proxy server, a proxy
 // server without port.
 std::vector<std::string> ftpRecordErrors(const TKFtpInfo& ftp);
+// Likewise for an SMTP record: empty server, port 0, a password without user
+// name, a user name without password.
+std::vector<std::string> smtpRecordErrors(const TKSmtpInfo& smtp);
 
 // Uploads every output (a file, or a folder with all it holds) into the
 // record's path, in order, with a task line, the bar moved by bytes and

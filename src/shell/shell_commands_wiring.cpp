@@ -9,6 +9,7 @@
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
 #include "publishing/ui/export_command.h"
+#include "publishing/ui/export_form.h"
 #include "publishing/ui/localization_form.h"
 
 #include "recording/text_templates.h"
@@ -147,6 +148,9 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.exportOptions = [](TKProject& project) {
+        return TExportForm::execute(project, mainForm());
+    };
     commands.localize = [](TKProject& project) {
         // A project never saved has no folder: the documents folder then.
         const QString folder =
