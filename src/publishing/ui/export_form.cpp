@@ -12,6 +12,7 @@
 #include "platform/video_writer.h"
 #include "publishing/export_run.h"
 #include "publishing/transfer_remote.h"
+#include "publishing/ui/export_option_forms.h"
 #include "publishing/ui/smtp_form.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace sc {
 
@@ -241,6 +243,14 @@ QWidget* TExportForm::buildWebPage() {
                        static_cast<QWidget*>(m_lmsZip), static_cast<QWidget*>(m_manifest)})
         lmsRow->addWidget(w);
     form->addRow(m_lms, lmsRow);
+    m_formatOptions = new QPushButton(tr("Options"), page);
+    form->addRow(m_formatOptions);
+    connect(m_formatOptions, &QPushButton::clicked, this, [this] {
+        if (selectedFormat() == export_format::kFlash)
+            TFlashOptionsForm::execute(m_project, this);
+        else
+            TH264OptionsForm::execute(m_project, this);
+    });
     auto updateHtml = [this] {
         m_htmlName->setEnabled(m_withHtml->isChecked());
         m_lms->setEnabled(m_withHtml->isChecked());
@@ -313,7 +323,28 @@ QWidget* TExportForm::buildImagesPage() {
     docForm->addRow(tr("Frames per page"), perPage);
     m_imagesStack->addWidget(images);
     m_imagesStack->addWidget(doc);
-    return m_imagesStack;
+    auto* page = new QWidget(this);
+    auto* rangeForm = new QFormLayout;
+    m_sceneRange = new QComboBox(page);
+    m_sceneRange->addItems({tr("All"), tr("Selected"), tr("Choose scenes...")});
+    m_includeHidden = new QCheckBox(tr("Include hidden scenes"), page);
+    m_objectRange = new QComboBox(page);
+    m_objectRange->addItems({tr("All"), tr("Cursors"), tr("None"), tr("Choose objects ...")});
+    rangeForm->addRow(tr("Scenes"), m_sceneRange);
+    rangeForm->addRow(m_includeHidden);
+    rangeForm->addRow(tr("Objects"), m_objectRange);
+    for (QComboBox* combo : {m_sceneRange, m_objectRange}) {
+        auto previous = std::make_shared<int>(0);
+        connect(combo, &QComboBox::activated, this, [this, combo, previous](int index) {
+            if (index == combo->count() - 1)
+                chooseRange(combo, *previous);
+            *previous = combo->currentIndex();
+        });
+    }
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(rangeForm);
+    layout->addWidget(m_imagesStack);
+    return page;
 }
 
 QWidget* TExportForm::buildDestinationPage() {
@@ -484,6 +515,11 @@ void TExportForm::loadSettings() {
     m_videoName->setText(qs(s.videoOptions.fileName));
     m_videoMute->setChecked(s.videoOptions.noAudio);
     m_imagePrefix->setText(qs(s.imagesOptions.fileNamePrefix));
+    m_sceneRange->setCurrentIndex(std::min<int>(s.imagesOptions.sceneRange, 2));
+    m_includeHidden->setChecked(s.imagesOptions.includeHidden);
+    m_objectRange->setCurrentIndex(std::min<int>(s.imagesOptions.objectRange, 3));
+    m_chosenScenes = s.imagesOptions.sceneNumbers;
+    m_chosenKinds = kindMaskOf(s.imagesOptions.customKinds);
     m_imageFormat->setCurrentIndex(std::min<int>(s.imagesOptions.pictureFormat, 3));
     m_docName->setText(qs(s.docOptions.fileName));
     m_docColumns->setCurrentIndex(std::clamp(s.docOptions.columns, 1, 3) - 1);
@@ -570,6 +606,17 @@ void TExportForm::eraseFtpProfile() {
     fillFtp(defaults);
     m_ftpServer->setCurrentText(QString());
     m_prefixFollowsServer = true;
+}
+
+void TExportForm::chooseRange(QComboBox* combo, int previous) {
+    const bool chosen =
+        combo == m_sceneRange
+            ? TRangeForm::chooseScenes(m_project, m_includeHidden->isChecked(), m_chosenScenes,
+                                       this)
+            : TRangeForm::chooseObjectKinds(m_chosenKinds, this);
+    // A cancelled choice goes back to what the list showed before.
+    if (!chosen)
+        combo->setCurrentIndex(previous);
 }
 
 void TExportForm::updateUrlPrefix() {
@@ -722,6 +769,11 @@ void TExportForm::storeSettings() {
     s.videoOptions.format = selectedVideoFormat();
     s.videoOptions.noAudio = m_videoMute->isChecked();
     s.imagesOptions.fileNamePrefix = cleanFileName(text(m_imagePrefix));
+    s.imagesOptions.sceneRange = uint8_t(m_sceneRange->currentIndex());
+    s.imagesOptions.includeHidden = m_includeHidden->isChecked();
+    s.imagesOptions.sceneNumbers = m_chosenScenes;
+    s.imagesOptions.objectRange = uint8_t(m_objectRange->currentIndex());
+    s.imagesOptions.customKinds = kindsOfMask(m_chosenKinds);
     s.imagesOptions.pictureFormat = uint8_t(m_imageFormat->currentIndex());
     s.docOptions.fileName = cleanFileName(text(m_docName));
     s.docOptions.columns = m_docColumns->currentIndex() + 1;

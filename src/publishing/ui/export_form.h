@@ -75,6 +75,8 @@ public:
     QComboBox* mailMethod() const { return m_mailMethod; }
     QPushButton* smtpButton() const { return m_smtpButton; }
     QCheckBox* exportInFolder() const { return m_exportInFolder; }
+    QComboBox* sceneRange() const { return m_sceneRange; }
+    QComboBox* objectRange() const { return m_objectRange; }
 
     void loadFtpProfile(const QString& server);
     void eraseFtpProfile();
@@ -97,6 +99,7 @@ private:
     TKFtpInfo ftpRecord() const;
     void fillFtp(const TKFtpInfo& ftp);
     void updateUrlPrefix();
+    void chooseRange(QComboBox* combo, int previous);
     void showDestinationSheet(int row);
 
     TKProject& m_project;
@@ -131,6 +134,12 @@ private:
     QLabel* m_videoExtension = nullptr;
     QCheckBox* m_videoMute = nullptr;
 
+    QPushButton* m_formatOptions = nullptr;
+    QComboBox* m_sceneRange = nullptr;
+    QComboBox* m_objectRange = nullptr;
+    QCheckBox* m_includeHidden = nullptr;
+    std::vector<int32_t> m_chosenScenes;
+    uint32_t m_chosenKinds = 0;
     QStackedWidget* m_imagesStack = nullptr;
     QLineEdit* m_imagePrefix = nullptr;
     QComboBox* m_imageFormat = nullptr;
