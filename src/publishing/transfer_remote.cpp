@@ -65,6 +65,14 @@ std::vector<std::pair<fs::path, std::string>> uploadList(const std::vector<fs::p
     return files;
 }
 
+// A port is 1 to 65535; 0 means none was given.
+void checkPort(std::vector<std::string>& errors, int port, const std::string& what) {
+    if (port == 0)
+        errors.push_back(what + " is empty");
+    else if (port < 0 || port > 65535)
+        errors.push_back(what + " is not between 1 and 65535");
+}
+
 bool keepsGoing(TKExportProgress& progress) {
     progress.processMessages();
     return !progress.cancelled();
@@ -89,22 +97,35 @@ void setPlainLoginAllowed(RecordStore& store, ProfileKind kind, const std::strin
     }
 }
 
+FtpConnection ftpConnectionOf(const TKFtpInfo& ftp, const TransferSecurity& security) {
+    FtpConnection c;
+    c.host = trimmed(ftp.server);
+    c.port = ftp.port;
+    c.path = ftp.path;
+    c.passive = ftp.passive;
+    c.userName = ftp.userName;
+    c.password = ftp.password;
+    c.proxyHost = trimmed(ftp.proxyServer);
+    c.proxyPort = ftp.proxyPort;
+    c.security = security;
+    return c;
+}
+
+SmtpConnection smtpConnectionOf(const TKSmtpInfo& smtp, const TransferSecurity& security) {
+    return {trimmed(smtp.server), smtp.port, smtp.userName, smtp.password, security};
+}
+
 std::vector<std::string> ftpRecordErrors(const TKFtpInfo& ftp) {
     std::vector<std::string> errors;
     if (trimmed(ftp.server).empty())
         errors.push_back("FTP Server is empty");
-    if (ftp.port == 0)
-        errors.push_back("FTP Port is empty");
-    else if (ftp.port < 0 || ftp.port > 65535)
-        errors.push_back("FTP Port is not between 1 and 65535");
+    checkPort(errors, ftp.port, "FTP Port");
     if (ftp.userName.empty() && !ftp.password.empty())
         errors.push_back("FTP Username is empty");
     if (trimmed(ftp.proxyServer).empty() && ftp.proxyPort != 0)
         errors.push_back("FTP Proxy Server is empty");
-    if (!trimmed(ftp.proxyServer).empty() && ftp.proxyPort == 0)
-        errors.push_back("FTP Proxy Port is empty");
-    else if (ftp.proxyPort < 0 || ftp.proxyPort > 65535)
-        errors.push_back("FTP Proxy Port is not between 1 and 65535");
+    if (!trimmed(ftp.proxyServer).empty() || ftp.proxyPort != 0)
+        checkPort(errors, ftp.proxyPort, "FTP Proxy Port");
     return errors;
 }
 
@@ -112,10 +133,7 @@ std::vector<std::string> smtpRecordErrors(const TKSmtpInfo& smtp) {
     std::vector<std::string> errors;
     if (trimmed(smtp.server).empty())
         errors.push_back("SMTP Server is empty");
-    if (smtp.port == 0)
-        errors.push_back("SMTP Port is empty");
-    else if (smtp.port < 0 || smtp.port > 65535)
-        errors.push_back("SMTP Port is not between 1 and 65535");
+    checkPort(errors, smtp.port, "SMTP Port");
     if (smtp.userName.empty() && !smtp.password.empty())
         errors.push_back("SMTP Server Username is empty");
     if (!smtp.userName.empty() && smtp.password.empty())
@@ -132,16 +150,7 @@ bool uploadToFtp(const std::vector<fs::path>& outputs, const TKFtpInfo& ftp, boo
         progress.addError(e);
     if (!errors.empty())
         return false;
-    FtpConnection c;
-    c.host = trimmed(ftp.server);
-    c.port = ftp.port;
-    c.path = ftp.path;
-    c.passive = ftp.passive;
-    c.userName = ftp.userName;
-    c.password = ftp.password;
-    c.proxyHost = trimmed(ftp.proxyServer);
-    c.proxyPort = ftp.proxyPort;
-    c.security = security;
+    FtpConnection c = ftpConnectionOf(ftp, security);
     c.security.allowPlainLogin =
         security.allowPlainLogin || plainLoginAllowed(RecordStore(), ProfileKind::Ftp, c.host);
     const Cancelled cancelled = [&] { return !keepsGoing(progress); };
@@ -265,12 +274,7 @@ bool sendOutputsByEmail(const std::vector<fs::path>& outputs, const TKProject& p
         progress.addError(e);
     if (!errors.empty())
         return false;
-    SmtpConnection c;
-    c.host = trimmed(smtp.server);
-    c.port = smtp.port;
-    c.userName = smtp.userName;
-    c.password = smtp.password;
-    c.security = security;
+    SmtpConnection c = smtpConnectionOf(smtp, security);
     c.security.allowPlainLogin =
         security.allowPlainLogin ||
         plainLoginAllowed(RecordStore(), ProfileKind::Smtp, smtp.sender);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ftp_client.h"
+#include "platform/smtp_client.h"
 #include "platform/transfer_security.h"
 
 #include <filesystem>
@@ -30,6 +32,10 @@ std::vector<std::string> ftpRecordErrors(const TKFtpInfo& ftp);
 // Likewise for an SMTP record: empty server, port 0, a password without user
 // name, a user name without password.
 std::vector<std::string> smtpRecordErrors(const TKSmtpInfo& smtp);
+
+// The connection a record describes (host and proxy trimmed).
+FtpConnection ftpConnectionOf(const TKFtpInfo& ftp, const TransferSecurity& security);
+SmtpConnection smtpConnectionOf(const TKSmtpInfo& smtp, const TransferSecurity& security);
 
 // Uploads every output (a file, or a folder with all it holds) into the
 // record's path, in order, with a task line, the bar moved by bytes and

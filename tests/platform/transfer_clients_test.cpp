@@ -32,8 +32,11 @@ const SelfSignedCertificate& certificate() {
     return cert;
 }
 
-FtpConnection ftpTo(const LocalServer& server, const std::string& password = test::kServerPassword) {
-    FtpConnection c;
+// A connection of either kind that logs in to the local server and trusts
+// its certificate.
+template <class Connection>
+Connection loginTo(const LocalServer& server, const std::string& password) {
+    Connection c;
     c.host = "127.0.0.1";
     c.port = server.port();
     c.userName = test::kServerUser;
@@ -42,14 +45,12 @@ FtpConnection ftpTo(const LocalServer& server, const std::string& password = tes
     return c;
 }
 
+FtpConnection ftpTo(const LocalServer& server, const std::string& password = test::kServerPassword) {
+    return loginTo<FtpConnection>(server, password);
+}
+
 SmtpConnection smtpTo(const LocalServer& server, const std::string& password = test::kServerPassword) {
-    SmtpConnection c;
-    c.host = "127.0.0.1";
-    c.port = server.port();
-    c.userName = test::kServerUser;
-    c.password = password;
-    c.security.caFile = certificate().certificate().string();
-    return c;
+    return loginTo<SmtpConnection>(server, password);
 }
 
 class FtpClientTest : public ::testing::Test {

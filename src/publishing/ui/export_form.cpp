@@ -627,41 +627,13 @@ void TExportForm::updateUrlPrefix() {
 
 void TExportForm::testFtpConnection() {
     const TKFtpInfo ftp = ftpRecord();
-    const bool plain = m_ftpPlainLogin->isChecked();
-    TProgressForm::execute(tr("Test FTP Connection"), [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        form->addTask(tr("Test FTP Connection"));
-        const std::vector<std::string> errors = ftpRecordErrors(ftp);
-        for (const std::string& e : errors)
-            form->showError(qs(e));
-        if (!errors.empty())
-            return false;
-        FtpConnection c;
-        c.host = QString::fromStdString(ftp.server).trimmed().toStdString();
-        c.port = ftp.port;
-        c.path = ftp.path;
-        c.passive = ftp.passive;
-        c.userName = ftp.userName;
-        c.password = ftp.password;
-        c.proxyHost = ftp.proxyServer;
-        c.proxyPort = ftp.proxyPort;
-        c.security.allowPlainLogin = plain;
-        FtpClient client(c);
-        const TransferResult r = client.open([form] {
-            QCoreApplication::processEvents();
-            return form->cancelled();
-        });
-        if (!r.ok()) {
-            if (!r.cancelled())
-                form->showError(qs(r.message));
-            return false;
-        }
-        client.close();
-        form->endTask();
-        return true;
-    });
+    TransferSecurity security;
+    security.allowPlainLogin = m_ftpPlainLogin->isChecked();
+    runConnectionTest(tr("Test FTP Connection"), ftpRecordErrors(ftp),
+                      [&](const Cancelled& cancelled) {
+                          FtpClient client(ftpConnectionOf(ftp, security));
+                          return client.open(cancelled);
+                      });
 }
 
 void TExportForm::selectFormat(uint8_t format, uint8_t videoFormat) {

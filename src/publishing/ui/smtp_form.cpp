@@ -165,21 +165,26 @@ void TSMTPForm::accept() {
 
 void TSMTPForm::testConnection() {
     const TKSmtpInfo smtp = record();
-    const bool plain = plainLoginAllowed();
-    TProgressForm::execute(tr("Test SMTP Connection"), [&] {
+    TransferSecurity security;
+    security.allowPlainLogin = plainLoginAllowed();
+    runConnectionTest(tr("Test SMTP Connection"), smtpRecordErrors(smtp),
+                      [&](const Cancelled& cancelled) {
+                          return SmtpClient(smtpConnectionOf(smtp, security)).test(cancelled);
+                      });
+}
+
+bool runConnectionTest(const QString& title, const std::vector<std::string>& errors,
+                       const std::function<TransferResult(const Cancelled&)>& connect) {
+    return TProgressForm::execute(title, [&] {
         TProgressForm* form = progressForm();
         if (!form)
             return false;
-        form->addTask(tr("Test SMTP Connection"));
-        const std::vector<std::string> errors = smtpRecordErrors(smtp);
+        form->addTask(title);
         for (const std::string& e : errors)
             form->showError(qs(e));
         if (!errors.empty())
             return false;
-        SmtpConnection c{QString::fromStdString(smtp.server).trimmed().toStdString(), smtp.port,
-                         smtp.userName, smtp.password, {}};
-        c.security.allowPlainLogin = plain;
-        const TransferResult r = SmtpClient(c).test([form] {
+        const TransferResult r = connect([form] {
             QCoreApplication::processEvents();
             return form->cancelled();
         });

@@ -2,8 +2,12 @@
 #pragma once
 
 #include "model/project.h"
+#include "platform/transfer_security.h"
 
 #include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +18,12 @@ class QPushButton;
 namespace sc {
 
 class ServerProfiles;
+
+// A server test under the progress window: the task line, the record's
+// errors (no connection then), else `connect` with a cancel question that
+// keeps the window responsive; its failure becomes an error line.
+bool runConnectionTest(const QString& title, const std::vector<std::string>& errors,
+                       const std::function<TransferResult(const Cancelled&)>& connect);
 
 // "SMTP Settings": the sender used when an export is mailed through an SMTP
 // server, with one stored profile per sender address and a connection and
