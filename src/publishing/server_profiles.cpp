@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace sc {
 
@@ -156,16 +158,53 @@ void ServerProfiles::forgetPassword(const std::string& key, const std::string& n
     }
 }
 
+// Where each kind of profile is kept.
+struct ServerProfiles::Kind {
+    const char* key;
+    size_t size;
+    size_t passwordOffset;
+    const char* label;
+};
+const ServerProfiles::Kind ServerProfiles::kFtp{kFtpKey, kFtpRecordSize, ftp_at::password,
+                                                "Show Crafter FTP password ("};
+const ServerProfiles::Kind ServerProfiles::kSmtp{kSmtpKey, kSmtpRecordSize, smtp_at::password,
+                                                 "Show Crafter SMTP password ("};
+
+std::vector<std::string> ServerProfiles::names(const Kind& kind) const {
+    auto list = m_store.valueNames(kind.key);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+std::optional<std::vector<uint8_t>> ServerProfiles::load(const Kind& kind,
+                                                         const std::string& name) const {
+    if (!given(name))
+        return std::nullopt;
+    return readPadded(m_store, kind.key, name, kind.size);
+}
+
+void ServerProfiles::save(const Kind& kind, const std::string& name, const std::string& password,
+                          const std::function<std::vector<uint8_t>(const std::string&)>& bytes) {
+    if (!given(name))
+        return;
+    erase(kind, name);
+    const std::string stored = protectPassword(password, kind.label + name + ")");
+    m_store.write(kind.key, name, bytes(stored));
+}
+
+void ServerProfiles::erase(const Kind& kind, const std::string& name) {
+    if (!given(name))
+        return;
+    forgetPassword(kind.key, name, kind.size, kind.passwordOffset);
+    m_store.remove(kind.key, name);
+}
+
 std::vector<std::string> ServerProfiles::ftpServers() const {
-    auto names = m_store.valueNames(kFtpKey);
-    std::sort(names.begin(), names.end());
-    return names;
+    return names(kFtp);
 }
 
 bool ServerProfiles::loadFtp(const std::string& server, TKFtpInfo& ftp) const {
-    if (!given(server))
-        return false;
-    const auto bytes = readPadded(m_store, kFtpKey, server, kFtpRecordSize);
+    const auto bytes = load(kFtp, server);
     if (!bytes)
         return false;
     std::string stored;
@@ -178,32 +217,20 @@ bool ServerProfiles::loadFtp(const std::string& server, TKFtpInfo& ftp) const {
 }
 
 void ServerProfiles::saveFtp(const std::string& server, const TKFtpInfo& ftp) {
-    if (!given(server))
-        return;
-    forgetPassword(kFtpKey, server, kFtpRecordSize, ftp_at::password);
-    m_store.remove(kFtpKey, server);
-    const std::string stored =
-        protectPassword(ftp.password, "Show Crafter FTP password (" + server + ")");
-    m_store.write(kFtpKey, server, ftpRecordBytes(ftp, stored));
+    save(kFtp, server, ftp.password,
+         [&](const std::string& stored) { return ftpRecordBytes(ftp, stored); });
 }
 
 void ServerProfiles::eraseFtp(const std::string& server) {
-    if (!given(server))
-        return;
-    forgetPassword(kFtpKey, server, kFtpRecordSize, ftp_at::password);
-    m_store.remove(kFtpKey, server);
+    erase(kFtp, server);
 }
 
 std::vector<std::string> ServerProfiles::smtpSenders() const {
-    auto names = m_store.valueNames(kSmtpKey);
-    std::sort(names.begin(), names.end());
-    return names;
+    return names(kSmtp);
 }
 
 bool ServerProfiles::loadSmtp(const std::string& sender, TKSmtpInfo& smtp) const {
-    if (!given(sender))
-        return false;
-    const auto bytes = readPadded(m_store, kSmtpKey, sender, kSmtpRecordSize);
+    const auto bytes = load(kSmtp, sender);
     if (!bytes)
         return false;
     std::string stored;
@@ -213,20 +240,12 @@ bool ServerProfiles::loadSmtp(const std::string& sender, TKSmtpInfo& smtp) const
 }
 
 void ServerProfiles::saveSmtp(const std::string& sender, const TKSmtpInfo& smtp) {
-    if (!given(sender))
-        return;
-    forgetPassword(kSmtpKey, sender, kSmtpRecordSize, smtp_at::password);
-    m_store.remove(kSmtpKey, sender);
-    const std::string stored =
-        protectPassword(smtp.password, "Show Crafter SMTP password (" + sender + ")");
-    m_store.write(kSmtpKey, sender, smtpRecordBytes(smtp, stored));
+    save(kSmtp, sender, smtp.password,
+         [&](const std::string& stored) { return smtpRecordBytes(smtp, stored); });
 }
 
 void ServerProfiles::eraseSmtp(const std::string& sender) {
-    if (!given(sender))
-        return;
-    forgetPassword(kSmtpKey, sender, kSmtpRecordSize, smtp_at::password);
-    m_store.remove(kSmtpKey, sender);
+    erase(kSmtp, sender);
 }
 
 RecentRecipients ServerProfiles::recentRecipients() const {

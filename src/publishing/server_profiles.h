@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,16 @@ public:
     void saveRecentRecipients(const RecentRecipients& list);
 
 private:
+    struct Kind;
+    static const Kind kFtp;
+    static const Kind kSmtp;
+    std::vector<std::string> names(const Kind& kind) const;
+    // The stored record of a given name (padded to its size), if any.
+    std::optional<std::vector<uint8_t>> load(const Kind& kind, const std::string& name) const;
+    // Replaces the record; `bytes` builds it around the password's reference.
+    void save(const Kind& kind, const std::string& name, const std::string& password,
+              const std::function<std::vector<uint8_t>(const std::string&)>& bytes);
+    void erase(const Kind& kind, const std::string& name);
     std::string resolvePassword(const std::string& stored) const;
     std::string protectPassword(const std::string& password, const std::string& label);
     void forgetPassword(const std::string& key, const std::string& name, size_t size,
