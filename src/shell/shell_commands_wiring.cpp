@@ -13,6 +13,7 @@
 #include "publishing/local_web_server.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
+#include "publishing/ui/export_form.h"
 #include "publishing/ui/localization_form.h"
 #include "publishing/ui/movie_view.h"
 #include "recording/text_templates.h"
@@ -210,6 +211,9 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.exportOptions = [](TKProject& project) {
+        return TExportForm::execute(project, mainForm());
+    };
     commands.localize = [](TKProject& project) {
         // A project never saved has no folder: the documents folder then.
         const QString folder =
