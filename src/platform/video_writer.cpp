@@ -278,7 +278,9 @@ bool VideoWriter::open(const std::filesystem::path& file, VideoContainer contain
         vc->gop_size = std::max(1, video.fpsNum / video.fpsDen);
     if (video.codec == VideoCodec::H264) {
         if ((rc = av_opt_set(vc->priv_data, "profile", "main", 0)) < 0 ||
-            (rc = av_opt_set(vc->priv_data, "preset", "medium", 0)) < 0)
+            (rc = av_opt_set(vc->priv_data, "preset", "medium", 0)) < 0 ||
+            (video.crf >= 0 &&
+             (rc = av_opt_set_double(vc->priv_data, "crf", double(video.crf), 0)) < 0))
             return fail(VideoWriterError::OpenFailed, "Cannot set up libx264: " + avError(rc));
     }
     if (video.codec == VideoCodec::Vp8) {

@@ -47,6 +47,9 @@ struct VideoParams {
     // Bits per second; 0 leaves the codec's own choice (a quality setting for
     // libx264 and MJPEG).
     int64_t bitRate = 0;
+    // libx264's constant rate factor (0 best .. 51 worst); -1 leaves its
+    // default (23).
+    int crf = -1;
     // Time units per second of the video track in MP4 files (0: the
     // muxer's own choice).
     int mp4TimeScale = 0;

@@ -13,6 +13,7 @@
 #include "publishing/movie_build.h"
 #include "publishing/projector_writer.h"
 #include "publishing/transfer_folder.h"
+#include "publishing/transfer_remote.h"
 #include "publishing/video_build.h"
 #include "publishing/word_handout.h"
 
@@ -101,10 +102,6 @@ bool TMExport::checkAvailable() {
             ok = fail("The SWF player of HTML pages is missing from the data folder (" +
                       playerFolder(m_project).string() + "): nothing was exported.");
     }
-    if (s.transfer.test(kTransferFtp))
-        ok = fail("FTP upload is not available yet: nothing was exported.");
-    if (s.transfer.test(kTransferEmail))
-        ok = fail("Sending by e-mail is not available yet: nothing was exported.");
     return ok;
 }
 
@@ -354,6 +351,24 @@ bool TMExport::copyToFolder() {
     return true;
 }
 
+bool TMExport::uploadFtp() {
+    const TKProjectSettings& s = m_project.settings();
+    if (!uploadToFtp(m_outputs, s.ftp, s.ftpCopyUrl, s.ftpOpenBrowser, m_security, m_progress)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool TMExport::sendEmail() {
+    if (!sendOutputsByEmail(m_outputs, m_project, m_project.workFolder(), m_security,
+                            m_progress)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
 bool TMExport::run() {
     m_failed = false;
     m_outputs.clear();
@@ -368,6 +383,10 @@ bool TMExport::run() {
     if (t.test(kTransferFolder) || t.test(kTransferFtp))
         sumOutputSizes();
     if (t.test(kTransferFolder) && !copyToFolder())
+        return false;
+    if (t.test(kTransferFtp) && !uploadFtp())
+        return false;
+    if (t.test(kTransferEmail) && !sendEmail())
         return false;
     m_progress.setBar(100);
     return true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/transfer_security.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -65,6 +67,12 @@ public:
     bool buildOutputs();
     void sumOutputSizes();
     bool copyToFolder();
+    bool uploadFtp();
+    bool sendEmail();
+
+    // How FTP and SMTP connections are guarded (certificates to trust
+    // besides the system's, time-outs).
+    void setTransferSecurity(const TransferSecurity& security) { m_security = security; }
 
     // The files the format puts into the output folder.
     std::vector<std::string> targetFileNames() const;
@@ -85,6 +93,7 @@ private:
     std::vector<std::filesystem::path> m_outputs;
     std::string m_outputFolder;
     std::string m_replacedLocation;
+    TransferSecurity m_security;
     bool m_failed = false;
 };
 

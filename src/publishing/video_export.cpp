@@ -12,6 +12,7 @@
 #include "publishing/video_soundtrack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace sc {
@@ -90,6 +91,11 @@ const char* videoSubFormatExtension(uint8_t subFormat) {
     return kExtensions[subFormat < 4 ? subFormat : 0];
 }
 
+int mp4QualityCrf(int quality) {
+    const int q = std::clamp(quality, 1, 100);
+    return int(std::lround(40.0 - double(q - 1) * 24.0 / 99.0));
+}
+
 TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat) {
     const TKProjectSettings& s = project.settings();
     const fs::path work(project.workFolder());
@@ -112,6 +118,7 @@ TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat) {
         out.mp4 = true;
         out.file = work / (s.swfInfo.fileName + ".mp4");
         useMp4Codecs(out);
+        out.video.crf = mp4QualityCrf(m.quality);
         out.backgroundColor = m.backgroundColor;
         out.noAudio = m.noAudio;
     } else {

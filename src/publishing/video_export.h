@@ -32,6 +32,12 @@ TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat);
 // The extension of a video sub-format (".avi", ".wmv", ".mp4", ".webm").
 const char* videoSubFormatExtension(uint8_t subFormat);
 
+// The x264 constant rate factor of an MP4 quality (1 low .. 100 high):
+// CRF = round(40 - (quality - 1) * 24 / 99), so 1 gives 40, the default 80
+// gives 21 and 100 gives 16 (visually lossless); values outside 1..100 are
+// taken as their nearest end.
+int mp4QualityCrf(int quality);
+
 enum class TKVideoExportResult : uint8_t { Written, Cancelled, Failed };
 
 // Renders every frame of the project's included scenes with their

@@ -12,19 +12,31 @@
 #include "model/slide.h"
 #include "publishing/movie_build.h"
 #include "publishing/ui/export_command.h"
+#include "shell/main_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QPointer>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace sc {
 
-TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height, QWidget* parent)
-    : QDialog(parent) {
+TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height, QWidget* parent,
+                                   std::vector<TKSceneEntry> scenes)
+    : QDialog(parent), m_scenes(std::move(scenes)) {
+    int64_t total = 0;
+    for (const TKSceneEntry& e : m_scenes)
+        total += e.length;
+    m_total = int(std::clamp<int64_t>(total, 1, INT32_MAX));
     setObjectName(QStringLiteral("FlashPlayerForm"));
     setWindowTitle(tr("Flash Player"));
     auto* column = new QVBoxLayout(this);
@@ -43,10 +55,48 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     m_btPlay->setObjectName(QStringLiteral("btPlay"));
     m_btStop = new QPushButton(tr("Stop"), nav);
     m_btStop->setObjectName(QStringLiteral("btStop"));
+    // The scene panel, for more than one scene, left of the navigation.
+    m_sceneButton = new QToolButton(nav);
+    m_sceneButton->setObjectName(QStringLiteral("ToolButton"));
+    m_sceneButton->setPopupMode(QToolButton::InstantPopup);
+    m_sceneMenu = new QMenu(m_sceneButton);
+    m_sceneMenu->setObjectName(QStringLiteral("PopupMenu"));
+    m_sceneButton->setMenu(m_sceneMenu);
+    for (size_t k = 0; k < m_scenes.size(); ++k) {
+        QAction* item = m_sceneMenu->addAction(QString::fromStdString(m_scenes[k].name));
+        connect(item, &QAction::triggered, this, [this, k] { goToScene(int(k)); });
+    }
+    m_btEdit = new QPushButton(tr("Edit Scene"), nav);
+    m_btEdit->setObjectName(QStringLiteral("btEdit"));
+    const bool scenePanel = m_scenes.size() > 1;
+    m_sceneButton->setVisible(scenePanel);
+    m_btEdit->setVisible(scenePanel);
+    if (scenePanel)
+        m_sceneButton->setText(QString::fromStdString(m_scenes.front().name));
+    m_track = new QSlider(Qt::Horizontal, nav);
+    m_track->setObjectName(QStringLiteral("TrackBar"));
+    m_track->setRange(1, m_total);
+    row->addWidget(m_sceneButton);
+    row->addWidget(m_btEdit);
     row->addWidget(m_btPlay);
     row->addWidget(m_btStop);
-    row->addStretch(1);
+    row->addWidget(m_track, 1);
     column->addWidget(nav);
+    connect(m_btEdit, &QPushButton::clicked, this, [this] {
+        hide();
+        if (editScene && m_shown >= 0 && size_t(m_shown) < m_scenes.size())
+            editScene(m_scenes[size_t(m_shown)].index);
+        close();
+    });
+    // Pressing the track bar holds the movie; releasing seeks it.
+    connect(m_track, &QSlider::sliderPressed, this, [this] {
+        callMovie(QStringLiteral("scstopmovie"));
+        m_timer->stop();
+    });
+    connect(m_track, &QSlider::sliderReleased, this, [this] { seekTo(m_track->value()); });
+    m_timer = new QTimer(this);
+    m_timer->setInterval(2 * (1000 / 30));
+    connect(m_timer, &QTimer::timeout, this, &TFlashPlayerForm::poll);
     // The movie's own code plays and stops it: it starts again from the
     // beginning after the end, and its sound goes with the picture.
     connect(m_btPlay, &QPushButton::clicked, this,
@@ -67,6 +117,78 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     move(room.center() - QPoint(size.width() / 2, size.height() / 2));
 
     m_player->loadMovieFromFile(swfFile);
+    m_timer->start();
+}
+
+TFlashPlayerForm::~TFlashPlayerForm() {
+    m_timer->stop();
+    delete m_player;
+    m_player = nullptr;
+}
+
+int TFlashPlayerForm::frameOfAnswer(const QString& reply) {
+    const QString open = QStringLiteral("<number>"), close = QStringLiteral("</number>");
+    if (!reply.startsWith(open) || !reply.endsWith(close))
+        return 1;
+    bool ok = false;
+    const double value = reply.mid(open.size(), reply.size() - open.size() - close.size())
+                             .trimmed()
+                             .toDouble(&ok);
+    return ok && value >= 1 && value <= INT32_MAX ? int(value) : 1;
+}
+
+int TFlashPlayerForm::sceneOfFrame(int frame) const {
+    int64_t end = 0;
+    for (size_t k = 0; k < m_scenes.size(); ++k) {
+        // The movie counts a scene's first frame as the running length of
+        // the scenes before it.
+        end += m_scenes[k].length;
+        if (frame < end)
+            return int(k);
+    }
+    return m_scenes.empty() ? 0 : int(m_scenes.size()) - 1;
+}
+
+void TFlashPlayerForm::showScene(int entry) {
+    m_shown = entry;
+    if (entry >= 0 && size_t(entry) < m_scenes.size())
+        m_sceneButton->setText(QString::fromStdString(m_scenes[size_t(entry)].name));
+}
+
+void TFlashPlayerForm::poll() {
+    // One request at a time: a slow player does not pile them up.
+    if (m_polling || !m_player->isLoaded())
+        return;
+    m_polling = true;
+    QPointer<TFlashPlayerForm> self(this);
+    m_player->callFunction(externalInvokeToXml({QStringLiteral("scmoviecurrentframe"), {}}),
+                           [self](bool ok, const QString& reply) {
+                               if (!self)
+                                   return;
+                               self->m_polling = false;
+                               if (self->m_track->isSliderDown())
+                                   return;
+                               const int frame = ok ? frameOfAnswer(reply) : 1;
+                               self->m_track->setValue(frame);
+                               self->showScene(self->sceneOfFrame(frame));
+                           });
+}
+
+void TFlashPlayerForm::goToScene(int entry) {
+    if (entry < 0 || size_t(entry) >= m_scenes.size())
+        return;
+    showScene(entry);
+    const QString index = QString::number(m_scenes[size_t(entry)].index);
+    m_player->callFunction(
+        externalInvokeToXml({QStringLiteral("scgotoscene"), QJsonArray{index, QStringLiteral("1")}}));
+}
+
+void TFlashPlayerForm::seekTo(int frame) {
+    frame = std::clamp(frame, 1, m_total);
+    m_track->setValue(frame);
+    m_player->callFunction(externalInvokeToXml({QStringLiteral("scgotoframe"), QJsonArray{frame}}));
+    showScene(sceneOfFrame(frame));
+    m_timer->start();
 }
 
 void TFlashPlayerForm::callMovie(const QString& function) {
@@ -82,12 +204,16 @@ void TFlashPlayerForm::onFsCommand(const QString& command, const QString& args) 
         TMessageBoxEx::show(args, kMbOk, kMbIconWarning);
 }
 
-void TFlashPlayerForm::showMovie(const QString& swfFile, int width, int height, QWidget* parent) {
-    TFlashPlayerForm form(swfFile, width, height, parent);
+void TFlashPlayerForm::showMovie(const QString& swfFile, int width, int height, QWidget* parent,
+                                 std::vector<TKSceneEntry> scenes,
+                                 std::function<void(int)> editScene) {
+    TFlashPlayerForm form(swfFile, width, height, parent, std::move(scenes));
+    form.editScene = std::move(editScene);
     form.exec();
 }
 
-std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error) {
+std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error,
+                                        std::vector<TKSceneEntry>* scenes) {
     const TKBuildMode buildMode = mode == 1   ? TKBuildMode::Scene
                                   : mode == 2 ? TKBuildMode::Selection
                                               : TKBuildMode::Movie;
@@ -103,6 +229,8 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
             sink.addError(failure);
         if (result != TKBuildResult::Written)
             return false;
+        if (scenes)
+            *scenes = entries;
         movie = std::filesystem::path(project.workFolder()) /
                 (project.settings().swfInfo.fileName + ".swf");
         return true;
@@ -156,7 +284,8 @@ bool confirmPreview(TKProject& project, int mode) {
 void previewProject(TKProject& project, int mode, QWidget* parent) {
     if (!confirmPreview(project, mode))
         return;
-    const std::filesystem::path movie = buildPreviewMovie(project, mode);
+    std::vector<TKSceneEntry> scenes;
+    const std::filesystem::path movie = buildPreviewMovie(project, mode, nullptr, &scenes);
     if (movie.empty())
         return;
     const QString file = QString::fromStdString(movie.string());
@@ -170,7 +299,12 @@ void previewProject(TKProject& project, int mode, QWidget* parent) {
         width = header.width;
         height = header.height;
     }
-    TFlashPlayerForm::showMovie(file, width, height, parent);
+    TFlashPlayerForm::showMovie(file, width, height, parent, std::move(scenes),
+                                [&project](int index) {
+                                    TMainForm* main = mainForm();
+                                    if (main && index >= 0 && index < project.slides().count())
+                                        main->goToScene(index);
+                                });
 }
 
 } // namespace sc

@@ -11,7 +11,9 @@
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
 #include "publishing/local_web_server.h"
+#include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
+#include "publishing/ui/export_form.h"
 #include "publishing/ui/localization_form.h"
 #include "publishing/ui/movie_view.h"
 #include "recording/text_templates.h"
@@ -177,6 +179,31 @@ TTextTemplate& programTextTemplates() {
     return templates;
 }
 
+// The background sound page belongs to the audio panel.
+void wireProjectPages(ShellPanelFactories& panels) {
+    auto plain = [&panels](ProjectPage page, QWidget* (*show)(TPopupWindow*, TKProject&)) {
+        panels.projectPages[int(page)].create = show;
+        panels.projectPages[int(page)].close = [](QWidget* widget, TKProject&) {
+            return projectPageChanged(widget);
+        };
+    };
+    plain(ProjectPage::Description, showDescriptionPage);
+    plain(ProjectPage::Options, showOptionsPage);
+    plain(ProjectPage::PlayerBar, showPlayerBarPage);
+    plain(ProjectPage::Watermark, showWatermarkPage);
+    plain(ProjectPage::Background, showBackgroundPage);
+    ProjectPageFactory& size = panels.projectPages[int(ProjectPage::Size)];
+    size.create = showSizePage;
+    size.close = [](QWidget* widget, TKProject& project) {
+        int w = 0, h = 0, anchor = 0;
+        return sizePageResult(widget, w, h, anchor) &&
+               (w != project.width() || h != project.height());
+    };
+    size.newSize = [](QWidget* widget, int& width, int& height, int& alignment) {
+        sizePageResult(widget, width, height, alignment);
+    };
+}
+
 void wireShellCommands() {
     programTextTemplates().setTemplateName(programSettings().textTemplateName());
     ShellCommands& commands = shellCommands();
@@ -184,6 +211,9 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.exportOptions = [](TKProject& project) {
+        return TExportForm::execute(project, mainForm());
+    };
     commands.localize = [](TKProject& project) {
         // A project never saved has no folder: the documents folder then.
         const QString folder =
@@ -205,6 +235,7 @@ void wireShellCommands() {
     ShellPanelFactories& panels = shellPanelFactories();
     panels.sceneFrame = sceneFrame;
     panels.objectFrame = objectFrame;
+    wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
     panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
         return std::make_unique<FrameTimeline>(timelineHost);

@@ -25,5 +25,8 @@ class TKLocalWebServer;
 void wireViewServices(TKLocalWebServer& webServer);
 // Empties them again, before the server goes.
 void clearViewServices();
+struct ShellPanelFactories;
+// The project bar's pages of the movie settings (part of wireShellCommands).
+void wireProjectPages(ShellPanelFactories& panels);
 
 } // namespace sc

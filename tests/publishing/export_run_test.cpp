@@ -102,14 +102,21 @@ TEST(ExportRun, FormatsNotBuiltYetSaySoAndBuildNothing) {
         EXPECT_TRUE(run.outputs().empty());
         EXPECT_FALSE(fs::exists(sample.dir / "out")) << int(format);
     }
+}
+
+TEST(ExportRun, AFailedUploadEndsTheRunBeforeTheMail) {
     SampleProject sample;
+    sample.project->settings().swfInfo.withHtml = false;
     sample.project->settings().transfer.set(kTransferFtp);
     sample.project->settings().transfer.set(kTransferEmail);
     RecordingProgress progress;
     TMExport run(*sample.project, progress);
     EXPECT_FALSE(run.run());
-    EXPECT_EQ(progress.errors.size(), 2u);
-    EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
+    EXPECT_EQ(progress.errors, std::vector<std::string>{"FTP Server is empty"});
+    EXPECT_TRUE(contains(progress.tasks, "copy file"));
+    EXPECT_TRUE(contains(progress.tasks, "upload file"));
+    EXPECT_FALSE(contains(progress.tasks, "send email"));
+    EXPECT_TRUE(fs::exists(fs::path(run.outputFolder()) / "sample.swf"));
 }
 
 TEST(ExportRun, TargetInUseStopsBeforeTheBuild) {

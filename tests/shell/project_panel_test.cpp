@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/shell_services.h"
 #include "model/project.h"
+#include "publishing/pages/project_pages.h"
 #include "shell/project_panel.h"
+#include "shell/shell_commands_wiring.h"
 #include "shell_test_app.h"
 #include "test_context.h"
 #include "test_support.h"
 
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -108,6 +112,52 @@ TEST(ProjectPanel, APageMarksTheProjectOnlyWhenItChangesSomething) {
 
     shellServices().markCurrentProjectModified = nullptr;
     options = ProjectPageFactory();
+}
+
+TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
+    test::shellTestApp();
+    TPBFrame::setLivePreview(false);
+    test::TempDir dir;
+    ShellPanelFactories saved;
+    std::swap(saved.projectPages, shellPanelFactories().projectPages);
+    wireProjectPages(shellPanelFactories());
+
+    TKProject project;
+    project.setWorkFolder(dir.path().string() + "/");
+    project.setSize(320, 240);
+    QWidget panel;
+    new QHBoxLayout(&panel);
+    panel.show();
+    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    for (ProjectPage page : {ProjectPage::Description, ProjectPage::Size, ProjectPage::Background,
+                             ProjectPage::Options, ProjectPage::PlayerBar,
+                             ProjectPage::Watermark})
+        EXPECT_TRUE(frame->pageButton(page)->buttonEnabled()) << int(page);
+    // The background sound page is not built here and says so.
+    EXPECT_FALSE(frame->pageButton(ProjectPage::Audio)->buttonEnabled());
+    EXPECT_TRUE(frame->pageButton(ProjectPage::Audio)->toolTip().contains("not available"));
+
+    // The size page resizes the project when OK closes it.
+    TPopupForm* size = frame->pageButton(ProjectPage::Size);
+    size->press();
+    auto* page = size->popup()->findChild<TPSFrame*>();
+    ASSERT_NE(page, nullptr);
+    page->sizeList()->setCurrentIndex(2); // 640 x 360
+    page->okButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project.width() == 640; }, 20000));
+    EXPECT_EQ(project.height(), 360);
+    EXPECT_EQ(size->caption(), QStringLiteral("640x360"));
+    EXPECT_TRUE(project.modified());
+
+    // Opening and closing a page without a change marks nothing.
+    project.setModified(false);
+    TPopupForm* options = frame->pageButton(ProjectPage::Options);
+    options->press();
+    ASSERT_NE(options->popup()->findChild<TPOFrame*>(), nullptr);
+    options->popupDeactivated();
+    EXPECT_FALSE(project.modified());
+
+    std::swap(saved.projectPages, shellPanelFactories().projectPages);
 }
 
 } // namespace

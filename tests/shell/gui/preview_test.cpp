@@ -11,6 +11,9 @@
 #include "shell_gui_support.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -232,6 +235,54 @@ TEST_F(PreviewWindow, ATooLargeSceneOrMovieAsksBeforeTheBuild) {
         EXPECT_TRUE(asked.endsWith(QString::fromLatin1(c.question))) << asked.toStdString();
         EXPECT_FALSE(fs::exists(movie)) << "nothing is built";
     }
+}
+
+TEST(PreviewAnswers, FrameOfTheCurrentFrameAnswer) {
+    struct Case {
+        const char* reply;
+        int frame;
+    };
+    for (const Case& c : {Case{"<number>57</number>", 57}, Case{"<number>x</number>", 1},
+                          Case{"", 1}, Case{"<string>5</string>", 1}, Case{"<number>0</number>", 1}})
+        EXPECT_EQ(TFlashPlayerForm::frameOfAnswer(QString::fromLatin1(c.reply)), c.frame) << c.reply;
+}
+
+TEST_F(PreviewWindow, SceneMenuSeeksAndTheTrackBarFollows) {
+    const fs::path file = dir / "Scenes.psc";
+    auto project = test::makeProject(dir / "scenes", file);
+    for (int k = 0; k < 3; ++k) {
+        std::unique_ptr<TKSlide> owned = project->newSlide("Scene " + std::to_string(k + 1));
+        test::fillScene(*owned, k, 3, 320, 200);
+        project->slides().append(std::move(owned));
+    }
+    std::vector<TKSceneEntry> scenes;
+    std::string error;
+    ASSERT_EQ(buildMoviePreview(*project, TKBuildMode::Movie, nullptr, false, &scenes, &error),
+              TKBuildResult::Written)
+        << error;
+    ASSERT_EQ(scenes.size(), 3u);
+    const QString swf = QString::fromStdString(
+        (fs::path(project->workFolder()) / (project->settings().swfInfo.fileName + ".swf")).string());
+    TFlashPlayerForm form(swf, 320, 240, nullptr, scenes);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.player()->isLoaded(); }, 60000));
+    EXPECT_FALSE(form.sceneButton()->isHidden());
+    ASSERT_EQ(form.sceneMenu()->actions().size(), 3);
+    EXPECT_EQ(form.totalFrames(), scenes[0].length + scenes[1].length + scenes[2].length);
+
+    // The track bar follows playback.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.trackBar()->value() > 1; }, 60000));
+    const int early = form.trackBar()->value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.trackBar()->value() > early; }, 60000));
+
+    // The third scene from the scene menu.
+    const int third = scenes[0].length + scenes[1].length;
+    form.sceneMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(form.sceneButton()->text(), QStringLiteral("Scene 3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.trackBar()->value() >= third; }, 60000))
+        << form.trackBar()->value() << " of " << form.totalFrames();
+    EXPECT_EQ(form.shownScene(), 2);
+    form.close();
 }
 
 } // namespace

@@ -93,9 +93,9 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
 
     // The movie's pages nobody provides say so.
     window->goToThumbnailView();
-    auto* background = window->findChild<TPopupForm*>(QStringLiteral("pfGround"));
-    ASSERT_NE(background, nullptr);
-    EXPECT_EQ(background->toolTip(), QStringLiteral("Background - not available in this version"));
+    auto* audio = window->findChild<TPopupForm*>(QStringLiteral("pfAudio"));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->toolTip(), QStringLiteral("Audio - not available in this version"));
 }
 
 TEST_F(Workshop, TheProgressLineFollowsThePlayingScene) {
