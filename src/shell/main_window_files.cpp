@@ -127,6 +127,9 @@ bool TMainForm::doOpenProject(const QString& path) {
     rebuildRecentMenu();
     m_projects.setCurrentIndex(m_projects.count() - 1);
     sceneChanged();
+    // The project joined only now: the facts of its reading found no open
+    // project, so the commands that need one are enabled here.
+    updateActions();
     m_thumbnails->updateScrollRange();
     if (progress)
         progress->endTask();

@@ -158,7 +158,7 @@ TEST(ProjectPages, PasswordFromTheOptionsPageHoldsTheMovie) {
 
 TEST(ProjectPages, SizePageSelectsAndRejects) {
     pagesApp();
-    TKProject project;
+    TKProject project(test::testContext());
     project.settings().orgWidth = 1000;
     project.settings().orgHeight = 500;
     const auto items = sizeListItems(1000, 500);
@@ -209,7 +209,7 @@ TEST(ProjectPages, SizePageSelectsAndRejects) {
 TEST(ProjectPages, OptionsPageLayoutAndWorkingTexts) {
     pagesApp();
     test::TempDir dir;
-    TKProject project;
+    TKProject project(test::testContext());
     project.setWorkFolder(dir.path().string() + "/");
     project.settings().expiration.year = 0;
     TPOFrame page(nullptr, project);
@@ -267,7 +267,7 @@ TEST(ProjectPages, PlayerBarSkinList) {
     EXPECT_EQ(playerBarSkins(dir.path()), (QStringList{"(none)", "Metal"}));
 
     test::useBuiltDepot();
-    TKProject project;
+    TKProject project(test::testContext());
     project.settings().playerBarStyle = "glossy HIGH";
     TPBFrame page(nullptr, project);
     const int glossy = int(page.skins().indexOf(QStringLiteral("Glossy")));
@@ -295,7 +295,7 @@ TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
     EXPECT_EQ(opacityStored(0), 0);
 
     test::TempDir dir;
-    TKProject project;
+    TKProject project(test::testContext());
     project.setWorkFolder(dir.path().string() + "/");
     project.settings().logo.opacity = 128;
     {

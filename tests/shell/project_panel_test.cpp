@@ -122,7 +122,7 @@ TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
     std::swap(saved.projectPages, shellPanelFactories().projectPages);
     wireProjectPages(shellPanelFactories());
 
-    TKProject project;
+    TKProject project(test::testContext());
     project.setWorkFolder(dir.path().string() + "/");
     project.setSize(320, 240);
     QWidget panel;

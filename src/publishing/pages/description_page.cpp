@@ -52,7 +52,7 @@ void TPDFrame::store() {
     s.webSite = m_webSite->text().toStdString();
     s.description = m_description->toPlainText().toStdString();
     // New projects take these as their defaults.
-    TProgramSettings& program = programSettings();
+    TProgramSettings& program = m_project.context().settings();
     program.setProjectAuthor(s.author);
     program.setProjectCompany(s.company);
     program.setProjectEmail(s.email);

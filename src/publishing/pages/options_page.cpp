@@ -229,8 +229,8 @@ TPOFrame::TPOFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
         }
     });
     connect(m_imageOpen, &QPushButton::clicked, this, [this] {
-        const QString file =
-            askPagePicture(this, QString::fromStdString(ucommon().preloadersFolder));
+        const QString file = askPagePicture(
+            this, QString::fromStdString(m_project.context().folders().preloadersFolder));
         if (!file.isEmpty())
             setPreloaderPicture(file);
     });

@@ -54,11 +54,11 @@ public:
         url->setText(QString::fromStdString(project.settings().playerBarCaptionUrl));
         connect(caption, &QLineEdit::textChanged, this, [&project](const QString& t) {
             project.settings().playerBarCaption = t.toStdString();
-            programSettings().setPlayerBarCaption(t.toStdString());
+            project.context().settings().setPlayerBarCaption(t.toStdString());
         });
         connect(url, &QLineEdit::textChanged, this, [&project](const QString& t) {
             project.settings().playerBarCaptionUrl = t.toStdString();
-            programSettings().setPlayerBarLink(t.toStdString());
+            project.context().settings().setPlayerBarLink(t.toStdString());
         });
         resize(280, sizeHint().height());
     }
@@ -94,7 +94,7 @@ TPBFrame::TPBFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
     list->setSpacing(3);
     row->addLayout(list);
 
-    m_skins = playerBarSkins(ucommon().playerBarsFolder);
+    m_skins = playerBarSkins(m_project.context().folders().playerBarsFolder);
     const QString stored = QString::fromStdString(project.settings().playerBarStyle);
     for (int i = 0; i < m_skins.size(); ++i) {
         const QString caption = i == 0 ? tr("No player bar") : m_skins[i];
@@ -218,7 +218,8 @@ void TPBFrame::updatePreview() {
         }
         return;
     }
-    const auto file = resolveMediaName(ucommon().playerBarsFolder, style.toStdString() + ".swf");
+    const auto file = resolveMediaName(m_project.context().folders().playerBarsFolder,
+                                       style.toStdString() + ".swf");
     m_previewFile = file ? QString::fromStdString(file->string()) : QString();
     if (m_player) {
         m_player->show();

@@ -319,7 +319,7 @@ void TProjGFrame::pickColour(int which) {
 }
 
 void TProjGFrame::openGallery() {
-    const fs::path folder = ucommon().wallpapersFolder;
+    const fs::path folder = m_project.context().folders().wallpapersFolder;
     setTag(1);
     const QString file = QFileDialog::getOpenFileName(
         this, tr("Gallery"), QString::fromStdString((folder / "Abstract").string()),
@@ -330,7 +330,8 @@ void TProjGFrame::openGallery() {
 }
 
 bool TProjGFrame::chooseGalleryPicture(const fs::path& file) {
-    const QString root = QDir::cleanPath(QString::fromStdString(ucommon().wallpapersFolder));
+    const QString root =
+        QDir::cleanPath(QString::fromStdString(m_project.context().folders().wallpapersFolder));
     const QString path = QDir::cleanPath(QString::fromStdString(file.string()));
     if (!path.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive) || !isFile(file))
         return false;
@@ -364,9 +365,10 @@ void TProjGFrame::drawPreview() {
         picture = gradientPreview(m_colours[1], m_colours[2], kPreviewWidth, kPreviewHeight);
     } else {
         QImage wallpaper;
-        const auto path = m_wallpaper == "custom"
-                              ? std::optional(fs::path(m_project.workFolder()) / "wallpaper.sc51")
-                              : resolveStoredName(ucommon().wallpapersFolder, m_wallpaper);
+        const auto path =
+            m_wallpaper == "custom"
+                ? std::optional(fs::path(m_project.workFolder()) / "wallpaper.sc51")
+                : resolveStoredName(m_project.context().folders().wallpapersFolder, m_wallpaper);
         const bool ok = path && (m_wallpaper == "custom" ? loadCompressedBitmap(wallpaper, *path)
                                                          : loadBitmapFile(path->string(), wallpaper));
         picture.fill(Qt::gray);

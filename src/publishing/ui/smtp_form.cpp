@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -175,25 +174,21 @@ void TSMTPForm::testConnection() {
 
 bool runConnectionTest(const QString& title, const std::vector<std::string>& errors,
                        const std::function<TransferResult(const Cancelled&)>& connect) {
-    return TProgressForm::execute(title, [&] {
-        TProgressForm* form = progressForm();
-        if (!form)
-            return false;
-        form->addTask(title);
+    // The connection is made on the job's worker, so the window answers
+    // (and Cancel reaches it) while the server is waited for.
+    return TProgressForm::executeJob(title, [&](TKJobReport& report) {
+        report.addTask(title.toStdString());
         for (const std::string& e : errors)
-            form->showError(qs(e));
+            report.addError(e);
         if (!errors.empty())
             return false;
-        const TransferResult r = connect([form] {
-            QCoreApplication::processEvents();
-            return form->cancelled();
-        });
+        const TransferResult r = connect([&report] { return report.cancelled(); });
         if (!r.ok()) {
             if (!r.cancelled())
-                form->showError(qs(r.message));
+                report.addError(r.message);
             return false;
         }
-        form->endTask();
+        report.endTask();
         return true;
     });
 }

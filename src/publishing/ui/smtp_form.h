@@ -19,9 +19,10 @@ namespace sc {
 
 class ServerProfiles;
 
-// A server test under the progress window: the task line, the record's
-// errors (no connection then), else `connect` with a cancel question that
-// keeps the window responsive; its failure becomes an error line.
+// A server test as a job in the progress window: the task line, the
+// record's errors (no connection then), else `connect` on the job's worker
+// with a cancel question that answers the window's Cancel; its failure
+// becomes an error line.
 bool runConnectionTest(const QString& title, const std::vector<std::string>& errors,
                        const std::function<TransferResult(const Cancelled&)>& connect);
 
