@@ -82,13 +82,15 @@ bool saveMovie(FObjCollection& movie, const fs::path& file, int width, int heigh
     return true;
 }
 
-bool writePng(const QImage& picture, const fs::path& file, std::string& error) {
+bool writePicture(const QImage& picture, const char* format, const fs::path& file,
+                  std::string& error, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
     if (!writer.write(picture)) {
-        error = "cannot encode " + file.string();
+        error = "cannot encode " + file.string() + ": " + writer.errorString().toStdString();
         return false;
     }
     std::error_code ec;
@@ -98,6 +100,10 @@ bool writePng(const QImage& picture, const fs::path& file, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool writePng(const QImage& picture, const fs::path& file, std::string& error) {
+    return writePicture(picture, "png", file, error);
 }
 
 } // namespace sc::depot

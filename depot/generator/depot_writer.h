@@ -32,6 +32,10 @@ bool saveMovie(FObjCollection& movie, const std::filesystem::path& file, int wid
                int frameRate, bool compressed, std::string& error);
 
 // Writes the picture as a PNG file atomically, making its folder.
+// Encodes the picture in `format` (a Qt image format name) at `quality`
+// (-1: the format's default) and writes it atomically.
+bool writePicture(const QImage& picture, const char* format, const std::filesystem::path& file,
+                  std::string& error, int quality = -1);
 bool writePng(const QImage& picture, const std::filesystem::path& file, std::string& error);
 
 } // namespace depot

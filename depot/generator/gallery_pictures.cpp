@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gallery_pictures.h"
 
-#include "platform/atomic_file.h"
+#include "depot_writer.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,26 +18,6 @@ namespace {
 
 constexpr int kWallpaperCount = 8;
 constexpr int kPreloaderCount = 3;
-
-bool writePicture(const QImage& picture, const char* format, const fs::path& file,
-                  std::string& error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(90);
-    if (!writer.write(picture)) {
-        error = "cannot encode " + file.string() + ": " + writer.errorString().toStdString();
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (!writeFileAtomically(file, bytes.constData(), size_t(bytes.size()))) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
-}
 
 QString numbered(const char* stem, int n, const char* ext) {
     return QStringLiteral("%1 %2.%3").arg(QLatin1String(stem)).arg(n, 2, 10, QLatin1Char('0'))
@@ -111,12 +88,12 @@ bool writeGalleryPictures(const fs::path& depot, std::string& error) {
     const fs::path wallpapers = depot / "Gallery" / "Wallpapers" / "Abstract";
     for (int n = 1; n <= kWallpaperCount; ++n)
         if (!writePicture(paintAbstractWallpaper(n, 800, 600), "jpeg",
-                          wallpapers / numbered("Abstract", n, "jpg").toStdString(), error))
+                          wallpapers / numbered("Abstract", n, "jpg").toStdString(), error, 90))
             return false;
     const fs::path preloaders = depot / "Gallery" / "Preloaders";
     for (int n = 1; n <= kPreloaderCount; ++n)
         if (!writePicture(paintPreloader(n), "png",
-                          preloaders / numbered("Preloader", n, "png").toStdString(), error))
+                          preloaders / numbered("Preloader", n, "png").toStdString(), error, 90))
             return false;
     return true;
 }
