@@ -47,9 +47,9 @@ float envelope(int f, int a, int b, int n) {
 
 class Author {
 public:
-    explicit Author(const ModelSpec& spec) : m_spec(spec) {}
+    explicit Author(const ModelDesign& design) : m_design(design) {}
 
-    bool has(const std::string& joint) const { return m_spec.find(m_spec.prefix + joint) >= 0; }
+    bool has(const std::string& joint) const { return m_design.find(m_design.prefix + joint) >= 0; }
 
     // Standing at ease; `phase` moves the breath (radians).
     Pose stand(int facing, float phase = 0.0f) const {
@@ -76,7 +76,7 @@ public:
         }
     }
 
-    std::vector<TMatrix4> bones(const Pose& p) const { return poseBones(m_spec, m_order, p); }
+    std::vector<TMatrix4> bones(const Pose& p) const { return poseBones(m_design, m_order, p); }
 
     bool write(const std::filesystem::path& animations, const std::string& rel, const Clip& clip,
                std::vector<std::string>& written, std::string& error) const {
@@ -104,8 +104,8 @@ public:
         return true;
     }
 
-    const ModelSpec& m_spec;
-    const std::vector<int> m_order = m_spec.numbering();
+    const ModelDesign& m_design;
+    const std::vector<int> m_order = m_design.numbering();
 };
 
 // Legs, arms and bounce of a walk at gait phase p (one period = two steps).
@@ -163,13 +163,13 @@ void walkPose(const Author& a, Pose& p, const Style& st, float dir, float phase,
 
 } // namespace
 
-std::vector<TMatrix4> poseBones(const ModelSpec& spec, const std::vector<int>& order,
+std::vector<TMatrix4> poseBones(const ModelDesign& design, const std::vector<int>& order,
                                 const Pose& pose) {
     std::vector<TMatrix4> out;
     out.reserve(order.size());
     for (int j : order) {
-        const Joint& joint = spec.joints[size_t(j)];
-        const std::string name = joint.name.substr(spec.prefix.size());
+        const Joint& joint = design.joints[size_t(j)];
+        const std::string name = joint.name.substr(design.prefix.size());
         if (joint.fixedLocal) {
             out.push_back(TMatrix4::identity());
             continue;
@@ -186,23 +186,23 @@ std::vector<TMatrix4> poseBones(const ModelSpec& spec, const std::vector<int>& o
                                             joint.position.z + pose.root.z));
             continue;
         }
-        const TMatrix4 local = spec.restLocal(j);
+        const TMatrix4 local = design.restLocal(j);
         const TMatrix4 r = rotationOf(local);
         const TMatrix4 tr = matrixTranslation(local.m[3][0], local.m[3][1], local.m[3][2]);
         if (joint.parent < 0) {
             out.push_back(r * q * tr);
             continue;
         }
-        const TMatrix4 c = rotationOf(spec.restModel(joint.parent));
+        const TMatrix4 c = rotationOf(design.restModel(joint.parent));
         out.push_back(r * (c * q * matrixInverse(c)) * tr);
     }
     return out;
 }
 
-bool writeClips(const ModelSpec& spec, const std::filesystem::path& anim,
+bool writeClips(const ModelDesign& design, const std::filesystem::path& anim,
                 std::vector<std::string>& written, std::string& error) {
-    Author a(spec);
-    const float s = spec.fig.stepLength;
+    Author a(design);
+    const float s = design.fig.stepLength;
     auto put = [&](const std::string& rel, const Clip& clip) {
         return a.write(anim, rel, clip, written, error);
     };

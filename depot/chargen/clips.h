@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "model_spec.h"
+#include "model_design.h"
 
 #include <filesystem>
 #include <map>
@@ -28,13 +28,13 @@ struct Pose {
 using Clip = std::vector<Pose>;
 
 // The bone matrices of a pose in bone order (relative to the parents).
-std::vector<TMatrix4> poseBones(const ModelSpec& spec, const std::vector<int>& order,
+std::vector<TMatrix4> poseBones(const ModelDesign& design, const std::vector<int>& order,
                                 const Pose& pose);
 
 // Writes every clip of the model below its Animations folder and the guide
 // files; returns the clip files written (relative paths, "/" separated,
 // without the extension).
-bool writeClips(const ModelSpec& spec, const std::filesystem::path& animations,
+bool writeClips(const ModelDesign& design, const std::filesystem::path& animations,
                 std::vector<std::string>& written, std::string& error);
 
 } // namespace sc::chargen

@@ -147,13 +147,13 @@ std::array<Influence, 4> chainWeights(TVector3 p, const std::vector<TVector3>& p
     return w;
 }
 
-void skinChain(MeshData& m, const ModelSpec& spec, const std::vector<std::string>& joints,
+void skinChain(MeshData& m, const ModelDesign& design, const std::vector<std::string>& joints,
                TVector3 endPoint, float blend) {
     std::vector<TVector3> points;
     std::vector<int> owners;
     for (const std::string& j : joints) {
-        const int index = spec.find(spec.prefix + j);
-        points.push_back(spec.joints[size_t(index)].position);
+        const int index = design.find(design.prefix + j);
+        points.push_back(design.joints[size_t(index)].position);
         owners.push_back(index);
     }
     points.push_back(endPoint);
@@ -162,8 +162,8 @@ void skinChain(MeshData& m, const ModelSpec& spec, const std::vector<std::string
         m.skin.push_back(chainWeights(p, points, owners, blend));
 }
 
-void skinRigid(MeshData& m, const ModelSpec& spec, const std::string& joint) {
-    m.skin.assign(m.positions.size(), rigid(spec.find(spec.prefix + joint)));
+void skinRigid(MeshData& m, const ModelDesign& design, const std::string& joint) {
+    m.skin.assign(m.positions.size(), rigid(design.find(design.prefix + joint)));
 }
 
 float headTaper(const Figure& f, float y) {
@@ -276,12 +276,12 @@ const std::vector<Expression>& expressions() {
     return list;
 }
 
-MeshData bodyMesh(const ModelSpec& spec) {
-    const Figure& f = spec.fig;
-    const bool joey = !spec.longHair;
+MeshData bodyMesh(const ModelDesign& design) {
+    const Figure& f = design.fig;
+    const bool joey = !design.longHair;
     MeshData body;
     auto pos = [&](const std::string& j) {
-        return spec.joints[size_t(spec.find(spec.prefix + j))].position;
+        return design.joints[size_t(design.find(design.prefix + j))].position;
     };
     const std::vector<std::string> spine =
         joey ? std::vector<std::string>{"Pelvis", "Spine"}
@@ -298,7 +298,7 @@ MeshData bodyMesh(const ModelSpec& spec) {
                              f.torsoRz * (0.85f + 0.1f * t)});
         }
         MeshData m = tube(rings, {1, 0, 0}, 1);
-        skinChain(m, spec, spine, top, 1.5f);
+        skinChain(m, design, spine, top, 1.5f);
         body.append(m);
     }
     {
@@ -315,7 +315,7 @@ MeshData bodyMesh(const ModelSpec& spec) {
         for (const auto& p : prof)
             rings.push_back({{0, p[0], 0}, p[1], p[2]});
         MeshData m = tube(rings, {1, 0, 0}, 0, 20);
-        skinChain(m, spec, spine, top, 2.0f);
+        skinChain(m, design, spine, top, 2.0f);
         body.append(m);
     }
     // Neck.
@@ -324,7 +324,7 @@ MeshData bodyMesh(const ModelSpec& spec) {
         for (float y : {f.shoulderY + 0.5f, f.neckY + 1.0f, f.headY, f.headY + 2.0f})
             rings.push_back({{0, y, 0.2f}, 1.35f, 1.3f});
         MeshData m = tube(rings, {1, 0, 0}, 2, 12);
-        skinChain(m, spec, {joey ? "Spine" : "Spine3", "Neck", "Head"}, {0, f.headCenterY, 0},
+        skinChain(m, design, {joey ? "Spine" : "Spine3", "Neck", "Head"}, {0, f.headCenterY, 0},
                   0.8f);
         body.append(m);
     }
@@ -353,7 +353,7 @@ MeshData bodyMesh(const ModelSpec& spec) {
             }
             (void)across;
             MeshData m = tube(rings, {1, 0, 0}, band, 12);
-            skinChain(m, spec, {s + "UpperArm", s + "Forearm", s + "Hand"}, add(wr, {0, -3, 0}),
+            skinChain(m, design, {s + "UpperArm", s + "Forearm", s + "Hand"}, add(wr, {0, -3, 0}),
                       1.2f);
             return m;
         };
@@ -365,11 +365,11 @@ MeshData bodyMesh(const ModelSpec& spec) {
         }
         // Hand and thumb.
         MeshData hand = ellipsoid(add(wr, {0, -1.6f, -0.1f}), {0.55f, 1.75f, 0.95f}, 2, 12, 8);
-        skinRigid(hand, spec, s + "Hand");
+        skinRigid(hand, design, s + "Hand");
         body.append(hand);
         MeshData thumb =
             ellipsoid(add(wr, {-side * 0.25f, -1.2f, -0.95f}), {0.35f, 0.8f, 0.35f}, 2, 8, 6);
-        skinRigid(thumb, spec, s + "Thumb");
+        skinRigid(thumb, design, s + "Thumb");
         body.append(thumb);
         // Leg and shoe.
         const TVector3 hip = pos(s + "Thigh"), knee = pos(s + "Calf"), ankle = pos(s + "Foot");
@@ -388,10 +388,10 @@ MeshData bodyMesh(const ModelSpec& spec) {
             rings.push_back({c, r, r});
         }
         MeshData leg = tube(rings, {1, 0, 0}, 1, 14);
-        skinChain(leg, spec, {s + "Thigh", s + "Calf", s + "Foot"}, {hip.x, 0, -3}, 1.4f);
+        skinChain(leg, design, {s + "Thigh", s + "Calf", s + "Foot"}, {hip.x, 0, -3}, 1.4f);
         body.append(leg);
         MeshData shoe = ellipsoid({ankle.x, 1.1f, -1.0f}, {1.35f, 1.2f, 2.7f}, 3, 14, 8);
-        skinChain(shoe, spec, {s + "Foot", s + "Toe"}, {ankle.x, 0.8f, -5.0f}, 0.6f);
+        skinChain(shoe, design, {s + "Foot", s + "Toe"}, {ankle.x, 0.8f, -5.0f}, 0.6f);
         body.append(shoe);
     }
     body.texture = "body.png";
@@ -399,8 +399,8 @@ MeshData bodyMesh(const ModelSpec& spec) {
     return body;
 }
 
-MeshData headMesh(const ModelSpec& spec, const FaceParams& fp) {
-    const Figure& f = spec.fig;
+MeshData headMesh(const ModelDesign& design, const FaceParams& fp) {
+    const Figure& f = design.fig;
     MeshData head;
     // Skull: the skin region of the texture is a lit sphere.
     {
@@ -464,7 +464,7 @@ MeshData headMesh(const ModelSpec& spec, const FaceParams& fp) {
     {
         const float hw = f.mouthHalfWidth;
         const float w = hw * (1.0f + 0.3f * fp.wide - 0.35f * fp.round);
-        const float o = fp.open * (spec.longHair ? 0.95f : 1.0f);
+        const float o = fp.open * (design.longHair ? 0.95f : 1.0f);
         auto x = [&](float u) { return w * (2.0f * u - 1.0f); };
         auto c = [&](float u) {
             const float k = 2.0f * u - 1.0f;
@@ -500,12 +500,12 @@ MeshData headMesh(const ModelSpec& spec, const FaceParams& fp) {
     // 6 mouth inside, 7 teeth; lids, ears and nose point into the skin area.
     MeshData out = head;
     out.computeNormals();
-    skinRigid(out, spec, "Head");
+    skinRigid(out, design, "Head");
     return out;
 }
 
-MeshData lashesMesh(const ModelSpec& spec, float blink) {
-    const Figure& f = spec.fig;
+MeshData lashesMesh(const ModelDesign& design, float blink) {
+    const Figure& f = design.fig;
     MeshData lashes;
     for (float side : {1.0f, -1.0f}) {
         const TVector3 c{side * f.eyeX, f.eyeY, f.eyeZ};
@@ -527,12 +527,12 @@ MeshData lashesMesh(const ModelSpec& spec, float blink) {
     lashes.texture = "lashes.png";
     lashes.alpha = 1.0f;
     lashes.computeNormals();
-    skinRigid(lashes, spec, "Head");
+    skinRigid(lashes, design, "Head");
     return lashes;
 }
 
-MeshData eyeMesh(const ModelSpec& spec, float side) {
-    const Figure& f = spec.fig;
+MeshData eyeMesh(const ModelDesign& design, float side) {
+    const Figure& f = design.fig;
     const TVector3 c{side * f.eyeX, f.eyeY, f.eyeZ};
     MeshData m = grid(20, 14, [&](float u, float v, std::array<float, 2>& uv) {
         const float b = u * 2.0f * kPi, a = v * kPi;
@@ -546,9 +546,9 @@ MeshData eyeMesh(const ModelSpec& spec, float side) {
     return m;
 }
 
-MeshData hairMesh(const ModelSpec& spec) {
-    const Figure& f = spec.fig;
-    const bool longHair = spec.longHair;
+MeshData hairMesh(const ModelDesign& design) {
+    const Figure& f = design.fig;
+    const bool longHair = design.longHair;
     const float front = longHair ? 0.92f : 0.82f, back = longHair ? 2.3f : 1.95f;
     const float grow = longHair ? 0.5f : 0.32f;
     MeshData hair = grid(32, 12, [&](float u, float v, std::array<float, 2>& uv) {
@@ -581,8 +581,8 @@ MeshData hairMesh(const ModelSpec& spec) {
     return hair;
 }
 
-MeshData gumMesh(const ModelSpec& spec) {
-    const Figure& f = spec.fig;
+MeshData gumMesh(const ModelDesign& design) {
+    const Figure& f = design.fig;
     const float hw = f.mouthHalfWidth;
     auto x = [&](float u) { return hw * 0.6f * (2.0f * u - 1.0f); };
     MeshData teeth = faceStrip(
@@ -592,15 +592,15 @@ MeshData gumMesh(const ModelSpec& spec) {
         f, 8, 1, x, [&](float) { return f.mouthY - 0.3f; }, [&](float) { return f.mouthY - 0.6f; },
         [](float, float) { return 0.43f; }, 1);
     teeth.append(gum);
-    if (!spec.longHair)
-        teeth.append(tongueMesh(spec));
+    if (!design.longHair)
+        teeth.append(tongueMesh(design));
     teeth.texture = "mouth.png";
     teeth.computeNormals();
     return teeth;
 }
 
-MeshData tongueMesh(const ModelSpec& spec) {
-    const Figure& f = spec.fig;
+MeshData tongueMesh(const ModelDesign& design) {
+    const Figure& f = design.fig;
     MeshData t = ellipsoid({0, f.mouthY - 0.45f, faceZ(f, 0, f.mouthY) - 0.15f},
                            {f.mouthHalfWidth * 0.55f, 0.22f, 0.12f}, 2, 12, 6);
     t.texture = "mouth.png";
@@ -608,8 +608,9 @@ MeshData tongueMesh(const ModelSpec& spec) {
     return t;
 }
 
-bool writeTextures(const ModelSpec& spec, const std::filesystem::path& folder, std::string& error) {
-    const bool amy = spec.longHair;
+bool writeTextures(const ModelDesign& design, const std::filesystem::path& folder,
+                   std::string& error) {
+    const bool amy = design.longHair;
     const QColor skin =
         amy ? QColor::fromRgbF(0.99f, 0.82f, 0.7f) : QColor::fromRgbF(0.94f, 0.75f, 0.6f);
     auto shade = [](const QColor& c, float k) {
@@ -745,7 +746,7 @@ bool writeTextures(const ModelSpec& spec, const std::filesystem::path& folder, s
             return false;
     }
     // Lashes: dark strands fading out at their tips.
-    if (spec.hasLashes) {
+    if (design.hasLashes) {
         QImage img(128, 32, QImage::Format_ARGB32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 128; ++x) {

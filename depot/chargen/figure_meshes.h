@@ -2,7 +2,7 @@
 #pragma once
 
 #include "mesh_data.h"
-#include "model_spec.h"
+#include "model_design.h"
 
 #include <filesystem>
 #include <string>
@@ -34,15 +34,16 @@ struct Expression {
 const std::vector<Expression>& expressions();
 
 // Meshes in model space at rest; the skinned ones carry their weights.
-MeshData bodyMesh(const ModelSpec& spec);
-MeshData headMesh(const ModelSpec& spec, const FaceParams& face);
-MeshData lashesMesh(const ModelSpec& spec, float blink);
-MeshData eyeMesh(const ModelSpec& spec, float side);
-MeshData hairMesh(const ModelSpec& spec);
-MeshData gumMesh(const ModelSpec& spec);
-MeshData tongueMesh(const ModelSpec& spec);
+MeshData bodyMesh(const ModelDesign& design);
+MeshData headMesh(const ModelDesign& design, const FaceParams& face);
+MeshData lashesMesh(const ModelDesign& design, float blink);
+MeshData eyeMesh(const ModelDesign& design, float side);
+MeshData hairMesh(const ModelDesign& design);
+MeshData gumMesh(const ModelDesign& design);
+MeshData tongueMesh(const ModelDesign& design);
 
 // Paints the model's textures into the folder.
-bool writeTextures(const ModelSpec& spec, const std::filesystem::path& folder, std::string& error);
+bool writeTextures(const ModelDesign& design, const std::filesystem::path& folder,
+                   std::string& error);
 
 } // namespace sc::chargen

@@ -9,7 +9,7 @@
 
 #include "clips.h"
 #include "figure_meshes.h"
-#include "model_spec.h"
+#include "model_design.h"
 #include "self_check.h"
 #include "x_writer.h"
 
@@ -40,9 +40,9 @@ MeshData target(MeshData m, const MeshData& rest) {
     return m;
 }
 
-XMesh localMesh(const ModelSpec& spec, const std::string& frame, MeshData m) {
+XMesh localMesh(const ModelDesign& design, const std::string& frame, MeshData m) {
     // Unskinned meshes live in their frame's space.
-    const TMatrix4 inv = matrixInverse(spec.restModel(spec.find(frame)));
+    const TMatrix4 inv = matrixInverse(design.restModel(design.find(frame)));
     for (auto& p : m.positions)
         p = transformPoint(p, inv);
     for (auto& n : m.normals) {
@@ -54,105 +54,107 @@ XMesh localMesh(const ModelSpec& spec, const std::string& frame, MeshData m) {
     return {frame + "_mesh", std::move(m), {}, {}};
 }
 
-XMesh skinnedMesh(const ModelSpec& spec, const std::string& name, MeshData m) {
+XMesh skinnedMesh(const ModelDesign& design, const std::string& name, MeshData m) {
     XMesh x{name, std::move(m), {}, {}};
-    for (size_t j = 0; j < spec.joints.size(); ++j) {
-        x.boneNames.push_back(spec.joints[j].name);
-        x.boneOffsets.push_back(matrixInverse(spec.restModel(int(j))));
+    for (size_t j = 0; j < design.joints.size(); ++j) {
+        x.boneNames.push_back(design.joints[j].name);
+        x.boneOffsets.push_back(matrixInverse(design.restModel(int(j))));
     }
     return x;
 }
 
-XFrame buildFrame(const ModelSpec& spec, int j, std::map<std::string, std::vector<XMesh>>& meshes) {
+XFrame buildFrame(const ModelDesign& design, int j,
+                  std::map<std::string, std::vector<XMesh>>& meshes) {
     XFrame f;
-    f.name = spec.joints[size_t(j)].name;
-    f.transform = spec.restLocal(j);
+    f.name = design.joints[size_t(j)].name;
+    f.transform = design.restLocal(j);
     if (auto it = meshes.find(f.name); it != meshes.end())
         f.meshes = std::move(it->second);
-    for (int c : spec.children(j))
-        f.children.push_back(buildFrame(spec, c, meshes));
+    for (int c : design.children(j))
+        f.children.push_back(buildFrame(design, c, meshes));
     return f;
 }
 
 // A morph target file: the head (or lash) frame holding the mesh as the
 // model does.
-bool writeTarget(const ModelSpec& spec, const fs::path& file, const std::string& frame,
+bool writeTarget(const ModelDesign& design, const fs::path& file, const std::string& frame,
                  const std::string& child, const MeshData& mesh, std::string& error) {
     XMesh x{"target", mesh, {}, {}};
     x.mesh.skin.clear();
     XFrame top;
-    top.name = spec.prefix + frame;
+    top.name = design.prefix + frame;
     if (child.empty()) {
         top.meshes.push_back(std::move(x));
     } else {
         XFrame c;
-        c.name = spec.prefix + child;
+        c.name = design.prefix + child;
         c.meshes.push_back(std::move(x));
         top.children.push_back(std::move(c));
     }
     return writeXFile(file, {top}, error);
 }
 
-bool writeModel(const ModelSpec& spec, const fs::path& root, std::string& error) {
+bool writeModel(const ModelDesign& design, const fs::path& root, std::string& error) {
     const fs::path def = root / "Definition";
     std::error_code ec;
     fs::create_directories(def / "Expressions", ec);
     fs::create_directories(def / "Visemes", ec);
-    if (!writeTextures(spec, def, error))
+    if (!writeTextures(design, def, error))
         return false;
-    const std::string& p = spec.prefix;
-    const bool amy = spec.hasLashes;
+    const std::string& p = design.prefix;
+    const bool amy = design.hasLashes;
     std::map<std::string, std::vector<XMesh>> meshes;
-    meshes[p + "body"].push_back(skinnedMesh(spec, p + "body_mesh", solid(bodyMesh(spec))));
+    meshes[p + "body"].push_back(skinnedMesh(design, p + "body_mesh", solid(bodyMesh(design))));
     const std::string headFrame = amy ? p + "headmesh" : p + "head";
-    meshes[headFrame].push_back(skinnedMesh(spec, p + "head_mesh", solid(headMesh(spec, {}))));
+    meshes[headFrame].push_back(skinnedMesh(design, p + "head_mesh", solid(headMesh(design, {}))));
     if (amy)
         meshes[p + "lashesmesh"].push_back(
-            skinnedMesh(spec, p + "lashes_mesh", solid(lashesMesh(spec, 0.0f))));
-    meshes[p + "LEye"].push_back(localMesh(spec, p + "LEye", solid(eyeMesh(spec, 1.0f))));
-    meshes[p + "REye"].push_back(localMesh(spec, p + "REye", solid(eyeMesh(spec, -1.0f))));
-    meshes[p + "hair"].push_back(localMesh(spec, p + "hair", solid(hairMesh(spec))));
+            skinnedMesh(design, p + "lashes_mesh", solid(lashesMesh(design, 0.0f))));
+    meshes[p + "LEye"].push_back(localMesh(design, p + "LEye", solid(eyeMesh(design, 1.0f))));
+    meshes[p + "REye"].push_back(localMesh(design, p + "REye", solid(eyeMesh(design, -1.0f))));
+    meshes[p + "hair"].push_back(localMesh(design, p + "hair", solid(hairMesh(design))));
     if (amy) {
-        meshes[p + "gum"].push_back(localMesh(spec, p + "gum", solid(gumMesh(spec))));
+        meshes[p + "gum"].push_back(localMesh(design, p + "gum", solid(gumMesh(design))));
         meshes[p + "tonguemesh"].push_back(
-            localMesh(spec, p + "tonguemesh", solid(tongueMesh(spec))));
+            localMesh(design, p + "tonguemesh", solid(tongueMesh(design))));
     } else {
-        meshes[p + "tgumtup01"].push_back(localMesh(spec, p + "tgumtup01", solid(gumMesh(spec))));
+        meshes[p + "tgumtup01"].push_back(
+            localMesh(design, p + "tgumtup01", solid(gumMesh(design))));
     }
     std::vector<XFrame> roots;
-    for (int r : spec.children(-1))
-        roots.push_back(buildFrame(spec, r, meshes));
+    for (int r : design.children(-1))
+        roots.push_back(buildFrame(design, r, meshes));
     if (!writeXFile(def / "Model.x", roots, error))
         return false;
 
     // Morph targets of the head (and lashes).
     const std::string child = amy ? "headmesh" : "";
-    const MeshData headRest = headMesh(spec, {});
-    const MeshData lashesRest = amy ? lashesMesh(spec, 0.0f) : MeshData{};
-    if (!writeTarget(spec, def / "Expressions" / "head base.x", "head", child,
+    const MeshData headRest = headMesh(design, {});
+    const MeshData lashesRest = amy ? lashesMesh(design, 0.0f) : MeshData{};
+    if (!writeTarget(design, def / "Expressions" / "head base.x", "head", child,
                      target(headRest, headRest), error))
         return false;
     FaceParams blink;
     blink.blink = 1.0f;
-    if (!writeTarget(spec, def / "Expressions" / "head blink.x", "head", child,
-                     target(headMesh(spec, blink), headRest), error))
+    if (!writeTarget(design, def / "Expressions" / "head blink.x", "head", child,
+                     target(headMesh(design, blink), headRest), error))
         return false;
     if (amy) {
-        if (!writeTarget(spec, def / "Expressions" / "eyelashes base.x", "Eyelashes", "lashesmesh",
-                         target(lashesRest, lashesRest), error) ||
-            !writeTarget(spec, def / "Expressions" / "eyelashes blink.x", "Eyelashes", "lashesmesh",
-                         target(lashesMesh(spec, 1.0f), lashesRest), error))
+        if (!writeTarget(design, def / "Expressions" / "eyelashes base.x", "Eyelashes",
+                         "lashesmesh", target(lashesRest, lashesRest), error) ||
+            !writeTarget(design, def / "Expressions" / "eyelashes blink.x", "Eyelashes",
+                         "lashesmesh", target(lashesMesh(design, 1.0f), lashesRest), error))
             return false;
     }
     for (const Expression& e : expressions())
-        if (!writeTarget(spec, def / "Expressions" / (std::string(e.name) + ".x"), "head", child,
-                         target(headMesh(spec, e.face), headRest), error))
+        if (!writeTarget(design, def / "Expressions" / (std::string(e.name) + ".x"), "head", child,
+                         target(headMesh(design, e.face), headRest), error))
             return false;
     for (int v = 1; v <= 21; ++v) {
         char name[16];
         std::snprintf(name, sizeof name, "%02d.x", v);
-        if (!writeTarget(spec, def / "Visemes" / name, "head", child,
-                         target(headMesh(spec, visemeFace(v)), headRest), error))
+        if (!writeTarget(design, def / "Visemes" / name, "head", child,
+                         target(headMesh(design, visemeFace(v)), headRest), error))
             return false;
     }
     // The effect file names the two morph techniques and their weights; the
@@ -169,9 +171,9 @@ bool writeModel(const ModelSpec& spec, const fs::path& root, std::string& error)
         return false;
     }
     std::vector<std::string> clips;
-    if (!writeClips(spec, root / "Animations", clips, error))
+    if (!writeClips(design, root / "Animations", clips, error))
         return false;
-    return selfCheck(spec, root, clips, error);
+    return selfCheck(design, root, clips, error);
 }
 
 } // namespace
@@ -185,14 +187,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const fs::path characters = fs::path(argv[1]) / "Characters";
-    for (const ModelSpec& spec : {amySpec(), joeySpec()}) {
+    for (const ModelDesign& design : {amySpec(), joeySpec()}) {
         std::string error;
-        const fs::path root = characters / spec.name;
-        const fs::path part = characters / (spec.name + ".part");
+        const fs::path root = characters / design.name;
+        const fs::path part = characters / (design.name + ".part");
         std::error_code ec;
         fs::remove_all(part, ec);
-        if (!writeModel(spec, part, error)) {
-            std::fprintf(stderr, "sc_chargen: %s: %s\n", spec.name.c_str(), error.c_str());
+        if (!writeModel(design, part, error)) {
+            std::fprintf(stderr, "sc_chargen: %s: %s\n", design.name.c_str(), error.c_str());
             fs::remove_all(part, ec);
             return 1;
         }
@@ -200,7 +202,7 @@ int main(int argc, char** argv) {
         fs::remove_all(root, ec);
         fs::rename(part, root, ec);
         if (ec) {
-            std::fprintf(stderr, "sc_chargen: cannot move %s into place: %s\n", spec.name.c_str(),
+            std::fprintf(stderr, "sc_chargen: cannot move %s into place: %s\n", design.name.c_str(),
                          ec.message().c_str());
             return 1;
         }

@@ -34,21 +34,21 @@ bool travels(const fs::path& file, int bones, std::vector<float>& out) {
 
 } // namespace
 
-bool selfCheck(const ModelSpec& spec, const fs::path& root, const std::vector<std::string>& clips,
-               std::string& error) {
-    const std::vector<int> order = spec.numbering();
+bool selfCheck(const ModelDesign& design, const fs::path& root,
+               const std::vector<std::string>& clips, std::string& error) {
+    const std::vector<int> order = design.numbering();
     auto named = [&](int bone, const std::string& name) {
         return bone < int(order.size()) &&
-               spec.joints[size_t(order[size_t(bone)])].name == spec.prefix + name;
+               design.joints[size_t(order[size_t(bone)])].name == design.prefix + name;
     };
-    if (int(order.size()) != spec.boneCount || !named(spec.headBone, "Head") ||
-        !named(spec.neckBone, "Neck") || !named(spec.eyeBone1, "LEye") ||
-        !named(spec.eyeBone2, "REye") || !named(1, "Body")) {
+    if (int(order.size()) != design.boneCount || !named(design.headBone, "Head") ||
+        !named(design.neckBone, "Neck") || !named(design.eyeBone1, "LEye") ||
+        !named(design.eyeBone2, "REye") || !named(1, "Body")) {
         error = "the frame numbering does not give the model's bone table";
         return false;
     }
     const fs::path anim = root / "Animations";
-    const uintmax_t frame = uintmax_t(spec.boneCount) * 64;
+    const uintmax_t frame = uintmax_t(design.boneCount) * 64;
     std::set<std::string> all(clips.begin(), clips.end());
     for (const std::string& c : clips) {
         std::error_code ec;
@@ -80,7 +80,7 @@ bool selfCheck(const ModelSpec& spec, const fs::path& root, const std::vector<st
         for (int dir : {1, -1}) {
             const fs::path base = anim / "Locomotion" / style / (dir > 0 ? "left" : "right");
             std::vector<float> cycle;
-            if (!travels(base / (std::string(style) + ".sc3da"), spec.boneCount, cycle)) {
+            if (!travels(base / (std::string(style) + ".sc3da"), design.boneCount, cycle)) {
                 error = std::string("walk ") + style + " has no cycle";
                 return false;
             }
@@ -93,8 +93,8 @@ bool selfCheck(const ModelSpec& spec, const fs::path& root, const std::vector<st
                         if (perCycle == 2)
                             outName += n % 2 ? "-2" : "-1";
                         if (!travels(base / "In" / (std::string("in-") + kFacings[f1] + ".sc3da"),
-                                     spec.boneCount, in) ||
-                            !travels(base / "Out" / (outName + ".sc3da"), spec.boneCount, out)) {
+                                     design.boneCount, in) ||
+                            !travels(base / "Out" / (outName + ".sc3da"), design.boneCount, out)) {
                             error = std::string("walk ") + style + " lacks an in or out clip";
                             return false;
                         }

@@ -32,7 +32,7 @@ struct Figure {
 };
 
 // What the program's tables fix for a model, and the frames that give them.
-struct ModelSpec {
+struct ModelDesign {
     std::string name;   // folder name
     std::string prefix; // frame name prefix ("tgrl1_")
     int boneCount = 0, headBone = 0, neckBone = 0, eyeBone1 = 0, eyeBone2 = 0;
@@ -59,7 +59,7 @@ struct ModelSpec {
     std::vector<int> children(int joint) const;
 };
 
-ModelSpec amySpec();
-ModelSpec joeySpec();
+ModelDesign amySpec();
+ModelDesign joeySpec();
 
 } // namespace sc::chargen

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model_spec.h"
+#include "model_design.h"
 
 #include "characters/pose_math.h"
 
@@ -25,25 +25,25 @@ const TMatrix4 kHeadAxes = axes({0, 1, 0}, {1, 0, 0}, {0, 0, -1});
 
 class Builder {
 public:
-    explicit Builder(ModelSpec& spec) : m_spec(spec) {}
+    explicit Builder(ModelDesign& design) : m_design(design) {}
     int add(const std::string& name, const std::string& parent, TVector3 pos,
             const TMatrix4& orientation = TMatrix4::identity()) {
         Joint j;
         j.name = name;
-        j.parent = parent.empty() ? -1 : m_spec.find(parent);
+        j.parent = parent.empty() ? -1 : m_design.find(parent);
         j.position = pos;
         j.orientation = orientation;
-        m_spec.joints.push_back(j);
-        return int(m_spec.joints.size()) - 1;
+        m_design.joints.push_back(j);
+        return int(m_design.joints.size()) - 1;
     }
     void addFixed(const std::string& name, const std::string& parent, const TMatrix4& local) {
         add(name, parent, {0, 0, 0});
-        m_spec.joints.back().fixedLocal = true;
-        m_spec.joints.back().local = local;
+        m_design.joints.back().fixedLocal = true;
+        m_design.joints.back().local = local;
     }
 
 private:
-    ModelSpec& m_spec;
+    ModelDesign& m_design;
 };
 
 void addArm(Builder& b, const std::string& p, const std::string& parent, float side,
@@ -76,14 +76,14 @@ void addLegs(Builder& b, const std::string& p, const Figure& f) {
 
 } // namespace
 
-int ModelSpec::find(const std::string& n) const {
+int ModelDesign::find(const std::string& n) const {
     for (size_t i = 0; i < joints.size(); ++i)
         if (joints[i].name == n)
             return int(i);
     return -1;
 }
 
-TMatrix4 ModelSpec::restModel(int j) const {
+TMatrix4 ModelDesign::restModel(int j) const {
     const Joint& joint = joints[size_t(j)];
     if (joint.fixedLocal)
         return joint.parent < 0 ? joint.local : joint.local * restModel(joint.parent);
@@ -91,7 +91,7 @@ TMatrix4 ModelSpec::restModel(int j) const {
            matrixTranslation(joint.position.x, joint.position.y, joint.position.z);
 }
 
-TMatrix4 ModelSpec::restLocal(int j) const {
+TMatrix4 ModelDesign::restLocal(int j) const {
     const int p = joints[size_t(j)].parent;
     if (joints[size_t(j)].fixedLocal)
         return joints[size_t(j)].local;
@@ -100,7 +100,7 @@ TMatrix4 ModelSpec::restLocal(int j) const {
     return restModel(j) * matrixInverse(restModel(p));
 }
 
-std::vector<int> ModelSpec::children(int j) const {
+std::vector<int> ModelDesign::children(int j) const {
     std::vector<int> out;
     for (size_t i = 0; i < joints.size(); ++i)
         if (joints[i].parent == j)
@@ -108,7 +108,7 @@ std::vector<int> ModelSpec::children(int j) const {
     return out;
 }
 
-std::vector<int> ModelSpec::numbering() const {
+std::vector<int> ModelDesign::numbering() const {
     std::vector<int> order;
     std::function<void(const std::vector<int>&, size_t)> list = [&](const std::vector<int>& l,
                                                                     size_t i) {
@@ -122,8 +122,8 @@ std::vector<int> ModelSpec::numbering() const {
     return order;
 }
 
-ModelSpec amySpec() {
-    ModelSpec s;
+ModelDesign amySpec() {
+    ModelDesign s;
     s.name = "Amy";
     s.prefix = "tgrl1_";
     s.boneCount = 87;
@@ -182,8 +182,8 @@ ModelSpec amySpec() {
     return s;
 }
 
-ModelSpec joeySpec() {
-    ModelSpec s;
+ModelDesign joeySpec() {
+    ModelDesign s;
     s.name = "Joey";
     s.prefix = "tguy5_";
     s.boneCount = 84;
