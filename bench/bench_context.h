@@ -8,7 +8,19 @@
 #include "common/program_context.h"
 #include "common/program_settings.h"
 
+#include <string>
+
 inline const sc::TKContext& benchContext() {
     static const sc::TKContext context(sc::programSettings(), sc::ucommon());
     return context;
 }
+
+#ifdef SC_BENCH_DEPOT_DIR
+// Points the process's folders at the built data folder.
+inline void useBenchDepot() {
+    sc::UCommon& c = sc::ucommon();
+    c.depotFolder = std::string(SC_BENCH_DEPOT_DIR) + "/";
+    for (const sc::DepotSubFolder& sub : sc::kDepotSubFolders)
+        c.*sub.folder = c.depotFolder + sub.relative;
+}
+#endif

@@ -85,13 +85,6 @@ QImage screen(int scene, int change, int width, int height) {
     return img;
 }
 
-void useDepot() {
-    sc::UCommon& c = sc::ucommon();
-    c.depotFolder = std::string(SC_BENCH_DEPOT_DIR) + "/";
-    for (const sc::DepotSubFolder& sub : sc::kDepotSubFolders)
-        c.*sub.folder = c.depotFolder + sub.relative;
-}
-
 std::unique_ptr<sc::TKProject> newProject(const fs::path& work, int width, int height) {
     auto project = std::make_unique<sc::TKProject>(benchContext());
     fs::create_directories(work);
@@ -228,7 +221,7 @@ bool runPhase(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc == 6 && (mode == "--record" || mode == "--open")) {
-        useDepot();
+        useBenchDepot();
         const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
         return mode == "--record" ? record(argv[2], std::atoi(argv[5]), width, height)
                                   : openEditBuild(argv[2], width, height);

@@ -70,10 +70,7 @@ struct Project {
     Project() {
         char tmpl[] = "/tmp/sc-bench-publish-XXXXXX";
         dir = mkdtemp(tmpl);
-        sc::UCommon& c = sc::ucommon();
-        c.depotFolder = std::string(SC_BENCH_DEPOT_DIR) + "/";
-        for (const sc::DepotSubFolder& sub : sc::kDepotSubFolders)
-            c.*sub.folder = c.depotFolder + sub.relative;
+        useBenchDepot();
         project = std::make_unique<sc::TKProject>(benchContext());
         project->setWorkFolder(dir.string() + "/");
         project->setSize(kWidth, kHeight);

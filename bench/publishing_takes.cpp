@@ -52,10 +52,7 @@ struct TakeProject {
     TakeProject(TakeContent content, int seconds) {
         char tmpl[] = "/tmp/sc-bench-take-XXXXXX";
         dir = mkdtemp(tmpl);
-        sc::UCommon& c = sc::ucommon();
-        c.depotFolder = std::string(SC_BENCH_DEPOT_DIR) + "/";
-        for (const sc::DepotSubFolder& sub : sc::kDepotSubFolders)
-            c.*sub.folder = c.depotFolder + sub.relative;
+        useBenchDepot();
         project = std::make_unique<sc::TKProject>(benchContext());
         project->setWorkFolder(dir.string() + "/");
         project->setSize(1920, 1080);
