@@ -149,11 +149,16 @@ TEST_F(WindowListX11, ActiveWindowWithAndWithoutTheWindowManagersWord) {
     XSync(dpy, False);
     ASSERT_TRUE(waitUntil([&] { return m_list->activeWindow() == window->window(); }));
 
-    // Without _NET_ACTIVE_WINDOW the focus tells.
-    XDeleteProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
-    XSync(dpy, False);
+    // Without _NET_ACTIVE_WINDOW the focus tells. The window manager may still
+    // be handling the activation and write the word again, so delete it until
+    // it stays away.
+    ASSERT_TRUE(waitUntil([&] {
+        XDeleteProperty(dpy, DefaultRootWindow(dpy),
+                        XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
+        XSync(dpy, False);
+        return cardinals(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", XA_WINDOW).empty();
+    }));
     EXPECT_EQ(m_list->activeWindow(), window->window());
-    EXPECT_TRUE(cardinals(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", XA_WINDOW).empty());
 }
 
 TEST_F(WindowListX11, VanishedWindowIsAnError) {
