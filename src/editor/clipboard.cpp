@@ -99,6 +99,8 @@ void TKClipboard::slideDestroyed(TKSlide& slide) {
         for (ObjectEntry& entry : m_objects)
             entry.object = nullptr;
         m_sourceScene = nullptr;
+        m_cutUndo = nullptr;
+        m_cut = false;
     }
     std::replace(m_scenes.begin(), m_scenes.end(), &slide, static_cast<TKSlide*>(nullptr));
 }

@@ -85,11 +85,13 @@ TEST_F(EditorClipboard, AFreedSourceSceneLeavesNothingToPaste) {
     TKSlide* from = scene();
     TKSlide* to = scene();
     shape(*from, 1, 10);
-    editor.copyObjects(*from, false);
+    editor.copyObjects(*from, true);
     ASSERT_TRUE(clipboard().hasObjects(false));
     project->slides().deleteAt(project->slides().indexOf(from));
     EXPECT_FALSE(clipboard().hasObjects(false));
     EXPECT_EQ(clipboard().sourceScene(), nullptr);
+    EXPECT_FALSE(clipboard().cut());
+    EXPECT_EQ(clipboard().cutUndoList(), nullptr);
     editor.pasteObjects(*to);
     EXPECT_EQ(to->layers().count(), 0);
 }
