@@ -132,8 +132,8 @@ inline constexpr std::array<CommonFolder, 7> kMainFolders = {{
 // cannot be created are not reported (later file operations fail), except
 // the working folder: without it the answer is false and tempFolder empty.
 bool initializeCommonUnit();
-// Undoes the set-up when the last initialization is matched: empties the
-// clipboard and removes this instance's working folder.
+// Undoes the set-up when the last initialization is matched: removes this
+// instance's working folder.
 void finalizeCommonUnit();
 
 // Text of the last start-up failure.

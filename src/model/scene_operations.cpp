@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Operations on whole scenes (copying, appending, re-pointing links, pasting
-// and merging) and the scene's handling of its objects for the editor: the
-// selection, the event toolbar, deleting objects and the object clipboard.
+// and merging) and the scene's paste and delete of given objects.
 #include "model/scene_operations.h"
 
 #include "common/common_unit.h"
