@@ -88,9 +88,9 @@ void TKSceneEditor::display(TKSlide& slide, TKSceneTimeline& timeline) {
 }
 
 void TKSceneEditor::selectionChanged(TKSlide& slide) {
+    using enum TKSceneEditState::SelectionShown;
     const TKSceneEditState::SelectionResult result = editState(slide).applySelection();
     switch (result.shown) {
-    using enum TKSceneEditState::SelectionShown;
     case CursorMotion:
         m_host.showCursorProperties(slide);
         return;

@@ -319,7 +319,6 @@ bool TKSlide::hasPauseBetween(int32_t first, int32_t last) const {
     return false;
 }
 
-
 void TKSlide::getSceneSize(int& width, int& height) const {
     if (isBlank()) {
         width = m_owner.baseSceneWidth();

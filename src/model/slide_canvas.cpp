@@ -381,8 +381,7 @@ void TKSlide::updateObjectVisibility() {
             object->setVisible(object == owner);
             continue;
         }
-        const bool ofEditedEvent =
-            object->eventOwner() == owner && object->eventNumber() == kind;
+        const bool ofEditedEvent = object->eventOwner() == owner && object->eventNumber() == kind;
         object->setVisible(ofEditedEvent && object->startFrame() <= b &&
                            int64_t(b) <= int64_t(object->endFrame()) + 1 &&
                            object->shownInEditor());

@@ -41,9 +41,7 @@ public:
 
 class SceneEditor : public ::testing::Test {
 protected:
-    void SetUp() override {
-        project = test::makeProject(dir / "work");
-    }
+    void SetUp() override { project = test::makeProject(dir / "work"); }
 
     static TestShape* shape(TKSlide& slide, int32_t start, int32_t end) {
         auto* o = TKBase::construct<TestShape>(slide);

@@ -32,9 +32,7 @@ public:
 
 class SceneOps : public ::testing::Test {
 protected:
-    void SetUp() override {
-        project = test::makeProject(dir / "work");
-    }
+    void SetUp() override { project = test::makeProject(dir / "work"); }
 
     TKSlide* scene(const std::string& name) {
         TKSlide* s = project->addScene();
