@@ -90,35 +90,6 @@ std::string deviceName(const std::string& name) {
 
 } // namespace
 
-// ---- ObjectClipboard --------------------------------------------------------
-
-bool ObjectClipboard::hasObjects(bool insideEvent) const {
-    for (const ClipboardRef& ref : m_entries) {
-        if (!ref.object || ref.kind != ClipboardKind::SlideObject)
-            continue;
-        return !insideEvent || !ref.hasEvents;
-    }
-    return false;
-}
-
-bool ObjectClipboard::hasScenes() const {
-    for (const ClipboardRef& ref : m_entries)
-        if (ref.object && ref.kind == ClipboardKind::Scene)
-            return true;
-    return false;
-}
-
-void ObjectClipboard::remove(const void* object) {
-    if (!object)
-        return;
-    for (ClipboardRef& ref : m_entries) {
-        if (ref.object == object) {
-            ref.object = nullptr;
-            return;
-        }
-    }
-}
-
 // ---- State and lifecycle ----------------------------------------------------
 
 UCommon& ucommon() {
@@ -143,7 +114,6 @@ bool initializeCommonUnit() {
     UCommon& c = ucommon();
     s_error.clear();
     c.programVersion = getProgramVersion();
-    c.clipboardObjects.clear();
     c.frameRate = kTimelineFrameRate;
     c.pastingScenes = false;
     c.mergingScenes = false;
@@ -183,7 +153,6 @@ bool initializeCommonUnit() {
 void finalizeCommonUnit() {
     if (s_initCount == 0 || --s_initCount > 0)
         return;
-    ucommon().clipboardObjects.clear();
     s_instanceFolder.reset(); // removes this instance's working folder
     ucommon() = UCommon();
     s_initResult = false;
@@ -290,19 +259,5 @@ std::string getTempFolder() {
 }
 
 void addFlashTrustPath(const std::string&) {}
-
-// ---- Object clipboard of the process ----------------------------------------
-
-bool clipboardHasObjects(bool insideEvent) {
-    return ucommon().clipboardObjects.hasObjects(insideEvent);
-}
-
-bool clipboardHasScenes() {
-    return ucommon().clipboardObjects.hasScenes();
-}
-
-void removeFromClipboard(const void* object) {
-    ucommon().clipboardObjects.remove(object);
-}
 
 } // namespace sc

@@ -10,41 +10,6 @@
 
 namespace sc {
 
-// ---- Object clipboard -------------------------------------------------------
-
-enum class ClipboardKind : uint8_t { SlideObject, Scene };
-
-// A reference to a live slide object or scene of the model. The clipboard
-// never owns what it names; hasEvents marks interactive objects, which
-// cannot be pasted inside an event.
-struct ClipboardRef {
-    void* object = nullptr;
-    ClipboardKind kind = ClipboardKind::SlideObject;
-    bool hasEvents = false;
-};
-
-// The objects the last Copy or Cut put aside. An entry whose object is
-// deleted becomes empty (object == nullptr) rather than going away, so the
-// positions of the others stay; a paste skips empty entries.
-class ObjectClipboard {
-public:
-    void clear() { m_entries.clear(); }
-    void add(const ClipboardRef& ref) { m_entries.push_back(ref); }
-    size_t count() const { return m_entries.size(); }
-    const ClipboardRef& at(size_t index) const { return m_entries[index]; }
-    const std::vector<ClipboardRef>& entries() const { return m_entries; }
-
-    // Whether a paste finds slide objects; inside an event only when the
-    // first slide object is not interactive.
-    bool hasObjects(bool insideEvent) const;
-    bool hasScenes() const;
-    // Empties the first entry that names object.
-    void remove(const void* object);
-
-private:
-    std::vector<ClipboardRef> m_entries;
-};
-
 // ---- Process-wide state -----------------------------------------------------
 
 // Frames per second of every timeline.
@@ -57,7 +22,6 @@ struct UCommon {
     int16_t frameRate = kTimelineFrameRate;
     bool pastingScenes = false;
     bool mergingScenes = false;
-    ObjectClipboard clipboardObjects;
 
     std::string programFolder;
     std::string helpFolder;
@@ -168,8 +132,8 @@ inline constexpr std::array<CommonFolder, 7> kMainFolders = {{
 // cannot be created are not reported (later file operations fail), except
 // the working folder: without it the answer is false and tempFolder empty.
 bool initializeCommonUnit();
-// Undoes the set-up when the last initialization is matched: empties the
-// clipboard and removes this instance's working folder.
+// Undoes the set-up when the last initialization is matched: removes this
+// instance's working folder.
 void finalizeCommonUnit();
 
 // Text of the last start-up failure.
@@ -222,11 +186,5 @@ std::string getTempFolder();
 // Trust lists belong to the old browser plug-in; the SWF player in use
 // grants local movies nothing through files, so nothing is recorded.
 void addFlashTrustPath(const std::string& path);
-
-// ---- Object clipboard of the process ----------------------------------------
-
-bool clipboardHasObjects(bool insideEvent);
-bool clipboardHasScenes();
-void removeFromClipboard(const void* object);
 
 } // namespace sc

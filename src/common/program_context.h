@@ -19,8 +19,8 @@ public:
     TProgramSettings& settings() const { return *m_settings; }
     // The folders (ending with "/") and the frame rate.
     const UCommon& folders() const { return *m_common; }
-    // The same, with the flags of a paste under way and the object
-    // clipboard, which editing changes.
+    // The same, with the flags of a paste under way, which editing
+    // changes.
     UCommon& common() const { return *m_common; }
 
 private:

@@ -37,8 +37,10 @@ TKEventToolbarState eventToolbarState(const TKSlide& slide) {
 }
 
 TKSceneEditor::~TKSceneEditor() {
-    for (TKSlide* slide : m_watched)
+    for (TKSlide* slide : m_watched) {
         slide->removeObserver(*this);
+        slide->setEditState(nullptr);
+    }
 }
 
 void TKSceneEditor::watch(TKSlide& slide) {
@@ -46,6 +48,14 @@ void TKSceneEditor::watch(TKSlide& slide) {
         return;
     m_watched.push_back(&slide);
     slide.addObserver(*this);
+    auto state = std::make_unique<TKSceneEditState>(slide, m_clipboard);
+    slide.setEditState(state.get());
+    m_states[&slide] = std::move(state);
+}
+
+TKSceneEditState& TKSceneEditor::editState(TKSlide& slide) {
+    watch(slide);
+    return *m_states.at(&slide);
 }
 
 TKSceneTimelineBinding& TKSceneEditor::timelineBinding(TKSlide& slide) {
@@ -70,7 +80,7 @@ void TKSceneEditor::display(TKSlide& slide, TKSceneTimeline& timeline) {
         m_host.showObjectProperties(*current);
     else if (slide.isEditingEvent())
         m_host.showObjectProperties(*slide.eventOwner());
-    else if (slide.hasMultipleSelection())
+    else if (editState(slide).hasMultipleSelection())
         m_host.showMultiSelection(slide);
     else
         m_host.showSceneProperties(slide);
@@ -78,23 +88,23 @@ void TKSceneEditor::display(TKSlide& slide, TKSceneTimeline& timeline) {
 }
 
 void TKSceneEditor::selectionChanged(TKSlide& slide) {
-    watch(slide);
-    const TKSlide::SelectionResult result = slide.applySelection();
+    using enum TKSceneEditState::SelectionShown;
+    const TKSceneEditState::SelectionResult result = editState(slide).applySelection();
     switch (result.shown) {
-    case TKSlide::SelectionShown::CursorMotion:
+    case CursorMotion:
         m_host.showCursorProperties(slide);
         return;
-    case TKSlide::SelectionShown::Scene:
+    case Scene:
         m_host.showSceneProperties(slide);
         break;
-    case TKSlide::SelectionShown::EventOwner:
+    case EventOwner:
         m_host.showObjectProperties(*slide.eventOwner());
         break;
-    case TKSlide::SelectionShown::Object:
+    case Object:
         if (result.currentChanged)
             m_host.showObjectProperties(*slide.currentObject());
         break;
-    case TKSlide::SelectionShown::Several:
+    case Several:
         m_host.showMultiSelection(slide);
         break;
     }
@@ -112,21 +122,29 @@ void TKSceneEditor::showCurrent(TKSlide& slide) {
         m_host.showSceneProperties(slide);
 }
 
+void TKSceneEditor::copyObjects(TKSlide& slide, bool cut) {
+    editState(slide).copyObjects(cut);
+}
+
+void TKSceneEditor::pasteObjects(TKSlide& slide) {
+    editState(slide).pasteObjects();
+}
+
 void TKSceneEditor::deleteSelectedObjects(TKSlide& slide) {
-    watch(slide);
+    TKSceneEditState& state = editState(slide);
     if (slide.layers().count() == 0 || !m_host.confirmDeleteObjects())
         return;
-    if (slide.deleteSelectedObjects())
+    if (state.deleteSelectedObjects())
         showCurrent(slide);
 }
 
 void TKSceneEditor::deleteCurrentObject(TKSlide& slide) {
-    watch(slide);
+    TKSceneEditState& state = editState(slide);
     if (!slide.currentObject() && slide.layers().count() == 0)
         return;
     if (!m_host.confirmDeleteObjects())
         return;
-    if (slide.deleteCurrentObject())
+    if (state.deleteCurrentObject())
         showCurrent(slide);
 }
 
@@ -155,6 +173,8 @@ void TKSceneEditor::slideDestroyed(TKSlide& slide) {
     std::erase(m_watched, &slide);
     m_saved.erase(&slide);
     m_bindings.erase(&slide);
+    // The scene left the state already: it tells nothing while it goes.
+    m_states.erase(&slide);
 }
 
 void TKSceneEditor::cursorMotionDeselected(TKSlide& slide) {

@@ -103,7 +103,7 @@ TKBase::TKBase(TKObjectScene& scene)
 
 TKBase::~TKBase() {
     unlinkEvents();
-    m_scene.context().common().clipboardObjects.remove(this);
+    m_scene.editState().objectGoing(*this);
 }
 
 void TKBase::unlinkEvents() {
@@ -342,15 +342,10 @@ void TKBase::executeMenuCommand(int tag) {
     TKObjectScene& scene = m_scene;
     switch (tag) {
     case kMenuCut:
-    case kMenuCopy: {
-        ObjectClipboard& clipboard = m_scene.context().common().clipboardObjects;
-        clipboard.clear();
-        clipboard.add({this, ClipboardKind::SlideObject, m_hasEvents != 0});
-        scene.markClipboardCut(tag == kMenuCut);
+    case kMenuCopy:
+        scene.editState().putOnClipboard({this}, tag == kMenuCut);
         break;
-    }
     case kMenuDelete: {
-        m_scene.context().common().clipboardObjects.remove(this);
         scene.addObjectUndo(TKObjectEdit::Delete, *this);
         if (scene.eventKind() != 0) {
             TKBase* owner = scene.eventOwner();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/edit_state.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -55,22 +57,28 @@ public:
     virtual int objectDurationSeconds() const { return 2; }
 
     // --- editing state ---
-    virtual TKBase* currentObject() const = 0;
+    // What the editor keeps of the scene (TKEditState); the headless answers
+    // while no editor shows it.
+    virtual TKEditState& editState() const = 0;
+    TKBase* currentObject() const { return editState().currentObject(); }
     // Makes the object current (null: none, the scene shows its own panel).
-    virtual void selectObject(TKBase* object) = 0;
+    void selectObject(TKBase* object) { editState().selectObject(object); }
     // The interactive object whose event timeline is edited, and the event
     // (1..3, 0 when the scene's own timeline is shown).
-    virtual TKBase* eventOwner() const = 0;
-    virtual void setEventOwner(TKBase* owner) = 0;
-    virtual int eventKind() const = 0;
-    virtual void setEventKind(int kind) = 0;
+    TKBase* eventOwner() const { return editState().eventOwner(); }
+    void setEventOwner(TKBase* owner) { editState().setEventOwner(owner); }
+    int eventKind() const { return editState().eventKind(); }
+    void setEventKind(int kind) { editState().setEventKind(kind); }
+    // An event's timeline is shown, not the scene's.
+    bool isEditingEvent() const;
+    // The canvas shows the scene as it plays (a preview runs): clicks,
+    // view turns and the character's fades are drawn.
+    bool playing() const { return editState().playing(); }
+    void setPlaying(bool playing) { editState().setPlaying(playing); }
     // The timeline's playhead frame.
     virtual int timelinePlayhead() const = 0;
 
     // --- editor around the scene ---
-    // The clipboard now holds objects of this scene; a cut also records the
-    // scene and its undo list in use as the source.
-    virtual void markClipboardCut(bool cut) { (void)cut; }
     // Records an undo step (as a new group) for the object of a delete or the
     // copy of a duplicate, before the edit is carried out.
     virtual void addObjectUndo(TKObjectEdit edit, TKBase& object) { (void)edit, (void)object; }
@@ -85,8 +93,10 @@ public:
     // Shows the object's property frame in the property panel.
     virtual void createPropertyFrame(TKBase& object) { (void)object; }
     // Text editing of the object started or ended: the editor (in place or
-    // separate) opens or applies and closes.
-    virtual void textEditingChanged(TKBase& object, bool editing) { (void)object, (void)editing; }
+    // separate) opens or applies and closes. Tells the edit state.
+    virtual void textEditingChanged(TKBase& object, bool editing) {
+        editState().textEditingChanged(object, editing);
+    }
     virtual void repaintCanvas() {}
 };
 

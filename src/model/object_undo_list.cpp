@@ -48,19 +48,16 @@ void restoreLayerOrder(TKLayersCollection& layers, const std::vector<TKUndoPlace
 // Deletes an object together with the children of its events, which its
 // snapshot holds in full.
 void deleteWithChildren(TKBase& object) {
-    ObjectClipboard& clipboard = object.scene().context().common().clipboardObjects;
     for (int e = 1; e <= kEventCount; ++e) {
         auto& children = object.event(e).children;
         while (!children.empty()) {
             TKBase* child = children.back();
             object.removeEventObject(child, e);
-            clipboard.remove(child);
             child->deleteFromSlide();
         }
     }
     if (TKBase* owner = object.eventOwner())
         owner->removeEventObject(&object, object.eventNumber());
-    clipboard.remove(&object);
     object.deleteFromSlide();
 }
 

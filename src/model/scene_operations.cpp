@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Operations on whole scenes (copying, appending, re-pointing links, pasting
-// and merging) and the scene's handling of its objects for the editor: the
-// selection, the event toolbar, deleting objects and the object clipboard.
+// and merging) and the scene's paste and delete of given objects.
 #include "model/scene_operations.h"
 
 #include "common/common_unit.h"
@@ -27,18 +26,6 @@ namespace fs = std::filesystem;
 namespace sc {
 
 namespace {
-
-// The object cut waits for its paste. The undo list in use where it was cut
-// is kept only to compare with; the objects themselves say where they are.
-struct CutState {
-    bool pending = false;
-    const void* undoList = nullptr;
-};
-
-CutState& cutState() {
-    static CutState state;
-    return state;
-}
 
 bool sceneNameTaken(const TKProject& project, const std::string& name) {
     for (int i = 0; i < project.slides().count(); ++i)
@@ -77,13 +64,6 @@ void copyKeystrokes(const TKSlide& source, TKSlide& target, int32_t offset,
     }
 }
 
-bool belongsToLevel(const TKSlide& slide, const TKBase& object) {
-    if (slide.isEditingEvent())
-        return object.eventOwner() == slide.eventOwner() &&
-               object.eventNumber() == slide.eventKind();
-    return !object.eventOwner();
-}
-
 TKUndoObjectList* undoListOf(TKBase& object) {
     if (TKBase* owner = object.eventOwner())
         return dynamic_cast<TKUndoObjectList*>(owner->eventUndo(object.eventNumber()));
@@ -102,15 +82,6 @@ void repaint(TKSlide& slide) {
 }
 
 } // namespace
-
-
-bool clipboardCutPending() {
-    return cutState().pending;
-}
-
-void forgetClipboardCut() {
-    cutState() = CutState();
-}
 
 // ---- Copy names -------------------------------------------------------------------------
 
@@ -381,7 +352,6 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
                 continue;
             if (sourceUndo)
                 sourceUndo->addDelete(*scenes[i], index, true);
-            source.context().common().clipboardObjects.remove(scenes[i]);
             deleteSlideFromProject(source, *scenes[i]);
         }
         source.setModified(true);
@@ -426,7 +396,6 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
     for (TKSlide* other : byIndex) {
         if (other == &target || project.slides().indexOf(other) < 0)
             continue;
-        project.context().common().clipboardObjects.remove(other);
         deleteSlideFromProject(project, *other);
     }
     target.setThumbnailDirty(true);
@@ -439,111 +408,21 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
     return true;
 }
 
-// ---- Selection --------------------------------------------------------------------------
+// ---- Paste and delete -------------------------------------------------------------------
 
-bool TKSlide::hasSelection() const {
-    if (m_currentObject)
-        return belongsToLevel(*this, *m_currentObject);
-    for (int i = 0; i < m_layers.count(); ++i)
-        if (const TKBase* o = m_layers.getItem(i); o->selected() && belongsToLevel(*this, *o))
-            return true;
-    return false;
-}
-
-bool TKSlide::hasMultipleSelection() const {
-    int count = 0;
-    for (int i = 0; i < m_layers.count(); ++i)
-        if (const TKBase* o = m_layers.getItem(i); o->selected() && o->shownInEditor())
-            ++count;
-    return count >= 2;
-}
-
-TKSlide::SelectionResult TKSlide::applySelection() {
-    SelectionResult result;
-    if (m_cursors->selectedGroup() >= 0) {
-        m_currentObject = nullptr;
-        result.shown = SelectionShown::CursorMotion;
-        return result;
-    }
+std::vector<TKBase*> TKSlide::pasteObjects(const std::vector<TKBase*>& sources, bool moveSources) {
     const bool eventLevel = isEditingEvent();
-    int count = 0;
-    TKBase* last = nullptr;
-    for (int i = 0; i < m_layers.count(); ++i) {
-        TKBase* o = m_layers.getItem(i);
-        if (o->selected() && o->shownInEditor() && belongsToLevel(*this, *o)) {
-            ++count;
-            last = o;
-        }
-    }
-    if (count == 0) {
-        m_currentObject = nullptr;
-        if (eventLevel) {
-            result.shown = SelectionShown::EventOwner;
-        } else {
-            setEventOwner(nullptr);
-            result.shown = SelectionShown::Scene;
-        }
-    } else if (count == 1) {
-        result.shown = SelectionShown::Object;
-        if (m_currentObject != last) {
-            m_currentObject = last;
-            last->setSelected(true);
-            result.currentChanged = true;
-        }
-        if (!eventLevel) {
-            setEventOwner(last->hasEvents() ? last : nullptr);
-            setEventKind(0);
-        }
-        repaint(*this);
-    } else {
-        m_currentObject = nullptr;
-        result.shown = SelectionShown::Several;
-        if (!eventLevel)
-            setEventOwner(nullptr);
-    }
-    return result;
-}
-
-// ---- Object clipboard -------------------------------------------------------------------
-
-void TKSlide::markClipboardCut(bool cut) {
-    CutState& state = cutState();
-    state.pending = cut;
-    state.undoList = cut ? &getUndoList() : nullptr;
-}
-
-void TKSlide::copyObjects(bool cut) {
-    if (m_layers.count() == 0)
-        return;
-    ObjectClipboard& clipboard = context().common().clipboardObjects;
-    clipboard.clear();
-    for (int i = 0; i < m_layers.count(); ++i)
-        if (TKBase* o = m_layers.getItem(i); o->selected() && belongsToLevel(*this, *o))
-            clipboard.add({o, ClipboardKind::SlideObject, o->hasEvents() != 0});
-    markClipboardCut(cut);
-}
-
-void TKSlide::pasteObjects() {
-    CutState& cut = cutState();
-    ObjectClipboard& clipboard = context().common().clipboardObjects;
-    if (cut.pending && cut.undoList == &getUndoList()) {
-        forgetClipboardCut();
-        clipboard.clear();
-        return;
-    }
-    const bool eventLevel = isEditingEvent();
-    if (!context().common().clipboardObjects.hasObjects(eventLevel))
-        return;
+    TKBase* const owner = eventOwner();
+    const int kind = eventKind();
+    std::vector<TKBase*> copies;
+    if (sources.empty())
+        return copies;
     markModified(*this);
 
-    std::vector<TKBase*> sources;
-    for (const ClipboardRef& ref : clipboard.entries())
-        if (ref.object && ref.kind == ClipboardKind::SlideObject)
-            sources.push_back(static_cast<TKBase*>(ref.object));
     int32_t b = 10000;
     for (const TKBase* o : sources)
         b = std::min(b, o->startFrame());
-    const int32_t c = eventLevel ? m_eventOwner->fitEventLength(m_eventKind) : m_currentFrame;
+    const int32_t c = eventLevel ? owner->fitEventLength(kind) : m_currentFrame;
 
     TKUndoObjectList& undo = getUndoList();
     undo.newGroup();
@@ -557,7 +436,7 @@ void TKSlide::pasteObjects() {
         if (!copy)
             continue;
         if (eventLevel)
-            m_eventOwner->addEventObject(copy, m_eventKind);
+            owner->addEventObject(copy, kind);
         if (sources.size() > 1)
             copy->setSelected(false);
         if (isBlank() && copy->attached())
@@ -566,16 +445,13 @@ void TKSlide::pasteObjects() {
         copy->setEndFrame(source->endFrame() + start - source->startFrame());
         copy->setStartFrame(start);
         undo.add(*copy, TKUndoKind::Paste, true);
+        copies.push_back(copy);
     }
 
-    if (cut.pending) {
+    if (moveSources) {
         TKSlide* cutScene = nullptr;
-        std::vector<TKBase*> gone;
-        for (const ClipboardRef& ref : clipboard.entries())
-            if (ref.object && ref.kind == ClipboardKind::SlideObject)
-                gone.push_back(static_cast<TKBase*>(ref.object));
         bool grouped = false;
-        for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
             TKBase* object = *it;
             auto* scene = dynamic_cast<TKSlide*>(&object->scene());
             if (!scene)
@@ -584,19 +460,16 @@ void TKSlide::pasteObjects() {
                 cutScene = scene;
                 cutScene->selectObject(nullptr);
             }
-            context().common().clipboardObjects.remove(object);
             if (TKUndoObjectList* list = undoListOf(*object)) {
                 if (!grouped)
                     list->newGroup();
                 grouped = true;
                 list->addDelete(*object, true);
             }
-            if (TKBase* owner = object->eventOwner())
-                owner->removeEventObject(object, object->eventNumber());
+            if (TKBase* from = object->eventOwner())
+                from->removeEventObject(object, object->eventNumber());
             object->deleteFromSlide();
         }
-        forgetClipboardCut();
-        clipboard.clear();
         if (cutScene) {
             cutScene->setThumbnailDirty(true);
             if (cutScene != this)
@@ -610,56 +483,31 @@ void TKSlide::pasteObjects() {
     updateBlurs();
     updateObjectVisibility();
     updateLength();
+    return copies;
 }
 
-bool TKSlide::deleteSelectedObjects() {
-    if (m_layers.count() == 0)
+bool TKSlide::deleteObjects(const std::vector<TKBase*>& objects) {
+    std::vector<int32_t> ids;
+    for (const TKBase* o : objects)
+        if (o && m_layers.indexOf(o) >= 0)
+            ids.push_back(o->id());
+    if (ids.empty())
         return false;
-    const bool eventLevel = isEditingEvent();
-    TKBase* owner = m_eventOwner;
-    const int kind = m_eventKind;
     TKUndoObjectList& undo = getUndoList();
     undo.newGroup();
-    std::vector<int32_t> ids;
-    for (int i = 0; i < m_layers.count(); ++i)
-        if (TKBase* o = m_layers.getItem(i); o->selected() && belongsToLevel(*this, *o))
-            ids.push_back(o->id());
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)
         for (int i = 0; i < m_layers.count(); ++i) {
             TKBase* o = m_layers.getItem(i);
             if (o->id() != *id)
                 continue;
-            context().common().clipboardObjects.remove(o);
             undo.addDelete(*o, true);
-            if (eventLevel)
-                owner->removeEventObject(o, kind);
+            if (TKBase* owner = o->eventOwner())
+                owner->removeEventObject(o, o->eventNumber());
             o->deleteFromSlide();
             break;
         }
-    m_currentObject = eventLevel ? owner : nullptr;
     updateLength();
     notifyTimelineChanged();
-    repaint(*this);
-    markModified(*this);
-    return true;
-}
-
-bool TKSlide::deleteCurrentObject() {
-    TKBase* object = m_currentObject;
-    if (!object)
-        return deleteSelectedObjects();
-    getUndoList().addDelete(*object, false);
-    context().common().clipboardObjects.remove(object);
-    if (isEditingEvent()) {
-        TKBase* owner = m_eventOwner;
-        owner->removeEventObject(object, m_eventKind);
-        object->deleteFromSlide();
-        m_currentObject = owner;
-    } else {
-        object->deleteFromSlide();
-        m_currentObject = nullptr;
-    }
-    updateLength();
     repaint(*this);
     markModified(*this);
     return true;

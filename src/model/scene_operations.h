@@ -36,11 +36,4 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
 bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others,
                  std::string* error = nullptr);
 
-// ---- Object clipboard ----------------------------------------------------------------
-
-// A cut is waiting for its paste, and the undo list that was in use where
-// it was cut (compared only, never followed).
-bool clipboardCutPending();
-void forgetClipboardCut();
-
 } // namespace sc

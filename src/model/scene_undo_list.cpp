@@ -32,7 +32,6 @@ void removeScene(TKProject& project, TKSlide& slide, bool deleteSoundFiles) {
         for (int i = 0; i < layers.count(); ++i) {
             TKBase* object = layers.getItem(i);
             if (object->id() == *id) {
-                project.context().common().clipboardObjects.remove(object);
                 object->deleteFromSlide();
                 break;
             }
@@ -44,7 +43,6 @@ void removeScene(TKProject& project, TKSlide& slide, bool deleteSoundFiles) {
             fs::remove(clip->getFileName(), ec);
         }
     }
-    project.context().common().clipboardObjects.remove(&slide);
     project.slides().deleteAt(project.slides().indexOf(&slide));
 }
 

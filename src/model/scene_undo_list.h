@@ -104,8 +104,8 @@ private:
 TKUndoSlideList* sceneUndoList(TKProject& project);
 
 // Removes a scene from its project: no object selected, the top-level
-// objects deleted from the last (each out of the clipboard first), the sound
-// files of its clips deleted, the scene out of the clipboard and freed.
+// objects deleted from the last (each told to the edit state as it goes),
+// the sound files of its clips deleted, the scene freed.
 void deleteSlideFromProject(TKProject& project, TKSlide& slide);
 
 } // namespace sc

@@ -58,16 +58,20 @@ TKSlide::TKSlide(TKSlideOwner& owner)
 
 int TKSlide::timelinePlayhead() const {
     const int32_t frame =
-        isEditingEvent() ? m_eventOwner->getEventPlayhead(m_eventKind) : m_currentFrame;
+        isEditingEvent() ? eventOwner()->getEventPlayhead(eventKind()) : m_currentFrame;
     return std::max(frame, 1);
 }
 
+void TKSlide::setEditState(TKEditState* state) {
+    m_editState = state ? state : &headlessEditState();
+}
+
 TKSlide::~TKSlide() {
+    // The objects freed below tell nobody: the editor forgets the scene as
+    // a whole when it hears it goes.
+    m_editState = &headlessEditState();
     notify(&TKSlideObserver::slideDestroyed, *this);
     m_observers.clear();
-    m_currentObject = nullptr;
-    m_eventOwner = nullptr;
-    m_eventKind = 0;
     m_audioItems.clear();
     m_frames.reset();
     m_cursors.reset();
@@ -167,12 +171,6 @@ void TKSlide::deleteObject(TKBase& object) {
         return;
     std::erase(m_zoomAreas, &object);
     std::erase(m_blurs, &object);
-    if (m_currentObject == &object)
-        m_currentObject = nullptr;
-    if (m_eventOwner == &object) {
-        m_eventOwner = nullptr;
-        m_eventKind = 0;
-    }
     m_layers.deleteAt(index);
 }
 
@@ -180,7 +178,7 @@ void TKSlide::deleteObject(TKBase& object) {
 
 TKUndoObjectList& TKSlide::getUndoList() const {
     if (isEditingEvent())
-        if (auto* list = dynamic_cast<TKUndoObjectList*>(m_eventOwner->eventUndo(m_eventKind)))
+        if (auto* list = dynamic_cast<TKUndoObjectList*>(eventOwner()->eventUndo(eventKind())))
             return *list;
     return *m_objectUndo;
 }
@@ -195,16 +193,6 @@ void TKSlide::addObjectUndo(TKObjectEdit edit, TKBase& object) {
         list.addDelete(object, false);
     else
         list.add(object, TKUndoKind::Duplicate, false);
-}
-
-void TKSlide::setEventOwner(TKBase* owner) {
-    m_eventOwner = owner;
-    if (!owner)
-        m_eventKind = 0;
-}
-
-void TKSlide::setEventKind(int kind) {
-    m_eventKind = m_eventOwner ? kind : 0;
 }
 
 // ---- Length --------------------------------------------------------------------------
@@ -331,10 +319,6 @@ bool TKSlide::hasPauseBetween(int32_t first, int32_t last) const {
     return false;
 }
 
-bool TKSlide::isEditingEvent() const {
-    return m_eventOwner && m_eventKind >= 1 && m_eventKind <= kEventCount;
-}
-
 void TKSlide::getSceneSize(int& width, int& height) const {
     if (isBlank()) {
         width = m_owner.baseSceneWidth();
@@ -428,14 +412,13 @@ bool TKSlide::deleteCurrentChange(std::string* error) {
     if (isBlank()) {
         // Nothing is left for the view, the cursor and the zoom areas to show.
         m_background = QImage();
-        m_currentObject = nullptr;
+        selectObject(nullptr);
         m_transformation->clear();
         m_cursors->clear();
         for (int i = 0; i < m_layers.count(); ++i)
             m_layers.getItem(i)->setAttached(false);
         while (!m_zoomAreas.empty()) {
             TKBase* zoom = m_zoomAreas.back();
-            context().common().clipboardObjects.remove(zoom);
             if (TKBase* owner = zoom->eventOwner())
                 owner->removeEventObject(zoom, zoom->eventNumber());
             zoom->deleteFromSlide();
@@ -577,11 +560,11 @@ bool TKSlide::checkConsistency(std::string* why) const {
     std::string inner;
     if (!m_layers.checkConsistency(&inner))
         return fail(inner);
-    if (!m_eventOwner && m_eventKind != 0)
-        return fail("event kind " + std::to_string(m_eventKind) + " without an event owner");
-    if (m_eventOwner && m_layers.indexOf(m_eventOwner) < 0)
+    if (!eventOwner() && eventKind() != 0)
+        return fail("event kind " + std::to_string(eventKind()) + " without an event owner");
+    if (eventOwner() && m_layers.indexOf(eventOwner()) < 0)
         return fail("the event owner is not on the scene");
-    if (m_currentObject && m_layers.indexOf(m_currentObject) < 0)
+    if (currentObject() && m_layers.indexOf(currentObject()) < 0)
         return fail("the current object is not on the scene");
     for (const TKBase* z : m_zoomAreas)
         if (m_layers.indexOf(z) < 0)

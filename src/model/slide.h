@@ -282,10 +282,6 @@ public:
     // --- editing state ---
     int32_t currentChange() const { return m_currentChange; }
     void setCurrentChange(int32_t index) { m_currentChange = index; }
-    // The canvas shows the scene as it plays (a preview runs): clicks,
-    // view turns and the character's fades are drawn.
-    bool playing() const { return m_playing; }
-    void setPlaying(bool playing) { m_playing = playing; }
     bool buildingSwf() const { return m_buildingSwf; }
     void setBuildingSwf(bool building) { m_buildingSwf = building; }
     TKSlideSwfState& swfState() { return m_swf; }
@@ -309,8 +305,7 @@ public:
     bool hasSound() const;
     bool hasStopMarkAt(int32_t frame) const;
     bool hasPauseBetween(int32_t first, int32_t last) const;
-    bool isEditingEvent() const;
-    bool isPlayingOrBuilding() const override { return m_playing || m_buildingSwf; }
+    bool isPlayingOrBuilding() const override { return playing() || m_buildingSwf; }
     // The size of the recording's first frame, or the base scene size for a
     // blank scene.
     void getSceneSize(int& width, int& height) const;
@@ -445,12 +440,10 @@ public:
     std::filesystem::path workingFolder() const override { return m_owner.workingFolder(); }
     int nextSnapshotNumber() override { return m_owner.nextTempNumber(); }
     int objectDurationSeconds() const override { return m_owner.objectDurationSeconds(); }
-    TKBase* currentObject() const override { return m_currentObject; }
-    void selectObject(TKBase* object) override { m_currentObject = object; }
-    TKBase* eventOwner() const override { return m_eventOwner; }
-    void setEventOwner(TKBase* owner) override;
-    int eventKind() const override { return m_eventKind; }
-    void setEventKind(int kind) override;
+    TKEditState& editState() const override { return *m_editState; }
+    // The editor's state of the scene from now on (not owned; null: the
+    // headless answers again). The editor removes it before it goes.
+    void setEditState(TKEditState* state);
     // The playhead of the level shown: the event's while one is edited,
     // else the scene's frame.
     int timelinePlayhead() const override;
@@ -486,28 +479,16 @@ public:
     bool appendTo(TKSlide& target);
     // Re-points Go To Scene links of the end action, marks and events.
     void remapSceneReferences(const TKConvertArray& convert);
-    // What the selection made current (TKSlide::applySelection).
-    enum class SelectionShown { CursorMotion, Scene, EventOwner, Object, Several };
-    struct SelectionResult {
-        SelectionShown shown = SelectionShown::Scene;
-        // Another object became the current one.
-        bool currentChanged = false;
-    };
-    // Makes the one selected object of the level shown current (and the
-    // event owner when it has events), or none for no or several objects or
-    // a selected cursor motion.
-    SelectionResult applySelection();
-    bool hasSelection() const;
-    bool hasMultipleSelection() const;
-    void copyObjects(bool cut);
-    void pasteObjects();
-    // Deletes the selected objects of the level shown as one undo group; the
-    // event owner becomes current while an event is edited. False (nothing
-    // done) when the scene has no objects.
-    bool deleteSelectedObjects();
-    // Deletes the current object, or the selected ones when there is none.
-    bool deleteCurrentObject();
-    void markClipboardCut(bool cut) override;
+    // Pastes copies of the sources into the level shown, keeping their
+    // distances from the earliest of them, which lands at the playhead; as
+    // one undo group. Interactive objects are not pasted inside an event,
+    // nor blurs and zoom areas there or onto a blank scene. With
+    // moveSources (a cut) the sources then leave their scenes, as one undo
+    // group there. Answers the copies made.
+    std::vector<TKBase*> pasteObjects(const std::vector<TKBase*>& sources, bool moveSources);
+    // Deletes the objects (of this scene) as one undo group of the list in
+    // use. False (nothing done) when there is none to delete.
+    bool deleteObjects(const std::vector<TKBase*>& objects);
 
     // --- observers ---
     // The observer hears the scene's facts until it is removed or the scene
@@ -589,11 +570,9 @@ private:
     std::unique_ptr<TKKeyStrokesCollection> m_keystrokes;
     std::unique_ptr<TKSceneCharacter> m_character;
     QImage m_background;
-    TKBase* m_currentObject = nullptr;
     QImage m_thumbnail;
     bool m_selected = false;
     int32_t m_currentChange = 0;
-    bool m_playing = false;
     bool m_buildingSwf = false;
     TKSlideSwfState m_swf;
     bool m_thumbnailDirty = true;
@@ -601,8 +580,7 @@ private:
     std::vector<TKBase*> m_blurs;
     int32_t m_blurFrame = -1;
     int32_t m_cursorImageIndex = -1;
-    TKBase* m_eventOwner = nullptr;
-    int m_eventKind = 0;
+    TKEditState* m_editState = &headlessEditState();
     std::unique_ptr<TKUndoObjectList> m_objectUndo;
     TKObserverList<TKSlideObserver> m_observers;
 };

@@ -359,7 +359,7 @@ void TKSlide::updateCharacterOnCanvas() {
     character->renderFrame(m_currentFrame);
     view->uploadCharacter(character->bitmap());
     view->setCharacterBounds(character->canvasRect());
-    if (m_playing && !character->hasPreviewCallbacks())
+    if (playing() && !character->hasPreviewCallbacks())
         character->updateOpacity(m_currentFrame);
     view->setCharacterOpacity(character->opacity());
 }
@@ -372,15 +372,16 @@ void TKSlide::updateObjectVisibility() {
         }
         return;
     }
-    const int32_t b = m_eventOwner->getEventPlayhead(m_eventKind);
+    TKBase* const owner = eventOwner();
+    const int kind = eventKind();
+    const int32_t b = owner->getEventPlayhead(kind);
     for (int i = 0; i < m_layers.count(); ++i) {
         TKBase* object = m_layers.getItem(i);
         if (!object->eventOwner()) {
-            object->setVisible(object == m_eventOwner);
+            object->setVisible(object == owner);
             continue;
         }
-        const bool ofEditedEvent =
-            object->eventOwner() == m_eventOwner && object->eventNumber() == m_eventKind;
+        const bool ofEditedEvent = object->eventOwner() == owner && object->eventNumber() == kind;
         object->setVisible(ofEditedEvent && object->startFrame() <= b &&
                            int64_t(b) <= int64_t(object->endFrame()) + 1 &&
                            object->shownInEditor());

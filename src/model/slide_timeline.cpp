@@ -152,10 +152,11 @@ template <class Clip> bool deleteRangeFromClip(Clip& clip, int32_t a, int32_t b)
 // ---- Length and rows -------------------------------------------------------------------
 
 void TKSlide::updateLength() {
-    TKFMFile& file = isEditingEvent() ? *m_eventOwner->event(m_eventKind).length : *m_frames;
+    TKBase* const owner = isEditingEvent() ? eventOwner() : nullptr;
+    TKFMFile& file = owner ? *owner->event(eventKind()).length : *m_frames;
     const int32_t before = file.getLength();
-    if (isEditingEvent())
-        m_eventOwner->fitEventLength(m_eventKind);
+    if (owner)
+        owner->fitEventLength(eventKind());
     else
         calcLength();
     file.clearFrameTable();
@@ -239,10 +240,10 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
         return false;
     const int32_t d = b - a + 1;
     const bool eventLevel = isEditingEvent();
-    TKBase* owner = m_eventOwner;
-    const int kind = m_eventKind;
+    TKBase* owner = eventOwner();
+    const int kind = eventKind();
 
-    m_currentObject = nullptr;
+    selectObject(nullptr);
     std::vector<int32_t> ids;
     for (int i = 0; i < m_layers.count(); ++i) {
         TKBase* o = m_layers.getItem(i);
@@ -306,8 +307,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
         m_currentFrame = playhead;
     notify(&TKSlideObserver::playheadMoved, *this, playhead);
     m_objectUndo->clear();
-    forgetClipboardCut();
-    context().common().clipboardObjects.clear();
+    editState().framesRemoved();
     m_owner.projectModified();
     if (auto* project = dynamic_cast<TKProject*>(&m_owner))
         project->notify(&TKProjectObserver::timingChanged, *project);
@@ -561,8 +561,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
     m_objectUndo->clear();
     if (TKProjectUndo* undo = project->undoSlides())
         undo->clear();
-    forgetClipboardCut();
-    context().common().clipboardObjects.clear();
+    editState().framesRemoved();
     project->setModified(true);
     project->notify(&TKProjectObserver::timingChanged, *project);
     m_frames->saveTimes();

@@ -101,7 +101,7 @@ void TMainForm::onCanvasBackgroundMenuPopup(QMenu* items) {
     if (QAction* shot = T3DScene::menuItem(items, kBgMenuScreenshot))
         shot->setVisible(bool(shellCommands().takeScreenShot));
     if (QAction* paste = T3DScene::menuItem(items, kBgMenuPaste))
-        paste->setEnabled(clipboardHasObjects(slide->isEditingEvent()));
+        paste->setEnabled(m_sceneEditor.clipboard().hasObjects(slide->isEditingEvent()));
     std::string caption;
     if (QAction* undo = T3DScene::menuItem(items, kBgMenuUndo)) {
         const bool can = slide->getUndoList().canUndo(&caption);
@@ -122,7 +122,7 @@ void TMainForm::onCanvasBackgroundMenuClick(int tag) {
         return;
     switch (tag) {
     case kBgMenuPaste:
-        slide->pasteObjects();
+        m_sceneEditor.pasteObjects(*slide);
         break;
     case kBgMenuUndo:
         slide->getUndoList().undo();
@@ -144,17 +144,17 @@ void TMainForm::onCanvasSelectionMenuClick(int tag) {
         return;
     switch (tag) {
     case 0:
-        slide->copyObjects(true);
+        m_sceneEditor.copyObjects(*slide, true);
         break;
     case 1:
-        slide->copyObjects(false);
+        m_sceneEditor.copyObjects(*slide, false);
         break;
     case 2:
         m_sceneEditor.deleteSelectedObjects(*slide);
         break;
     case 4:
-        slide->copyObjects(false);
-        slide->pasteObjects();
+        m_sceneEditor.copyObjects(*slide, false);
+        m_sceneEditor.pasteObjects(*slide);
         break;
     default:
         break;

@@ -109,14 +109,14 @@ void TMainForm::updateActions() {
         if (slide) {
             canUndo = slide->getUndoList().canUndo(&undoCaption);
             canRedo = slide->getUndoList().canRedo(&redoCaption);
-            selection = slide->hasSelection();
-            pastable = clipboardHasObjects(slide->isEditingEvent());
+            selection = m_sceneEditor.editState(*slide).hasSelection();
+            pastable = m_sceneEditor.clipboard().hasObjects(slide->isEditingEvent());
             selectable = slide->layers().count() > 0;
         } else if (auto* scenes = dynamic_cast<TKUndoSlideList*>(project->undoSlides())) {
             canUndo = scenes->canUndo(&undoCaption);
             canRedo = scenes->canRedo(&redoCaption);
             selection = m_thumbnails->hasSelection();
-            pastable = clipboardHasScenes();
+            pastable = m_sceneEditor.clipboard().hasScenes();
             selectable = true;
         }
         undo->setEnabled(canUndo);
@@ -192,7 +192,7 @@ void TMainForm::onActionCut() {
     if (!getCurrentProject() || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide())
-        slide->copyObjects(true);
+        m_sceneEditor.copyObjects(*slide, true);
     else
         m_thumbnails->cut();
 }
@@ -201,7 +201,7 @@ void TMainForm::onActionCopy() {
     if (!getCurrentProject() || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide())
-        slide->copyObjects(false);
+        m_sceneEditor.copyObjects(*slide, false);
     else
         m_thumbnails->copy();
 }
@@ -211,7 +211,7 @@ void TMainForm::onActionPaste() {
         return;
     if (TKSlide* slide = currentSlide()) {
         slide->selectObject(nullptr);
-        slide->pasteObjects();
+        m_sceneEditor.pasteObjects(*slide);
         repaintCanvas();
     } else {
         m_thumbnails->paste();
@@ -236,8 +236,8 @@ void TMainForm::onActionDuplicate() {
     if (!project || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide()) {
-        slide->copyObjects(false);
-        slide->pasteObjects();
+        m_sceneEditor.copyObjects(*slide, false);
+        m_sceneEditor.pasteObjects(*slide);
         repaintCanvas();
     } else {
         m_thumbnails->duplicate();
@@ -628,7 +628,6 @@ void TMainForm::removeObjectsOfKind(int tag) {
         TKBase* o = slide->layers().getItem(i);
         if (!o || o->eventOwner() || (kind != 0 && o->kind() != kind))
             continue;
-        removeFromClipboard(o);
         o->deleteFromSlide();
         i = std::min(i, slide->layers().count());
     }

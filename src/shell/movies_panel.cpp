@@ -399,7 +399,6 @@ void TProjectsFrame::deleteCurrentScene() {
     const int index = project->slides().currentIndex();
     if (auto* undo = dynamic_cast<TKUndoSlideList*>(project->undoSlides()))
         undo->addDelete(*slide, index, false);
-    removeFromClipboard(slide);
     project->slides().deleteAt(index);
     update();
     if (m_projects.onSceneChanged)

@@ -178,52 +178,6 @@ TEST(CommonUnit, FlashPlayerIsTheInstalledSwfPlayer) {
     EXPECT_FALSE(detectFlashPlayer()); // no data folder after exit
 }
 
-TEST(CommonUnit, ClipboardQueries) {
-    int button, balloon, note, scene;
-    ObjectClipboard clip;
-    EXPECT_FALSE(clip.hasObjects(false));
-    EXPECT_FALSE(clip.hasScenes());
-
-    // the first slide object decides a paste inside an event
-    clip.add({&scene, ClipboardKind::Scene, false});
-    clip.add({&button, ClipboardKind::SlideObject, true});
-    clip.add({&balloon, ClipboardKind::SlideObject, false});
-    EXPECT_TRUE(clip.hasObjects(false));
-    EXPECT_FALSE(clip.hasObjects(true));
-    EXPECT_TRUE(clip.hasScenes());
-
-    // a removed entry stays in place, empty, and is skipped
-    clip.remove(&button);
-    EXPECT_EQ(clip.count(), 3u);
-    EXPECT_EQ(clip.at(1).object, nullptr);
-    EXPECT_TRUE(clip.hasObjects(true));
-    clip.remove(&scene);
-    EXPECT_FALSE(clip.hasScenes());
-    clip.remove(&note); // not there: nothing changes
-    clip.remove(nullptr);
-    EXPECT_EQ(clip.at(2).object, &balloon);
-
-    // only the first entry naming an object is emptied
-    clip.clear();
-    clip.add({&note, ClipboardKind::SlideObject, false});
-    clip.add({&note, ClipboardKind::SlideObject, false});
-    clip.remove(&note);
-    EXPECT_EQ(clip.at(0).object, nullptr);
-    EXPECT_EQ(clip.at(1).object, &note);
-
-    // the process clipboard is emptied by start-up and exit
-    FakeUser user;
-    ASSERT_TRUE(initializeCommonUnit());
-    ucommon().clipboardObjects.add({&balloon, ClipboardKind::SlideObject, false});
-    EXPECT_TRUE(clipboardHasObjects(true));
-    removeFromClipboard(&balloon);
-    EXPECT_FALSE(clipboardHasObjects(false));
-    ucommon().clipboardObjects.add({&scene, ClipboardKind::Scene, false});
-    EXPECT_TRUE(clipboardHasScenes());
-    finalizeCommonUnit();
-    EXPECT_EQ(ucommon().clipboardObjects.count(), 0u);
-}
-
 TEST(CommonUnit, AudioInputs) {
     EXPECT_FALSE(hasAudioInput()); // no sound backend: no input
     EXPECT_EQ(getFirstAudioInputName(), "");

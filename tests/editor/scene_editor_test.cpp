@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/common_unit.h"
 #include "editor/scene_editor.h"
 #include "model/object_undo_list.h"
 #include "model/project.h"
-#include "model/scene_operations.h"
 #include "project_test_support.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +41,7 @@ public:
 
 class SceneEditor : public ::testing::Test {
 protected:
-    void SetUp() override {
-        project = test::makeProject(dir / "work");
-        ucommon().clipboardObjects.clear();
-        forgetClipboardCut();
-    }
+    void SetUp() override { project = test::makeProject(dir / "work"); }
 
     static TestShape* shape(TKSlide& slide, int32_t start, int32_t end) {
         auto* o = TKBase::construct<TestShape>(slide);
@@ -74,7 +68,7 @@ TEST_F(SceneEditor, TheSelectionPicksThePanel) {
     b->setSelected(true);
     editor.selectionChanged(*s);
     EXPECT_EQ(s->currentObject(), nullptr);
-    EXPECT_TRUE(s->hasMultipleSelection());
+    EXPECT_TRUE(editor.editState(*s).hasMultipleSelection());
     s->cursors().setSelectedGroup(0);
     editor.selectionChanged(*s);
     EXPECT_EQ(host.shown, (std::vector<std::string>{"scene", "object", "many", "cursor"}))
@@ -121,6 +115,7 @@ TEST_F(SceneEditor, DeletingTheCurrentObjectInAnEventShowsItsOwner) {
     auto* zone = s->adoptObject(std::make_unique<TestInteractive>(*s, kKindClickZone));
     auto* child = shape(*s, 1, 10);
     zone->addEventObject(child, 1);
+    editor.watch(*s);
     s->setEventOwner(zone);
     s->setEventKind(1);
     s->selectObject(child);
@@ -136,9 +131,9 @@ TEST_F(SceneEditor, TheEventToolbarShowsTheOwnersEvents) {
     editor.updateEventToolbar(*s);
     EXPECT_FALSE(host.toolbar.visible);
     EXPECT_TRUE(host.toolbar.sceneToolsEnabled);
+    editor.watch(*s);
     s->setEventOwner(zone);
     s->setEventKind(1);
-    editor.watch(*s);
     s->notify(&TKSlideObserver::timedItemsChanged, *s);
     EXPECT_TRUE(host.toolbar.visible);
     EXPECT_FALSE(host.toolbar.sceneToolsEnabled);
@@ -162,6 +157,7 @@ TEST_F(SceneEditor, APositionComesBackWithItsEvent) {
     s->setLength(90);
     auto* zone = s->adoptObject(std::make_unique<TestInteractive>(*s, kKindClickZone));
     s->setCurrentFrame(40);
+    editor.watch(*s);
     s->setEventOwner(zone);
     s->setEventKind(2);
     editor.savePosition(*s);

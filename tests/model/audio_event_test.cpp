@@ -164,6 +164,7 @@ TEST(TKAudioEvent, PlacementFollowsTheShownEvent) {
     raw->placeAtPlayhead();
     EXPECT_EQ(raw->startFrame(), 12);
     EXPECT_EQ(raw->endFrame(), 71);
+    test::ScopedEditState edit(scene.slide);
     scene.slide.setEventOwner(zone);
     scene.slide.setEventKind(3);
     raw->placeAtPlayhead();

@@ -45,17 +45,26 @@ TEST(HeadlessEdit, BuildsEditsAndSavesAProjectWithoutAnEditor) {
     SceneFacts sceneFacts;
     first->addObserver(sceneFacts);
 
-    // Objects made from tools, one of them deleted through the selection.
+    // Objects made from tools, one deleted and one pasted; no editor keeps
+    // a current object or an event shown.
     first->setCurrentFrame(10);
     TKBase* kept = p->createObject(4, 100, 80, first, 30);
     TKBase* gone = p->createObject(4, 200, 80, first, 30);
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(gone, nullptr);
     const int before = first->layers().count();
-    kept->setSelected(false);
-    gone->setSelected(true);
-    ASSERT_TRUE(first->deleteSelectedObjects());
+    ASSERT_TRUE(first->deleteObjects({gone}));
     EXPECT_EQ(first->layers().count(), before - 1);
+    first->selectObject(kept);
+    first->setEventOwner(kept);
+    first->setEventKind(1);
+    EXPECT_EQ(first->currentObject(), nullptr);
+    EXPECT_FALSE(first->isEditingEvent());
+    first->setCurrentFrame(40);
+    const std::vector<TKBase*> pasted = first->pasteObjects({kept}, false);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0]->startFrame(), 40);
+    EXPECT_EQ(first->layers().count(), before);
 
     // Time edits: a range out, then a split at the playhead.
     ASSERT_TRUE(first->deleteTimeRange(100, 109));

@@ -9,6 +9,7 @@
 #include "common/typed_stream.h"
 #include "model/object_base.h"
 #include "model/object_registry.h"
+#include "stored_edit_state.h"
 #include "test_context.h"
 
 #include <algorithm>
@@ -54,17 +55,8 @@ public:
     std::filesystem::path workingFolder() const override { return folder; }
     int nextSnapshotNumber() override { return ++snapshotCounter; }
     int objectDurationSeconds() const override { return duration; }
-    TKBase* currentObject() const override { return current; }
-    void selectObject(TKBase* object) override {
-        current = object;
-        ++selectCalls;
-    }
-    TKBase* eventOwner() const override { return owner; }
-    void setEventOwner(TKBase* o) override { owner = o; }
-    int eventKind() const override { return shownEvent; }
-    void setEventKind(int kind) override { shownEvent = kind; }
+    TKEditState& editState() const override { return edit; }
     int timelinePlayhead() const override { return playhead; }
-    void markClipboardCut(bool cut) override { clipboardCut = cut; }
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override {
         undo.push_back({edit, object.id()});
     }
@@ -75,6 +67,8 @@ public:
     bool consistent(std::string* why = nullptr) const;
     int indexOf(const TKBase* object) const { return indexOfLayer(object); }
 
+    // Before the objects, which tell it when they go.
+    mutable StoredEditState edit;
     std::vector<std::unique_ptr<TKBase>> objects;
     TKObjectRegistry registry;
     int width = 640;
@@ -82,13 +76,8 @@ public:
     std::filesystem::path folder;
     int snapshotCounter = 0;
     int duration = 2;
-    TKBase* current = nullptr;
-    TKBase* owner = nullptr;
-    int shownEvent = 0;
     int playhead = 1;
-    int selectCalls = 0;
     int repaints = 0;
-    bool clipboardCut = false;
     std::vector<std::pair<TKObjectEdit, int32_t>> undo;
     std::vector<TKObjectEdit> edits;
 };

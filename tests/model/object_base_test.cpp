@@ -572,14 +572,14 @@ TEST(ObjectBase, PastedScenesKeepNumbersNamesAndTimes) {
 TEST(ObjectBase, DeleteFromSlideClearsWhatTheSceneHeldOfIt) {
     TestScene scene;
     auto* button = scene.adoptObject(std::make_unique<TestInteractive>(scene, kKindButton));
-    scene.current = button;
-    scene.owner = button;
-    scene.shownEvent = 1;
+    scene.edit.current = button;
+    scene.edit.owner = button;
+    scene.edit.shownEvent = 1;
     button->deleteFromSlide();
     EXPECT_EQ(scene.layerCount(), 0);
-    EXPECT_EQ(scene.current, nullptr);
-    EXPECT_EQ(scene.owner, nullptr);
-    EXPECT_EQ(scene.shownEvent, 0);
+    EXPECT_EQ(scene.edit.current, nullptr);
+    EXPECT_EQ(scene.edit.owner, nullptr);
+    EXPECT_EQ(scene.edit.shownEvent, 0);
 }
 
 TEST(ObjectBase, ContextMenuBlocksDeleteAndDuplicateOfInteractiveObjectsInEvents) {
@@ -593,7 +593,7 @@ TEST(ObjectBase, ContextMenuBlocksDeleteAndDuplicateOfInteractiveObjectsInEvents
     };
     for (const Case c :
          {Case{shape, 0, true}, Case{shape, 1, true}, Case{zone, 0, true}, Case{zone, 2, false}}) {
-        scene.shownEvent = c.shownEvent;
+        scene.edit.shownEvent = c.shownEvent;
         TLayerMenu menu = defaultLayerMenu();
         c.object->updateContextMenu(menu);
         EXPECT_EQ(menu[kMenuDelete].enabled, c.enabled);
@@ -606,8 +606,7 @@ TEST(ObjectBase, MenuDeleteRecordsUndoAndDeletes) {
     auto* keep = TKBase::construct<TestShape>(scene);
     auto* gone = TKBase::construct<TestShape>(scene);
     const int32_t goneId = gone->id();
-    ucommon().clipboardObjects.clear();
-    ucommon().clipboardObjects.add({gone, ClipboardKind::SlideObject, false});
+    scene.edit.clipboard = {gone};
 
     gone->executeMenuCommand(kMenuDelete);
     EXPECT_EQ(scene.layerCount(), 1);
@@ -615,7 +614,7 @@ TEST(ObjectBase, MenuDeleteRecordsUndoAndDeletes) {
     ASSERT_EQ(scene.undo.size(), 1u);
     EXPECT_EQ(scene.undo[0], std::make_pair(TKObjectEdit::Delete, goneId));
     EXPECT_EQ(scene.edits, std::vector<TKObjectEdit>{TKObjectEdit::Delete});
-    EXPECT_EQ(ucommon().clipboardObjects.at(0).object, nullptr);
+    EXPECT_EQ(scene.edit.clipboard, std::vector<TKBase*>{nullptr}) << "the freed object was told";
     EXPECT_EQ(scene.repaints, 1);
 }
 
@@ -624,12 +623,12 @@ TEST(ObjectBase, MenuDeleteInsideAnEventSelectsTheOwner) {
     auto* zone = scene.adoptObject(std::make_unique<TestInteractive>(scene, kKindClickZone));
     auto* child = TKBase::construct<TestShape>(scene);
     zone->addEventObject(child, 2);
-    scene.owner = zone;
-    scene.shownEvent = 2;
+    scene.edit.owner = zone;
+    scene.edit.shownEvent = 2;
     child->executeMenuCommand(kMenuDelete);
     EXPECT_EQ(scene.layerCount(), 1);
     EXPECT_TRUE(zone->event(2).children.empty());
-    EXPECT_EQ(scene.current, zone);
+    EXPECT_EQ(scene.edit.current, zone);
     EXPECT_TRUE(scene.consistent());
 }
 
@@ -640,8 +639,8 @@ TEST(ObjectBase, MenuDuplicateCopiesIntoTheShownEvent) {
     child->setStartFrame(3);
     child->setEndFrame(9);
     zone->addEventObject(child, 1);
-    scene.owner = zone;
-    scene.shownEvent = 1;
+    scene.edit.owner = zone;
+    scene.edit.shownEvent = 1;
     scene.playhead = 50;
 
     child->executeMenuCommand(kMenuDuplicate);
@@ -664,17 +663,14 @@ TEST(ObjectBase, MenuCutAndCopyFillTheClipboard) {
     TestScene scene;
     auto* zone = scene.adoptObject(std::make_unique<TestInteractive>(scene, kKindClickZone));
     zone->executeMenuCommand(kMenuCut);
-    ASSERT_EQ(ucommon().clipboardObjects.count(), 1u);
-    EXPECT_EQ(ucommon().clipboardObjects.at(0).object, zone);
-    EXPECT_TRUE(ucommon().clipboardObjects.at(0).hasEvents);
-    EXPECT_TRUE(scene.clipboardCut);
+    EXPECT_EQ(scene.edit.clipboard, std::vector<TKBase*>{zone});
+    EXPECT_TRUE(scene.edit.clipboardCut);
     zone->executeMenuCommand(kMenuCopy);
-    EXPECT_EQ(ucommon().clipboardObjects.count(), 1u);
-    EXPECT_FALSE(scene.clipboardCut);
+    EXPECT_EQ(scene.edit.clipboard, std::vector<TKBase*>{zone});
+    EXPECT_FALSE(scene.edit.clipboardCut);
     // A freed object leaves an empty entry behind.
     zone->deleteFromSlide();
-    EXPECT_EQ(ucommon().clipboardObjects.at(0).object, nullptr);
-    ucommon().clipboardObjects.clear();
+    EXPECT_EQ(scene.edit.clipboard, std::vector<TKBase*>{nullptr});
 }
 
 TEST(ObjectBase, LayerCommandsRunOnTheScenesList) {

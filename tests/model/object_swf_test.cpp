@@ -211,6 +211,7 @@ TEST(ObjectSwf, CanvasShowsTransitionsOnlyWhileTheScenePlays) {
         o->getFrameTransform(dx, dy, scale, rotation, opacity);
         return std::make_pair(dx, opacity);
     };
+    test::ScopedEditState edit(*s.slide);
     EXPECT_EQ(transform(), std::make_pair(0.0f, 255));
     s.slide->setPlaying(true);
     EXPECT_EQ(transform(), std::make_pair(518.0f, 26));

@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "model/object_base.h"
 #include "model/slide.h"
+#include "stored_edit_state.h"
 #include "test_support.h"
 #include "undo_test_support.h"
 
@@ -167,6 +168,7 @@ TEST_F(ObjectUndo, EntriesNamingAChildFollowItWhenItsOwnerComesBack) {
 
 TEST_F(ObjectUndo, EventTimelineEditsGoToTheOwnersListAndKeepTheChildOrder) {
     TKBase* owner = button();
+    test::ScopedEditState edit(*slide);
     slide->setEventOwner(owner);
     slide->setEventKind(kEventSuccess);
     TKUndoObjectList& events = slide->getUndoList();
@@ -274,18 +276,13 @@ TEST_F(ObjectUndo, ASnapshotThatCannotBeWrittenIsKeptInMemory) {
 }
 
 TEST_F(ObjectUndo, UndoClearsTheClipboardEntryOfWhatItFrees) {
-    ObjectClipboard& clipboard = ucommon().clipboardObjects;
-    clipboard.clear();
+    test::ScopedEditState edit(*slide);
     TKBase* shape = addShape(*slide, {5.0f, 5.0f, 9.0f, 9.0f});
     list().add(*shape, TKUndoKind::Insert, false);
-    clipboard.add({shape, ClipboardKind::SlideObject, false});
-    clipboard.add({button(), ClipboardKind::SlideObject, true});
+    edit.putOnClipboard({shape, button()}, false);
     list().add(*button(), TKUndoKind::Insert, true);
     ASSERT_TRUE(list().undo()) << list().lastError();
-    ASSERT_EQ(clipboard.count(), 2u);
-    EXPECT_EQ(clipboard.at(0).object, nullptr);
-    EXPECT_EQ(clipboard.at(1).object, nullptr);
-    clipboard.clear();
+    EXPECT_EQ(edit.clipboard, (std::vector<TKBase*>{nullptr, nullptr}));
 }
 
 TEST_F(ObjectUndo, DiscardedEntriesTakeTheirSnapshotFilesAlong) {

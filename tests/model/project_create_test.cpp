@@ -194,6 +194,7 @@ TEST(ProjectCreate, AnObjectMadeWhileAnEventIsEditedJoinsIt) {
     TKSlide* slide = p->addScene();
     TKBase* button = p->createObject(9, 100, 100, slide, 60);
     ASSERT_NE(button, nullptr);
+    test::ScopedEditState edit(*slide);
     slide->setEventOwner(button);
     slide->setEventKind(kEventRollOver);
     ASSERT_TRUE(slide->isEditingEvent());

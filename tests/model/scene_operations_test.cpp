@@ -32,15 +32,7 @@ public:
 
 class SceneOps : public ::testing::Test {
 protected:
-    void SetUp() override {
-        project = test::makeProject(dir / "work");
-        ucommon().clipboardObjects.clear();
-        forgetClipboardCut();
-    }
-    void TearDown() override {
-        ucommon().clipboardObjects.clear();
-        forgetClipboardCut();
-    }
+    void SetUp() override { project = test::makeProject(dir / "work"); }
 
     TKSlide* scene(const std::string& name) {
         TKSlide* s = project->addScene();
@@ -302,45 +294,30 @@ TEST_F(SceneOps, PastedObjectsKeepTheirDistanceFromThePlayhead) {
     TestShape* b = shape(*s, 55, 80);
     a->setSelected(true);
     b->setSelected(true);
-    s->copyObjects(false);
     s->setCurrentFrame(100);
-    s->pasteObjects();
+    const std::vector<TKBase*> copies = s->pasteObjects({a, b}, false);
     ASSERT_EQ(s->layers().count(), 4);
+    EXPECT_EQ(copies, (std::vector<TKBase*>{s->layers().getItem(2), s->layers().getItem(3)}));
     EXPECT_EQ(s->layers().getItem(2)->startFrame(), 100);
     EXPECT_EQ(s->layers().getItem(2)->endFrame(), 120);
     EXPECT_EQ(s->layers().getItem(3)->startFrame(), 115);
     EXPECT_EQ(s->layers().getItem(3)->endFrame(), 140);
     EXPECT_FALSE(s->layers().getItem(3)->selected()) << "several copies are not selected";
-    EXPECT_EQ(ucommon().clipboardObjects.count(), 2u) << "a copy can be pasted again";
     EXPECT_TRUE(s->objectUndo().canUndo());
 }
 
-TEST_F(SceneOps, ACutPastedWhereItWasCutStaysWhereItIs) {
-    TKSlide* s = scene("S");
-    TestShape* a = shape(*s, 40, 60);
-    a->setSelected(true);
-    s->copyObjects(true);
-    EXPECT_TRUE(clipboardCutPending());
-    s->pasteObjects();
-    EXPECT_EQ(s->layers().count(), 1);
-    EXPECT_EQ(s->layers().getItem(0), a);
-    EXPECT_EQ(ucommon().clipboardObjects.count(), 0u);
-    EXPECT_FALSE(clipboardCutPending());
-}
-
-TEST_F(SceneOps, ACutPastedElsewhereLeavesItsScene) {
+TEST_F(SceneOps, MovedSourcesLeaveTheirSceneAsAnUndoStepThere) {
     TKSlide* from = scene("From");
     TKSlide* to = scene("To");
     TestShape* a = shape(*from, 40, 60);
-    a->setSelected(true);
-    from->copyObjects(true);
     to->setCurrentFrame(5);
-    to->pasteObjects();
+    ASSERT_EQ(to->pasteObjects({a}, true).size(), 1u);
     EXPECT_EQ(from->layers().count(), 0);
     ASSERT_EQ(to->layers().count(), 1);
     EXPECT_EQ(to->layers().getItem(0)->startFrame(), 5);
     EXPECT_TRUE(from->objectUndo().canUndo()) << "the cut can be undone where it was made";
-    EXPECT_FALSE(clipboardCutPending());
+    ASSERT_TRUE(from->objectUndo().undo()) << from->objectUndo().lastError();
+    EXPECT_EQ(from->layers().count(), 1);
 }
 
 TEST_F(SceneOps, ZoomAreasAreNotPastedOntoABlankScene) {
@@ -350,16 +327,25 @@ TEST_F(SceneOps, ZoomAreasAreNotPastedOntoABlankScene) {
     auto* zoom = TKBase::construct<TestZoom>(*recorded);
     zoom->setStartFrame(10);
     zoom->setEndFrame(30);
-    zoom->setSelected(true);
     TestShape* other = shape(*recorded, 12, 20);
-    other->setSelected(true);
-    for (int i = 0; i < recorded->layers().count(); ++i)
-        if (recorded->layers().getItem(i) != zoom && recorded->layers().getItem(i) != other)
-            recorded->layers().getItem(i)->setSelected(false);
-    recorded->copyObjects(false);
-    blank->pasteObjects();
+    EXPECT_EQ(blank->pasteObjects({zoom, other}, false).size(), 1u);
     ASSERT_EQ(blank->layers().count(), 1);
     EXPECT_EQ(blank->layers().getItem(0)->kind(), kKindShape);
+}
+
+TEST_F(SceneOps, DeletingObjectsIsOneUndoStep) {
+    TKSlide* s = scene("S");
+    TestShape* a = shape(*s, 1, 10);
+    TestShape* b = shape(*s, 1, 10);
+    TestShape* kept = shape(*s, 1, 10);
+    EXPECT_FALSE(s->deleteObjects({})) << "nothing to delete";
+    ASSERT_TRUE(s->deleteObjects({a, b}));
+    ASSERT_EQ(s->layers().count(), 1);
+    EXPECT_EQ(s->layers().getItem(0), kept);
+    EXPECT_TRUE(project->modified());
+    ASSERT_TRUE(s->objectUndo().undo()) << s->objectUndo().lastError();
+    EXPECT_EQ(s->layers().count(), 3);
+    EXPECT_FALSE(s->objectUndo().canUndo());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "model/object_base.h"
 #include "model/slide.h"
+#include "stored_edit_state.h"
 #include "test_support.h"
 #include "undo_test_support.h"
 
@@ -212,17 +213,21 @@ TEST_F(SceneUndo, BrokenSnapshotLeavesTheProjectAsItWas) {
 }
 
 TEST_F(SceneUndo, UndoLeavesNoFreedSceneOrObjectOnTheClipboard) {
-    ObjectClipboard& clipboard = ucommon().clipboardObjects;
-    clipboard.clear();
+    // What the editor hears: every object freed on its own, then the scene.
+    struct Gone : TKSlideObserver {
+        void slideDestroyed(TKSlide&) override { ++scenes; }
+        int scenes = 0;
+    } gone;
     TKSlide* added = project->addScene();
+    added->addObserver(gone);
+    // Plain: the undo frees the scene it is installed on.
+    test::StoredEditState edit;
+    added->setEditState(&edit);
     TKBase* shape = addShape(*added, {1.0f, 1.0f, 5.0f, 5.0f});
-    clipboard.add({added, ClipboardKind::Scene, false});
-    clipboard.add({shape, ClipboardKind::SlideObject, false});
+    edit.putOnClipboard({shape}, false);
     ASSERT_TRUE(list().undo()) << list().lastError();
-    ASSERT_EQ(clipboard.count(), 2u);
-    EXPECT_EQ(clipboard.at(0).object, nullptr);
-    EXPECT_EQ(clipboard.at(1).object, nullptr);
-    clipboard.clear();
+    EXPECT_EQ(edit.clipboard, std::vector<TKBase*>{nullptr});
+    EXPECT_EQ(gone.scenes, 1);
 }
 
 TEST_F(SceneUndo, DiscardedEntriesAndSavingRemoveTheSnapshotFiles) {

@@ -353,6 +353,7 @@ TEST(SlideCanvas, CursorPositionPathAndPointer) {
 
 TEST(SlideCanvas, ClickEffectGrowsAndFades) {
     WithCursor s;
+    test::ScopedEditState edit(*s.slide);
     s.slide->setPlaying(true);
     struct Case {
         int frame;
@@ -483,6 +484,7 @@ TEST(SlideCanvas, ObjectVisibilityAtSceneAndEventLevel) {
     EXPECT_FALSE(owner.visible());
     EXPECT_FALSE(endsBefore.visible()) << "children only show on their event";
 
+    test::ScopedEditState edit(*s.slide);
     s.slide->setEventOwner(&owner);
     s.slide->setEventKind(1);
     s.slide->updateObjectVisibility();
@@ -635,6 +637,7 @@ TEST(SlideCanvas, CharacterIsPosedForTheFrame) {
     EXPECT_EQ(c.character.width(), 12);
     EXPECT_EQ(c.characterBounds, (TFloatRect{10, 20, 110, 220}));
     EXPECT_EQ(c.characterOpacity, 255) << "the opacity follows the frame only in playback";
+    test::ScopedEditState edit(*s.slide);
     s.slide->setPlaying(true);
     s.slide->updateCharacterOnCanvas();
     EXPECT_EQ(c.characterOpacity, 12);

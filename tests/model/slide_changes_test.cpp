@@ -6,6 +6,7 @@
 #include "model/object_undo_list.h"
 #include "model/transform_points.h"
 #include "slide_test_support.h"
+#include "stored_edit_state.h"
 #include "test_support.h"
 
 #include <cstring>
@@ -160,8 +161,8 @@ TEST(SlideChanges, DeletingTheLastChangeClearsWhatFollowedTheRecording) {
     slide.addZoomArea(zoom);
     auto* shape = TKBase::construct<TestShape>(slide);
     shape->setAttached(true);
-    ucommon().clipboardObjects.clear();
-    ucommon().clipboardObjects.add({zoom, ClipboardKind::SlideObject, false});
+    test::ScopedEditState edit(slide);
+    edit.putOnClipboard({zoom}, false);
     slide.transformation().add(5.0, 0, slide.baseTransform());
     slide.cursors().addGroup()->addPoint(10, 10, 1.0f, 0, 3.0);
     slide.objectUndo().addMove(*shape, {0, 0, 10, 10}, false, {5, 5, 15, 15});
@@ -174,14 +175,13 @@ TEST(SlideChanges, DeletingTheLastChangeClearsWhatFollowedTheRecording) {
     EXPECT_EQ(slide.layers().count(), 1);
     EXPECT_EQ(slide.layers().getItem(0), shape);
     EXPECT_FALSE(shape->attached());
-    EXPECT_EQ(ucommon().clipboardObjects.at(0).object, nullptr);
+    EXPECT_EQ(edit.clipboard, std::vector<TKBase*>{nullptr});
     EXPECT_EQ(slide.transformation().count(), 0);
     EXPECT_EQ(slide.cursors().groupCount(), 0);
     EXPECT_EQ(slide.objectUndo().count(), 0);
     EXPECT_EQ(slide.currentObject(), nullptr);
     std::string why;
     EXPECT_TRUE(slide.checkConsistency(&why)) << why;
-    ucommon().clipboardObjects.clear();
 }
 
 TEST(SlideChanges, FittingTheRecordingIntoTheMovie) {

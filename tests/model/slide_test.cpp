@@ -196,6 +196,7 @@ TEST(Slide, DeletingObjectsKeepsTheEditingStateValid) {
     auto* shape = TKBase::construct<TestShape>(slide);
     slide.addZoomArea(shape);
     slide.addBlur(shape);
+    test::ScopedEditState edit(slide);
     slide.selectObject(shape);
     slide.setEventOwner(zone);
     slide.setEventKind(2);

@@ -9,6 +9,7 @@
 #include "model/object_undo_list.h"
 #include "model/scene_undo_list.h"
 #include "model/slide.h"
+#include "stored_edit_state.h"
 #include "test_support.h"
 #include "undo_test_support.h"
 
@@ -225,9 +226,11 @@ private:
         // The scene edits the event's timeline for this edit only.
         struct EventLevel {
             TKSlide& slide;
-            ~EventLevel() { slide.setEventOwner(nullptr); }
-        } level{slide};
+            test::StoredEditState state;
+            ~EventLevel() { slide.setEditState(nullptr); }
+        } level{slide, {}};
         if (owner) {
+            slide.setEditState(&level.state);
             slide.setEventOwner(owner);
             slide.setEventKind(kEventSuccess);
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/balloon.h"
 
+#include "../model/stored_edit_state.h"
 #include "../recording/clip_fixtures.h"
 #include "common/file_utils.h"
 #include "common/program_settings.h"
@@ -662,9 +663,11 @@ TEST_F(BalloonTest, CloneIsAnIndependentCopyWithItsOwnSpeech) {
     b->setClickToContinue(true);
     b->setButtonCaption("Next");
     test::writeFile(b->getSpeechFileName(), {5, 6});
+    test::ScopedEditState edit(*slide);
     slide->selectObject(b);
 
     auto other = newSlide(8);
+    test::ScopedEditState otherEdit(*other);
     auto* copy = dynamic_cast<TKBalloon*>(b->clone(*other));
     ASSERT_TRUE(copy);
     EXPECT_EQ(&copy->scene(), other.get());

@@ -137,6 +137,7 @@ TEST(SlideBinding, AnEventShowsItsOwnTimeline) {
     button->addEventObject(child, 1);
     button->setEventLength(50, 1);
     button->setEventPlayhead(7, 1);
+    test::ScopedEditState edit(slide);
     slide.setEventOwner(button);
     slide.setEventKind(1);
     TKTimeline timeline;

@@ -231,6 +231,38 @@ TEST_F(WiredWindow, ANewObjectBecomesCurrentAndShowsItsPropertyFrame) {
     EXPECT_TRUE(shown->selected());
 }
 
+TEST_F(WiredWindow, CopyAndPasteOfTheEditMenuGoThroughTheEditorsClipboard) {
+    TKProject* project = openDemo();
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(&slide->editState(), &window->sceneEditor().editState(*slide))
+        << "the scene shown has the editor's state";
+    const int before = slide->layers().count();
+    window->addObjectAt(4, {0, 0}, {20, 20});
+    TKBase* made = slide->currentObject();
+    ASSERT_NE(made, nullptr);
+    QAction* paste = window->action(QStringLiteral("ActionPaste"));
+    window->updateActions();
+    EXPECT_FALSE(paste->isEnabled());
+
+    window->action(QStringLiteral("ActionCopy"))->trigger();
+    const TKClipboard& clipboard = window->sceneEditor().clipboard();
+    EXPECT_EQ(clipboard.objects(), std::vector<TKBase*>{made});
+    EXPECT_EQ(clipboard.sourceScene(), slide);
+    EXPECT_FALSE(clipboard.cut());
+    window->updateActions();
+    EXPECT_TRUE(paste->isEnabled());
+    paste->trigger();
+    EXPECT_EQ(slide->layers().count(), before + 2);
+
+    // The copied object deleted: nothing is left to paste.
+    made->deleteFromSlide();
+    window->updateActions();
+    EXPECT_FALSE(paste->isEnabled());
+}
+
 // The timeline lets a scene go before the scene is freed.
 TEST_F(WiredWindow, ClosingAProjectShownOnTheTimelineFreesItsScenesSafely) {
     TKProject* project = openDemo();
