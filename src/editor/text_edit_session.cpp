@@ -97,6 +97,7 @@ TKTextEditSession::TKTextEditSession(TKBase& object, TKTextEditHost& host)
 
     m_model.setRect({0, 0, areaWidth(), areaHeight()});
     m_model.setRTF(m_initialText);
+    m_model.document().setUndoRedoEnabled(true);
     m_model.document().clearUndoRedoStacks();
     m_initialPlain = m_model.getText();
     m_layoutHeight = areaHeight();
