@@ -109,9 +109,9 @@ TEditorForm::TEditorForm(TKBase& object, TKTextEditHost& host, TKSpellChecker& c
     btAutoCalculateTime->setChecked(s.autoTextTime());
     btAutoCalculateSize->setVisible(!object.locked());
     btAutoCalculateTime->setVisible(!object.locked());
-    btSpell->setChecked(s.liveSpelling());
     m_highlighter = new TKSpellHighlighter(Editor->document(), m_checker);
     m_highlighter->setEnabled(s.liveSpelling());
+    btSpell->setChecked(s.liveSpelling());
     pfFontApplyAll->setToolTip(
         tr("Apply to all %1").arg(QString::fromStdString(m_text.editableKindPlural())));
 
