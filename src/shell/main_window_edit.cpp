@@ -133,6 +133,12 @@ void TMainForm::updateActions() {
         paste->setEnabled(pastable);
         selectAll->setEnabled(selectable);
     }
+    if (m_textEditor) {
+        // The commands go to the text being edited; each checks its own state.
+        for (QAction* a : edits)
+            a->setEnabled(a != redo && a != duplicate);
+        undo->setText(tr("Undo") + kUndoPad);
+    }
 
     QAction* movies = action(QStringLiteral("ActionViewMovies"));
     movies->setEnabled(project != nullptr);

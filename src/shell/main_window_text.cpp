@@ -100,6 +100,7 @@ void TMainForm::textEditingChanged(TKBase& object, bool editing) {
         m_textEditor = new TEditorFrame(object, *m_textEditHost, m_canvas, m_panelProp);
         setPropertyFrame(m_textEditor);
         m_canvas->setFocus();
+        updateActions();
         return;
     }
     if (m_textEditor && &m_textEditor->object() == &object) {
@@ -116,6 +117,7 @@ void TMainForm::textEditingChanged(TKBase& object, bool editing) {
         showObjectProperties(object);
     repaintCanvas();
     updateCaption();
+    updateActions();
     timeline().refresh();
 }
 

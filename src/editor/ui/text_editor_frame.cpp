@@ -12,7 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -57,27 +57,29 @@ TEditorFrame::~TEditorFrame() {
 }
 
 void TEditorFrame::buildControls() {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(2);
+    // One row: the property panel is a strip above the canvas.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
 
     btOK = toolButton(this, QStringLiteral("btOK"), tr("OK"), tr("Ok"), false);
     btCancel = toolButton(this, QStringLiteral("btCancel"), tr("Cancel"), tr("Cancel(Esc)"), false);
-    grid->addWidget(btOK, 0, 0, 1, 2);
-    grid->addWidget(btCancel, 0, 2, 1, 2);
+    row->addWidget(btOK);
+    row->addWidget(btCancel);
+    row->addSpacing(8);
 
     pfFontName = new TPopupForm(this);
     pfFontName->setObjectName(QStringLiteral("pfFontName"));
     pfFontName->setCaption(QStringLiteral("Tahoma"));
     pfFontName->setToolTip(tr("Font Name"));
-    pfFontName->setMinimumSize(110, 24);
+    pfFontName->setFixedSize(130, 24);
     pfFontSize = new TPopupForm(this);
     pfFontSize->setObjectName(QStringLiteral("pfFontSize"));
     pfFontSize->setCaption(QStringLiteral("12"));
     pfFontSize->setToolTip(tr("Font Size"));
-    pfFontSize->setMinimumSize(40, 24);
-    grid->addWidget(pfFontName, 1, 0, 1, 3);
-    grid->addWidget(pfFontSize, 1, 3);
+    pfFontSize->setFixedSize(44, 24);
+    row->addWidget(pfFontName);
+    row->addWidget(pfFontSize);
 
     BoldButton = toolButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
                             tr("Bold (CTRL-B)"), true);
@@ -94,9 +96,10 @@ void TEditorFrame::buildControls() {
     f.setItalic(false);
     f.setUnderline(true);
     UnderlineButton->setFont(f);
-    grid->addWidget(BoldButton, 2, 0);
-    grid->addWidget(ItalicButton, 2, 1);
-    grid->addWidget(UnderlineButton, 2, 2);
+    row->addWidget(BoldButton);
+    row->addWidget(ItalicButton);
+    row->addWidget(UnderlineButton);
+    row->addSpacing(8);
 
     const QString alignNames[4] = {QStringLiteral("LeftAlign"), QStringLiteral("CenterAlign"),
                                    QStringLiteral("RightAlign"), QStringLiteral("JustifiedAlign")};
@@ -107,7 +110,7 @@ void TEditorFrame::buildControls() {
     for (int i = 0; i < 4; ++i) {
         alignButtons[i] = toolButton(this, alignNames[i], alignText[i], alignHints[i], true);
         alignButtons[i]->setAutoExclusive(true);
-        grid->addWidget(alignButtons[i], 3, i);
+        row->addWidget(alignButtons[i]);
         connect(alignButtons[i], &QToolButton::clicked, this, [this, i] {
             if (!m_busy)
                 m_session->setAlignment(i);
@@ -133,7 +136,8 @@ void TEditorFrame::buildControls() {
             items[i]->setChecked(i == m_session->verticalAlign());
     });
     VAlign->setMenu(ppmVAlign);
-    grid->addWidget(VAlign, 2, 3);
+    row->addWidget(VAlign);
+    row->addSpacing(8);
 
     ForeColor = new TColorBtn(this);
     ForeColor->setObjectName(QStringLiteral("ForeColor"));
@@ -144,8 +148,11 @@ void TEditorFrame::buildControls() {
     BackColor->setStyle(TColorBtnStyle::csFill);
     BackColor->setAllowTransparent(true);
     BackColor->setToolTip(tr("Background Color"));
-    grid->addWidget(ForeColor, 4, 0, 1, 2);
-    grid->addWidget(BackColor, 4, 2, 1, 2);
+    ForeColor->setFixedSize(40, 24);
+    BackColor->setFixedSize(40, 24);
+    row->addWidget(ForeColor);
+    row->addWidget(BackColor);
+    row->addSpacing(8);
 
     btAutoCalculateSize = toolButton(this, QStringLiteral("btAutoCalculateSize"),
                                      tr("Size"), tr("Auto-Calculate Size"), true);
@@ -155,11 +162,11 @@ void TEditorFrame::buildControls() {
     pfFontApplyAll->setObjectName(QStringLiteral("pfFontApplyAll"));
     pfFontApplyAll->setCaption(tr("All"));
     pfFontApplyAll->setToolTip(tr("Apply font to all objects"));
-    pfFontApplyAll->setMinimumSize(40, 24);
-    grid->addWidget(btAutoCalculateSize, 5, 0, 1, 2);
-    grid->addWidget(btAutoCalculateTime, 5, 2, 1, 2);
-    grid->addWidget(pfFontApplyAll, 6, 0, 1, 4);
-    grid->setRowStretch(7, 1);
+    pfFontApplyAll->setFixedSize(44, 24);
+    row->addWidget(btAutoCalculateSize);
+    row->addWidget(btAutoCalculateTime);
+    row->addWidget(pfFontApplyAll);
+    row->addStretch(1);
 
     const TProgramSettings& s = object().scene().context().settings();
     btAutoCalculateSize->setChecked(s.autoTextSize());
