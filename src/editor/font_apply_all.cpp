@@ -2,10 +2,10 @@
 #include "editor/font_apply_all.h"
 
 #include "common/rich_text.h"
+#include "editor/text_edit_session.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
-#include "editor/text_edit_session.h"
 #include "objects/editable_text.h"
 
 namespace sc {

@@ -69,7 +69,6 @@ private:
     // Shows the panel of what the scene has current after a delete.
     void showCurrent(TKSlide& slide);
 
-
     TKSceneEditorHost& m_host;
     std::vector<TKSlide*> m_watched;
     std::map<const TKSlide*, TKScenePosition> m_saved;

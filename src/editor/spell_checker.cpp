@@ -44,8 +44,8 @@ bool TKSpellChecker::open(const fs::path& base, const fs::path& userWords) {
         return false;
     m_hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
     const std::string encoding = m_hunspell->get_dict_encoding();
-    m_utf8 = encoding.empty() || QString::fromStdString(encoding).compare(
-                                     QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0;
+    m_utf8 = encoding.empty() || QString::fromStdString(encoding).compare(QStringLiteral("UTF-8"),
+                                                                          Qt::CaseInsensitive) == 0;
     m_userWords = userWords;
     QFile file(QString::fromStdString(userWords.string()));
     if (file.open(QIODevice::ReadOnly)) {
@@ -66,7 +66,8 @@ std::string TKSpellChecker::encode(const QString& word) const {
 }
 
 QString TKSpellChecker::decode(const std::string& word) const {
-    return m_utf8 ? QString::fromStdString(word) : QString::fromLatin1(word.data(), qsizetype(word.size()));
+    return m_utf8 ? QString::fromStdString(word)
+                  : QString::fromLatin1(word.data(), qsizetype(word.size()));
 }
 
 bool TKSpellChecker::check(const QString& word) const {
@@ -126,9 +127,9 @@ std::vector<TKTextWord> findWords(const QString& text) {
             continue;
         }
         int j = i;
-        while (j < n && (wordChar(text[j]) || ((text[j] == QLatin1Char('\'') ||
-                                               text[j] == QChar(0x2019)) &&
-                                              j + 1 < n && wordChar(text[j + 1]))))
+        while (j < n &&
+               (wordChar(text[j]) || ((text[j] == QLatin1Char('\'') || text[j] == QChar(0x2019)) &&
+                                      j + 1 < n && wordChar(text[j + 1]))))
             ++j;
         // Addresses and paths ("www.a.com", "a@b.c") are not words to check.
         int k = j;
@@ -151,8 +152,7 @@ std::vector<TKTextWord> findWords(const QString& text) {
             bool onlyBlanks = previousEnd >= 0;
             for (int p = previousEnd; onlyBlanks && p < i; ++p)
                 onlyBlanks = text[p] == QLatin1Char(' ') || text[p] == QLatin1Char('\t');
-            const bool repeated =
-                onlyBlanks && previous.compare(word, Qt::CaseInsensitive) == 0;
+            const bool repeated = onlyBlanks && previous.compare(word, Qt::CaseInsensitive) == 0;
             words.push_back({i, j - i, word, repeated});
             previous = word;
             previousEnd = j;

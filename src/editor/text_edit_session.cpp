@@ -71,8 +71,7 @@ void TKTimingSnapshot::restore() const {
             slide->frames().setLength(m_sceneLength);
 }
 
-void autoCalculateTextTime(TKBase& object, const TKTimingSnapshot& snapshot,
-                           TKTextEditHost& host) {
+void autoCalculateTextTime(TKBase& object, const TKTimingSnapshot& snapshot, TKTextEditHost& host) {
     if (object.locked() || !object.scene().context().settings().autoTextTime())
         return;
     snapshot.restore();
@@ -164,7 +163,8 @@ void TKTextEditSession::updateLayout() {
     const int E = minHeight > H + margins ? minHeight - margins : H;
     const bool grows = H > areaHeight();
     if (!m_object.locked() && (grows || settings().autoTextSize()) &&
-        E + margins != int(std::nearbyint(double(m_object.bounds().bottom) - m_object.bounds().top)))
+        E + margins !=
+            int(std::nearbyint(double(m_object.bounds().bottom) - m_object.bounds().top)))
         m_text.setBoxHeightForText(float(E + margins));
     m_layoutHeight = H;
     m_model.setRect({0, 0, w, std::max(H, 1)});
@@ -178,8 +178,7 @@ void TKTextEditSession::renderText() {
     {
         QPainter p(&picture);
         const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
-        paintEditedText(m_model, p, m_cursor.selectionStart(), m_cursor.selectionEnd(),
-                        highlight);
+        paintEditedText(m_model, p, m_cursor.selectionStart(), m_cursor.selectionEnd(), highlight);
         if (!m_caretHidden) {
             const RichTextCharBox box = m_model.charBox(m_cursor.position());
             if (box.valid) {
@@ -339,8 +338,7 @@ void TKTextEditSession::keyPress(const QString& text) {
 int TKTextEditSession::hitPosition(int x, int y) {
     m_model.updateExtent();
     const QPointF point(x - getTextLeft(), y - getTextTop());
-    const int position =
-        m_model.document().documentLayout()->hitTest(point, Qt::FuzzyHit);
+    const int position = m_model.document().documentLayout()->hitTest(point, Qt::FuzzyHit);
     return std::clamp(position, 0, m_model.storyLength() - 1);
 }
 
@@ -521,10 +519,10 @@ TKTextAttributes TKTextEditSession::selectionAttributes() const {
             a.bold = font.bold();
             a.italic = font.italic();
             a.underline = font.underline();
-            a.colour = f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
-            a.background = f.background().style() == Qt::NoBrush
-                               ? clNone
-                               : fromQColor(f.background().color());
+            a.colour =
+                f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
+            a.background =
+                f.background().style() == Qt::NoBrush ? clNone : fromQColor(f.background().color());
             firstChar = false;
         } else {
             if (name != a.fontName)
@@ -537,8 +535,8 @@ TKTextAttributes TKTextEditSession::selectionAttributes() const {
         }
     }
     const Qt::Alignment align = doc.findBlock(from).blockFormat().alignment();
-    a.alignment = (align & Qt::AlignHCenter)  ? 1
-                  : (align & Qt::AlignRight)  ? 2
+    a.alignment = (align & Qt::AlignHCenter)   ? 1
+                  : (align & Qt::AlignRight)   ? 2
                   : (align & Qt::AlignJustify) ? 3
                                                : 0;
     return a;

@@ -85,7 +85,8 @@ TEST_F(TextEditorDialog, TypingReachesTheObjectAndCancelBringsEverythingBack) {
     TEditorForm form(*balloon, host, checker);
     QTest::keyClicks(form.Editor, QStringLiteral("A much longer text that needs more room "
                                                  "and more time to be read by everyone"));
-    EXPECT_EQ(plain(), "A much longer text that needs more room and more time to be read by everyone");
+    EXPECT_EQ(plain(),
+              "A much longer text that needs more room and more time to be read by everyone");
     EXPECT_NE(balloon->endFrame(), 40);
     EXPECT_NE(balloon->bounds(), bounds);
     balloon->setVerticalAlign(2);
@@ -142,8 +143,8 @@ TEST_F(TextEditorDialog, LiveSpellingUnderlinesUnknownWordsOnly) {
 // dictionary is missing.
 QStringList hunspellSuggestions(const QString& word) {
     QProcess p;
-    p.start(QStringLiteral("hunspell"), {QStringLiteral("-d"), QStringLiteral("en_US"),
-                                         QStringLiteral("-a")});
+    p.start(QStringLiteral("hunspell"),
+            {QStringLiteral("-d"), QStringLiteral("en_US"), QStringLiteral("-a")});
     if (!p.waitForStarted(5000))
         return {};
     p.write(word.toUtf8() + "\n");

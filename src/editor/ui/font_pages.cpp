@@ -206,10 +206,9 @@ TFAAFrame::TFAAFrame(const QString& caption, const QString& fontName, int size, 
     m_swatch = new QLabel(this);
     m_swatch->setFixedSize(12, 12);
     const TColor rgb = colorToRGB(colour);
-    m_swatch->setStyleSheet(QStringLiteral("background:%1")
-                                .arg(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF),
-                                            int((rgb >> 16) & 0xFF))
-                                         .name()));
+    m_swatch->setStyleSheet(
+        QStringLiteral("background:%1")
+            .arg(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)).name()));
     infoRow->addWidget(m_info, 1);
     infoRow->addWidget(m_swatch);
     layout->addLayout(infoRow);

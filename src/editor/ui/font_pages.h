@@ -96,8 +96,8 @@ public:
         bool fontColour = true;
     };
 
-    TFAAFrame(const QString& caption, const QString& fontName, int size, int styles,
-              TColor colour, QWidget* parent = nullptr);
+    TFAAFrame(const QString& caption, const QString& fontName, int size, int styles, TColor colour,
+              QWidget* parent = nullptr);
     Toggles toggles() const;
     // Keeps the toggles for the next opening.
     void saveToggles() const;

@@ -45,8 +45,8 @@ TSpellingForm::TSpellingForm(TKSpellingRun& run, QWidget* parent) : QDialog(pare
     grid->addWidget(ReplaceWithEdit, 3, 0);
     grid->addWidget(suggestionsText, 4, 0);
     grid->addWidget(SuggestionsListbox, 5, 0, 6, 1);
-    const QPushButton* column[] = {IgnoreButton, IgnoreAllButton, ChangeButton, ChangeAllButton,
-                                   AddButton,    AutoCorrectButton, UndoButton, CancelButton};
+    const QPushButton* column[] = {IgnoreButton, IgnoreAllButton,   ChangeButton, ChangeAllButton,
+                                   AddButton,    AutoCorrectButton, UndoButton,   CancelButton};
     for (int i = 0; i < 8; ++i)
         grid->addWidget(const_cast<QPushButton*>(column[i]), 1 + i, 1);
 

@@ -34,9 +34,9 @@ namespace {
 
 // The texts new objects start with: opening the editor on one of them
 // selects it all, so that typing replaces it.
-const char* const kDefaultTexts[] = {"Double click to edit", "Introductory Note", "left click",
-                                     "right click", "double click", "mouse move", "Text area",
-                                     "Error message", "Success message", "Click me"};
+const char* const kDefaultTexts[] = {
+    "Double click to edit", "Introductory Note", "left click",    "right click",     "double click",
+    "mouse move",           "Text area",         "Error message", "Success message", "Click me"};
 
 QRect g_lastBounds;
 
@@ -174,8 +174,8 @@ void TEditorForm::buildControls() {
     static const Qt::Alignment kAlign[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                             Qt::AlignJustify};
     for (int i = 0; i < 4; ++i) {
-        alignButtons[i] = toolButton(this, QStringLiteral("Align%1").arg(i), alignText[i],
-                                     alignHints[i], true);
+        alignButtons[i] =
+            toolButton(this, QStringLiteral("Align%1").arg(i), alignText[i], alignHints[i], true);
         alignButtons[i]->setAutoExclusive(true);
         bar->addWidget(alignButtons[i]);
         connect(alignButtons[i], &QToolButton::clicked, this, [this, i] {
@@ -220,9 +220,8 @@ void TEditorForm::buildControls() {
     BackColor->setObjectName(QStringLiteral("BackColor"));
     BackColor->setAllowTransparent(true);
     btSpell = toolButton(this, QStringLiteral("btSpell"), tr("ABC"), tr("Live Spelling"), true);
-    btCheckSpelling =
-        toolButton(this, QStringLiteral("btCheckSpelling"), tr("Spelling..."),
-                   tr("Check Spelling (F7)"), false);
+    btCheckSpelling = toolButton(this, QStringLiteral("btCheckSpelling"), tr("Spelling..."),
+                                 tr("Check Spelling (F7)"), false);
     pfFontApplyAll = new TPopupForm(this);
     pfFontApplyAll->setObjectName(QStringLiteral("pfFontApplyAll"));
     pfFontApplyAll->setCaption(tr("All"));
@@ -331,11 +330,9 @@ void TEditorForm::buildControls() {
         const QFont font = f.font().resolve(Editor->document()->defaultFont());
         const int styles =
             (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0);
-        m_applyAllPage =
-            new TFAAFrame(pfFontApplyAll->toolTip(), font.family(),
-                          int(std::nearbyint(font.pointSizeF())), styles,
-                          f.foreground().style() == Qt::NoBrush ? 0
-                                                                : fromQColor(f.foreground().color()));
+        m_applyAllPage = new TFAAFrame(
+            pfFontApplyAll->toolTip(), font.family(), int(std::nearbyint(font.pointSizeF())),
+            styles, f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color()));
         popup->hostPage(m_applyAllPage);
         connect(m_applyAllPage, &TFAAFrame::closeRequested, pfFontApplyAll,
                 &TPopupForm::popupDeactivated);
@@ -402,8 +399,8 @@ void TEditorForm::selectionChange() {
     ColorButton->setSelectedColor(
         f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color()));
     const Qt::Alignment align = Editor->alignment();
-    const int index = (align & Qt::AlignHCenter) ? 1
-                      : (align & Qt::AlignRight) ? 2
+    const int index = (align & Qt::AlignHCenter)   ? 1
+                      : (align & Qt::AlignRight)   ? 2
                       : (align & Qt::AlignJustify) ? 3
                                                    : 0;
     alignButtons[index]->setChecked(true);

@@ -38,8 +38,7 @@ const char* const kVAlignText[3] = {"Top", "Mid", "Bot"};
 
 } // namespace
 
-TEditorFrame::TEditorFrame(TKBase& object, TKTextEditHost& host, QWidget* canvas,
-                           QWidget* parent)
+TEditorFrame::TEditorFrame(TKBase& object, TKTextEditHost& host, QWidget* canvas, QWidget* parent)
     : QWidget(parent), m_session(std::make_unique<TKTextEditSession>(object, host)),
       m_canvas(canvas) {
     setObjectName(QStringLiteral("EditorFrame"));
@@ -154,10 +153,10 @@ void TEditorFrame::buildControls() {
     row->addWidget(BackColor);
     row->addSpacing(8);
 
-    btAutoCalculateSize = toolButton(this, QStringLiteral("btAutoCalculateSize"),
-                                     tr("Size"), tr("Auto-Calculate Size"), true);
-    btAutoCalculateTime = toolButton(this, QStringLiteral("btAutoCalculateTime"),
-                                     tr("Time"), tr("Auto-Calculate Time"), true);
+    btAutoCalculateSize = toolButton(this, QStringLiteral("btAutoCalculateSize"), tr("Size"),
+                                     tr("Auto-Calculate Size"), true);
+    btAutoCalculateTime = toolButton(this, QStringLiteral("btAutoCalculateTime"), tr("Time"),
+                                     tr("Auto-Calculate Time"), true);
     pfFontApplyAll = new TPopupForm(this);
     pfFontApplyAll->setObjectName(QStringLiteral("pfFontApplyAll"));
     pfFontApplyAll->setCaption(tr("All"));
@@ -246,9 +245,9 @@ void TEditorFrame::buildControls() {
     connect(pfFontApplyAll, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
         const TKTextAttributes a = m_session->selectionAttributes();
         const int styles = (a.bold ? 1 : 0) | (a.italic ? 2 : 0) | (a.underline ? 4 : 0);
-        m_applyAllPage = new TFAAFrame(pfFontApplyAll->toolTip(),
-                                       QString::fromStdString(a.fontName), a.size, styles,
-                                       a.colour);
+        m_applyAllPage =
+            new TFAAFrame(pfFontApplyAll->toolTip(), QString::fromStdString(a.fontName), a.size,
+                          styles, a.colour);
         popup->hostPage(m_applyAllPage);
         connect(m_applyAllPage, &TFAAFrame::closeRequested, pfFontApplyAll,
                 &TPopupForm::popupDeactivated);
@@ -257,8 +256,8 @@ void TEditorFrame::buildControls() {
         if (!m_applyAllPage)
             return;
         if (m_applyAllPage->confirmed())
-            applyFontToAll(object(), fontToApply(m_session->selectionAttributes(),
-                                                 m_applyAllPage->toggles()));
+            applyFontToAll(
+                object(), fontToApply(m_session->selectionAttributes(), m_applyAllPage->toggles()));
         m_applyAllPage->saveToggles();
         m_applyAllPage->deleteLater();
         m_applyAllPage = nullptr;
