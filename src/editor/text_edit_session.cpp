@@ -436,10 +436,15 @@ void TKTextEditSession::setSelection(int from, int to) {
 
 // ---- formats ----------------------------------------------------------------------
 
-void TKTextEditSession::mergeFormat(const QTextCharFormat& format) {
+std::pair<int, int> TKTextEditSession::formatRange() const {
     // Without a selection the whole text, however long, takes the format.
-    const int from = m_cursor.hasSelection() ? m_cursor.selectionStart() : 0;
-    const int to = m_cursor.hasSelection() ? m_cursor.selectionEnd() : m_model.storyLength();
+    if (m_cursor.hasSelection())
+        return {m_cursor.selectionStart(), m_cursor.selectionEnd()};
+    return {0, m_model.storyLength()};
+}
+
+void TKTextEditSession::mergeFormat(const QTextCharFormat& format) {
+    const auto [from, to] = formatRange();
     m_model.mergeCharFormat(from, to, format);
     afterEdit();
 }
@@ -458,8 +463,7 @@ void TKTextEditSession::setAlignment(int alignment) {
                                            Qt::AlignJustify};
     if (alignment < 0 || alignment > 3)
         return;
-    const int from = m_cursor.hasSelection() ? m_cursor.selectionStart() : 0;
-    const int to = m_cursor.hasSelection() ? m_cursor.selectionEnd() : m_model.storyLength();
+    const auto [from, to] = formatRange();
     m_model.setAlignment(from, to, kAlign[alignment]);
     afterEdit();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sc {
@@ -173,6 +174,8 @@ private:
     void afterEdit();
     // After a change of the selection only.
     void afterMove();
+    // The selection, else the whole text.
+    std::pair<int, int> formatRange() const;
     void mergeFormat(const QTextCharFormat& format);
     int hitPosition(int x, int y);
 

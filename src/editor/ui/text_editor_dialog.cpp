@@ -7,12 +7,14 @@
 #include "common/rtf_reader.h"
 #include "common/rtf_writer.h"
 #include "common/ui/colour_button.h"
+#include "common/ui/control_paint.h"
 #include "common/ui/popup_button.h"
 #include "editor/font_apply_all.h"
 #include "editor/spell_checker.h"
 #include "editor/spelling_run.h"
 #include "editor/ui/font_pages.h"
 #include "editor/ui/spelling_dialog.h"
+#include "editor/ui/tool_strip_button.h"
 #include "model/object_base.h"
 #include "objects/editable_text.h"
 
@@ -39,26 +41,6 @@ const char* const kDefaultTexts[] = {
     "mouse move",           "Text area",         "Error message", "Success message", "Click me"};
 
 QRect g_lastBounds;
-
-QColor toQColor(TColor c) {
-    const TColor rgb = colorToRGB(c);
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
-
-TColor fromQColor(const QColor& c) {
-    return rgbColor(c.red(), c.green(), c.blue());
-}
-
-QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text,
-                        const QString& hint, bool checkable) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setCheckable(checkable);
-    b->setAutoRaise(true);
-    return b;
-}
 
 } // namespace
 
@@ -156,12 +138,12 @@ void TEditorForm::buildControls() {
     FontSize->setEditable(true);
     FontSize->addItems(dialogFontSizes());
     FontSize->setValidator(new QIntValidator(1, 99, FontSize));
-    BoldButton = toolButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
-                            tr("Bold (CTRL-B)"), true);
-    ItalicButton = toolButton(this, QStringLiteral("ItalicButton"), QStringLiteral("I"),
-                              tr("Italic (CTRL-I)"), true);
-    UnderlineButton = toolButton(this, QStringLiteral("UnderlineButton"), QStringLiteral("U"),
-                                 tr("Underline (CTRL-U)"), true);
+    BoldButton = toolStripButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
+                                 tr("Bold (CTRL-B)"), true);
+    ItalicButton = toolStripButton(this, QStringLiteral("ItalicButton"), QStringLiteral("I"),
+                                   tr("Italic (CTRL-I)"), true);
+    UnderlineButton = toolStripButton(this, QStringLiteral("UnderlineButton"), QStringLiteral("U"),
+                                      tr("Underline (CTRL-U)"), true);
     bar->addWidget(FontName, 1);
     bar->addWidget(FontSize);
     bar->addWidget(BoldButton);
@@ -174,8 +156,8 @@ void TEditorForm::buildControls() {
     static const Qt::Alignment kAlign[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                             Qt::AlignJustify};
     for (int i = 0; i < 4; ++i) {
-        alignButtons[i] =
-            toolButton(this, QStringLiteral("Align%1").arg(i), alignText[i], alignHints[i], true);
+        alignButtons[i] = toolStripButton(this, QStringLiteral("Align%1").arg(i), alignText[i],
+                                          alignHints[i], true);
         alignButtons[i]->setAutoExclusive(true);
         bar->addWidget(alignButtons[i]);
         connect(alignButtons[i], &QToolButton::clicked, this, [this, i] {
@@ -193,7 +175,8 @@ void TEditorForm::buildControls() {
             Editor->setAlignment(kAlign[i]);
         });
     }
-    VAlign = toolButton(this, QStringLiteral("VAlign"), tr("V"), tr("Vertical Alignment"), false);
+    VAlign =
+        toolStripButton(this, QStringLiteral("VAlign"), tr("V"), tr("Vertical Alignment"), false);
     VAlign->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(VAlign);
     const QString vNames[3] = {tr("Align Top"), tr("Align Middle"), tr("Align Bottom")};
@@ -219,17 +202,20 @@ void TEditorForm::buildControls() {
     BackColor = new TColorBtn(this);
     BackColor->setObjectName(QStringLiteral("BackColor"));
     BackColor->setAllowTransparent(true);
-    btSpell = toolButton(this, QStringLiteral("btSpell"), tr("ABC"), tr("Live Spelling"), true);
-    btCheckSpelling = toolButton(this, QStringLiteral("btCheckSpelling"), tr("Spelling..."),
-                                 tr("Check Spelling (F7)"), false);
+    btSpell =
+        toolStripButton(this, QStringLiteral("btSpell"), tr("ABC"), tr("Live Spelling"), true);
+    btCheckSpelling = toolStripButton(this, QStringLiteral("btCheckSpelling"), tr("Spelling..."),
+                                      tr("Check Spelling (F7)"), false);
     pfFontApplyAll = new TPopupForm(this);
     pfFontApplyAll->setObjectName(QStringLiteral("pfFontApplyAll"));
     pfFontApplyAll->setCaption(tr("All"));
     pfFontApplyAll->setMinimumSize(40, 24);
-    btAutoCalculateSize = toolButton(this, QStringLiteral("btAutoCalculateSize"),
-                                     tr("Auto-Calculate Size"), tr("Auto-Calculate Size"), true);
-    btAutoCalculateTime = toolButton(this, QStringLiteral("btAutoCalculateTime"),
-                                     tr("Auto-Calculate Time"), tr("Auto-Calculate Time"), true);
+    btAutoCalculateSize =
+        toolStripButton(this, QStringLiteral("btAutoCalculateSize"), tr("Auto-Calculate Size"),
+                        tr("Auto-Calculate Size"), true);
+    btAutoCalculateTime =
+        toolStripButton(this, QStringLiteral("btAutoCalculateTime"), tr("Auto-Calculate Time"),
+                        tr("Auto-Calculate Time"), true);
     bar2->addWidget(ColorButton);
     bar2->addWidget(BackColor);
     bar2->addWidget(btSpell);
@@ -252,8 +238,8 @@ void TEditorForm::buildControls() {
     layout->addWidget(Editor, 1);
 
     auto* buttons = new QHBoxLayout;
-    btOk = toolButton(this, QStringLiteral("btOk"), tr("Ok"), tr("Ok"), false);
-    btCancel = toolButton(this, QStringLiteral("btCancel"), tr("Cancel"), tr("Cancel"), false);
+    btOk = toolStripButton(this, QStringLiteral("btOk"), tr("Ok"), tr("Ok"), false);
+    btCancel = toolStripButton(this, QStringLiteral("btCancel"), tr("Cancel"), tr("Cancel"), false);
     buttons->addStretch(1);
     buttons->addWidget(btOk);
     buttons->addWidget(btCancel);

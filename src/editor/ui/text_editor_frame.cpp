@@ -7,6 +7,7 @@
 #include "common/ui/popup_button.h"
 #include "editor/font_apply_all.h"
 #include "editor/ui/font_pages.h"
+#include "editor/ui/tool_strip_button.h"
 #include "model/object_base.h"
 #include "objects/editable_text.h"
 
@@ -21,18 +22,6 @@
 namespace sc {
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text,
-                        const QString& hint, bool checkable) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setCheckable(checkable);
-    b->setAutoRaise(true);
-    b->setMinimumSize(24, 24);
-    return b;
-}
 
 const char* const kVAlignText[3] = {"Top", "Mid", "Bot"};
 
@@ -61,8 +50,9 @@ void TEditorFrame::buildControls() {
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
 
-    btOK = toolButton(this, QStringLiteral("btOK"), tr("OK"), tr("Ok"), false);
-    btCancel = toolButton(this, QStringLiteral("btCancel"), tr("Cancel"), tr("Cancel(Esc)"), false);
+    btOK = toolStripButton(this, QStringLiteral("btOK"), tr("OK"), tr("Ok"), false);
+    btCancel =
+        toolStripButton(this, QStringLiteral("btCancel"), tr("Cancel"), tr("Cancel(Esc)"), false);
     row->addWidget(btOK);
     row->addWidget(btCancel);
     row->addSpacing(8);
@@ -80,12 +70,12 @@ void TEditorFrame::buildControls() {
     row->addWidget(pfFontName);
     row->addWidget(pfFontSize);
 
-    BoldButton = toolButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
-                            tr("Bold (CTRL-B)"), true);
-    ItalicButton = toolButton(this, QStringLiteral("ItalicButton"), QStringLiteral("I"),
-                              tr("Italic (CTRL-I)"), true);
-    UnderlineButton = toolButton(this, QStringLiteral("UnderlineButton"), QStringLiteral("U"),
-                                 tr("Underline (CTRL-U)"), true);
+    BoldButton = toolStripButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
+                                 tr("Bold (CTRL-B)"), true);
+    ItalicButton = toolStripButton(this, QStringLiteral("ItalicButton"), QStringLiteral("I"),
+                                   tr("Italic (CTRL-I)"), true);
+    UnderlineButton = toolStripButton(this, QStringLiteral("UnderlineButton"), QStringLiteral("U"),
+                                      tr("Underline (CTRL-U)"), true);
     QFont f = BoldButton->font();
     f.setBold(true);
     BoldButton->setFont(f);
@@ -107,7 +97,7 @@ void TEditorFrame::buildControls() {
     const QString alignHints[4] = {tr("Align Left"), tr("Center"), tr("Align Right"),
                                    tr("Justified")};
     for (int i = 0; i < 4; ++i) {
-        alignButtons[i] = toolButton(this, alignNames[i], alignText[i], alignHints[i], true);
+        alignButtons[i] = toolStripButton(this, alignNames[i], alignText[i], alignHints[i], true);
         alignButtons[i]->setAutoExclusive(true);
         row->addWidget(alignButtons[i]);
         connect(alignButtons[i], &QToolButton::clicked, this, [this, i] {
@@ -116,7 +106,8 @@ void TEditorFrame::buildControls() {
         });
     }
 
-    VAlign = toolButton(this, QStringLiteral("VAlign"), QString(), tr("Vertical Alignment"), false);
+    VAlign =
+        toolStripButton(this, QStringLiteral("VAlign"), QString(), tr("Vertical Alignment"), false);
     VAlign->setPopupMode(QToolButton::InstantPopup);
     auto* ppmVAlign = new QMenu(VAlign);
     ppmVAlign->setObjectName(QStringLiteral("ppmVAlign"));
@@ -153,10 +144,10 @@ void TEditorFrame::buildControls() {
     row->addWidget(BackColor);
     row->addSpacing(8);
 
-    btAutoCalculateSize = toolButton(this, QStringLiteral("btAutoCalculateSize"), tr("Size"),
-                                     tr("Auto-Calculate Size"), true);
-    btAutoCalculateTime = toolButton(this, QStringLiteral("btAutoCalculateTime"), tr("Time"),
-                                     tr("Auto-Calculate Time"), true);
+    btAutoCalculateSize = toolStripButton(this, QStringLiteral("btAutoCalculateSize"), tr("Size"),
+                                          tr("Auto-Calculate Size"), true);
+    btAutoCalculateTime = toolStripButton(this, QStringLiteral("btAutoCalculateTime"), tr("Time"),
+                                          tr("Auto-Calculate Time"), true);
     pfFontApplyAll = new TPopupForm(this);
     pfFontApplyAll->setObjectName(QStringLiteral("pfFontApplyAll"));
     pfFontApplyAll->setCaption(tr("All"));
