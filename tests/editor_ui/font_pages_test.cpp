@@ -3,9 +3,12 @@
 
 #include "common/program_settings.h"
 #include "common/rich_text.h"
+#include "editor/font_apply_all.h"
 #include "editor/ui/text_editor_frame.h"
+#include "model/project.h"
 #include "objects/balloon.h"
 #include "objects_test_support.h"
+#include "project_test_support.h"
 #include "settings_guard.h"
 
 #include <QCheckBox>
@@ -136,6 +139,37 @@ TEST_F(EditorFrame, KeysTypeAndEscapeCancels) {
     frame.handleKey(Qt::Key_Escape, {}, QString());
     EXPECT_FALSE(balloon->editing());
     EXPECT_EQ(balloon->text(), before);
+}
+
+} // namespace
+} // namespace sc
+
+namespace sc {
+namespace {
+
+TEST(ApplyAllRun, TheProgressWindowRunsItOverEveryScene) {
+    test::ensureWidgetsApplication();
+    test::TempDir dir;
+    auto project = test::makeProject(dir / "work");
+    std::vector<TKBalloon*> balloons;
+    for (int s = 0; s < 2; ++s) {
+        TKSlide* slide = project->addScene();
+        auto* b = TKBase::construct<TKBalloon>(*slide);
+        b->setText(buildRTFFromText("Some text", "Verdana", 12, 0, kRtfAlignLeft, 0));
+        balloons.push_back(b);
+    }
+    TKFontApplyAll font;
+    font.size = 24;
+    font.setName = false;
+    font.setColour = false;
+    font.autoSize = false;
+    runFontApplyAll(*balloons[0], font, QStringLiteral("Apply to all balloons"));
+    TRTFText other;
+    other.setRTF(balloons[1]->text());
+    EXPECT_EQ(other.charFormatAt(0).fontPointSize(), 24);
+    TRTFText target;
+    target.setRTF(balloons[0]->text());
+    EXPECT_EQ(target.charFormatAt(0).fontPointSize(), 12);
 }
 
 } // namespace

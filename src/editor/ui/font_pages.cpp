@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ui/font_pages.h"
 
+#include "common/ui/progress_window.h"
 #include "editor/font_apply_all.h"
 #include "editor/text_edit_session.h"
+#include "model/job_relay.h"
+#include "model/object_base.h"
+#include "model/project.h"
+#include "model/slide.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -256,6 +261,24 @@ void TFAAFrame::updateInfo() {
 
 TKFontApplyAll fontToApply(const TKTextAttributes& a, const TFAAFrame::Toggles& t) {
     return fontToApplyFrom(a, t.autoSize, t.fontName, t.fontSize, t.fontStyle, t.fontColour);
+}
+
+void runFontApplyAll(TKBase& target, const TKFontApplyAll& font, const QString& caption) {
+    auto* slide = dynamic_cast<TKSlide*>(&target.scene());
+    auto* project = slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
+    if (!project)
+        return;
+    TProgressForm::executeJob(caption, [&](TKJobReport& report) {
+        TKJobRelayScope relay(*project, report);
+        report.addTask(caption.toStdString());
+        report.setBar(0);
+        applyFontToAll(target, font, [&](int percent) {
+            report.setBar(percent);
+            return !report.cancelled();
+        });
+        report.setBar(100);
+        return true;
+    });
 }
 
 // ---- gradients ----------------------------------------------------------------------

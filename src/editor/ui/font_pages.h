@@ -127,6 +127,11 @@ struct TKTextAttributes;
 // What the page's toggles give the other objects for a selection's look.
 TKFontApplyAll fontToApply(const TKTextAttributes& attributes, const TFAAFrame::Toggles& toggles);
 
+class TKBase;
+// Applies the font to every other object of the target's kind inside the
+// progress window titled with the caption; Cancel stops after a scene.
+void runFontApplyAll(TKBase& target, const TKFontApplyAll& font, const QString& caption);
+
 // The gradient presets page: 16 vertical two-colour gradients in a 4 x 4
 // grid of 48-pixel cells; a click picks the cell's top and bottom colours.
 class TGradientsFrame : public TFrame {

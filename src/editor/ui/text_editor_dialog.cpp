@@ -337,7 +337,8 @@ void TEditorForm::buildControls() {
             a.underline = font.underline();
             a.colour =
                 f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
-            applyFontToAll(m_object, fontToApply(a, m_applyAllPage->toggles()));
+            runFontApplyAll(m_object, fontToApply(a, m_applyAllPage->toggles()),
+                            pfFontApplyAll->toolTip());
         }
         m_applyAllPage->saveToggles();
         m_applyAllPage->deleteLater();

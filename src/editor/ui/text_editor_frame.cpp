@@ -247,8 +247,9 @@ void TEditorFrame::buildControls() {
         if (!m_applyAllPage)
             return;
         if (m_applyAllPage->confirmed())
-            applyFontToAll(
-                object(), fontToApply(m_session->selectionAttributes(), m_applyAllPage->toggles()));
+            runFontApplyAll(
+                object(), fontToApply(m_session->selectionAttributes(), m_applyAllPage->toggles()),
+                pfFontApplyAll->toolTip());
         m_applyAllPage->saveToggles();
         m_applyAllPage->deleteLater();
         m_applyAllPage = nullptr;
