@@ -5,6 +5,8 @@
 #include "common/program_settings.h"
 #include "common/rich_text.h"
 #include "common/ui/scene_canvas.h"
+#include "editor/spell_checker.h"
+#include "editor/ui/spelling_dialog.h"
 #include "editor/ui/text_editor_dialog.h"
 #include "editor/ui/text_editor_frame.h"
 #include "model/slide.h"
@@ -17,6 +19,9 @@
 #include "shell_gui_support.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -210,6 +215,16 @@ TEST_F(TextEditing, TheTextButtonEditsAndAClickOutsideKeepsTheText) {
     EXPECT_EQ(plain(), "Double click to edit!");
 }
 
+TEST_F(TextEditing, GoingToAnotherSceneEndsTheEditingAndKeepsTheText) {
+    balloon->executeMenuCommand(kMenuEditText);
+    ASSERT_NE(window->textEditor(), nullptr);
+    QTest::keyClicks(canvas(), QStringLiteral(" kept"));
+    window->goToScene(1);
+    EXPECT_EQ(window->textEditor(), nullptr);
+    EXPECT_FALSE(balloon->editing());
+    EXPECT_EQ(plain(), "Double click to edit kept");
+}
+
 TEST_F(TextEditing, WithoutTheInPlaceOptionTheDialogEditsTheText) {
     programSettings().setInPlaceTextEditor(false);
     bool seen = false;
@@ -227,6 +242,49 @@ TEST_F(TextEditing, WithoutTheInPlaceOptionTheDialogEditsTheText) {
     EXPECT_FALSE(balloon->editing());
     EXPECT_EQ(window->textEditor(), nullptr);
     EXPECT_EQ(plain(), "Typed in the dialog");
+}
+
+TEST_F(TextEditing, TheDialogsSpellingOffersHunspellsSuggestions) {
+    if (!TKSpellChecker::shared().isOpen())
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    programSettings().setInPlaceTextEditor(false);
+    QStringList offered;
+    QTimer::singleShot(100, [&] {
+        auto* form = qobject_cast<TEditorForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        QTest::keyClicks(form->Editor, QStringLiteral("We recieve it"));
+        form->grab().save(QString::fromStdString((dir / "dialog.png").string()));
+        QTimer::singleShot(100, [&] {
+            auto* spelling = qobject_cast<TSpellingForm*>(QApplication::activeModalWidget());
+            if (!spelling)
+                return;
+            spelling->grab().save(QString::fromStdString((dir / "spelling.png").string()));
+            for (int i = 0; i < spelling->SuggestionsListbox->count(); ++i)
+                offered << spelling->SuggestionsListbox->item(i)->text();
+            spelling->ChangeButton->click();
+        });
+        form->btCheckSpelling->click();
+        form->btOk->click();
+    });
+    balloon->executeMenuCommand(kMenuEditText);
+    test::keepArtifact(dir / "dialog.png", "text_editing_dialog.png");
+    test::keepArtifact(dir / "spelling.png", "text_editing_spelling.png");
+
+    QProcess hunspell;
+    hunspell.start(QStringLiteral("hunspell"),
+                   {QStringLiteral("-d"), QStringLiteral("en_US"), QStringLiteral("-a")});
+    ASSERT_TRUE(hunspell.waitForStarted(5000));
+    hunspell.write("recieve\n");
+    hunspell.closeWriteChannel();
+    hunspell.waitForFinished(10000);
+    QStringList expected;
+    for (const QString& line : QString::fromUtf8(hunspell.readAllStandardOutput()).split('\n'))
+        if (line.startsWith(QLatin1String("& ")))
+            expected = line.section(QLatin1String(": "), 1).split(QStringLiteral(", "));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(plain(), "We " + expected.first().toStdString() + " it");
 }
 
 } // namespace
