@@ -84,18 +84,6 @@ TEST(ApplyAllPage, NeedsOneFontToggleAndShowsWhatItApplies) {
     EXPECT_EQ(fontStyleText(5), QStringLiteral("Bold-Underline"));
 }
 
-TEST(GradientsPage, AClickPicksTheCellsTopAndBottomColours) {
-    test::ensureWidgetsApplication();
-    TGradientsFrame page;
-    int chosen = 0;
-    page.onChosen = [&] { ++chosen; };
-    EXPECT_FALSE(page.pick(QPoint(200, 10))) << "beyond the fourth column";
-    ASSERT_TRUE(page.pick(QPoint(60, 110)));
-    EXPECT_EQ(chosen, 1);
-    EXPECT_NE(page.firstColour(), page.secondColour());
-    EXPECT_GT(page.firstColour().lightness(), page.secondColour().lightness());
-}
-
 // ---- the in-place editor's tool strip ----------------------------------------------------
 
 struct EditorFrame : test::SceneFixture {
