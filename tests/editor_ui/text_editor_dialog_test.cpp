@@ -117,6 +117,15 @@ TEST_F(TextEditorDialog, StylesWithoutASelectionGoToTheTextTypedNext) {
     EXPECT_EQ(stored.getText(), "PlainBold");
     EXPECT_NE(stored.charFormatAt(2).fontWeight(), QFont::Bold);
     EXPECT_EQ(stored.charFormatAt(6).fontWeight(), QFont::Bold);
+
+    // Ctrl+I toggles the italic button for what is typed next.
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    QTest::keyClick(form.Editor, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(form.ItalicButton->isChecked());
+    QTest::keyClicks(form.Editor, QStringLiteral("it"));
+    stored.setRTF(balloon->text());
+    EXPECT_TRUE(stored.charFormatAt(10).fontItalic());
 }
 
 TEST_F(TextEditorDialog, LiveSpellingUnderlinesUnknownWordsOnly) {

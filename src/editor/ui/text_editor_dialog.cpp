@@ -297,6 +297,13 @@ void TEditorForm::buildControls() {
         m_highlighter->setEnabled(on);
     });
     connect(btCheckSpelling, &QToolButton::clicked, this, &TEditorForm::checkSpelling);
+    // Ctrl+B, Ctrl+I and Ctrl+U toggle the style buttons.
+    const std::pair<int, QToolButton*> styleKeys[] = {
+        {Qt::Key_B, BoldButton}, {Qt::Key_I, ItalicButton}, {Qt::Key_U, UnderlineButton}};
+    for (const auto& [key, button] : styleKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+    }
     auto* f7 = new QShortcut(QKeySequence(Qt::Key_F7), this);
     connect(f7, &QShortcut::activated, this, &TEditorForm::checkSpelling);
     connect(btAutoCalculateSize, &QToolButton::toggled, this, [this](bool on) {
