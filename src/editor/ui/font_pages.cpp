@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace sc {
 
@@ -277,6 +279,34 @@ void runFontApplyAll(TKBase& target, const TKFontApplyAll& font, const QString& 
         report.setBar(100);
         return true;
     });
+}
+
+void connectFontApplyAll(TPopupForm* button, TKBase& target, std::function<TKTextAttributes()> look,
+                         std::function<void()> closed) {
+    auto page = std::make_shared<QPointer<TFAAFrame>>();
+    QObject::connect(
+        button, &TPopupForm::formPopupActivate, button, [button, page, look](TPopupWindow* popup) {
+            const TKTextAttributes a = look();
+            const int styles = (a.bold ? 1 : 0) | (a.italic ? 2 : 0) | (a.underline ? 4 : 0);
+            *page = new TFAAFrame(button->toolTip(), QString::fromStdString(a.fontName), a.size,
+                                  styles, a.colour);
+            popup->hostPage(*page);
+            QObject::connect(*page, &TFAAFrame::closeRequested, button,
+                             &TPopupForm::popupDeactivated);
+        });
+    QObject::connect(
+        button, &TPopupForm::formPopupDeactivate, button, [button, page, look, closed, &target] {
+            TFAAFrame* frame = *page;
+            if (!frame)
+                return;
+            if (frame->confirmed())
+                runFontApplyAll(target, fontToApply(look(), frame->toggles()), button->toolTip());
+            frame->saveToggles();
+            frame->deleteLater();
+            *page = nullptr;
+            if (closed)
+                closed();
+        });
 }
 
 } // namespace sc

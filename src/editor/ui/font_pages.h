@@ -131,5 +131,10 @@ class TKBase;
 // Applies the font to every other object of the target's kind inside the
 // progress window titled with the caption; Cancel stops after a scene.
 void runFontApplyAll(TKBase& target, const TKFontApplyAll& font, const QString& caption);
+// Gives the popup button its apply-all page: it opens with the look that
+// `look` answers and, closed with OK, applies it to the target's kind; the
+// toggles are kept and `closed` is told in every case.
+void connectFontApplyAll(TPopupForm* button, TKBase& target, std::function<TKTextAttributes()> look,
+                         std::function<void()> closed);
 
 } // namespace sc

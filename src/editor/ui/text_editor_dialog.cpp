@@ -318,40 +318,22 @@ void TEditorForm::buildControls() {
         if (m_tag != 2)
             autoCalculateTime();
     });
-    connect(pfFontApplyAll, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        const QTextCharFormat f = Editor->currentCharFormat();
-        const QFont font = f.font().resolve(Editor->document()->defaultFont());
-        const int styles =
-            (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0);
-        m_applyAllPage = new TFAAFrame(
-            pfFontApplyAll->toolTip(), font.family(), int(std::nearbyint(font.pointSizeF())),
-            styles, f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color()));
-        popup->hostPage(m_applyAllPage);
-        connect(m_applyAllPage, &TFAAFrame::closeRequested, pfFontApplyAll,
-                &TPopupForm::popupDeactivated);
-    });
-    connect(pfFontApplyAll, &TPopupForm::formPopupDeactivate, this, [this] {
-        if (!m_applyAllPage)
-            return;
-        if (m_applyAllPage->confirmed()) {
-            const QTextCharFormat f = Editor->currentCharFormat();
-            const QFont font = f.font().resolve(Editor->document()->defaultFont());
-            TKTextAttributes a;
-            a.fontName = font.family().toStdString();
-            a.size = int(std::nearbyint(font.pointSizeF()));
-            a.bold = font.bold();
-            a.italic = font.italic();
-            a.underline = font.underline();
-            a.colour =
-                f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
-            runFontApplyAll(m_object, fontToApply(a, m_applyAllPage->toggles()),
-                            pfFontApplyAll->toolTip());
-        }
-        m_applyAllPage->saveToggles();
-        m_applyAllPage->deleteLater();
-        m_applyAllPage = nullptr;
-        m_host.repaintCanvas();
-    });
+    connectFontApplyAll(
+        pfFontApplyAll, m_object, [this] { return currentAttributes(); },
+        [this] { m_host.repaintCanvas(); });
+}
+
+TKTextAttributes TEditorForm::currentAttributes() const {
+    const QTextCharFormat f = Editor->currentCharFormat();
+    const QFont font = f.font().resolve(Editor->document()->defaultFont());
+    TKTextAttributes a;
+    a.fontName = font.family().toStdString();
+    a.size = int(std::nearbyint(font.pointSizeF()));
+    a.bold = font.bold();
+    a.italic = font.italic();
+    a.underline = font.underline();
+    a.colour = f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
+    return a;
 }
 
 std::string TEditorForm::editorRtf() const {

@@ -16,7 +16,6 @@ namespace sc {
 class TColorBtn;
 class TKSpellChecker;
 class TPopupForm;
-class TFAAFrame;
 
 // Marks the words the checker does not know with a red wavy underline.
 class TKSpellHighlighter : public QSyntaxHighlighter {
@@ -86,6 +85,8 @@ private:
     void selectionChange();
     void mergeFormat(const QTextCharFormat& format);
     void autoCalculateTime();
+    // The look of the selection, else of the text typed next.
+    TKTextAttributes currentAttributes() const;
 
     TKBase& m_object;
     TKEditableText& m_text;
@@ -96,7 +97,6 @@ private:
     TFloatRect m_savedBounds;
     TKTimingSnapshot m_snapshot;
     TKSpellHighlighter* m_highlighter = nullptr;
-    TFAAFrame* m_applyAllPage = nullptr;
     // 2 while filling and after Cancel, 1 after OK, else 0.
     int m_tag = 2;
     bool m_updating = false;

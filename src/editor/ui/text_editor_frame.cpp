@@ -233,28 +233,9 @@ void TEditorFrame::buildControls() {
             m_sizePage->deleteLater();
         m_sizePage = nullptr;
     });
-    connect(pfFontApplyAll, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        const TKTextAttributes a = m_session->selectionAttributes();
-        const int styles = (a.bold ? 1 : 0) | (a.italic ? 2 : 0) | (a.underline ? 4 : 0);
-        m_applyAllPage =
-            new TFAAFrame(pfFontApplyAll->toolTip(), QString::fromStdString(a.fontName), a.size,
-                          styles, a.colour);
-        popup->hostPage(m_applyAllPage);
-        connect(m_applyAllPage, &TFAAFrame::closeRequested, pfFontApplyAll,
-                &TPopupForm::popupDeactivated);
-    });
-    connect(pfFontApplyAll, &TPopupForm::formPopupDeactivate, this, [this] {
-        if (!m_applyAllPage)
-            return;
-        if (m_applyAllPage->confirmed())
-            runFontApplyAll(
-                object(), fontToApply(m_session->selectionAttributes(), m_applyAllPage->toggles()),
-                pfFontApplyAll->toolTip());
-        m_applyAllPage->saveToggles();
-        m_applyAllPage->deleteLater();
-        m_applyAllPage = nullptr;
-        object().scene().repaintCanvas();
-    });
+    connectFontApplyAll(
+        pfFontApplyAll, object(), [this] { return m_session->selectionAttributes(); },
+        [this] { object().scene().repaintCanvas(); });
     if (TKEditableText* text = editableTextOf(object()))
         pfFontApplyAll->setToolTip(
             tr("Apply to all %1").arg(QString::fromStdString(text->editableKindPlural())));

@@ -14,7 +14,6 @@ class QToolButton;
 namespace sc {
 
 class TColorBtn;
-class TFAAFrame;
 class TFontSelectorFrame;
 class TPopupForm;
 class TPopupWindow;
@@ -83,7 +82,6 @@ private:
     QTimer m_caretTimer;
     QWidget* m_sizePage = nullptr;
     TFontSelectorFrame* m_fontPage = nullptr;
-    TFAAFrame* m_applyAllPage = nullptr;
     bool m_busy = false;
     bool m_ended = false;
 };
