@@ -138,12 +138,7 @@ void TEditorForm::buildControls() {
     FontSize->setEditable(true);
     FontSize->addItems(dialogFontSizes());
     FontSize->setValidator(new QIntValidator(1, 99, FontSize));
-    BoldButton = toolStripButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
-                                 tr("Bold (CTRL-B)"), true);
-    ItalicButton = toolStripButton(this, QStringLiteral("ItalicButton"), QStringLiteral("I"),
-                                   tr("Italic (CTRL-I)"), true);
-    UnderlineButton = toolStripButton(this, QStringLiteral("UnderlineButton"), QStringLiteral("U"),
-                                      tr("Underline (CTRL-U)"), true);
+    makeStyleButtons(this, BoldButton, ItalicButton, UnderlineButton);
     bar->addWidget(FontName, 1);
     bar->addWidget(FontSize);
     bar->addWidget(BoldButton);

@@ -70,21 +70,7 @@ void TEditorFrame::buildControls() {
     row->addWidget(pfFontName);
     row->addWidget(pfFontSize);
 
-    BoldButton = toolStripButton(this, QStringLiteral("BoldButton"), QStringLiteral("B"),
-                                 tr("Bold (CTRL-B)"), true);
-    ItalicButton = toolStripButton(this, QStringLiteral("ItalicButton"), QStringLiteral("I"),
-                                   tr("Italic (CTRL-I)"), true);
-    UnderlineButton = toolStripButton(this, QStringLiteral("UnderlineButton"), QStringLiteral("U"),
-                                      tr("Underline (CTRL-U)"), true);
-    QFont f = BoldButton->font();
-    f.setBold(true);
-    BoldButton->setFont(f);
-    f.setBold(false);
-    f.setItalic(true);
-    ItalicButton->setFont(f);
-    f.setItalic(false);
-    f.setUnderline(true);
-    UnderlineButton->setFont(f);
+    makeStyleButtons(this, BoldButton, ItalicButton, UnderlineButton);
     row->addWidget(BoldButton);
     row->addWidget(ItalicButton);
     row->addWidget(UnderlineButton);
