@@ -150,6 +150,28 @@ void castShadow(QImage& target) {
 
 } // namespace
 
+void paintEditedText(TRTFText& text, QPainter& p, int selectionFrom, int selectionTo,
+                     const QColor& highlight) {
+    const int height = text.neededRect().height();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paintBackgrounds(text, p, 0, height);
+    for (int i = std::max(selectionFrom, 0); i < selectionTo && i < text.storyLength(); ++i) {
+        const RichTextCharBox box = text.charBox(i);
+        if (!box.valid)
+            break;
+        // A paragraph end shows as a small cell so that a selected empty
+        // line can be seen.
+        const double right = box.right > box.left ? box.right : box.left + 4;
+        p.fillRect(QRectF(box.left, box.top, right - box.left, box.bottom - box.top).toRect(),
+                   highlight);
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    paintGlyphs(text, p, 0, std::max(height, 1), clNone);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paintUnderlines(text, p, 0, std::max(height, 1));
+}
+
 void drawRichTextToBitmap(std::string_view rtf, QImage& target, const SkinMargins& margins,
                           int verticalAlignment, bool wordWrap, TColor outlineColour, bool shadow) {
     if (isEmptyBitmap(target))

@@ -4,10 +4,15 @@
 #include "common/colour_utils.h"
 #include "common/skin_margins.h"
 
+#include <QColor>
 #include <QImage>
 #include <string_view>
 
+class QPainter;
+
 namespace sc {
+
+class TRTFText;
 
 // Vertical alignment codes of the text inside its area.
 inline constexpr int kTextAlignTop = 0;
@@ -31,5 +36,12 @@ inline constexpr int kTextAlignBottom = 2;
 void drawRichTextToBitmap(std::string_view rtf, QImage& target, const SkinMargins& margins,
                           int verticalAlignment, bool wordWrap, TColor outlineColour = clNone,
                           bool shadow = false);
+
+// Paints a text being edited, laid out in its rectangle, at the painter's
+// origin: character backgrounds, the cells of positions [selectionFrom,
+// selectionTo) in the highlight colour, then glyphs and underlines as
+// drawRichTextToBitmap paints them.
+void paintEditedText(TRTFText& text, QPainter& painter, int selectionFrom, int selectionTo,
+                     const QColor& highlight);
 
 } // namespace sc

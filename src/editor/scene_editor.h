@@ -71,6 +71,10 @@ public:
     void transitionDropDownOpened(TKSlide& slide, int side) override;
     void transitionDropDownClosed(TKSlide& slide, int side) override;
     void sceneSplit(TKSlide& slide, TKSlide& fresh) override;
+    void textEditingChanged(TKSlide& slide, TKBase& object, bool editing) override {
+        (void)slide;
+        m_host.textEditingChanged(object, editing);
+    }
 
 private:
     // Shows the panel of what the scene has current after a delete.

@@ -51,6 +51,9 @@ public:
     virtual void closeTransitionPage(TKSlide& slide, int side) { (void)slide, (void)side; }
     // "Are you sure you want to delete ?"; true for Yes.
     virtual bool confirmDeleteObjects() { return true; }
+    // Text editing of the object started (the editor opens) or ended (the
+    // editor writes the text back and closes).
+    virtual void textEditingChanged(TKBase& object, bool editing) { (void)object, (void)editing; }
     // After a split: the editor goes to the new scene.
     virtual void showScene(TKSlide& slide) { (void)slide; }
 };

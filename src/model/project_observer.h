@@ -6,6 +6,7 @@
 
 namespace sc {
 
+class TKBase;
 class TKProject;
 class TKSlide;
 
@@ -80,6 +81,10 @@ public:
     virtual void transitionDropDownClosed(TKSlide& slide, int side) { (void)slide, (void)side; }
     // The scene was split at its playhead; `fresh` holds the part after it.
     virtual void sceneSplit(TKSlide& slide, TKSlide& fresh) { (void)slide, (void)fresh; }
+    // Text editing of one of the scene's objects started or ended.
+    virtual void textEditingChanged(TKSlide& slide, TKBase& object, bool editing) {
+        (void)slide, (void)object, (void)editing;
+    }
 };
 
 } // namespace sc

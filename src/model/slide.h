@@ -448,6 +448,9 @@ public:
     // else the scene's frame.
     int timelinePlayhead() const override;
     void addObjectUndo(TKObjectEdit edit, TKBase& object) override;
+    void textEditingChanged(TKBase& object, bool editing) override {
+        notify(&TKSlideObserver::textEditingChanged, *this, object, editing);
+    }
     std::unique_ptr<TKEventUndo> createEventUndo(TKBase& owner, int event) override;
 
     // --- time edits (slide_timeline.cpp) ---

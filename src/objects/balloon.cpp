@@ -9,6 +9,7 @@
 #include "objects/continue_button.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sc {
 
@@ -367,6 +368,31 @@ int TKBalloon::getContinueButtonHeight() const {
 uint16_t TKBalloon::sceneNumber() const {
     const auto* slide = dynamic_cast<const TKSlide*>(&scene());
     return slide ? slide->number() : 0;
+}
+
+} // namespace sc
+
+namespace sc {
+
+// ---- Text editing -----------------------------------------------------------------------------
+
+void TKBalloon::setBoxHeightForText(float boxHeight) {
+    TFloatRect r = m_bounds;
+    const int t = m_tailAngle;
+    if (t <= 90 || t >= 270)
+        r.top = r.bottom - boxHeight;
+    else
+        r.bottom = r.top + boxHeight;
+    if (isCustomStyle()) {
+        const bool larger = std::nearbyint(double(r.right) - r.left) > minWidth() ||
+                            std::nearbyint(double(r.bottom) - r.top) > minHeight();
+        setShape(larger ? "rectangle" : "ellipse");
+    }
+    setBounds(r);
+}
+
+bool TKBalloon::regenerateSpeech() {
+    return hasSpeech() && generateSpeech();
 }
 
 } // namespace sc

@@ -7,6 +7,7 @@
 #include "model/object_speech.h"
 #include "model/slide.h"
 #include "objects/continue_button.h"
+#include "objects/editable_text.h"
 #include "recording/speech_engine.h"
 
 #include <QImage>
@@ -48,7 +49,8 @@ private:
 class TKBalloon : public TKBase,
                   public TKSpeechObject,
                   public TKTailedObject,
-                  public TKContinueButtonOwner {
+                  public TKContinueButtonOwner,
+                  public TKEditableText {
 public:
     explicit TKBalloon(TKObjectScene& scene);
     ~TKBalloon() override;
@@ -70,6 +72,18 @@ public:
     void deleteFromSlide() override;
     void autoSize(bool initial) override;
     void autoTime() override;
+
+    // --- TKEditableText ---
+    std::string editableText() const override { return m_text; }
+    void setEditableText(const std::string& rtf) override { setText(rtf); }
+    int editableVerticalAlign() const override { return m_vertAlign; }
+    void setEditableVerticalAlign(int value) override { setVerticalAlign(uint8_t(value)); }
+    SkinMargins editableTextMargins() const override { return m_textMargins; }
+    // A tail pointing up keeps the bottom, one pointing down the top; a
+    // Custom balloon becomes a rectangle once it outgrows its minimum size.
+    void setBoxHeightForText(float boxHeight) override;
+    bool regenerateSpeech() override;
+    std::string editableKindPlural() const override { return "balloons"; }
 
     // --- TKTailedObject ---
     int32_t tailAngle() const override { return m_tailAngle; }

@@ -494,6 +494,7 @@ bool TMainForm::formCreate() {
     m_canvas->setObjectName(QStringLiteral("Canvas"));
     m_canvas->setGeometry(0, 0, 400, 400);
     connectCanvas();
+    connectTextEditor();
     if (!m_canvas->createDevices()) {
         m_creationError = m_canvas->lastError();
         if (!m_canvas->errorDetail().isEmpty())
@@ -751,6 +752,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const bool ours = widget && widget->window() == this;
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (ours && routeKeyToTextEditor(watched, static_cast<QKeyEvent*>(event)))
+            return true;
         if (ours && m_keyPreview) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (formKeyDown(key->key(), key->modifiers()))

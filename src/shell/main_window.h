@@ -6,8 +6,9 @@
 #include "common/colour_utils.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
-#include "model/project.h"
 #include "editor/scene_editor.h"
+#include "editor/ui/text_editor_frame.h"
+#include "model/project.h"
 #include "model/scene_operations.h"
 #include "shell/movies_panel.h"
 #include "shell/project_panel.h"
@@ -26,6 +27,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -43,6 +45,7 @@ class TSlideInfoForm;
 class TToolBtn;
 class TKFlatButton;
 class TProjectFrame;
+class TKTextEditHost;
 
 // The background of a movie made by recording the screen: RGB 00 64 95.
 inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
@@ -207,6 +210,11 @@ public:
     void updateCharacterPanel(TKSlide& slide) override;
     bool confirmDeleteObjects() override;
     void showScene(TKSlide& slide) override;
+    // main_window_text.cpp: the in-place editor in the property panel or the
+    // text editor dialog.
+    void textEditingChanged(TKBase& object, bool editing) override;
+    // The in-place text editor while an object's text is edited on the canvas.
+    TEditorFrame* textEditor() const { return m_textEditor; }
 
     // ---- parts, for the program and its tests ----
     QAction* action(const QString& name) const;
@@ -310,7 +318,7 @@ private:
 
     // main_window_edit.cpp
     bool editGuardBlocks() const;
-    bool editorOpen() const { return false; }
+    bool editorOpen() const { return m_textEditor != nullptr; }
     void onActionUndo();
     void onActionRedo();
     void onActionCut();
@@ -343,6 +351,11 @@ private:
     void resetTimeline();
     void runAutoGenerator(int page);
     void runPersonalize(bool withDontAsk);
+
+    // main_window_text.cpp
+    void connectTextEditor();
+    // Keys go to the in-place editor while it runs; true when it took it.
+    bool routeKeyToTextEditor(QObject* watched, QKeyEvent* event);
 
     // main_window_view.cpp
     void onContainerResized();
@@ -402,6 +415,8 @@ private:
     int64_t m_statusDuration = -1;
     std::string m_statusText;
     TKSceneEditor m_sceneEditor{*this};
+    QPointer<TEditorFrame> m_textEditor;
+    std::unique_ptr<TKTextEditHost> m_textEditHost;
     int m_automaticKeyPicture = 0;
 
     // Window parts.

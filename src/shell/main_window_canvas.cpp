@@ -509,6 +509,9 @@ void TMainForm::scenesChanged(TKProject& project) {
 
 void TMainForm::currentSceneLeaving(TKProject& project, TKSlide& slide) {
     (void)project;
+    // A text edited on the scene keeps what was typed.
+    if (m_textEditor)
+        m_textEditor->object().setEditing(false);
     storeTimelineSelection(slide);
     detachCharacterPanel();
 }

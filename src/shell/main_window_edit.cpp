@@ -133,6 +133,12 @@ void TMainForm::updateActions() {
         paste->setEnabled(pastable);
         selectAll->setEnabled(selectable);
     }
+    if (m_textEditor) {
+        // The commands go to the text being edited; each checks its own state.
+        for (QAction* a : edits)
+            a->setEnabled(a != redo && a != duplicate);
+        undo->setText(tr("Undo") + kUndoPad);
+    }
 
     QAction* movies = action(QStringLiteral("ActionViewMovies"));
     movies->setEnabled(project != nullptr);
@@ -159,6 +165,10 @@ void TMainForm::updateActions() {
 // ---- Edit menu ---------------------------------------------------------------------------
 
 void TMainForm::onActionUndo() {
+    if (m_textEditor) {
+        m_textEditor->session().undo();
+        return;
+    }
     TKProject* project = getCurrentProject();
     if (!project || editGuardBlocks() || editorOpen())
         return;
@@ -189,6 +199,10 @@ void TMainForm::onActionRedo() {
 }
 
 void TMainForm::onActionCut() {
+    if (m_textEditor) {
+        m_textEditor->session().cut();
+        return;
+    }
     if (!getCurrentProject() || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide())
@@ -198,6 +212,10 @@ void TMainForm::onActionCut() {
 }
 
 void TMainForm::onActionCopy() {
+    if (m_textEditor) {
+        m_textEditor->session().copy();
+        return;
+    }
     if (!getCurrentProject() || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide())
@@ -207,6 +225,10 @@ void TMainForm::onActionCopy() {
 }
 
 void TMainForm::onActionPaste() {
+    if (m_textEditor) {
+        m_textEditor->session().paste();
+        return;
+    }
     if (!getCurrentProject() || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide()) {
@@ -219,6 +241,10 @@ void TMainForm::onActionPaste() {
 }
 
 void TMainForm::onActionDelete() {
+    if (m_textEditor) {
+        m_textEditor->session().keyDown(Qt::Key_Delete, {});
+        return;
+    }
     TKProject* project = getCurrentProject();
     if (!project || editGuardBlocks() || editorOpen())
         return;
@@ -246,6 +272,10 @@ void TMainForm::onActionDuplicate() {
 }
 
 void TMainForm::onActionSelectAll() {
+    if (m_textEditor) {
+        m_textEditor->session().selectAll();
+        return;
+    }
     if (!getCurrentProject() || editGuardBlocks() || editorOpen())
         return;
     if (currentSlide() && m_canvas) {

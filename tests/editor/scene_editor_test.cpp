@@ -30,6 +30,9 @@ public:
         return answer;
     }
     void showScene(TKSlide& slide) override { shownScenes.push_back(slide.number()); }
+    void textEditingChanged(TKBase&, bool editing) override {
+        shown.push_back(editing ? "edit" : "edited");
+    }
 
     std::vector<std::string> shown;
     std::vector<int> shownScenes;
@@ -83,6 +86,16 @@ TEST_F(SceneEditor, TheSceneTellsTheEditorOfItsSelection) {
     s->notify(&TKSlideObserver::selectionChanged, *s);
     EXPECT_EQ(s->currentObject(), a);
     EXPECT_EQ(host.shown, std::vector<std::string>{"object"});
+}
+
+TEST_F(SceneEditor, TheObjectsEditingSwitchReachesTheEditor) {
+    TKSlide* s = project->addScene();
+    TestShape* a = shape(*s, 1, 30);
+    editor.watch(*s);
+    a->setEditing(true);
+    a->setEditing(true);
+    a->setEditing(false);
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"edit", "edited"}));
 }
 
 TEST_F(SceneEditor, DeletingAsksFirstAndCanBeUndone) {

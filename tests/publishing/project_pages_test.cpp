@@ -2,6 +2,7 @@
 #include "../common_ui/qt_app.h"
 #include "../flash/ruffle_check.h"
 #include "common/compressed_bitmap.h"
+#include "common/ui/gradient_presets.h"
 #include "flash/swf_parser.h"
 #include "publishing/movie_build.h"
 #include "publishing/movie_sprites.h"
@@ -329,6 +330,17 @@ TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
         page.setColours(0x0000FF, 0x000000, 0xFFFFFF);
         EXPECT_EQ(project.settings().backgroundType, 1);
         EXPECT_EQ(project.settings().backgroundColor2, 0x000000u);
+        // A preset gives both gradient colours: the first cell, white into
+        // silver, read a little inside its top and bottom.
+        page.presets()->press();
+        ASSERT_TRUE(page.presets()->popup());
+        auto* presets = page.presets()->popup()->findChild<TGradientsFrame*>();
+        ASSERT_TRUE(presets);
+        ASSERT_TRUE(presets->pick(QPoint(10, 10)));
+        EXPECT_EQ(project.settings().backgroundColor2, 0xF9F9F9u);
+        EXPECT_EQ(project.settings().backgroundColor3, 0xC5C5C5u);
+        EXPECT_EQ(project.settings().backgroundColor1, 0x0000FFu);
+        EXPECT_FALSE(page.presets()->popup()->isVisible()) << "the pick closes the popup";
     }
     const QImage g = gradientPreview(0x000000, 0xFFFFFF, 4, 256);
     EXPECT_EQ(qRed(g.pixel(0, 0)), 0);

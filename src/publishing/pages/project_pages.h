@@ -298,6 +298,8 @@ public:
     QRadioButton* modeButton(int mode) const { return m_modes[size_t(mode)]; }
     QLabel* preview() const { return m_preview; }
     void setColours(uint32_t solid, uint32_t gradient1, uint32_t gradient2);
+    // The gradient presets popup of the gradient sheet.
+    TPopupForm* presets() const { return m_presets; }
     // What "Gallery" does after its browser: a picture of the gallery
     // folder. False for a file outside it.
     bool chooseGalleryPicture(const std::filesystem::path& file);
@@ -312,6 +314,7 @@ private:
 
     std::array<QRadioButton*, 3> m_modes{};
     std::array<QPushButton*, 3> m_colourButtons{};
+    TPopupForm* m_presets = nullptr;
     QWidget* m_sheets[3] = {};
     QLabel* m_preview;
     uint32_t m_colours[3] = {};

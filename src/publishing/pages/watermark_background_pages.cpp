@@ -4,6 +4,8 @@
 #include "common/compressed_bitmap.h"
 #include "common/image_utils.h"
 #include "common/path_resolver.h"
+#include "common/ui/control_paint.h"
+#include "common/ui/gradient_presets.h"
 #include "model/project.h"
 #include "publishing/pages/project_pages.h"
 
@@ -242,6 +244,25 @@ TProjGFrame::TProjGFrame(QWidget* parent, TKProject& project) : TProjectPage(par
         m_colourButtons[size_t(i)] = b;
         connect(b, &QPushButton::clicked, this, [this, i] { pickColour(i); });
     }
+    // Preset gradients: a pick sets both colours and closes the popup.
+    m_presets = new TPopupForm(m_sheets[1]);
+    m_presets->setObjectName(QStringLiteral("pfGradientPresets"));
+    m_presets->setCaption(tr("Presets"));
+    m_presets->setMinimumSize(80, 24);
+    m_sheets[1]->layout()->addWidget(m_presets);
+    connect(m_presets, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
+        auto* page = new TGradientsFrame;
+        page->onChosen = [this, page] {
+            setColours(m_colours[0], fromQColor(page->firstColour()),
+                       fromQColor(page->secondColour()));
+            m_presets->popupDeactivated();
+        };
+        popup->hostPage(page);
+    });
+    connect(m_presets, &TPopupForm::formPopupDeactivate, this, [](TPopupWindow* popup) {
+        for (auto* page : popup->findChildren<TGradientsFrame*>())
+            page->deleteLater();
+    });
     auto* gallery = new QPushButton(tr("Gallery"), m_sheets[2]);
     gallery->setObjectName(QStringLiteral("btPreset"));
     auto* open = new QPushButton(tr("Open"), m_sheets[2]);
