@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -313,17 +314,27 @@ TKCharacterHead* addCharacterHeadTurn(TKCharacter& c, int32_t frame, int32_t tar
 
 // ---- mimic -------------------------------------------------------------------------------
 
-std::string mimicActionForRole(const std::string& tag) {
+std::string mimicActionForRole(const std::string& tag, const std::string& unknown) {
     for (const MimicRow& row : kMimicTable)
         if (row.tag == tag)
             return std::string(row.action);
-    return "click";
+    return unknown;
+}
+
+std::string roleTagOfGroup(const std::string& groupName) {
+    // Our templates name their groups in words ("Push Button"); the table
+    // knows the role's tag ("[PUSHBUTTON]").
+    std::string tag = "[";
+    for (char ch : groupName)
+        if (ch != ' ')
+            tag += char(std::toupper(uint8_t(ch)));
+    return tag + "]";
 }
 
 TKCharacterAnimation* addCharacterMimicForStep(TKCharacter& c, int32_t frame,
                                                const std::string& groupName) {
     TKCharacterAnimationAction* action = c.animationTrack().addAction();
-    action->clipName = "mimic\\" + mimicActionForRole("[" + groupName + "]");
+    action->clipName = "mimic\\" + mimicActionForRole(roleTagOfGroup(groupName));
     action->facing = c.animationTrack().getFacingAtFrame(frame);
     action->start = frame;
     finishAnimation(c, *action);

@@ -57,11 +57,14 @@ TKCharacterHead* addCharacterHeadTurn(TKCharacter& character, int32_t frame, int
 std::vector<TKCharacterHead::Sample> headTurnSamples(int32_t dx, int32_t dy, bool back, int speed,
                                                      int flexibility);
 
-// The mimic action of a role tag such as "[SLIDER]"; "click" for a tag the
-// table does not know.
-std::string mimicActionForRole(const std::string& tag);
+// The mimic action of a role tag such as "[SLIDER]"; `unknown` for a tag
+// the table does not know.
+std::string mimicActionForRole(const std::string& tag, const std::string& unknown = "click");
+// The role tag of a template group: its name in capitals without spaces, in
+// brackets ("Push Button" gives "[PUSHBUTTON]").
+std::string roleTagOfGroup(const std::string& groupName);
 // Adds the mimic action of a step whose role group is named `groupName`
-// ("PUSHBUTTON") at the frame, in the facing the character has there.
+// ("Push Button") at the frame, in the facing the character has there.
 TKCharacterAnimation* addCharacterMimicForStep(TKCharacter& character, int32_t frame,
                                                const std::string& groupName);
 

@@ -9,6 +9,7 @@
 #include "model/project.h"
 #include "project_test_support.h"
 #include "recording/speech_engine.h"
+#include "recording/text_templates.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -210,8 +211,21 @@ TEST_F(AutoDirection, MimicFollowsTheRoleOfTheStep) {
     EXPECT_EQ(mimicActionForRole("[slider]"), "click"); // compared exactly
     EXPECT_EQ(mimicActionForRole("[NOSUCHROLE]"), "click");
 
+    // The groups of our own template name their roles in words.
+    EXPECT_EQ(roleTagOfGroup("Push Button"), "[PUSHBUTTON]");
+    TTextTemplate templates(std::string(SC_DEPOT_DIR) + "/Text Templates");
+    templates.setTemplateName("english");
+    ASSERT_GT(templates.groupCount(), 60);
+    for (int i = 0; i < templates.groupCount(); ++i) {
+        std::string name;
+        templates.getGroupName(i, name);
+        if (name != "Split Button") { // a role the table does not have
+            EXPECT_NE(mimicActionForRole(roleTagOfGroup(name), ""), "") << name;
+        }
+    }
+
     TKCharacter& c = character();
-    for (const char* group : {"SLIDER", "NOSUCHROLE"}) {
+    for (const char* group : {"Slider", "No Such Role"}) {
         TKCharacterAnimation* item = addCharacterMimicForStep(c, 40, group);
         ASSERT_NE(item, nullptr);
         auto* action = dynamic_cast<TKCharacterAnimationAction*>(item);
