@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "characters/character_thumbnail.h"
 #include "characters/character_utils.h"
 #include "characters/model_manager.h"
 #include "test_support.h"
@@ -69,4 +70,29 @@ TEST_F(CharacterRender, StandingCharacterFillsItsBoxAndOpensItsMouth) {
         EXPECT_NEAR(box.center().x(), 350, 120) << name;
         EXPECT_NE(open, closed) << name;
     }
+}
+
+TEST_F(CharacterRender, ClipPicturesShowTheFigureInTheClipsMiddleFrame) {
+    TK3DModel* m = models.getCharacterModel("Joey");
+    ASSERT_TRUE(m && m->loaded());
+    QImage wave(kThumbnailWidth, kThumbnailHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage bow = wave, white = wave;
+    std::string error;
+    ASSERT_TRUE(
+        renderCharacterThumbnail(wave, m, "States\\A\\Actions\\End\\Bye Bye", -1, false, 1, &error))
+        << error;
+    ASSERT_TRUE(
+        renderCharacterThumbnail(bow, m, "States\\A\\Actions\\Intro\\Bow", -1, false, 1, &error))
+        << error;
+    ASSERT_TRUE(
+        renderCharacterThumbnail(white, m, "States\\A\\Actions\\Intro\\Bow", -1, true, 2, &error));
+    EXPECT_EQ(wave.size(), QSize(70, 63));
+    const QRect box = silhouette(wave);
+    EXPECT_GT(box.height(), 63 * 7 / 10);
+    EXPECT_NEAR(box.center().x(), 35, 10);
+    EXPECT_NE(wave, bow);
+    EXPECT_EQ(QColor::fromRgba(white.pixel(silhouette(white).center())).lightness(), 255);
+    // A missing clip draws nothing.
+    EXPECT_FALSE(renderCharacterThumbnail(wave, m, "States\\A\\Actions\\No Such", -1));
+    EXPECT_TRUE(silhouette(wave).isEmpty());
 }
