@@ -6,6 +6,7 @@
 #include "characters/character_device.h"
 #include "common/program_context.h"
 #include "common/program_settings.h"
+#include "common/wav_mp4_utils.h"
 #include "model/project.h"
 #include "project_test_support.h"
 #include "recording/speech_engine.h"
@@ -13,6 +14,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace sc;
 
@@ -265,4 +269,59 @@ TEST_F(AutoDirection, SpeechFromTextBecomesAClipWithMovingLips) {
     ASSERT_NE(second, nullptr) << error;
     EXPECT_EQ(second->number, clip->number + 1);
     EXPECT_NE(second->getFileName(), clip->getFileName());
+}
+
+TEST_F(AutoDirection, SpokenMouthShapesFollowThePhonemesOfTheSentence) {
+    TTSEnvironment env;
+    env.settings = &settings();
+    if (listTTSVoices(env).empty())
+        GTEST_SKIP() << "no speech synthesizer";
+    const std::string sentence = "Bob may pay Pam a map.";
+    // The phonemes espeak-ng gives the sentence, as mouth shapes.
+    FILE* pipe = popen(("espeak-ng -q --ipa --sep=_ '" + sentence + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string ipa;
+    for (int ch; (ch = std::fgetc(pipe)) != EOF;)
+        ipa += char(ch);
+    if (pclose(pipe) != 0 || ipa.empty())
+        GTEST_SKIP() << "espeak-ng is not installed";
+    std::vector<int> expected;
+    std::string phoneme;
+    for (char ch : ipa + " ") {
+        if (ch != '_' && ch != ' ' && ch != '\n') {
+            phoneme += ch;
+            continue;
+        }
+        if (!phoneme.empty()) {
+            const int v = visemeOfPhoneme(phoneme);
+            if (v != 0 && (expected.empty() || expected.back() != v))
+                expected.push_back(v);
+        }
+        phoneme.clear();
+    }
+    ASSERT_GE(std::count(expected.begin(), expected.end(), 21), 5); // b b m p p m m p
+
+    TKCharacter& c = character();
+    std::string error;
+    TKCharacterAudio* clip = addCharacterSpeech(c, 1, sentence, env, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    std::vector<int> shown;
+    for (const TVisemeData& v : clip->visemes())
+        if (v.weight >= 50 && v.viseme != 0 && (shown.empty() || shown.back() != v.viseme))
+            shown.push_back(v.viseme);
+    // Every shape shown comes in the phonemes' order, most of them are shown,
+    // and the lips close for the bilabials.
+    size_t at = 0, matched = 0;
+    for (int v : shown) {
+        const auto it = std::find(expected.begin() + long(at), expected.end(), v);
+        ASSERT_NE(it, expected.end()) << "shape " << v << " out of order";
+        at = size_t(it - expected.begin()) + 1;
+        ++matched;
+    }
+    EXPECT_GE(matched * 10, expected.size() * 7);
+    EXPECT_GE(std::count(shown.begin(), shown.end(), 21), 4);
+    // The track runs as long as the sound: one entry per frame.
+    const auto ms = getMP3Duration(clip->getFileName());
+    ASSERT_TRUE(ms);
+    EXPECT_NEAR(double(clip->visemes().size()), double(*ms) * 30.0 / 1000.0, 3.0);
 }
