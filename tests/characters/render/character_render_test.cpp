@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../../common_ui/qt_app.h"
 #include "characters/character_thumbnail.h"
 #include "characters/character_utils.h"
 #include "characters/model_manager.h"
@@ -15,13 +16,7 @@ namespace {
 
 class CharacterRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "sc_characters_render_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { test::application(true); }
     void SetUp() override {
         surface.create();
         if (!context.create() || !context.makeCurrent(&surface))
