@@ -8,7 +8,6 @@
 #include "common/program_context.h"
 #include "common/program_settings.h"
 #include "recording/speech_engine.h"
-#include "recording/wave_to_mp3.h"
 
 #include <algorithm>
 #include <array>
@@ -119,42 +118,11 @@ TKCharacterAudio* addCharacterSpeech(TKCharacter& c, int32_t frame, const std::s
         return nullptr;
     TKCharacterAudioList& track = c.speechTrack();
     const std::filesystem::path folder = track.files().workingFolder;
-    const std::filesystem::path wav = folder / "character_auto_script.wav",
-                                mp3 = folder / "character_auto_script.mp3";
     TVisemeDataArray visemes;
-    if (!speakTextWithVisemes(spoken, wav, visemes, env) || visemes.empty()) {
-        if (error)
-            *error = "The text could not be spoken.";
+    if (!speakTextToSpeechMp3(folder, "character_auto_script", spoken, env, visemes, false, error))
         return nullptr;
-    }
-    std::error_code ec;
-    std::filesystem::remove(mp3, ec);
-    const int converted = convertWaveToMp3(wav, mp3, 64, true, 22050);
-    std::filesystem::remove(wav, ec);
-    if (converted != kConvertOk) {
-        if (error)
-            *error =
-                "The spoken text could not be encoded as MP3 (" + std::to_string(converted) + ").";
-        return nullptr;
-    }
-    TKCharacterAudio* clip = track.add();
-    clip->number = track.getNextNumber();
-    const std::filesystem::path target = clip->getFileName();
-    std::filesystem::remove(target, ec);
-    std::filesystem::rename(mp3, target, ec);
-    if (ec) {
-        if (error)
-            *error = "The speech file could not be moved into place: " + ec.message();
-        track.remove(track.count() - 1);
-        return nullptr;
-    }
-    clip->script = spoken;
-    clip->setVisemes(std::move(visemes));
-    clip->start = frame;
-    clip->end = frame + int32_t(clip->visemes().size()) - 1;
-    clip->renderWaveforms(18);
-    track.sort();
-    return clip;
+    return track.addSpeechClip(folder / "character_auto_script.mp3", std::move(visemes), spoken,
+                               frame, error);
 }
 
 // ---- walks -------------------------------------------------------------------------------
