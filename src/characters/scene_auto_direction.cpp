@@ -55,11 +55,6 @@ PixelRect pushedInside(PixelRect r, int32_t W, int32_t H) {
     return r;
 }
 
-// The calm test of both camera generators.
-bool passesCalm(const PixelRect& calm, const TKPoint& last) {
-    return isEmpty(calm) || !contains(calm, last.x(), last.y());
-}
-
 // The scale at which the first recorded picture fits the movie, at most 1;
 // a blank scene counts as fitting.
 double recordingFit(const TKSlide& slide) {
@@ -93,12 +88,26 @@ TKTransformationPoint* insertKeyPoint(TKSlide& slide, int32_t t, int32_t m, int&
     return point;
 }
 
-// Each motion with points, in order.
-template <class F> void eachMotion(const TKSlide& slide, F&& f) {
+// The end of a cursor motion as the camera generators see it: its last
+// point and the longest move into a key point there.
+struct MotionEnd {
+    int32_t t, x, y, m;
+};
+
+// Each motion, in order, whose end lies outside the calm rectangle (any
+// while it is empty); the body may replace the rectangle.
+template <class F> void eachRestlessMotionEnd(const TKSlide& slide, const PixelRect& calm, F&& f) {
     TKCursors& cursors = slide.cursors();
-    for (int g = 0; g < cursors.groupCount(); ++g)
-        if (TKCursorGroup* group = cursors.getGroup(g); group && group->firstPoint())
-            f(*group);
+    for (int g = 0; g < cursors.groupCount(); ++g) {
+        const TKCursorGroup* group = cursors.getGroup(g);
+        if (!group || !group->firstPoint())
+            continue;
+        const TKPoint& last = *group->lastPoint();
+        if (!isEmpty(calm) && contains(calm, last.x(), last.y()))
+            continue;
+        const int32_t t = last.getFrame();
+        f(MotionEnd{t, last.x(), last.y(), (t - group->firstPoint()->getFrame()) * 2 / 3});
+    }
 }
 
 } // namespace
@@ -115,12 +124,8 @@ bool autoZoomScene(TKSlide& slide, const TProgramSettings& s) {
     const int level = std::clamp(s.autoZoomLevel(), 0, 100);
     std::optional<PixelRect> lastView;
     PixelRect calm;
-    eachMotion(slide, [&](const TKCursorGroup& group) {
-        const TKPoint& last = *group.lastPoint();
-        if (!passesCalm(calm, last))
-            return;
-        const int32_t t = last.getFrame(), x = last.x(), y = last.y();
-        const int32_t m = (t - group.firstPoint()->getFrame()) * 2 / 3;
+    eachRestlessMotionEnd(slide, calm, [&](const MotionEnd& end) {
+        const auto [t, x, y, m] = end;
         if (t < 2)
             return;
         const PixelRect view =
@@ -158,12 +163,8 @@ bool autoRotateScene(TKSlide& slide, const TProgramSettings& s) {
     const int level = std::clamp(s.autoRotateLevel(), 0, 100);
     std::optional<std::pair<float, float>> previous;
     PixelRect calm;
-    eachMotion(slide, [&](const TKCursorGroup& group) {
-        const TKPoint& last = *group.lastPoint();
-        if (!passesCalm(calm, last))
-            return;
-        const int32_t t = last.getFrame(), x = last.x(), y = last.y();
-        const int32_t m = (t - group.firstPoint()->getFrame()) * 2 / 3;
+    eachRestlessMotionEnd(slide, calm, [&](const MotionEnd& end) {
+        const auto [t, x, y, m] = end;
         const int32_t dx = x - roundEven(W / 2.0), dy = y - roundEven(H / 2.0);
         const float rx = H > 0 ? float(dy) * ax / (float(H) / 2.0f) : 0.0f;
         const float ry = W > 0 ? float(dx) * ay / (float(W) / 2.0f) : 0.0f;

@@ -77,6 +77,16 @@ protected:
         g->setClickKind(click);
         return *g;
     }
+    // The role (1-based group) of a template group's name; -1 when none.
+    static int roleOf(const TTextTemplate& templates, const std::string& group) {
+        for (int i = 0; i < templates.groupCount(); ++i) {
+            std::string name;
+            templates.getGroupName(i, name);
+            if (name == group)
+                return i + 1;
+        }
+        return -1;
+    }
     static std::vector<PixelRect> views(const TKSlide& slide) {
         std::vector<PixelRect> out;
         for (int i = 0; i < slide.transformation().count(); ++i)
@@ -199,13 +209,7 @@ TEST_F(SceneAutoDirection, AnimatingWithoutClicksOnlyClearsTheTracks) {
 TEST_F(SceneAutoDirection, TheCharacterWalksToTheClickTurnsItsHeadAndMimicsTheStep) {
     TTextTemplate templates(std::string(SC_DEPOT_DIR) + "/Text Templates");
     templates.setTemplateName("english");
-    int buttonRole = -1;
-    for (int i = 0; i < templates.groupCount(); ++i) {
-        std::string name;
-        templates.getGroupName(i, name);
-        if (name == "Push Button")
-            buttonRole = i + 1;
-    }
+    const int buttonRole = roleOf(templates, "Push Button");
     ASSERT_GT(buttonRole, 0);
     // The recording changes at frame 1 and when the button is pressed.
     TKSlide& s = scene(640, 480, {1.0, 131.0});
@@ -255,13 +259,7 @@ TEST_F(SceneAutoDirection, TheSpokenActionTextMakesRoomAndLeavesTheReturnTurnInP
     settings().setAutoAnimateMimic(false);
     TTextTemplate templates(std::string(SC_DEPOT_DIR) + "/Text Templates");
     templates.setTemplateName("english");
-    int buttonRole = -1;
-    for (int i = 0; i < templates.groupCount(); ++i) {
-        std::string name;
-        templates.getGroupName(i, name);
-        if (name == "Push Button")
-            buttonRole = i + 1;
-    }
+    const int buttonRole = roleOf(templates, "Push Button");
     TKSlide& s = scene(640, 480, {1.0, 131.0});
     TKCursorGroup& press = motion(s, 300, 240, 100, 340, 240, 130, kClickSingle);
     press.setElementName("<Cancel & Close>");

@@ -2,6 +2,7 @@
 // The clip pictures the generator renders for the direction tabs' grids.
 #include "characters/character_device.h"
 #include "characters/character_thumbnail.h"
+#include "opaque_box.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@ namespace {
 
 const fs::path kCharacters = fs::path(SC_DEPOT_DIR) / "Characters";
 
-QRect figure(const QImage& img) {
-    QRect box;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) > 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
+using test::opaqueBox;
 
 } // namespace
 
@@ -45,7 +39,7 @@ TEST(ClipPictures, EveryClipOfTheGridsHasAPictureOfTheStandingFigure) {
                                QImage::Format_ARGB32_Premultiplied);
                 ASSERT_TRUE(loadAnimationThumbnail(picture, model, clip)) << clip;
                 EXPECT_EQ(picture.size(), QSize(70, 63)) << clip;
-                const QRect box = figure(picture);
+                const QRect box = opaqueBox(picture);
                 // Upright, most of the cell's height, near its middle.
                 EXPECT_GT(box.height(), 63 * 7 / 10) << clip;
                 EXPECT_LT(box.width(), box.height()) << clip;
@@ -61,7 +55,7 @@ TEST(ClipPictures, SilhouettesAreBlackOrWhiteAndAMissingPictureStaysEmpty) {
         QImage picture(70, 63, QImage::Format_ARGB32_Premultiplied);
         ASSERT_TRUE(
             loadAnimationThumbnail(picture, "Amy", "States\\A\\Mimic\\click", -1, true, kind));
-        const QRect box = figure(picture);
+        const QRect box = opaqueBox(picture);
         ASSERT_FALSE(box.isEmpty());
         const QColor c = QColor::fromRgba(picture.pixel(box.center()));
         EXPECT_EQ(c.lightness(), kind == 1 ? 0 : 255) << kind;
@@ -71,7 +65,7 @@ TEST(ClipPictures, SilhouettesAreBlackOrWhiteAndAMissingPictureStaysEmpty) {
     setCharacterModelsFolder(empty.path());
     QImage picture(70, 63, QImage::Format_ARGB32_Premultiplied);
     EXPECT_FALSE(loadAnimationThumbnail(picture, "Amy", "States\\A\\Mimic\\click"));
-    EXPECT_TRUE(figure(picture).isEmpty());
+    EXPECT_TRUE(opaqueBox(picture).isEmpty());
     // Names leave the animations folder only to fail.
     EXPECT_TRUE(
         animationThumbnailFile(kCharacters / "Amy" / "Animations", "..\\..\\Joey\\x").empty());

@@ -3,6 +3,7 @@
 #include "characters/character_thumbnail.h"
 #include "characters/character_utils.h"
 #include "characters/model_manager.h"
+#include "opaque_box.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
@@ -22,15 +23,7 @@ protected:
         if (!context.create() || !context.makeCurrent(&surface))
             GTEST_SKIP() << "no OpenGL context";
     }
-    // Bounding box of the pixels that are not transparent.
-    static QRect silhouette(const QImage& img) {
-        QRect box;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (qAlpha(img.pixel(x, y)) > 128)
-                    box |= QRect(x, y, 1, 1);
-        return box;
-    }
+    static QRect silhouette(const QImage& img) { return test::opaqueBox(img); }
     QOffscreenSurface surface;
     QOpenGLContext context;
     TK3DModelManager models{std::filesystem::path(SC_DEPOT_DIR) / "Characters"};
