@@ -111,15 +111,35 @@ constexpr std::array<MimicRow, 62> kMimicTable = {{
 
 // ---- speech ------------------------------------------------------------------------------
 
+namespace {
+
+// Text spoken as it stands, never read as speech markup.
+std::string escapedForSpeech(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '<')
+            out += "&lt;";
+        else if (ch == '&')
+            out += "&amp;";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
 TKCharacterAudio* addCharacterSpeech(TKCharacter& c, int32_t frame, const std::string& text,
-                                     const TTSEnvironment& env, std::string* error) {
+                                     const TTSEnvironment& env, std::string* error, bool literal) {
     const std::string spoken = trimmed(text);
     if (spoken.empty())
         return nullptr;
     TKCharacterAudioList& track = c.speechTrack();
     const std::filesystem::path folder = track.files().workingFolder;
     TVisemeDataArray visemes;
-    if (!speakTextToSpeechMp3(folder, "character_auto_script", spoken, env, visemes, false, error))
+    if (!speakTextToSpeechMp3(folder, "character_auto_script",
+                              literal ? escapedForSpeech(spoken) : spoken, env, visemes, false,
+                              error))
         return nullptr;
     return track.addSpeechClip(folder / "character_auto_script.mp3", std::move(visemes), spoken,
                                frame, error);

@@ -221,20 +221,6 @@ void makeSpaceAroundMotion(TKSlide& slide, const TKCursorGroup& group, int32_t& 
         frames.setLength(end);
 }
 
-// The control's name spoken as text, never read as speech markup.
-std::string escapedForSpeech(const std::string& name) {
-    std::string out;
-    for (char ch : name) {
-        if (ch == '<')
-            out += "&lt;";
-        else if (ch == '&')
-            out += "&amp;";
-        else
-            out += ch;
-    }
-    return out;
-}
-
 void sortAnimations(TKCharacter& c) {
     c.animationTrack().sort();
     c.animationTrack().updateReturnToIdleItems();
@@ -329,9 +315,10 @@ bool autoAnimateCharacter(TKSlide& slide, const TProgramSettings& s, const TText
 
         if (s.autoAnimateSpeak()) {
             std::string text;
-            templates->formatText(groupIndex, "Default", text,
-                                  escapedForSpeech(group->elementName()));
-            if (TKCharacterAudio* clip = addCharacterSpeech(*c, endFrame(), text, env)) {
+            templates->formatText(groupIndex, "Default", text, group->elementName());
+            // The control's name comes from another program: spoken as it is.
+            if (TKCharacterAudio* clip =
+                    addCharacterSpeech(*c, endFrame(), text, env, nullptr, true)) {
                 int32_t start = clip->start, end = clip->end;
                 makeSpaceAroundMotion(slide, *group, start, end);
                 clip->start = start;

@@ -262,7 +262,7 @@ TEST_F(SceneAutoDirection, TheSpokenActionTextMakesRoomAndLeavesTheReturnTurnInP
     const int buttonRole = roleOf(templates, "Push Button");
     TKSlide& s = scene(640, 480, {1.0, 131.0});
     TKCursorGroup& press = motion(s, 300, 240, 100, 340, 240, 130, kClickSingle);
-    press.setElementName("<Cancel & Close>");
+    press.setElementName("Save <silence msec=\"20000\"/> & Close");
     press.setElementRole(buttonRole);
     auto& c = *dynamic_cast<TKCharacter*>(s.character());
     c.setEnabled(true);
@@ -270,8 +270,11 @@ TEST_F(SceneAutoDirection, TheSpokenActionTextMakesRoomAndLeavesTheReturnTurnInP
     ASSERT_EQ(c.speechTrack().count(), 1);
     const TKCharacterAudio* clip = c.speechTrack().getItem(0);
     std::string expected;
-    templates.formatText(buttonRole - 1, "Default", expected, "&lt;Cancel &amp; Close>");
+    templates.formatText(buttonRole - 1, "Default", expected,
+                         "Save <silence msec=\"20000\"/> & Close");
     EXPECT_EQ(clip->script, expected);
+    // The name is spoken as it stands: its markup adds no 20-second pause.
+    EXPECT_LT(clip->visemes().size(), 20u * 30u);
     const int32_t e = press.lastPoint()->getFrame();
     EXPECT_LE(clip->start, e);
     EXPECT_GT(clip->end, e);
