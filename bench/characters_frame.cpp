@@ -6,7 +6,7 @@
 #include "characters/character_device.h"
 #include "model/slide.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -50,8 +50,10 @@ BENCHMARK(BM_CharacterFrame960Smooth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the export benchmark draws on a canvas widget
+    useBenchDepot();
     sc::setCharacterModelsFolder(std::filesystem::path(SC_DEPOT_DIR) / "Characters");
+    sc::registerCharacterKinds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,12 +5,14 @@
 //
 // Each model gets its frame hierarchy with skinned meshes (Model.x), the
 // morph targets of its face, its textures and every animation clip, then a
-// self-check of the numbering, the clip sizes and the walks.
+// self-check of the numbering, the clip sizes and the walks; last, the
+// pictures of the clips the direction tabs offer, rendered off screen.
 
 #include "clips.h"
 #include "figure_meshes.h"
 #include "model_design.h"
 #include "self_check.h"
+#include "thumbnails.h"
 #include "x_writer.h"
 
 #include "characters/pose_math.h"
@@ -187,7 +189,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const fs::path characters = fs::path(argv[1]) / "Characters";
+    std::vector<std::string> names;
     for (const ModelDesign& design : {amySpec(), joeySpec()}) {
+        names.push_back(design.name);
         std::string error;
         const fs::path root = characters / design.name;
         const fs::path part = characters / (design.name + ".part");
@@ -207,5 +211,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::string warning, error;
+    if (!writeThumbnails(characters, names, warning, error)) {
+        std::fprintf(stderr, "sc_chargen: %s\n", error.c_str());
+        // Without their pictures the models are not finished.
+        std::error_code ec;
+        for (const std::string& name : names)
+            fs::remove_all(characters / name, ec);
+        return 1;
+    }
+    if (!warning.empty())
+        std::fprintf(stderr, "sc_chargen: no clip pictures: %s\n", warning.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "common/typed_stream.h"
 #include "common/wav_mp4_utils.h"
 #include "recording/audio_file_reader.h"
+#include "recording/wave_to_mp3.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -210,6 +211,56 @@ bool TKCharacterAudio::loadFromStream(TKStream& s, bool forUndo) {
 TKCharacterAudio* TKCharacterAudioList::add() {
     m_items.push_back(std::make_unique<TKCharacterAudio>(m_files));
     return m_items.back().get();
+}
+
+TKCharacterAudio* TKCharacterAudioList::addSpeechClip(const std::filesystem::path& mp3,
+                                                      TVisemeDataArray visemes,
+                                                      const std::string& script, int32_t start,
+                                                      std::string* error) {
+    auto clip = std::make_unique<TKCharacterAudio>(m_files);
+    clip->number = getNextNumber();
+    const std::filesystem::path target = clip->getFileName();
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    std::filesystem::rename(mp3, target, ec);
+    if (ec) {
+        if (error)
+            *error = "The speech file could not be moved into place: " + ec.message();
+        return nullptr;
+    }
+    clip->script = script;
+    clip->start = start;
+    clip->end = start + int32_t(visemes.size()) - 1;
+    clip->setVisemes(std::move(visemes));
+    clip->renderWaveforms(18);
+    m_items.push_back(std::move(clip));
+    TKCharacterAudio* added = m_items.back().get();
+    sort();
+    return added;
+}
+
+bool speakTextToSpeechMp3(const std::filesystem::path& folder, const std::string& stem,
+                          const std::string& text, const TTSEnvironment& env,
+                          TVisemeDataArray& visemes, bool keepWave, std::string* error) {
+    const std::filesystem::path wav = folder / (stem + ".wav"), mp3 = folder / (stem + ".mp3");
+    visemes.clear();
+    if (!speakTextWithVisemes(text, wav, visemes, env) || visemes.empty()) {
+        if (error)
+            *error = "The text could not be spoken.";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(mp3, ec);
+    const int converted = convertWaveToMp3(wav, mp3, 64, true, 22050);
+    if (converted == kConvertOk || !keepWave)
+        std::filesystem::remove(wav, ec);
+    if (converted != kConvertOk) {
+        if (error)
+            *error =
+                "The spoken text could not be encoded as MP3 (" + std::to_string(converted) + ").";
+        return false;
+    }
+    return true;
 }
 
 void TKCharacterAudioList::sort() {

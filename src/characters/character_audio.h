@@ -74,6 +74,13 @@ public:
         return i >= 0 && i < count() ? m_items[size_t(i)].get() : nullptr;
     }
     TKCharacterAudio* add();
+    // Moves a finished MP3 in as a new clip starting at `start`, one frame
+    // per mouth entry: the next number, a stale file of the clip's name
+    // replaced, strips drawn, the track sorted. Null, the MP3 left where it
+    // was, when it cannot be moved.
+    TKCharacterAudio* addSpeechClip(const std::filesystem::path& mp3, TVisemeDataArray visemes,
+                                    const std::string& script, int32_t start,
+                                    std::string* error = nullptr);
     void sort();
     // These delete the clips' sound files too.
     void clear();
@@ -109,6 +116,16 @@ private:
     TKSpeechFiles m_files;
     std::vector<std::unique_ptr<TKCharacterAudio>> m_items;
 };
+
+// Speaks text into "<stem>.wav" of `folder` and encodes it as "<stem>.mp3"
+// (MP3, mono, 22,050 Hz, 64 kbit/s), with one mouth entry per frame from
+// the synthesizer's phonemes. An older MP3 of that name goes first; the WAV
+// goes afterwards, and after a failed encoding too unless `keepWave`. False
+// with the reason when speaking or encoding failed.
+bool speakTextToSpeechMp3(const std::filesystem::path& folder, const std::string& stem,
+                          const std::string& text, const TTSEnvironment& env,
+                          TVisemeDataArray& visemes, bool keepWave = false,
+                          std::string* error = nullptr);
 
 // Mouth entries of a recorded MP3, one per frame of its length, from the
 // formants of each frame's spectrum. False (every entry closed) when the

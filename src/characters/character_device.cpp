@@ -29,6 +29,14 @@ struct OwnContext {
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<QOpenGLContext> context;
     bool tried = false;
+    ~OwnContext() {
+        // At exit the application (and its display connection) may be gone
+        // already; a context cannot be destroyed then, so the process keeps it.
+        if (!QGuiApplication::instance()) {
+            (void)context.release();
+            (void)surface.release();
+        }
+    }
 };
 
 OwnContext& ownContext() {
@@ -57,6 +65,13 @@ bool beginOwn(std::string* error) {
 }
 
 } // namespace
+
+void releaseCharacterRenderContext() {
+    OwnContext& c = ownContext();
+    c.context.reset();
+    c.surface.reset();
+    c.tried = false;
+}
 
 TK3DModelManager& characterModels() {
     if (!registry())

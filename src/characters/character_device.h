@@ -25,6 +25,10 @@ struct TKCharacterRenderDevice {
 };
 void setCharacterRenderDevice(TKCharacterRenderDevice device);
 
+// Frees the context the characters made for themselves (a program that
+// rendered without a lent device calls it before its application ends).
+void releaseCharacterRenderContext();
+
 // Runs `draw` with a current context (the one current before comes back
 // afterwards); false, with the reason, when there is none.
 bool withCharacterRenderContext(const std::function<bool(bool multisampled)>& draw,

@@ -3,6 +3,7 @@
 
 #include "common/path_resolver.h"
 
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
@@ -60,6 +61,12 @@ void main() {
 TCharacterGL::TCharacterGL(QOpenGLContext* context) : m_context(context) {}
 
 TCharacterGL::~TCharacterGL() {
+    // Models kept for the whole run go at exit, after the application and
+    // its contexts: nothing of OpenGL may be touched then.
+    if (!QGuiApplication::instance()) {
+        (void)m_program.release();
+        return;
+    }
     if (m_context && QOpenGLContext::currentContext() == m_context) {
         QOpenGLFunctions* gl = m_context->functions();
         for (auto& [name, id] : m_textures)

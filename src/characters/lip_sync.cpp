@@ -34,11 +34,13 @@ constexpr Formant kFormants[22] = {
     {320, 2500, 'e', 6},  {339, 894, 'l', 14}, {390, 1028, 'l', 14}, {215, 1338, 'm', 21},
     {227, 1636, 'm', 19}, {431, 1213, 's', 15}};
 
-// The decibels below full scale that the 0..100 magnitude scale spans. Held
-// vowels of espeak-ng (22,050 Hz) put their band mean near 5 on it, so the
-// "mean above 27 is a closed mouth" rule keeps to loud low hums; on a
-// 100 dB scale an open "ah" already read as closed lips.
-constexpr double kRangeDb = 50.0;
+// The decibels below full scale that the 0..100 magnitude scale spans (0 at
+// 40 dB below a full-scale sine). Chosen on held vowels spoken by espeak-ng
+// at 22,050 Hz: over 40 dB an "ah" reads as AA, "aw" and "o" as AO, "ss" as
+// S and "mm" as closed lips, and the "band mean above 27 is a closed mouth"
+// rule keeps to loud hums. Over 50 dB "ah" fell to AO; over 100 dB every
+// open vowel read as closed lips.
+constexpr double kRangeDb = 40.0;
 
 // Magnitudes on a 0..100 scale: 100 for a full-scale sine, 0 at kRangeDb
 // below it, after pre-emphasis (y = x - 0.9 x') and a Hann window over the 1024

@@ -74,6 +74,9 @@ struct ShellCommands {
     // The automatic-actions dialog on its page (1..6) and its generator;
     // true when something was generated.
     std::function<bool(TKSlide& slide, int page)> autoGenerate;
+    // Whether the program has the generator of a page; the Auto menu shows
+    // the others disabled with a hint. Without it every page counts.
+    std::function<bool(int page)> autoGeneratorAvailable;
     // A shot of a region of the screen of the given size; true when taken.
     std::function<bool(int width, int height, QImage& picture)> takeScreenShot;
     // Clears a track of the scene's character: 0 all, 1 eyes, 2 head,

@@ -639,6 +639,7 @@ void TMainForm::runAutoGenerator(int page) {
     slide->updateLength();
     m_timeline->refresh();
     m_timeline->refreshHelper();
+    slide->showOnCanvas();
     repaintCanvas();
     project->setModified(true);
 }
@@ -766,9 +767,17 @@ void TMainForm::buildUtilityMenus() {
         a->setData(i + 1);
         connect(a, &QAction::triggered, this, [this, i] { runAutoGenerator(i + 1); });
     }
+    m_ppmAuto->setToolTipsVisible(true);
     connect(m_ppmAuto, &QMenu::aboutToShow, this, [this] {
         const TKSlide* slide = currentSlide();
-        m_ppmAuto->actions().last()->setEnabled(slide && slide->character());
+        const auto& available = shellCommands().autoGeneratorAvailable;
+        for (QAction* a : m_ppmAuto->actions()) {
+            const bool built = !available || available(a->data().toInt());
+            a->setEnabled(built);
+            a->setToolTip(built ? QString() : notAvailableHint(a->text()));
+        }
+        if (!slide || !slide->character())
+            m_ppmAuto->actions().last()->setEnabled(false);
     });
 
     m_ppmRemove = new QMenu(this);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/shell_commands_wiring.h"
 
+#include "characters/character.h"
+#include "characters/scene_auto_direction.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "flash/ui/flash_player.h"
@@ -16,6 +18,7 @@
 #include "publishing/ui/export_form.h"
 #include "publishing/ui/localization_form.h"
 #include "publishing/ui/movie_view.h"
+#include "recording/speech_engine.h"
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
@@ -204,6 +207,33 @@ void wireProjectPages(ShellPanelFactories& panels) {
     };
 }
 
+namespace {
+
+// Pages of the Auto menu this program generates: 4 Auto-Zoom, 5 Auto-Rotate
+// and 6 Auto-Animate, with the current settings.
+constexpr int kAutoZoomPage = 4, kAutoAnimatePage = 6;
+
+bool generateOnScene(TKSlide& slide, int page) {
+    TProgramSettings& settings = programSettings();
+    switch (page) {
+    case kAutoZoomPage:
+        return autoZoomScene(slide, settings);
+    case kAutoZoomPage + 1:
+        return autoRotateScene(slide, settings);
+    case kAutoAnimatePage: {
+        TTextTemplate& templates = programTextTemplates();
+        templates.setTemplateName(settings.textTemplateName());
+        TTSEnvironment speech;
+        speech.settings = &settings;
+        return autoAnimateCharacter(slide, settings, &templates, speech);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void wireShellCommands() {
     programTextTemplates().setTemplateName(programSettings().textTemplateName());
     ShellCommands& commands = shellCommands();
@@ -230,6 +260,14 @@ void wireShellCommands() {
     };
     commands.takeScreenShot = [](int width, int height, QImage& picture) {
         return TTakeShotForm::takeShot(picture, width, height);
+    };
+    commands.autoGenerate = generateOnScene;
+    commands.autoGeneratorAvailable = [](int page) {
+        return page >= kAutoZoomPage && page <= kAutoAnimatePage;
+    };
+    commands.clearCharacterTrack = [](TKSlide& slide, int track) {
+        if (auto* character = dynamic_cast<TKCharacter*>(slide.character()))
+            character->clearTrack(track);
     };
 
     ShellPanelFactories& panels = shellPanelFactories();

@@ -2,6 +2,8 @@
 // The mouth shapes of recorded speech against held sounds that espeak-ng
 // speaks at test time (22,050 Hz mono, the rate the classifier reads).
 #include "characters/character_audio.h"
+#include "common/wav_mp4_utils.h"
+#include "recording/wave_to_mp3.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ std::vector<int16_t> spoken(const std::string& phonemes, const std::filesystem::
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<int16_t> samples;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        samples.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+        samples.push_back(
+            int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
     return samples;
 }
 
@@ -61,12 +64,69 @@ int mostFrequent(const std::map<int, int>& counts) {
 
 } // namespace
 
+TEST(LipSync, APureToneAtTheSecondFormantOfEhGivesEh) {
+    // One band peak at 528 Hz and a low band mean: the nearest F1 is "EH".
+    std::vector<int16_t> tone(1024);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(std::lrint(12000.0 * std::sin(2 * M_PI * 528.0 * double(i) / 22050.0)));
+    EXPECT_EQ(classifyVisemeWindow(tone.data()), 4);
+    // Silence has no peaks: a closed mouth.
+    std::vector<int16_t> silence(1024, 0);
+    EXPECT_EQ(classifyVisemeWindow(silence.data()), 0);
+}
+
+TEST(LipSync, AFileGetsOneMouthEntryPerFrameOfItsLength) {
+    // 2.5 seconds of speech-like sound give 75 entries.
+    test::TempDir dir;
+    const std::vector<int16_t> s = spoken("A::::::::::::::::::::", dir / "long.wav");
+    if (s.empty())
+        GTEST_SKIP() << "espeak-ng is not installed";
+    std::vector<int16_t> clip(size_t(22050 * 5 / 2));
+    for (size_t i = 0; i < clip.size(); ++i)
+        clip[i] = s[i % s.size()];
+    const auto wav = dir / "clip.wav", mp3 = dir / "clip.mp3";
+    std::ofstream out(wav, std::ios::binary);
+    const auto put = [&](uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            out.put(char(v >> (8 * b)));
+    };
+    const uint32_t data = uint32_t(clip.size() * 2);
+    out.write("RIFF", 4);
+    put(36 + data, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
+    out.write("data", 4);
+    put(data, 4);
+    for (int16_t v : clip)
+        put(uint16_t(v), 2);
+    out.close();
+    ASSERT_EQ(convertWaveToMp3(wav, mp3, 64, true, 22050), kConvertOk);
+    TVisemeDataArray entries;
+    std::string error;
+    ASSERT_TRUE(detectVisemesFromMp3(mp3, entries, &error)) << error;
+    // One entry per frame of the length the file's frames give (the
+    // encoder's padding adds up to two frames to the 2.5 seconds).
+    const auto ms = getMP3Duration(mp3);
+    ASSERT_TRUE(ms);
+    EXPECT_EQ(entries.size(), size_t(std::nearbyint(double(*ms) / 1000.0 * 30.0)));
+    EXPECT_GE(entries.size(), 75u);
+    EXPECT_LE(entries.size(), 77u);
+    int open = 0;
+    for (const TVisemeData& e : entries)
+        open += e.viseme == 2 || e.secondViseme == 2;
+    EXPECT_GT(open, 40);
+}
+
 TEST(LipSync, HeldVowelsAndConsonantsGiveTheirShapes) {
     struct Case {
         const char* phonemes;
         std::vector<int> shapes; // what the most frequent shape may be
     } cases[] = {
-        {"A::::::", {2, 3}},  // "ah": an open jaw (AA or AO), not closed lips
+        {"A::::::", {2}},     // "ah" as in father: AA
+        {"a::::::", {1, 2}},  // "a" as in trap: AE or AA
+        {"O::::::", {3}},     // "aw" as in thought: AO
+        {"0::::::", {2, 3}},  // "o" as in lot: an open jaw
+        {"s::::::", {15}},    // "ss": S
         {"m::::::", {0, 21}}, // "mm": a closed mouth
     };
     test::TempDir dir;

@@ -94,3 +94,31 @@ TEST(SpeechTrack, SplitReplacesAStaleFileOfTheNewName) {
     EXPECT_EQ(text, "new");
     EXPECT_EQ(list.count(), 0);
 }
+
+TEST(SpeechTrack, AFinishedMp3BecomesTheNextClipOverAStaleFile) {
+    TempDir dir;
+    TKCharacterAudioList list({dir.path(), 3, {}});
+    TKCharacterAudio* later = list.add();
+    later->number = 4;
+    later->start = later->end = 100;
+    std::ofstream(dir / "spoken.mp3") << "new";
+    std::ofstream(dir / "character_audio-3_5.mp3") << "stale";
+    std::string error;
+    TKCharacterAudio* clip = list.addSpeechClip(
+        dir / "spoken.mp3", TVisemeDataArray(10, TVisemeData{2, 100, 0, 0}), "Hello", 5, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->number, 5);
+    EXPECT_EQ(clip->script, "Hello");
+    EXPECT_EQ(clip->start, 5);
+    EXPECT_EQ(clip->end, 14);
+    EXPECT_EQ(list.getItem(0), clip); // sorted by start
+    EXPECT_FALSE(std::filesystem::exists(dir / "spoken.mp3"));
+    std::ifstream in(clip->getFileName());
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "new");
+    // Nothing to move in: no clip.
+    EXPECT_EQ(list.addSpeechClip(dir / "gone.mp3", TVisemeDataArray(3), "", 1, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(list.count(), 2);
+}

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "../../common_ui/qt_app.h"
+#include "characters/character_thumbnail.h"
 #include "characters/character_utils.h"
 #include "characters/model_manager.h"
+#include "opaque_box.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
@@ -14,27 +17,13 @@ namespace {
 
 class CharacterRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "sc_characters_render_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { test::application(true); }
     void SetUp() override {
         surface.create();
         if (!context.create() || !context.makeCurrent(&surface))
             GTEST_SKIP() << "no OpenGL context";
     }
-    // Bounding box of the pixels that are not transparent.
-    static QRect silhouette(const QImage& img) {
-        QRect box;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (qAlpha(img.pixel(x, y)) > 128)
-                    box |= QRect(x, y, 1, 1);
-        return box;
-    }
+    static QRect silhouette(const QImage& img) { return test::opaqueBox(img); }
     QOffscreenSurface surface;
     QOpenGLContext context;
     TK3DModelManager models{std::filesystem::path(SC_DEPOT_DIR) / "Characters"};
@@ -69,4 +58,29 @@ TEST_F(CharacterRender, StandingCharacterFillsItsBoxAndOpensItsMouth) {
         EXPECT_NEAR(box.center().x(), 350, 120) << name;
         EXPECT_NE(open, closed) << name;
     }
+}
+
+TEST_F(CharacterRender, ClipPicturesShowTheFigureInTheClipsMiddleFrame) {
+    TK3DModel* m = models.getCharacterModel("Joey");
+    ASSERT_TRUE(m && m->loaded());
+    QImage wave(kThumbnailWidth, kThumbnailHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage bow = wave, white = wave;
+    std::string error;
+    ASSERT_TRUE(
+        renderCharacterThumbnail(wave, m, "States\\A\\Actions\\End\\Bye Bye", -1, false, 1, &error))
+        << error;
+    ASSERT_TRUE(
+        renderCharacterThumbnail(bow, m, "States\\A\\Actions\\Intro\\Bow", -1, false, 1, &error))
+        << error;
+    ASSERT_TRUE(
+        renderCharacterThumbnail(white, m, "States\\A\\Actions\\Intro\\Bow", -1, true, 2, &error));
+    EXPECT_EQ(wave.size(), QSize(70, 63));
+    const QRect box = silhouette(wave);
+    EXPECT_GT(box.height(), 63 * 7 / 10);
+    EXPECT_NEAR(box.center().x(), 35, 10);
+    EXPECT_NE(wave, bow);
+    EXPECT_EQ(QColor::fromRgba(white.pixel(silhouette(white).center())).lightness(), 255);
+    // A missing clip draws nothing.
+    EXPECT_FALSE(renderCharacterThumbnail(wave, m, "States\\A\\Actions\\No Such", -1));
+    EXPECT_TRUE(silhouette(wave).isEmpty());
 }
