@@ -78,15 +78,27 @@ protected:
         }
         return true;
     }
-    // Waits in short steps, so that stop() is not held up by the queue.
+    // Waits in short steps, so that stop() is not held up by the queue. A
+    // queue that stops shrinking (a stream that ran dry and waits for its
+    // pre-buffer to fill again) is handed to the server's drain, which plays
+    // what is left without that wait.
     void drainDevice() override {
         int err = 0;
+        pa_usec_t lowest = static_cast<pa_usec_t>(-1);
+        auto lastProgress = std::chrono::steady_clock::now();
         for (;;) {
             const pa_usec_t left = pa_simple_get_latency(m_stream, &err);
             if (left == static_cast<pa_usec_t>(-1) || left < 20'000)
                 break;
+            const auto now = std::chrono::steady_clock::now();
+            if (left < lowest) {
+                lowest = left;
+                lastProgress = now;
+            } else if (now - lastProgress > std::chrono::milliseconds(500)) {
+                break;
+            }
             const auto step = std::chrono::microseconds(std::min<pa_usec_t>(left, 50'000));
-            if (!waitOrAbort(std::chrono::steady_clock::now() + step))
+            if (!waitOrAbort(now + step))
                 return;
         }
         pa_simple_drain(m_stream, &err);
