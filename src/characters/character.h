@@ -10,6 +10,7 @@
 #include "model/slide_canvas.h"
 
 #include <QImage>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,13 @@ public:
         onEyesFrame;
     std::function<void(float a, float b)> onHeadValues, onEyesValues;
     std::function<void(int32_t angle, int32_t raise)> onPointValues;
+
+    // Turns the posed bones by head values (head up-down, left-right, neck
+    // up-down, left-right) or eye values (up-down, left-right), in degrees;
+    // the eyes turn back against the head. The tracks and the direction
+    // tabs' live previews pose through these alike.
+    void poseHead(const std::array<float, 4>& s);
+    void poseEyes(const std::array<float, 2>& e);
 
     // 0 all tracks, 1 eyes, 2 head, 3 speech, 4 animations.
     void clearTrack(int k);

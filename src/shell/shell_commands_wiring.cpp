@@ -19,6 +19,7 @@
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
+#include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
@@ -240,6 +241,7 @@ void wireShellCommands() {
     panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
         return std::make_unique<FrameTimeline>(timelineHost);
     };
+    wireCharacterPanel(panels);
 }
 
 } // namespace sc

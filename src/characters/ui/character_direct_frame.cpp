@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "characters/ui/character_direct_frame.h"
+
+#include "characters/character.h"
+#include "characters/ui/character_direct_look.h"
+#include "common/program_settings.h"
+#include "timeline/timeline.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sc {
+
+namespace {
+
+// A tab whose work is not there yet: shown, disabled, and saying so.
+class TCharacterDirectComingTab : public TCharacterDirectTab {
+public:
+    TCharacterDirectComingTab(const QString& topic, TCharacterDirectContext& context,
+                              QWidget* parent)
+        : TCharacterDirectTab(context, parent), m_topic(topic) {
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(tr("Not available in this version."), this);
+        label->setObjectName(QStringLiteral("lbNotAvailable"));
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: grey;"));
+        layout->addWidget(label);
+        layout->addStretch();
+        setToolTip(tr("Not available in this version."));
+        setEnabled(false);
+    }
+    QString helpTopic() const override { return m_topic; }
+
+protected:
+    TCharacterTrackRef track() override { return {}; }
+
+private:
+    QString m_topic;
+};
+
+} // namespace
+
+TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) : QWidget(host) {
+    setObjectName(QStringLiteral("CharacterDirectFrame"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* caption = new QLabel(QStringLiteral("  ") + tr("Direct your character"), this);
+    caption->setObjectName(QStringLiteral("pCaption"));
+    caption->setFixedHeight(17);
+    caption->setStyleSheet(QStringLiteral("background: rgb(70,70,70); color: white;"));
+    layout->addWidget(caption);
+    layout->addSpacing(9);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl"));
+    layout->addWidget(m_pages, 1);
+
+    const char* captions[kTabCount] = {"Speak", "Eyes",  "Head",    "Point",
+                                       "Pose",  "Mimic", "Actions", "Walk"};
+    const char* topics[kTabCount] = {"character_speak",   "character_eyes", "character_head",
+                                     "character_point",   "character_pose", "character_mimic",
+                                     "character_actions", "character_walk"};
+    for (int i = 0; i < kTabCount; ++i) {
+        TCharacterDirectTab* t;
+        if (i == Eyes)
+            t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Eyes, m_context, m_pages);
+        else if (i == Head)
+            t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Head, m_context, m_pages);
+        else
+            t = new TCharacterDirectComingTab(QLatin1String(topics[i]), m_context, m_pages);
+        m_tabs[size_t(i)] = t;
+        m_pages->addTab(t, tr(captions[i]));
+        connect(t, &TCharacterDirectTab::pendingChanged, this,
+                &TCharacterDirectFrame::updateTabColours);
+    }
+    connect(m_pages, &QTabWidget::currentChanged, this, &TCharacterDirectFrame::pageControlChange);
+
+    auto* config = new QWidget(this);
+    config->setObjectName(QStringLiteral("pCharacterConfig"));
+    config->setFixedHeight(21);
+    auto* bar = new QHBoxLayout(config);
+    bar->setContentsMargins(2, 1, 2, 1);
+    btSmooth = new QToolButton(config);
+    btSmooth->setObjectName(QStringLiteral("btSmooth"));
+    btSmooth->setCheckable(true);
+    btSmooth->setText(tr("Smooth"));
+    btSmooth->setToolTip(tr("Render Character in Smooth image quality during editing phase."));
+    btSmooth->setChecked(programSettings().characterSmoothEditing());
+    btSmooth->setVisible(!antiAliasing);
+    btHelp = new QToolButton(config);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    btHelp->setText(QStringLiteral("?"));
+    btHelp->setToolTip(tr("Help"));
+    bar->addWidget(btSmooth);
+    bar->addStretch();
+    bar->addWidget(btHelp);
+    layout->addWidget(config);
+    connect(btSmooth, &QToolButton::clicked, this, &TCharacterDirectFrame::btSmoothClick);
+    connect(btHelp, &QToolButton::clicked, this, &TCharacterDirectFrame::btHelpClick);
+    if (host && host->layout())
+        host->layout()->addWidget(this);
+    m_pages->setCurrentIndex(Speak);
+    updateTabColours();
+}
+
+TCharacterDirectFrame::~TCharacterDirectFrame() {
+    setCharacter(nullptr);
+}
+
+TCharacterDirectLookFrame* TCharacterDirectFrame::eyesTab() const {
+    return static_cast<TCharacterDirectLookFrame*>(m_tabs[Eyes]);
+}
+
+TCharacterDirectLookFrame* TCharacterDirectFrame::headTab() const {
+    return static_cast<TCharacterDirectLookFrame*>(m_tabs[Head]);
+}
+
+void TCharacterDirectFrame::setCharacter(TKCharacter* character) {
+    if (character == m_character)
+        return;
+    m_character = character;
+    for (TCharacterDirectTab* t : m_tabs)
+        t->setCharacter(character);
+}
+
+void TCharacterDirectFrame::showTab(int index) {
+    if (index >= 0 && index < kTabCount)
+        m_pages->setCurrentIndex(index);
+}
+
+int TCharacterDirectFrame::currentTab() const {
+    return m_pages->currentIndex();
+}
+
+int TCharacterDirectFrame::tabOfItem(int track, int kind, const std::string& clipName) {
+    switch (track) {
+    case 0:
+        return Speak;
+    case 1:
+        return Eyes;
+    case 2:
+        return Head;
+    default:
+        break;
+    }
+    switch (kind) {
+    case kAnimTransition:
+    case kAnimLocomotion:
+        return Walk;
+    case kAnimAction: {
+        std::string lower = clipName;
+        for (char& ch : lower)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return lower.find("mimic") != std::string::npos ? Mimic : Actions;
+    }
+    case kAnimPoint:
+        return Point;
+    case kAnimPose:
+        return Pose;
+    default:
+        return -1;
+    }
+}
+
+void TCharacterDirectFrame::destroyTabs() {
+    for (TCharacterDirectTab* t : m_tabs)
+        t->done();
+    m_character = nullptr;
+}
+
+void TCharacterDirectFrame::refreshModelPictures() {
+    // The thumbnail tabs rebuild their pictures once they exist.
+}
+
+QColor TCharacterDirectFrame::tabTextColor(int index) const {
+    if (index == Speak)
+        return QColor(128, 0, 0);
+    if (index >= 0 && index < kTabCount && m_tabs[size_t(index)]->hasPending())
+        return QColor(255, 0, 0);
+    return {};
+}
+
+void TCharacterDirectFrame::updateTabColours() {
+    QTabBar* bar = m_pages->tabBar();
+    for (int i = 0; i < kTabCount; ++i) {
+        const QColor c = tabTextColor(i);
+        bar->setTabTextColor(i, c.isValid() ? c : palette().color(QPalette::WindowText));
+    }
+}
+
+void TCharacterDirectFrame::pageControlChange() {
+    m_context.refresh();
+}
+
+void TCharacterDirectFrame::btSmoothClick() {
+    const bool on = btSmooth->isChecked();
+    programSettings().setCharacterSmoothEditing(on);
+    if (m_character) {
+        m_character->setSmooth(on);
+        m_character->slide().updateCharacterOnCanvas();
+        if (m_context.repaintCanvas)
+            m_context.repaintCanvas();
+    }
+}
+
+void TCharacterDirectFrame::btHelpClick() {
+    if (onHelp)
+        onHelp(m_tabs[size_t(m_pages->currentIndex())]->helpTopic());
+}
+
+} // namespace sc

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "characters/ui/character_direct_tab.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QTabWidget;
+class QToolButton;
+
+namespace sc {
+
+class TKCharacter;
+class TCharacterDirectLookFrame;
+
+// The "Direct your character" panel beside the canvas: eight tabs, each
+// recording or choosing one kind of item for a track of the bound
+// character at the timeline's playhead.
+class TCharacterDirectFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Tab { Speak, Eyes, Head, Point, Pose, Mimic, Actions, Walk, kTabCount };
+
+    // Made once by the main window in its character panel; without
+    // multisampling the Smooth button lets the author choose smooth drawing.
+    TCharacterDirectFrame(QWidget* host, bool antiAliasing);
+    ~TCharacterDirectFrame() override;
+
+    TCharacterDirectContext& context() { return m_context; }
+    void setTimeline(TKTimeline* timeline) { m_context.timeline = timeline; }
+    TKCharacter* character() const { return m_character; }
+    // Null unbinds every tab.
+    void setCharacter(TKCharacter* character);
+    void showTab(int index);
+    int currentTab() const;
+    // The tab of a character item the timeline was clicked on: track 0
+    // speech, 1 eyes, 2 head, 3 animations (with its kind and clip name).
+    static int tabOfItem(int track, int kind, const std::string& clipName);
+    // Lets every tab release what it holds (at close).
+    void destroyTabs();
+    void refreshModelPictures();
+    // The tab's caption colour: maroon for Speak, red while something waits
+    // to be added, else none (the style's).
+    QColor tabTextColor(int index) const;
+
+    TCharacterDirectTab* tab(int index) const { return m_tabs[size_t(index)]; }
+    TCharacterDirectLookFrame* eyesTab() const;
+    TCharacterDirectLookFrame* headTab() const;
+    QTabWidget* pageControl() const { return m_pages; }
+    QToolButton* btSmooth = nullptr;
+    QToolButton* btHelp = nullptr;
+
+    // Opens a help page by its topic (the shell sets it).
+    std::function<void(const QString& topic)> onHelp;
+
+public slots:
+    void pageControlChange();
+    void btSmoothClick();
+    void btHelpClick();
+
+private:
+    void updateTabColours();
+
+    TCharacterDirectContext m_context;
+    TKCharacter* m_character = nullptr;
+    QTabWidget* m_pages = nullptr;
+    std::array<TCharacterDirectTab*, kTabCount> m_tabs{};
+};
+
+} // namespace sc
