@@ -144,6 +144,10 @@ public:
     bool itemsInOrder() const override;
     std::vector<int32_t> unselectedItemEdges() const override;
     std::vector<SpeechClip> speechClips() const override;
+    std::vector<Bar> trackBars(int track) const override;
+    int32_t pendingSpan(int track) const override;
+    bool replaceWarning(int track) const override;
+    const QImage* speechWave(int index, int zoom, bool overlap) const override;
 
     // TKCharacterSoundSource
     std::vector<TKCharacterSound> characterSounds() const override;
