@@ -148,6 +148,9 @@ public:
     int32_t pendingSpan(int track) const override;
     bool replaceWarning(int track) const override;
     const QImage* speechWave(int index, int zoom, bool overlap) const override;
+    bool selectTrackItem(int track, int index) override;
+    void deleteTrackItems(int track, int first, int last) override;
+    void deleteSelectedTrackItems() override;
 
     // TKCharacterSoundSource
     std::vector<TKCharacterSound> characterSounds() const override;

@@ -101,4 +101,63 @@ const QImage* TKCharacter::speechWave(int index, int zoom, bool overlap) const {
     return overlap ? a->getOverlapWaveBitmap(zoom) : a->getWaveBitmap(zoom);
 }
 
+bool TKCharacter::selectTrackItem(int track, int index) {
+    bool* selected = nullptr;
+    switch (track) {
+    case 0:
+        if (auto* it = m_eyes.getItem(index))
+            selected = &it->selected;
+        break;
+    case 1:
+        if (auto* it = m_head.getItem(index))
+            selected = &it->selected;
+        break;
+    case 2:
+        if (auto* it = m_speech.getItem(index))
+            selected = &it->selected;
+        break;
+    case 3:
+        if (auto* it = m_animations.getItem(index))
+            selected = &it->selected;
+        break;
+    default:
+        break;
+    }
+    if (!selected)
+        return false;
+    deselectAllItems();
+    *selected = true;
+    return true;
+}
+
+void TKCharacter::deleteTrackItems(int track, int first, int last) {
+    for (int i = last; i >= first; --i) {
+        switch (track) {
+        case 0:
+            m_eyes.remove(i);
+            break;
+        case 1:
+            m_head.remove(i);
+            break;
+        case 2:
+            m_speech.remove(i);
+            break;
+        case 3:
+            m_animations.remove(i);
+            break;
+        default:
+            break;
+        }
+    }
+    if (track == 3)
+        m_animations.updateOrientations();
+    m_slide.updateCharacterOnCanvas();
+}
+
+void TKCharacter::deleteSelectedTrackItems() {
+    deleteSelectedItems();
+    m_animations.updateOrientations();
+    m_slide.updateCharacterOnCanvas();
+}
+
 } // namespace sc

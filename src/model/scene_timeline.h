@@ -119,6 +119,20 @@ public:
         (void)track;
         return false;
     }
+    // Selects one item alone; false when there is no such item.
+    virtual bool selectTrackItem(int track, int index) {
+        (void)track;
+        (void)index;
+        return false;
+    }
+    // Deletes the items first..last of a track (speech clips with their
+    // files) or every selected item of the character.
+    virtual void deleteTrackItems(int track, int first, int last) {
+        (void)track;
+        (void)first;
+        (void)last;
+    }
+    virtual void deleteSelectedTrackItems() {}
     // The waveform strip of a speech clip at a zoom; null when none.
     virtual const QImage* speechWave(int index, int zoom, bool overlap) const {
         (void)index;

@@ -51,6 +51,10 @@ public:
         auto* c = slide ? dynamic_cast<TKCharacter*>(slide->character()) : nullptr;
         m_frame->setCharacter(c && c->isShown() ? c : nullptr);
     }
+    void showItem(int track, int index, bool doubleClick) override {
+        if (m_frame)
+            m_frame->showItem(track, index, doubleClick);
+    }
     void releaseResources() override {
         if (m_frame)
             m_frame->destroyTabs();

@@ -44,6 +44,11 @@ public:
             if (TMainForm* window = mainForm())
                 window->updatePanels();
         });
+        QObject::connect(m_frame, &TKTimelineFrame::characterItemClicked, m_frame,
+                         [](int track, int index, bool doubleClick) {
+                             if (TMainForm* window = mainForm())
+                                 window->characterPanel().showItem(track, index, doubleClick);
+                         });
     }
 
     ~FrameTimeline() override {

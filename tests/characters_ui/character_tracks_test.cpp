@@ -2,7 +2,11 @@
 #include "characters_ui_support.h"
 #include "timeline/timeline_editor.h"
 #include "timeline/ui/character_tracks_painter.h"
+#include "timeline/ui/timeline_frame.h"
 #include "timeline/ui/timeline_painter.h"
+
+#include <QAction>
+#include <QMenu>
 
 using namespace sc;
 
@@ -92,4 +96,42 @@ TEST_F(CharacterTracks, AnimationGlyphsFollowTheKind) {
     EXPECT_EQ(characterGlyph(kTrackEyes, {}), 18);
     EXPECT_EQ(characterGlyph(kTrackHead, {}), 19);
     EXPECT_FALSE(characterGlyphImage(21).isNull());
+}
+
+TEST_F(CharacterTracks, PressesSelectItemsAndTheirMenusDelete) {
+    TKTimelineFrame frame;
+    frame.resize(900, 400);
+    auto view = std::make_unique<TKSceneTimelineBinding>(c->slide());
+    view->attach(frame.timeline());
+    for (int32_t start : {10, 60, 110}) {
+        TKCharacterEyes* e = c->eyesTrack().add();
+        e->start = start;
+        e->end = start + 30;
+        e->setSamples(std::vector<TKCharacterEyes::Sample>(31, {0.0f, 0.0f}));
+    }
+    TKTimeline& t = frame.timeline();
+    t.setZoom(2);
+    int track = -1;
+    EXPECT_EQ(frame.characterItemAt(QPoint(140, 64), track), 1);
+    EXPECT_EQ(track, kTrackEyes);
+    EXPECT_EQ(frame.characterItemAt(QPoint(140, 50), track), -1);
+
+    int clicked = -1;
+    QObject::connect(&frame, &TKTimelineFrame::characterItemClicked,
+                     [&](int k, int index, bool) { clicked = k * 10 + index; });
+    ASSERT_TRUE(frame.pressCharacterItem(QPoint(140, 64), false, false, {}));
+    EXPECT_EQ(clicked, 1);
+    EXPECT_TRUE(c->eyesTrack().getItem(1)->selected);
+    EXPECT_FALSE(c->eyesTrack().getItem(0)->selected);
+    EXPECT_EQ(t.getPlayhead(), 60);
+
+    std::unique_ptr<QMenu> menu(frame.characterMenu(kTrackEyes, 1, nullptr));
+    EXPECT_EQ(menu->objectName(), QStringLiteral("ppmCharacterEye"));
+    menu->findChild<QAction*>(QStringLiteral("itDeleteFromHereToEnd"))->trigger();
+    ASSERT_EQ(c->eyesTrack().count(), 1);
+    EXPECT_EQ(c->eyesTrack().getItem(0)->start, 10);
+    menu.reset(frame.characterMenu(kTrackEyes, 0, nullptr));
+    menu->findChild<QAction*>(QStringLiteral("itDelete"))->trigger();
+    EXPECT_EQ(c->eyesTrack().count(), 0);
+    view->detach();
 }

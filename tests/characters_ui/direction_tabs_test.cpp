@@ -198,9 +198,9 @@ TEST_F(DirectionTabs, ItemsOpenTheirTabsAndUnbuiltTabsSaySo) {
         int tab;
     };
     const Case cases[] = {
-        {0, 0, "", TCharacterDirectFrame::Speak},
-        {1, 0, "", TCharacterDirectFrame::Eyes},
-        {2, 0, "", TCharacterDirectFrame::Head},
+        {0, 0, "", TCharacterDirectFrame::Eyes},
+        {1, 0, "", TCharacterDirectFrame::Head},
+        {2, 0, "", TCharacterDirectFrame::Speak},
         {3, kAnimTransition, "", TCharacterDirectFrame::Walk},
         {3, kAnimLocomotion, "", TCharacterDirectFrame::Walk},
         {3, kAnimAction, "Mimic\\Happy\\Smile", TCharacterDirectFrame::Mimic},

@@ -139,11 +139,11 @@ int TCharacterDirectFrame::currentTab() const {
 int TCharacterDirectFrame::tabOfItem(int track, int kind, const std::string& clipName) {
     switch (track) {
     case 0:
-        return Speak;
-    case 1:
         return Eyes;
-    case 2:
+    case 1:
         return Head;
+    case 2:
+        return Speak;
     default:
         break;
     }
@@ -164,6 +164,23 @@ int TCharacterDirectFrame::tabOfItem(int track, int kind, const std::string& cli
     default:
         return -1;
     }
+}
+
+void TCharacterDirectFrame::showItem(int track, int index, bool doubleClick) {
+    (void)doubleClick;
+    if (!m_character)
+        return;
+    int kind = 0;
+    std::string clip;
+    if (track == 3) {
+        const TKCharacterAnimation* a = m_character->animationTrack().getItem(index);
+        if (!a)
+            return;
+        kind = a->kind;
+        if (const auto* action = dynamic_cast<const TKCharacterAnimationAction*>(a))
+            clip = action->clipName;
+    }
+    showTab(tabOfItem(track, kind, clip));
 }
 
 void TCharacterDirectFrame::destroyTabs() {

@@ -37,8 +37,11 @@ public:
     void showTab(int index);
     int currentTab() const;
     // The tab of a character item the timeline was clicked on: track 0
-    // speech, 1 eyes, 2 head, 3 animations (with its kind and clip name).
+    // eyes, 1 head, 2 speech, 3 animations (with its kind and clip name).
     static int tabOfItem(int track, int kind, const std::string& clipName);
+    // Shows the tab of the bound character's item the timeline was clicked
+    // on (double click: loaded for editing where its tab can).
+    void showItem(int track, int index, bool doubleClick);
     // Lets every tab release what it holds (at close).
     void destroyTabs();
     void refreshModelPictures();

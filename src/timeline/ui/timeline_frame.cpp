@@ -255,6 +255,10 @@ protected:
         const bool right = event->button() == Qt::RightButton;
         if (!right && event->button() != Qt::LeftButton)
             return;
+        if (m_frame.pressCharacterItem(at, right, false, event->globalPosition().toPoint())) {
+            update();
+            return;
+        }
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         const TKTimelineMenu menu = m_frame.m_editor.mousePress(at.x(), at.y(), right, ctrl);
         if (menu != TKTimelineMenu::None)
@@ -262,6 +266,15 @@ protected:
                                               event->globalPosition().toPoint());
         m_frame.toolbarChanged();
         update();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton &&
+            m_frame.pressCharacterItem(event->position().toPoint(), false, true,
+                                       event->globalPosition().toPoint())) {
+            update();
+            return;
+        }
+        mousePressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         const QPoint at = event->position().toPoint();

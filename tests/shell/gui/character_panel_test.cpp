@@ -12,6 +12,8 @@
 #include "model/ui/slide_form.h"
 #include "shell_gui_support.h"
 #include "timeline/timeline.h"
+#include "timeline/ui/character_tracks_painter.h"
+#include "timeline/ui/timeline_frame.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -104,6 +106,15 @@ TEST_F(CharacterPanelInProgram, ThePadRecordsWhileTheScenePlaysAndAddPutsTheItem
     EXPECT_TRUE(window->getCurrentProject()->modified());
     window->timeline().stopPreview();
     timeline->stop();
+
+    // A click on the item in the timeline opens its tab.
+    panel->showTab(TCharacterDirectFrame::Head);
+    auto* frame = window->findChild<TKTimelineFrame*>();
+    ASSERT_NE(frame, nullptr);
+    const TKCharacterEyes& item = *c->eyesTrack().getItem(0);
+    const QRect bar = characterItemRect(*timeline, kTrackEyes, item.start, item.end, true);
+    ASSERT_TRUE(frame->pressCharacterItem(bar.center(), false, false, {}));
+    EXPECT_EQ(panel->currentTab(), TCharacterDirectFrame::Eyes);
 }
 
 TEST_F(CharacterPanelInProgram, TheScenePageTakesTheCharacterAwayAndBack) {
