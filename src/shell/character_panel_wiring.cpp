@@ -51,9 +51,17 @@ public:
         auto* c = slide ? dynamic_cast<TKCharacter*>(slide->character()) : nullptr;
         m_frame->setCharacter(c && c->isShown() ? c : nullptr);
     }
+    void updateFromTimeline() override {
+        if (m_frame)
+            m_frame->updateFromTimeline();
+    }
     void showItem(int track, int index, bool doubleClick) override {
         if (m_frame)
             m_frame->showItem(track, index, doubleClick);
+    }
+    void refreshModelPictures() override {
+        if (m_frame)
+            m_frame->refreshModelPictures();
     }
     void releaseResources() override {
         if (m_frame)
@@ -72,6 +80,10 @@ void wireCharacterPanel(ShellPanelFactories& panels) {
     };
     registerCharacterScenePage();
     TSlideCharFrame::onCharacterChanged() = [](TKCharacter& c) {
+        if (TMainForm* window = mainForm()) {
+            window->characterPanel().refreshModelPictures();
+            window->characterPanel().updateFromTimeline();
+        }
         TKTimeline* t = windowTimeline();
         if (t) {
             t->clearSnapshot();

@@ -95,12 +95,14 @@ public:
         if (TKProject* project = currentProject())
             project->notify(&TKProjectObserver::timingChanged, *project);
     }
-    // The Movies panel's progress line follows the playhead, also while the
-    // scene plays.
+    // The Movies panel's progress line and the character panel follow the
+    // playhead, also while the scene plays.
     void playheadMoved() override {
-        if (TMainForm* window = mainForm())
+        if (TMainForm* window = mainForm()) {
             if (TProjectsFrame* panel = window->projects().panel())
                 panel->updateProgressLine();
+            window->characterPanel().updateFromTimeline();
+        }
     }
 
 private:

@@ -2,7 +2,11 @@
 #include "characters/ui/character_direct_frame.h"
 
 #include "characters/character.h"
+#include "characters/character_device.h"
+#include "characters/model_manager.h"
+#include "characters/ui/character_direct_clips.h"
 #include "characters/ui/character_direct_look.h"
+#include "characters/ui/character_thumbs.h"
 #include "common/program_settings.h"
 #include "timeline/timeline.h"
 
@@ -59,6 +63,7 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
     m_pages->setObjectName(QStringLiteral("PageControl"));
     layout->addWidget(m_pages, 1);
 
+    m_thumbs = std::make_unique<TKCharacterThumbsDepot>(characterModels().charactersFolder());
     const char* captions[kTabCount] = {"Speak", "Eyes",  "Head",    "Point",
                                        "Pose",  "Mimic", "Actions", "Walk"};
     const char* topics[kTabCount] = {"character_speak",   "character_eyes", "character_head",
@@ -70,6 +75,9 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Eyes, m_context, m_pages);
         else if (i == Head)
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Head, m_context, m_pages);
+        else if (i == Pose || i == Mimic || i == Actions)
+            t = new TCharacterDirectClipFrame(TCharacterDirectClipFrame::Kind(i - Pose), m_context,
+                                              *m_thumbs, m_pages);
         else
             t = new TCharacterDirectComingTab(QLatin1String(topics[i]), m_context, m_pages);
         m_tabs[size_t(i)] = t;
@@ -109,6 +117,27 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
 
 TCharacterDirectFrame::~TCharacterDirectFrame() {
     setCharacter(nullptr);
+    // The tabs use the thumbnails until they go.
+    for (TCharacterDirectTab*& t : m_tabs) {
+        delete t;
+        t = nullptr;
+    }
+}
+
+TCharacterDirectClipFrame* TCharacterDirectFrame::clipTab(int index) const {
+    return index >= Pose && index <= Actions
+               ? static_cast<TCharacterDirectClipFrame*>(m_tabs[size_t(index)])
+               : nullptr;
+}
+
+void TCharacterDirectFrame::updateFromTimeline() {
+    if (!m_character)
+        return;
+    const TCharacterTimelineState state =
+        characterStateAtPlayhead(*m_character, m_context.playhead());
+    clipTab(Pose)->setFacing(state.facing, state.holding);
+    clipTab(Mimic)->setFacing(state.facing);
+    clipTab(Actions)->setFacing(state.facing);
 }
 
 TCharacterDirectLookFrame* TCharacterDirectFrame::eyesTab() const {
@@ -124,7 +153,9 @@ void TCharacterDirectFrame::setCharacter(TKCharacter* character) {
         return;
     m_character = character;
     for (TCharacterDirectTab* t : m_tabs)
-        t->setCharacter(character);
+        if (t)
+            t->setCharacter(character);
+    updateFromTimeline();
 }
 
 void TCharacterDirectFrame::showTab(int index) {
@@ -190,7 +221,8 @@ void TCharacterDirectFrame::destroyTabs() {
 }
 
 void TCharacterDirectFrame::refreshModelPictures() {
-    // The thumbnail tabs rebuild their pictures once they exist.
+    for (int i : {Pose, Mimic, Actions})
+        clipTab(i)->refreshThumbnails();
 }
 
 QColor TCharacterDirectFrame::tabTextColor(int index) const {
@@ -210,6 +242,7 @@ void TCharacterDirectFrame::updateTabColours() {
 }
 
 void TCharacterDirectFrame::pageControlChange() {
+    updateFromTimeline();
     m_context.refresh();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QTabWidget;
 class QToolButton;
@@ -13,7 +14,9 @@ class QToolButton;
 namespace sc {
 
 class TKCharacter;
+class TCharacterDirectClipFrame;
 class TCharacterDirectLookFrame;
+class TKCharacterThumbsDepot;
 
 // The "Direct your character" panel beside the canvas: eight tabs, each
 // recording or choosing one kind of item for a track of the bound
@@ -45,6 +48,9 @@ public:
     // Lets every tab release what it holds (at close).
     void destroyTabs();
     void refreshModelPictures();
+    // Tells the tabs the facing and whether a pose or raised arm is held at
+    // the playhead (after the playhead moved or the items changed).
+    void updateFromTimeline();
     // The tab's caption colour: maroon for Speak, red while something waits
     // to be added, else none (the style's).
     QColor tabTextColor(int index) const;
@@ -52,6 +58,7 @@ public:
     TCharacterDirectTab* tab(int index) const { return m_tabs[size_t(index)]; }
     TCharacterDirectLookFrame* eyesTab() const;
     TCharacterDirectLookFrame* headTab() const;
+    TCharacterDirectClipFrame* clipTab(int index) const;
     QTabWidget* pageControl() const { return m_pages; }
     QToolButton* btSmooth = nullptr;
     QToolButton* btHelp = nullptr;
@@ -68,6 +75,7 @@ private:
     void updateTabColours();
 
     TCharacterDirectContext m_context;
+    std::unique_ptr<TKCharacterThumbsDepot> m_thumbs;
     TKCharacter* m_character = nullptr;
     QTabWidget* m_pages = nullptr;
     std::array<TCharacterDirectTab*, kTabCount> m_tabs{};
