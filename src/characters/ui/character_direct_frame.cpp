@@ -6,6 +6,7 @@
 #include "characters/model_manager.h"
 #include "characters/ui/character_direct_clips.h"
 #include "characters/ui/character_direct_look.h"
+#include "characters/ui/character_direct_speak.h"
 #include "characters/ui/character_thumbs.h"
 #include "common/program_settings.h"
 #include "timeline/timeline.h"
@@ -75,6 +76,8 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Eyes, m_context, m_pages);
         else if (i == Head)
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Head, m_context, m_pages);
+        else if (i == Speak)
+            t = new TCharacterDirectSpeakFrame(m_context, m_pages);
         else if (i == Pose || i == Mimic || i == Actions)
             t = new TCharacterDirectClipFrame(TCharacterDirectClipFrame::Kind(i - Pose), m_context,
                                               *m_thumbs, m_pages);
@@ -122,6 +125,15 @@ TCharacterDirectFrame::~TCharacterDirectFrame() {
         delete t;
         t = nullptr;
     }
+}
+
+TCharacterDirectSpeakFrame* TCharacterDirectFrame::speakTab() const {
+    return static_cast<TCharacterDirectSpeakFrame*>(m_tabs[Speak]);
+}
+
+void TCharacterDirectFrame::editSpeech(int index) {
+    showTab(Speak);
+    speakTab()->loadClip(index);
 }
 
 TCharacterDirectClipFrame* TCharacterDirectFrame::clipTab(int index) const {
@@ -198,7 +210,6 @@ int TCharacterDirectFrame::tabOfItem(int track, int kind, const std::string& cli
 }
 
 void TCharacterDirectFrame::showItem(int track, int index, bool doubleClick) {
-    (void)doubleClick;
     if (!m_character)
         return;
     int kind = 0;
@@ -212,6 +223,8 @@ void TCharacterDirectFrame::showItem(int track, int index, bool doubleClick) {
             clip = action->clipName;
     }
     showTab(tabOfItem(track, kind, clip));
+    if (doubleClick && track == 2)
+        editSpeech(index);
 }
 
 void TCharacterDirectFrame::destroyTabs() {

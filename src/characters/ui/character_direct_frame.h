@@ -16,6 +16,7 @@ namespace sc {
 class TKCharacter;
 class TCharacterDirectClipFrame;
 class TCharacterDirectLookFrame;
+class TCharacterDirectSpeakFrame;
 class TKCharacterThumbsDepot;
 
 // The "Direct your character" panel beside the canvas: eight tabs, each
@@ -45,6 +46,8 @@ public:
     // Shows the tab of the bound character's item the timeline was clicked
     // on (double click: loaded for editing where its tab can).
     void showItem(int track, int index, bool doubleClick);
+    // Opens the Speak tab on a speech clip.
+    void editSpeech(int index);
     // Lets every tab release what it holds (at close).
     void destroyTabs();
     void refreshModelPictures();
@@ -59,6 +62,7 @@ public:
     TCharacterDirectLookFrame* eyesTab() const;
     TCharacterDirectLookFrame* headTab() const;
     TCharacterDirectClipFrame* clipTab(int index) const;
+    TCharacterDirectSpeakFrame* speakTab() const;
     QTabWidget* pageControl() const { return m_pages; }
     QToolButton* btSmooth = nullptr;
     QToolButton* btHelp = nullptr;

@@ -100,9 +100,11 @@ bool TCharacterDirectTab::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-bool TCharacterDirectTab::confirmReplace(QAbstractButton* at, int32_t length) {
+bool TCharacterDirectTab::confirmReplace(QAbstractButton* at, int32_t length, bool* replace) {
     TCharacterTrackRef t = track();
     const int32_t frame = m_context.playhead();
+    if (replace)
+        *replace = false;
     if (t.canInsertAt && t.insertLength) {
         *t.insertLength = length;
         if (t.canInsertAt(frame))
@@ -117,7 +119,9 @@ bool TCharacterDirectTab::confirmReplace(QAbstractButton* at, int32_t length) {
     if (t.replaceWarning)
         *t.replaceWarning = false;
     m_context.refresh();
-    if (ok && t.clearRange && length > 0)
+    if (ok && replace)
+        *replace = true;
+    else if (ok && t.clearRange && length > 0)
         t.clearRange(frame, frame + length - 1);
     return ok;
 }

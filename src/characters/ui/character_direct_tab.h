@@ -84,8 +84,9 @@ protected:
     // Writes the span into the track and repaints the timeline.
     void setSpan(int32_t length);
     // The replace rule at Add: true to go on (after clearing the range of
-    // the given length when the author agreed to replace).
-    bool confirmReplace(QAbstractButton* at, int32_t length);
+    // the given length when the author agreed to replace, unless the caller
+    // clears it itself once its new item exists: *replace tells it to).
+    bool confirmReplace(QAbstractButton* at, int32_t length, bool* replace = nullptr);
     // The steps after every Add: project modified, span 0, scene extended,
     // timeline refreshed; then the scene plays up to endFrame.
     void finishAdd(int32_t endFrame, bool bodyItem);

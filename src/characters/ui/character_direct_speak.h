@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "characters/ui/character_direct_tab.h"
+#include "recording/speech_engine.h"
+
+#include <QPointer>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+
+namespace sc {
+
+class TKJob;
+
+// The text without its markup tags, trimmed; speakable when not empty.
+std::string stripSpeechTags(const std::string& text);
+// The preset sentences: the user's file, made from the program's defaults
+// on first use.
+std::vector<std::string> readPresetTexts(const std::filesystem::path& userFile,
+                                         const std::filesystem::path& defaultFile);
+
+// The Speak tab: its Text-To-Speech page speaks the typed words into a
+// clip of the speech track at the playhead, with the mouth shapes of the
+// voice. The speaking and encoding run as a job; the clip and any clips it
+// replaces change only once both have succeeded.
+class TCharacterDirectSpeakFrame : public TCharacterDirectTab {
+    Q_OBJECT
+
+public:
+    explicit TCharacterDirectSpeakFrame(TCharacterDirectContext& context,
+                                        QWidget* parent = nullptr);
+    ~TCharacterDirectSpeakFrame() override;
+
+    QString helpTopic() const override;
+    int32_t pendingLength() const override;
+    void done() override;
+    // Puts a speech clip's text into the editor.
+    void loadClip(int index);
+    bool speakable() const;
+    // The last failure told under the editor; empty when none.
+    QString infoText() const;
+    bool adding() const { return m_job != nullptr; }
+
+    // Where the preset file lives (the shell gives the program's folders).
+    std::filesystem::path presetUserFile;
+    std::filesystem::path presetDefaultFile;
+    TTSEnvironment speech;
+
+    QTabWidget* pages = nullptr;
+    QPlainTextEdit* editor = nullptr;
+    QToolButton* btAddTTS = nullptr;
+    QToolButton* btPlayTTS = nullptr;
+    QToolButton* btRemoveTTS = nullptr;
+    QToolButton* btTTS = nullptr;
+    QToolButton* btPresetText = nullptr;
+    QMenu* ppmPresetText = nullptr;
+    QMenu* ppmTTS = nullptr;
+
+public slots:
+    void btAddTTSClick();
+    void btRemoveTTSClick();
+    void ppmPresetTextPopup();
+    void ppmTTSPopup();
+
+signals:
+    // An Add ended (true: the clip is on the track).
+    void speechAdded(bool ok);
+
+protected:
+    TCharacterTrackRef track() override;
+    void bindCharacter() override;
+    void unbindCharacter() override;
+
+private:
+    void updateButtons();
+    void showInfo(const QString& text);
+    void finishAdd(bool ok, const std::string& error);
+    std::filesystem::path workFile(const char* name) const;
+
+    QLabel* pTTSInfo = nullptr;
+    mutable std::string m_spanText;
+    mutable int32_t m_spanFrames = 0;
+    std::unique_ptr<TKJob> m_job;
+    // What the running Add makes.
+    std::string m_addText;
+    int32_t m_addStart = 0;
+    int32_t m_addSpan = 0;
+    bool m_addReplaces = false;
+    TVisemeDataArray m_visemes;
+};
+
+} // namespace sc
