@@ -93,6 +93,8 @@ public:
     void updateAutoHideAlpha(int32_t frame);
     void updateSlideFadeAlpha(int32_t frame);
     const TFloatRect& rect() const { return m_rect; }
+    // Where the canvas draws the character (a walk preview moves it).
+    void setRect(const TFloatRect& r) { m_rect = r; }
     int32_t alpha() const { return m_alpha; }
 
     // Replace the steps of applyFrame while a direction tab previews.

@@ -38,6 +38,19 @@ public:
             if (TMainForm* window = mainForm())
                 window->repaintCanvas();
         };
+        m_frame->context().showGhost = [](const QImage& picture, const TFloatRect& bounds) {
+            TMainForm* window = mainForm();
+            if (T3DScene* canvas = window ? window->canvas() : nullptr) {
+                canvas->ghostBitmap().loadFromBitmap32(picture);
+                canvas->setGhostBounds(bounds);
+                canvas->setGhostVisible(true);
+            }
+        };
+        m_frame->context().hideGhost = [] {
+            TMainForm* window = mainForm();
+            if (T3DScene* canvas = window ? window->canvas() : nullptr)
+                canvas->setGhostVisible(false);
+        };
     }
 
     QWidget* widget() override { return m_frame; }

@@ -210,7 +210,7 @@ TEST_F(DirectionTabs, ItemsOpenTheirTabsAndUnbuiltTabsSaySo) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(TCharacterDirectFrame::tabOfItem(k.track, k.kind, k.clip), k.tab) << k.clip;
-    for (int tab : {TCharacterDirectFrame::Point, TCharacterDirectFrame::Walk}) {
+    for (int tab : {TCharacterDirectFrame::Point}) {
         EXPECT_FALSE(panel->tab(tab)->isEnabled()) << tab;
         EXPECT_FALSE(panel->tab(tab)->toolTip().isEmpty()) << tab;
     }

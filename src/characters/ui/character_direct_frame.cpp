@@ -7,6 +7,7 @@
 #include "characters/ui/character_direct_clips.h"
 #include "characters/ui/character_direct_look.h"
 #include "characters/ui/character_direct_speak.h"
+#include "characters/ui/character_direct_walk.h"
 #include "characters/ui/character_thumbs.h"
 #include "common/program_settings.h"
 #include "timeline/timeline.h"
@@ -76,6 +77,8 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Eyes, m_context, m_pages);
         else if (i == Head)
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Head, m_context, m_pages);
+        else if (i == Walk)
+            t = new TCharacterDirectMovementFrame(m_context, m_pages);
         else if (i == Speak)
             t = new TCharacterDirectSpeakFrame(m_context, m_pages);
         else if (i == Pose || i == Mimic || i == Actions)
@@ -131,6 +134,15 @@ TCharacterDirectSpeakFrame* TCharacterDirectFrame::speakTab() const {
     return static_cast<TCharacterDirectSpeakFrame*>(m_tabs[Speak]);
 }
 
+TCharacterDirectMovementFrame* TCharacterDirectFrame::walkTab() const {
+    return static_cast<TCharacterDirectMovementFrame*>(m_tabs[Walk]);
+}
+
+void TCharacterDirectFrame::editWalk(int index) {
+    showTab(Walk);
+    walkTab()->loadWalkItem(index);
+}
+
 void TCharacterDirectFrame::editSpeech(int index) {
     showTab(Speak);
     speakTab()->loadClip(index);
@@ -150,6 +162,7 @@ void TCharacterDirectFrame::updateFromTimeline() {
     clipTab(Pose)->setFacing(state.facing, state.holding);
     clipTab(Mimic)->setFacing(state.facing);
     clipTab(Actions)->setFacing(state.facing);
+    walkTab()->setFacing(state.facing);
 }
 
 TCharacterDirectLookFrame* TCharacterDirectFrame::eyesTab() const {
@@ -225,6 +238,8 @@ void TCharacterDirectFrame::showItem(int track, int index, bool doubleClick) {
     showTab(tabOfItem(track, kind, clip));
     if (doubleClick && track == 2)
         editSpeech(index);
+    else if (doubleClick && track == 3 && kind == kAnimLocomotion)
+        editWalk(index);
 }
 
 void TCharacterDirectFrame::destroyTabs() {

@@ -16,6 +16,7 @@ namespace sc {
 class TKCharacter;
 class TCharacterDirectClipFrame;
 class TCharacterDirectLookFrame;
+class TCharacterDirectMovementFrame;
 class TCharacterDirectSpeakFrame;
 class TKCharacterThumbsDepot;
 
@@ -48,6 +49,8 @@ public:
     void showItem(int track, int index, bool doubleClick);
     // Opens the Speak tab on a speech clip.
     void editSpeech(int index);
+    // Opens the Walk tab on a walk item.
+    void editWalk(int index);
     // Lets every tab release what it holds (at close).
     void destroyTabs();
     void refreshModelPictures();
@@ -63,6 +66,7 @@ public:
     TCharacterDirectLookFrame* headTab() const;
     TCharacterDirectClipFrame* clipTab(int index) const;
     TCharacterDirectSpeakFrame* speakTab() const;
+    TCharacterDirectMovementFrame* walkTab() const;
     QTabWidget* pageControl() const { return m_pages; }
     QToolButton* btSmooth = nullptr;
     QToolButton* btHelp = nullptr;

@@ -78,6 +78,7 @@ void TCharacterDirectTab::pointerEntered() {
         return;
     m_mouseInside = true;
     setSpan(pendingLength());
+    enteredTab();
 }
 
 void TCharacterDirectTab::pointerLeft() {
@@ -85,6 +86,7 @@ void TCharacterDirectTab::pointerLeft() {
         return;
     m_mouseInside = false;
     setSpan(0);
+    leftTab();
 }
 
 bool TCharacterDirectTab::event(QEvent* e) {
@@ -180,6 +182,7 @@ void TCharacterDirectTab::endPreview() {
     if (!rect().contains(mapFromGlobal(QCursor::pos())) && m_mouseInside) {
         m_mouseInside = false;
         setSpan(0);
+        leftTab();
     }
 }
 

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/math3d.h"
+
 class QAbstractButton;
+class QImage;
 
 namespace sc {
 
@@ -18,6 +21,9 @@ class TKTimeline;
 struct TCharacterDirectContext {
     TKTimeline* timeline = nullptr;
     std::function<void()> repaintCanvas;
+    // The faint copy of the character where a walk would end; null: none.
+    std::function<void(const QImage& picture, const TFloatRect& bounds)> showGhost;
+    std::function<void()> hideGhost;
     // Milliseconds of a steady clock; tests give their own.
     std::function<int64_t()> clockMs;
 
@@ -77,6 +83,9 @@ signals:
 
 protected:
     virtual TCharacterTrackRef track() = 0;
+    // After the pointer came over the tab or left it (not while busy).
+    virtual void enteredTab() {}
+    virtual void leftTab() {}
     // Called before the new character is bound and after.
     virtual void unbindCharacter() {}
     virtual void bindCharacter() {}
