@@ -3,6 +3,7 @@
 
 #include "characters/character.h"
 #include "characters/character_utils.h"
+#include "characters/ui/character_tab_widgets.h"
 #include "characters/ui/character_thumbs.h"
 #include "timeline/timeline.h"
 
@@ -14,16 +15,6 @@
 namespace sc {
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint,
-                        const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setText(text);
-    b->setEnabled(false);
-    return b;
-}
 
 // The last body item that ended before the playhead; null when none.
 const TKCharacterAnimation* lastEndedBefore(TKCharacter& c, int32_t playhead) {
@@ -93,14 +84,13 @@ TCharacterDirectClipFrame::TCharacterDirectClipFrame(Kind kind, TCharacterDirect
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
-    btAdd = toolButton(this, "btAdd", tr("Add"), QStringLiteral("+"));
-    btPreview = toolButton(this, "btPreview", tr("Preview"), QStringLiteral("\u25B6"));
-    btRemove = toolButton(this, "btRemove", kind == Actions ? tr("Remove") : tr("Clear"),
-                          QStringLiteral("\u2715"));
-    for (QToolButton* b : {btAdd, btPreview, btRemove})
-        buttons->addWidget(b);
+    const TDirectButtons row =
+        addDirectButtons(this, buttons, kind == Actions ? tr("Remove") : tr("Clear"));
+    btAdd = row.add;
+    btPreview = row.preview;
+    btRemove = row.remove;
     if (kind == Pose) {
-        btIdle = toolButton(this, "btIdle", tr("Idle"), tr("Idle"));
+        btIdle = directButton(this, "btIdle", tr("Idle"), tr("Idle"), false);
         btIdle->installEventFilter(this);
         buttons->addWidget(btIdle);
         connect(btIdle, &QToolButton::clicked, this, &TCharacterDirectClipFrame::btIdleClick);

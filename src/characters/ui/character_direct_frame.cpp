@@ -8,6 +8,7 @@
 #include "characters/ui/character_direct_look.h"
 #include "characters/ui/character_direct_speak.h"
 #include "characters/ui/character_direct_walk.h"
+#include "characters/ui/character_tab_widgets.h"
 #include "characters/ui/character_thumbs.h"
 #include "common/program_settings.h"
 #include "timeline/timeline.h"
@@ -29,15 +30,7 @@ public:
     TCharacterDirectComingTab(const QString& topic, TCharacterDirectContext& context,
                               QWidget* parent)
         : TCharacterDirectTab(context, parent), m_topic(topic) {
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(tr("Not available in this version."), this);
-        label->setObjectName(QStringLiteral("lbNotAvailable"));
-        label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: grey;"));
-        layout->addWidget(label);
-        layout->addStretch();
-        setToolTip(tr("Not available in this version."));
-        setEnabled(false);
+        markNotAvailable(this);
     }
     QString helpTopic() const override { return m_topic; }
 

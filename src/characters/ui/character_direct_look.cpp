@@ -3,6 +3,7 @@
 
 #include "characters/character.h"
 #include "characters/ui/character_controller_frame.h"
+#include "characters/ui/character_tab_widgets.h"
 #include "common/program_settings.h"
 #include "timeline/timeline.h"
 
@@ -17,36 +18,6 @@
 namespace sc {
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint,
-                        const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setText(text);
-    b->setEnabled(false);
-    return b;
-}
-
-// A gauge with its caption, value and reset button in one row.
-QSlider* gauge(QGridLayout* grid, int row, const QString& caption, QLabel*& value,
-               const char* resetName, QWidget* parent) {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
-    slider->setToolTip(QObject::tr("Scale - Mouse Wheel"));
-    value = new QLabel(parent);
-    value->setMinimumWidth(24);
-    auto* reset = new QToolButton(parent);
-    reset->setObjectName(QLatin1String(resetName));
-    reset->setToolTip(QObject::tr("Reset"));
-    reset->setText(QStringLiteral("\u21BA"));
-    QObject::connect(reset, &QToolButton::clicked, slider, [slider] { slider->setValue(50); });
-    QObject::connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-    grid->addWidget(new QLabel(caption, parent), row, 0);
-    grid->addWidget(value, row, 1);
-    grid->addWidget(slider, row, 2);
-    grid->addWidget(reset, row, 3);
-    return slider;
-}
 
 template <size_t N> std::array<float, N> narrow(const TPadSample& s) {
     std::array<float, N> out{};
@@ -88,12 +59,12 @@ TCharacterDirectLookFrame::TCharacterDirectLookFrame(Kind kind, TCharacterDirect
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
-    btAdd = toolButton(this, "btAdd", tr("Add"), QStringLiteral("+"));
-    btPreview = toolButton(this, "btPreview", tr("Preview"), QStringLiteral("\u25B6"));
-    btRemove = toolButton(this, "btRemove", tr("Clear"), QStringLiteral("\u2715"));
-    btRelease = toolButton(this, "btRelease", tr("Release"), tr("Release"));
-    for (QToolButton* b : {btAdd, btPreview, btRemove, btRelease})
-        buttons->addWidget(b);
+    const TDirectButtons row = addDirectButtons(this, buttons, tr("Clear"));
+    btAdd = row.add;
+    btPreview = row.preview;
+    btRemove = row.remove;
+    btRelease = directButton(this, "btRelease", tr("Release"), tr("Release"), false);
+    buttons->addWidget(btRelease);
     buttons->addStretch();
     layout->addLayout(buttons);
     m_pad = new TCharacterControllerFrame(this);
@@ -101,14 +72,14 @@ TCharacterDirectLookFrame::TCharacterDirectLookFrame(Kind kind, TCharacterDirect
     layout->addWidget(m_pad, 0, Qt::AlignHCenter);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    gaugeBarSpeed = gauge(grid, 0, tr("Speed"), lbSpeedValue, "btResetSpeed", this);
+    gaugeBarSpeed = directGauge(grid, 0, tr("Speed"), lbSpeedValue, "btResetSpeed", this);
     gaugeBarSpeed->setRange(10, 100);
     const TProgramSettings& prefs = programSettings();
     gaugeBarSpeed->setValue(kind == Head ? prefs.characterHeadSpeed() : prefs.characterEyesSpeed());
     lbSpeedValue->setNum(gaugeBarSpeed->value());
     if (kind == Head) {
         gaugeBarFlexibility =
-            gauge(grid, 1, tr("Flexibility"), lbFlexibilityValue, "btResetFlexibility", this);
+            directGauge(grid, 1, tr("Flexibility"), lbFlexibilityValue, "btResetFlexibility", this);
         gaugeBarFlexibility->setRange(0, 100);
         gaugeBarFlexibility->setValue(prefs.characterHeadFlexibility());
         lbFlexibilityValue->setNum(gaugeBarFlexibility->value());

@@ -2,6 +2,7 @@
 #include "characters/ui/character_direct_speak.h"
 
 #include "characters/character.h"
+#include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
 #include "common/program_settings.h"
@@ -31,27 +32,6 @@ std::string trimmed(const std::string& s) {
         return {};
     const size_t b = s.find_last_not_of(" \t\r\n");
     return s.substr(a, b - a + 1);
-}
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint,
-                        const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setText(text);
-    return b;
-}
-
-QWidget* notAvailablePage(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(QObject::tr("Not available in this version."), page);
-    label->setStyleSheet(QStringLiteral("color: grey;"));
-    layout->addWidget(label);
-    layout->addStretch();
-    page->setToolTip(label->text());
-    page->setEnabled(false);
-    return page;
 }
 
 } // namespace
@@ -107,18 +87,18 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     auto* ttsLayout = new QVBoxLayout(tts);
     ttsLayout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
-    btPresetText = toolButton(tts, "btPresetText", tr("Preset Text"), tr("Presets"));
+    btPresetText = directButton(tts, "btPresetText", tr("Preset Text"), tr("Presets"));
     btPresetText->setPopupMode(QToolButton::InstantPopup);
     ppmPresetText = new QMenu(btPresetText);
     btPresetText->setMenu(ppmPresetText);
     connect(ppmPresetText, &QMenu::aboutToShow, this,
             &TCharacterDirectSpeakFrame::ppmPresetTextPopup);
-    btPlayTTS = toolButton(tts, "btPlayTTS", tr("Not available in this version."),
-                           QStringLiteral("\u25B6"));
+    btPlayTTS = directButton(tts, "btPlayTTS", tr("Not available in this version."),
+                             QStringLiteral("\u25B6"));
     btPlayTTS->setEnabled(false);
-    btAddTTS = toolButton(tts, "btAddTTS", tr("Add"), QStringLiteral("+"));
-    btRemoveTTS = toolButton(tts, "btRemoveTTS", tr("Clear"), QStringLiteral("\u2715"));
-    btTTS = toolButton(tts, "btTTS", tr("Voice"), tr("Voice"));
+    btAddTTS = directButton(tts, "btAddTTS", tr("Add"), QStringLiteral("+"));
+    btRemoveTTS = directButton(tts, "btRemoveTTS", tr("Clear"), QStringLiteral("\u2715"));
+    btTTS = directButton(tts, "btTTS", tr("Voice"), tr("Voice"));
     btTTS->setPopupMode(QToolButton::InstantPopup);
     ppmTTS = new QMenu(btTTS);
     btTTS->setMenu(ppmTTS);
@@ -139,8 +119,11 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     pTTSInfo->hide();
     ttsLayout->addWidget(pTTSInfo);
     pages->addTab(tts, tr("Text-To-Speech"));
-    pages->addTab(notAvailablePage(pages), tr("Record"));
-    pages->addTab(notAvailablePage(pages), tr("Import"));
+    for (const QString& caption : {tr("Record"), tr("Import")}) {
+        auto* page = new QWidget(pages);
+        markNotAvailable(page);
+        pages->addTab(page, caption);
+    }
 
     connect(editor, &QPlainTextEdit::textChanged, this, [this] {
         // At most 1000 characters.

@@ -4,6 +4,7 @@
 #include "characters/character.h"
 #include "characters/character_device.h"
 #include "characters/model_manager.h"
+#include "characters/ui/character_tab_widgets.h"
 #include "common/file_utils.h"
 #include "common/path_resolver.h"
 #include "timeline/timeline.h"
@@ -20,18 +21,7 @@
 
 namespace sc {
 
-namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint,
-                        const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setText(text);
-    return b;
-}
-
-} // namespace
+namespace {} // namespace
 
 void walkStepLabels(int steps, std::string& left, std::string& right) {
     left = "left";
@@ -49,13 +39,10 @@ TCharacterDirectMovementFrame::TCharacterDirectMovementFrame(TCharacterDirectCon
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
-    btAdd = toolButton(this, "btAdd", tr("Add"), QStringLiteral("+"));
-    btPreview = toolButton(this, "btPreview", tr("Preview"), QStringLiteral("\u25B6"));
-    btRemove = toolButton(this, "btRemove", tr("Clear"), QStringLiteral("\u2715"));
-    for (QToolButton* b : {btAdd, btPreview, btRemove}) {
-        b->setEnabled(false);
-        buttons->addWidget(b);
-    }
+    const TDirectButtons row = addDirectButtons(this, buttons, tr("Clear"));
+    btAdd = row.add;
+    btPreview = row.preview;
+    btRemove = row.remove;
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -82,7 +69,7 @@ TCharacterDirectMovementFrame::TCharacterDirectMovementFrame(TCharacterDirectCon
     for (auto [button, name, text, tag] :
          {std::tuple{&btR45, "btR45", "R45", 2}, std::tuple{&btA, "btA", "A", 0},
           std::tuple{&btL45, "btL45", "L45", 1}}) {
-        auto* b = toolButton(this, name, QString(), QLatin1String(text));
+        auto* b = directButton(this, name, QString(), QLatin1String(text));
         b->setCheckable(true);
         b->setFixedSize(52, 92);
         group->addButton(b, tag);

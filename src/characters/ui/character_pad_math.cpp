@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 namespace sc {
 
@@ -203,6 +204,119 @@ std::vector<TPadSample> computeRelease(const TPadSample& values, const TPadRange
     }
     out.back() = TPadSample{};
     return out;
+}
+
+} // namespace sc
+
+namespace sc {
+
+namespace {
+
+double degrees(double radians) {
+    return radians * 180.0 / M_PI;
+}
+
+} // namespace
+
+TPadPoint clampPointing(TPadPoint p, int32_t radius) {
+    const double ax = std::abs(p.x), ay = std::abs(p.y);
+    const int32_t e = int32_t(std::nearbyint(degrees(std::atan2(ay, ax))));
+    const double dist = std::sqrt(ax * ax + ay * ay);
+    const double tan60 = std::tan(M_PI / 3.0);
+    auto onLine = [&](double r) {
+        const double x = std::sqrt(r * r / (tan60 * tan60 + 1));
+        return std::pair{x, x * tan60};
+    };
+    double nx = ax, ny = ay;
+    if (dist > radius) {
+        if (e > 59) {
+            std::tie(nx, ny) = onLine(radius * (1.0 - (e - 60) / 30.0));
+        } else {
+            nx = ax * radius / dist;
+            ny = ay * radius / dist;
+        }
+    } else if (e > 59) {
+        std::tie(nx, ny) = onLine((1.0 - (e - 60) / 30.0) * dist);
+    }
+    return {int32_t(sign(p.x) * std::nearbyint(nx)), int32_t(sign(p.y) * std::nearbyint(ny))};
+}
+
+TPointKey padToKey(TPadPoint p, int32_t radius) {
+    const int32_t c = roundEven(std::sqrt(double(p.x) * p.x + double(p.y) * p.y));
+    if (c <= kPadDeadZone)
+        return {};
+    const int32_t a = roundEven(degrees(std::acos(std::min(1.0, double(std::abs(p.x)) / c))));
+    int32_t angle;
+    if (p.x >= 0 && p.y >= 0)
+        angle = a + 90;
+    else if (p.x < 0 && p.y >= 0)
+        angle = 270 - a;
+    else if (p.x <= 0 && p.y < 0)
+        angle = a + 270;
+    else
+        angle = 90 - a;
+    const int32_t raise = roundEven(kPointMaxRaise * double(std::min(c, radius) - kPadDeadZone) /
+                                    (radius - kPadDeadZone));
+    return {angle, raise};
+}
+
+TPadPoint keyToPad(TPointKey key, int32_t radius) {
+    if (key.raise == 0 || key.angle > 360 || key.angle < 0)
+        return {};
+    const double r =
+        roundEven(key.raise * double(radius - kPadDeadZone) / kPointMaxRaise + kPadDeadZone);
+    const double a = key.angle * M_PI / 180.0;
+    return {roundEven(r * std::sin(a)), -roundEven(r * std::cos(a))};
+}
+
+void TPointRecording::begin(TPadPoint handle) {
+    m_keys.clear();
+    m_smooth = handle;
+    m_keys.push_back(padToKey(handle, m_radius));
+}
+
+TPointKey TPointRecording::record(TPadPoint handle, int64_t elapsedMs) {
+    const TPadPoint s = clampPointing(smoothTowards(m_smooth, handle, m_speed), m_radius);
+    const TPointKey key = padToKey(s, m_radius);
+    const int32_t n = std::max(roundEven(double(elapsedMs) / (100.0 / 3.0)), 1);
+    if (m_keys.empty())
+        m_keys.push_back(key);
+    const int32_t c = int32_t(m_keys.size());
+    if (c < n) {
+        // Linear on the pad, not between the keys.
+        for (int32_t i = 1; i <= n - c - 1; ++i) {
+            const TPadPoint q{m_smooth.x + roundEven(double(i) * (s.x - m_smooth.x) / (n - c)),
+                              m_smooth.y + roundEven(double(i) * (s.y - m_smooth.y) / (n - c))};
+            m_keys.push_back(padToKey(clampPointing(q, m_radius), m_radius));
+        }
+        m_keys.push_back(key);
+    }
+    m_smooth = s;
+    return key;
+}
+
+void TPointRecording::runOut(TPadPoint handle) {
+    if (m_keys.empty())
+        return;
+    const TPadPoint k = keyToPad(m_keys.back(), m_radius);
+    if (k == handle)
+        return;
+    m_smooth = k;
+    for (int i = 0; i < 20; ++i) {
+        const TPadPoint s = clampPointing(smoothTowards(m_smooth, handle, m_speed), m_radius);
+        if (s == m_smooth)
+            break;
+        m_keys.push_back(padToKey(s, m_radius));
+        m_smooth = s;
+        const double dx = s.x - handle.x, dy = s.y - handle.y;
+        if (dx * dx + dy * dy < 16)
+            break;
+    }
+}
+
+void TPointRecording::trimTrailingRepeats() {
+    while (m_keys.size() > 3 && m_keys[m_keys.size() - 2] == m_keys.back())
+        m_keys.pop_back();
 }
 
 } // namespace sc

@@ -93,3 +93,44 @@ int32_t releaseLength(const TPadSample& values, const TPadRange& range, int32_t 
                       int32_t speed);
 
 } // namespace sc
+
+namespace sc {
+
+// A pointing key: the arm's direction in degrees (0 straight up, 90 to the
+// right, 180 down, 270 to the left) and how far it is raised (frame 0..34
+// of the pointing clips).
+struct TPointKey {
+    int32_t angle = 0;
+    int32_t raise = 0;
+    bool operator==(const TPointKey&) const = default;
+};
+inline constexpr int32_t kPointMaxRaise = 34;
+
+// Keeps the handle within 60 degrees above or below the horizontal, pulled
+// towards the centre beyond that, and inside the circle.
+TPadPoint clampPointing(TPadPoint p, int32_t radius);
+TPointKey padToKey(TPadPoint p, int32_t radius);
+TPadPoint keyToPad(TPointKey key, int32_t radius);
+
+// The pending keys of a live pointing: one per 1/30 s of recording time,
+// filled in straight lines on the pad.
+class TPointRecording {
+public:
+    explicit TPointRecording(int32_t radius) : m_radius(radius) {}
+    void setSpeed(int32_t speed) { m_speed = speed; }
+    void begin(TPadPoint handle);
+    TPointKey record(TPadPoint handle, int64_t elapsedMs);
+    // Smoothed steps from the last key towards where the handle was let go.
+    void runOut(TPadPoint handle);
+    void trimTrailingRepeats();
+    void clear() { m_keys.clear(); }
+    const std::vector<TPointKey>& keys() const { return m_keys; }
+
+private:
+    int32_t m_radius;
+    int32_t m_speed = 50;
+    TPadPoint m_smooth;
+    std::vector<TPointKey> m_keys;
+};
+
+} // namespace sc
