@@ -210,10 +210,8 @@ TEST_F(DirectionTabs, ItemsOpenTheirTabsAndUnbuiltTabsSaySo) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(TCharacterDirectFrame::tabOfItem(k.track, k.kind, k.clip), k.tab) << k.clip;
-    for (int tab : {TCharacterDirectFrame::Point}) {
-        EXPECT_FALSE(panel->tab(tab)->isEnabled()) << tab;
-        EXPECT_FALSE(panel->tab(tab)->toolTip().isEmpty()) << tab;
-    }
+    for (int tab = 0; tab < TCharacterDirectFrame::kTabCount; ++tab)
+        EXPECT_TRUE(panel->tab(tab)->isEnabled()) << tab;
     EXPECT_TRUE(panel->tab(TCharacterDirectFrame::Eyes)->isEnabled());
     // Unbinding drops the hooks the tabs set.
     panel->setCharacter(nullptr);

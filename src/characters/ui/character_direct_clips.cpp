@@ -75,6 +75,21 @@ int32_t idleSpanAt(TKCharacter& c, int32_t playhead) {
     return 0;
 }
 
+int32_t addReturnToIdleAt(TKCharacter& c, int32_t start) {
+    c.deselectAllItems();
+    TKCharacterAnimationList& list = c.animationTrack();
+    TKCharacterAnimationReturnToIdle* item = list.addReturnToIdle();
+    item->start = start;
+    item->end = start + 1;
+    item->selected = true;
+    list.sort();
+    item->prepare();
+    item->applyNaturalLength();
+    list.updateOrientations();
+    list.updateReturnToIdleItems();
+    return item->naturalLength;
+}
+
 TCharacterDirectClipFrame::TCharacterDirectClipFrame(Kind kind, TCharacterDirectContext& context,
                                                      TKCharacterThumbsDepot& depot, QWidget* parent)
     : TCharacterDirectTab(context, parent), m_kind(kind), m_depot(depot) {
@@ -269,18 +284,7 @@ void TCharacterDirectClipFrame::btIdleClick() {
     if (span == 0 || !confirmReplace(btIdle, span))
         return;
     const int32_t start = m_context.playhead();
-    c->deselectAllItems();
-    TKCharacterAnimationList& list = c->animationTrack();
-    TKCharacterAnimationReturnToIdle* item = list.addReturnToIdle();
-    item->start = start;
-    item->end = start + 1;
-    item->selected = true;
-    list.sort();
-    item->prepare();
-    item->applyNaturalLength();
-    const int32_t n = item->naturalLength;
-    list.updateOrientations();
-    list.updateReturnToIdleItems();
+    const int32_t n = addReturnToIdleAt(*c, start);
     m_thumbs->setSelected(-1);
     updateButtons();
     finishAdd(start + n, true);

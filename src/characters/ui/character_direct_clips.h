@@ -24,6 +24,9 @@ TCharacterTimelineState characterStateAtPlayhead(TKCharacter& character, int32_t
 // The frames Idle takes to let go of what the items before the playhead
 // hold; 0 when nothing is held.
 int32_t idleSpanAt(TKCharacter& character, int32_t playhead);
+// Adds the item that lets go of it at the playhead, selected alone, and
+// answers its length.
+int32_t addReturnToIdleAt(TKCharacter& character, int32_t playhead);
 
 // The Pose, Mimic and Actions tabs: the author picks a clip from the grid
 // of thumbnails and adds it to the body track at the playhead. Pose adds a

@@ -6,6 +6,7 @@
 #include "characters/model_manager.h"
 #include "characters/ui/character_direct_clips.h"
 #include "characters/ui/character_direct_look.h"
+#include "characters/ui/character_direct_point.h"
 #include "characters/ui/character_direct_speak.h"
 #include "characters/ui/character_direct_walk.h"
 #include "characters/ui/character_tab_widgets.h"
@@ -70,6 +71,8 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Eyes, m_context, m_pages);
         else if (i == Head)
             t = new TCharacterDirectLookFrame(TCharacterDirectLookFrame::Head, m_context, m_pages);
+        else if (i == Point)
+            t = new TCharacterDirectPointFrame(m_context, m_pages);
         else if (i == Walk)
             t = new TCharacterDirectMovementFrame(m_context, m_pages);
         else if (i == Speak)
@@ -152,6 +155,7 @@ void TCharacterDirectFrame::updateFromTimeline() {
         return;
     const TCharacterTimelineState state =
         characterStateAtPlayhead(*m_character, m_context.playhead());
+    static_cast<TCharacterDirectPointFrame*>(m_tabs[Point])->setFacing(state.facing, state.holding);
     clipTab(Pose)->setFacing(state.facing, state.holding);
     clipTab(Mimic)->setFacing(state.facing);
     clipTab(Actions)->setFacing(state.facing);
