@@ -3,6 +3,8 @@
 
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "editor/personalize.h"
+#include "editor/ui/personalize_form.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
 #include "model/project.h"
@@ -235,6 +237,16 @@ void wireShellCommands() {
         TTextTemplate& templates = programTextTemplates();
         templates.setTemplateName(programSettings().textTemplateName());
         return recordIntoProject(project, mainForm(), &templates);
+    };
+    commands.personalize = [](TKProject& project, bool afterRecording) {
+        TPersonalizeSize size;
+        if (!executePersonalize(project.width(), project.height(), afterRecording, size,
+                                mainForm()))
+            return false;
+        applyPersonalize(project, size, programSettings());
+        if (TMainForm* window = mainForm())
+            window->updateWorkspace();
+        return true;
     };
     commands.takeScreenShot = [](int width, int height, QImage& picture) {
         return TTakeShotForm::takeShot(picture, width, height);
