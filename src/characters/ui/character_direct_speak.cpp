@@ -2,6 +2,7 @@
 #include "characters/ui/character_direct_speak.h"
 
 #include "characters/character.h"
+#include "characters/ui/character_speak_import.h"
 #include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
@@ -119,11 +120,17 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     pTTSInfo->hide();
     ttsLayout->addWidget(pTTSInfo);
     pages->addTab(tts, tr("Text-To-Speech"));
-    for (const QString& caption : {tr("Record"), tr("Import")}) {
-        auto* page = new QWidget(pages);
-        markNotAvailable(page);
-        pages->addTab(page, caption);
-    }
+    auto* record = new QWidget(pages);
+    markNotAvailable(record);
+    pages->addTab(record, tr("Record"));
+    m_import = new TCharacterSpeakImportFrame(pages);
+    pages->addTab(m_import, tr("Import"));
+    connect(m_import, &TCharacterSpeakImportFrame::addRequested, this,
+            &TCharacterDirectSpeakFrame::addImported);
+    connect(pages, &QTabWidget::currentChanged, this, [this] {
+        if (mouseInside())
+            setSpan(pendingLength());
+    });
 
     connect(editor, &QPlainTextEdit::textChanged, this, [this] {
         // At most 1000 characters.
@@ -169,6 +176,10 @@ QString TCharacterDirectSpeakFrame::infoText() const {
 }
 
 int32_t TCharacterDirectSpeakFrame::pendingLength() const {
+    if (pages->currentWidget() == m_import)
+        return int32_t(m_import->visemes().size());
+    if (pages->currentIndex() != 0)
+        return 0;
     const std::string t = trimmed(editor->toPlainText().toStdString());
     if (t == m_spanText)
         return m_spanFrames;
@@ -205,12 +216,14 @@ std::filesystem::path TCharacterDirectSpeakFrame::workFile(const char* name) con
 }
 
 void TCharacterDirectSpeakFrame::bindCharacter() {
+    m_import->setCharacter(character());
     std::error_code ec;
     std::filesystem::remove(workFile("character_script.wav"), ec);
     updateButtons();
 }
 
 void TCharacterDirectSpeakFrame::unbindCharacter() {
+    m_import->setCharacter(nullptr);
     m_job.reset();
     m_busy = false;
     editor->clear();
@@ -222,6 +235,13 @@ void TCharacterDirectSpeakFrame::loadClip(int index) {
     const TKCharacterAudio* clip = c ? c->speechTrack().getItem(index) : nullptr;
     if (!clip)
         return;
+    // A recorded or imported voice comes back as the Import page's sound.
+    if (clip->script.empty()) {
+        pages->setCurrentWidget(m_import);
+        m_import->loadClip(index);
+        return;
+    }
+    pages->setCurrentIndex(0);
     editor->setPlainText(QString::fromStdString(clip->script));
     editor->moveCursor(QTextCursor::End);
     editor->setFocus();
@@ -308,22 +328,43 @@ void TCharacterDirectSpeakFrame::finishAdd(bool ok, const std::string& error) {
     if (m_addReplaces)
         list.deleteOverlapping(m_addStart, m_addStart + m_addSpan - 1);
     const int32_t n = int32_t(m_visemes.size());
+    addSpeechClipAt(list, workFile("character_script.mp3"), std::move(m_visemes), m_addText,
+                    m_addStart);
+    m_visemes.clear();
+    editor->clear();
+    updateButtons();
+    TCharacterDirectTab::finishAdd(m_addStart + n - 1, false);
+    emit speechAdded(true);
+}
+
+void addSpeechClipAt(TKCharacterAudioList& list, const std::filesystem::path& mp3,
+                     TVisemeDataArray visemes, const std::string& script, int32_t start) {
+    const int32_t n = int32_t(visemes.size());
     TKCharacterAudio* clip = list.add();
     clip->number = list.getNextNumber();
     std::error_code ec;
     const std::filesystem::path target = clip->getFileName();
     std::filesystem::remove(target, ec);
-    std::filesystem::rename(workFile("character_script.mp3"), target, ec);
-    clip->script = m_addText;
-    clip->setVisemes(std::move(m_visemes));
-    m_visemes.clear();
-    clip->start = m_addStart;
-    clip->end = m_addStart + std::max(n, 1) - 1;
+    std::filesystem::rename(mp3, target, ec);
+    clip->script = script;
+    clip->setVisemes(std::move(visemes));
+    clip->start = start;
+    clip->end = start + std::max(n, 1) - 1;
     clip->renderWaveforms(18);
     list.sort();
-    editor->clear();
-    updateButtons();
-    TCharacterDirectTab::finishAdd(m_addStart + n - 1, false);
+}
+
+void TCharacterDirectSpeakFrame::addImported() {
+    TKCharacter* c = character();
+    if (!c || !m_import->prepared())
+        return;
+    const int32_t n = int32_t(m_import->visemes().size());
+    if (!confirmReplace(m_import->btAddImport, n))
+        return;
+    const int32_t start = m_context.playhead();
+    addSpeechClipAt(c->speechTrack(), m_import->preparedFile(), m_import->takeVisemes(), "", start);
+    m_import->clear();
+    TCharacterDirectTab::finishAdd(start + n - 1, false);
     emit speechAdded(true);
 }
 

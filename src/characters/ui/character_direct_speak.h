@@ -17,7 +17,14 @@ class QToolButton;
 
 namespace sc {
 
+class TCharacterSpeakImportFrame;
 class TKJob;
+class TKCharacterAudioList;
+
+// A speech clip at `start` from a prepared MP3 (moved to the clip's own
+// name, replacing a stale file of that name) and its mouth shapes.
+void addSpeechClipAt(TKCharacterAudioList& list, const std::filesystem::path& mp3,
+                     TVisemeDataArray visemes, const std::string& script, int32_t start);
 
 // The text without its markup tags, trimmed; speakable when not empty.
 std::string stripSpeechTags(const std::string& text);
@@ -53,6 +60,10 @@ public:
     std::filesystem::path presetDefaultFile;
     TTSEnvironment speech;
 
+    TCharacterSpeakImportFrame* importPage() const { return m_import; }
+    // Adds the Import page's prepared sound at the playhead.
+    void addImported();
+
     QTabWidget* pages = nullptr;
     QPlainTextEdit* editor = nullptr;
     QToolButton* btAddTTS = nullptr;
@@ -85,6 +96,7 @@ private:
     std::filesystem::path workFile(const char* name) const;
 
     QLabel* pTTSInfo = nullptr;
+    TCharacterSpeakImportFrame* m_import = nullptr;
     mutable std::string m_spanText;
     mutable int32_t m_spanFrames = 0;
     std::unique_ptr<TKJob> m_job;

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "characters/ui/character_speak_import.h"
+
+#include "characters/character.h"
+#include "characters/ui/character_tab_widgets.h"
+#include "common/job.h"
+#include "common/wav_mp4_utils.h"
+#include "recording/wave_to_mp3.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sc {
+
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& p) {
+    std::string e = p.extension().string();
+    for (char& c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+} // namespace
+
+bool convertSpeechImport(const std::filesystem::path& source, const std::filesystem::path& target,
+                         std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec)) {
+        error = "The file does not exist.";
+        return false;
+    }
+    const std::string ext = lowerExtension(source);
+    if (ext != ".mp3" && ext != ".wav") {
+        error = "Only WAV and MP3 files can be imported.";
+        return false;
+    }
+    const std::filesystem::path work = target.parent_path() / "imported.mp3sc";
+    std::filesystem::remove(work, ec);
+    const int r = ext == ".wav" ? convertWaveToMp3(source, work, 64, true, 22050)
+                                : reencodeMp3(source, work, 64, true, 22050);
+    if (r != kConvertOk) {
+        std::filesystem::remove(work, ec);
+        error = r < 0 && r != kConvertCancelled && r != kConvertCannotCreate
+                    ? std::string("Invalid ") + (ext == ".wav" ? "WAV" : "MP3") + " file format."
+                    : "MP3 compression failed";
+        return false;
+    }
+    const std::optional<int64_t> ms = getMP3Duration(work);
+    if (!ms || *ms < kShortestSpeechMs) {
+        std::filesystem::remove(work, ec);
+        error = "The sound is too short.";
+        return false;
+    }
+    std::filesystem::remove(target, ec);
+    std::filesystem::rename(work, target, ec);
+    if (ec) {
+        error = "MP3 compression failed";
+        return false;
+    }
+    return true;
+}
+
+TCharacterSpeakImportFrame::TCharacterSpeakImportFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TabSheetImport"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* buttons = new QHBoxLayout;
+    btImport = directButton(this, "btImport", tr("Import"), tr("Import..."));
+    btAddImport = directButton(this, "btAddImport", tr("Add"), QStringLiteral("+"), false);
+    btPlayImport = directButton(this, "btPlayImport", tr("Not available in this version."),
+                                QStringLiteral("\u25B6"), false);
+    btRemoveImport = directButton(this, "btRemoveImport", tr("Clear"), QStringLiteral("\u2715"));
+    for (QToolButton* b : {btImport, btAddImport, btPlayImport, btRemoveImport})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    lbImportInfo = new QLabel(tr("Select the folder icon to import audio."), this);
+    lbImportInfo->setWordWrap(true);
+    layout->addWidget(lbImportInfo);
+    lbImportMP3Duration = new QLabel(QStringLiteral("00:00:00"), this);
+    layout->addWidget(lbImportMP3Duration);
+    pImportInfo = new QLabel(this);
+    pImportInfo->setWordWrap(true);
+    pImportInfo->setStyleSheet(QStringLiteral("background: #c01010; color: white; padding: 2px;"));
+    pImportInfo->hide();
+    layout->addWidget(pImportInfo);
+    layout->addStretch();
+    connect(btImport, &QToolButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, tr("Import"), QString(),
+            tr("All (*.wav *.mp3);;Wav File (*.wav);;MP3 File (*.mp3)"));
+        if (!file.isEmpty())
+            importFile(file.toStdString());
+    });
+    connect(btAddImport, &QToolButton::clicked, this, [this] { emit addRequested(); });
+    connect(btRemoveImport, &QToolButton::clicked, this, &TCharacterSpeakImportFrame::clear);
+    updateControls();
+}
+
+TCharacterSpeakImportFrame::~TCharacterSpeakImportFrame() = default;
+
+std::filesystem::path TCharacterSpeakImportFrame::preparedFile() const {
+    return m_character ? m_character->speechTrack().files().workingFolder / "character_import.mp3"
+                       : std::filesystem::path();
+}
+
+bool TCharacterSpeakImportFrame::prepared() const {
+    std::error_code ec;
+    return m_character && !m_visemes.empty() && std::filesystem::exists(preparedFile(), ec);
+}
+
+QString TCharacterSpeakImportFrame::infoText() const {
+    return pImportInfo->isHidden() ? QString() : pImportInfo->text();
+}
+
+void TCharacterSpeakImportFrame::setCharacter(TKCharacter* character) {
+    if (character == m_character)
+        return;
+    m_job.reset();
+    m_visemes.clear();
+    m_character = character;
+    // A sound prepared in this working folder before shows again.
+    if (m_character && std::filesystem::exists(preparedFile()))
+        detectVisemesFromMp3(preparedFile(), m_visemes);
+    updateControls();
+}
+
+bool TCharacterSpeakImportFrame::importFile(const std::filesystem::path& file) {
+    if (!m_character || m_job)
+        return false;
+    pImportInfo->hide();
+    const std::filesystem::path target = preparedFile();
+    auto visemes = std::make_shared<TVisemeDataArray>();
+    m_job = std::make_unique<TKJob>([file, target, visemes](TKJobReport& report) {
+        report.addTask("Encode to MP3");
+        std::string error;
+        if (!convertSpeechImport(file, target, error)) {
+            report.addError(error);
+            return false;
+        }
+        detectVisemesFromMp3(target, *visemes);
+        return true;
+    });
+    connect(m_job.get(), &TKJob::done, this, [this, visemes](bool ok) {
+        const QString error = QString::fromStdString(m_job ? m_job->error() : std::string());
+        if (m_job)
+            m_job.release()->deleteLater();
+        if (ok) {
+            m_visemes = std::move(*visemes);
+        } else {
+            pImportInfo->setText(error);
+            pImportInfo->show();
+        }
+        updateControls();
+        emit importFinished(ok);
+    });
+    updateControls();
+    return m_job->start();
+}
+
+void TCharacterSpeakImportFrame::loadClip(int index) {
+    const TKCharacterAudio* clip =
+        m_character ? m_character->speechTrack().getItem(index) : nullptr;
+    if (!clip)
+        return;
+    std::error_code ec;
+    std::filesystem::copy_file(clip->getFileName(), preparedFile(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return;
+    m_visemes = clip->visemes();
+    updateControls();
+}
+
+void TCharacterSpeakImportFrame::clear() {
+    m_visemes.clear();
+    std::error_code ec;
+    if (m_character)
+        std::filesystem::remove(preparedFile(), ec);
+    updateControls();
+}
+
+TVisemeDataArray TCharacterSpeakImportFrame::takeVisemes() {
+    TVisemeDataArray v = std::move(m_visemes);
+    m_visemes.clear();
+    updateControls();
+    return v;
+}
+
+void TCharacterSpeakImportFrame::updateControls() {
+    const bool has = prepared();
+    btAddImport->setEnabled(has && !m_job);
+    btImport->setVisible(!has);
+    btImport->setEnabled(m_character && !m_job);
+    btRemoveImport->setVisible(has);
+    lbImportInfo->setVisible(!has);
+    lbImportMP3Duration->setVisible(has);
+    if (has) {
+        const int64_t ms = int64_t(m_visemes.size()) * 1000 / kVisemeFramesPerSec;
+        lbImportMP3Duration->setText(
+            QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss")));
+    }
+    emit preparedChanged();
+}
+
+} // namespace sc

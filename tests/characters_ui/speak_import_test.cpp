@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "../recording/clip_fixtures.h"
+#include "characters/ui/character_direct_frame.h"
+#include "characters/ui/character_direct_speak.h"
+#include "characters/ui/character_speak_import.h"
+#include "characters_ui_support.h"
+
+#include <QToolButton>
+#include <fstream>
+
+using namespace sc;
+
+namespace {
+
+class SpeakImport : public test::CharacterScenes {
+protected:
+    void SetUp() override {
+        CharacterScenes::SetUp();
+        c = &bindScene(addScene(900));
+        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
+        panel->setTimeline(&timeline);
+        panel->setCharacter(c);
+        page = panel->speakTab()->importPage();
+    }
+    void TearDown() override {
+        timeline.stop();
+        panel.reset();
+    }
+    bool import(const std::filesystem::path& file) {
+        bool ended = false, result = false;
+        QObject::connect(page, &TCharacterSpeakImportFrame::importFinished, page,
+                         [&](bool ok) { result = ok, ended = true; });
+        EXPECT_TRUE(page->importFile(file));
+        EXPECT_TRUE(test::spinUntil([&] { return ended; }, 30000));
+        return result;
+    }
+    TKCharacter* c = nullptr;
+    std::unique_ptr<TCharacterDirectFrame> panel;
+    TCharacterSpeakImportFrame* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(SpeakImport, AnyMp3BecomesTheClipFormatAndIsAddedAtThePlayhead) {
+    // Stereo at 44.1 kHz and 128 kbit/s: converted, never taken as it is.
+    const auto source = dir.path() / "voice.MP3";
+    test::writeMp3(source, test::tone(300, 44100, 2 * 44100 * 2), 44100, 2, 128);
+    ASSERT_TRUE(import(source)) << page->infoText().toStdString();
+    ASSERT_TRUE(page->prepared());
+    test::expectCanonicalClip(page->preparedFile());
+    EXPECT_NEAR(double(page->visemes().size()), 60.0, 3.0);
+    EXPECT_FALSE(page->btImport->isVisibleTo(page));
+    EXPECT_TRUE(page->btAddImport->isEnabled());
+
+    timeline.setPlayhead(25);
+    page->btAddImport->click();
+    timeline.stop();
+    ASSERT_EQ(c->speechTrack().count(), 1);
+    const TKCharacterAudio& clip = *c->speechTrack().getItem(0);
+    EXPECT_EQ(clip.start, 25);
+    EXPECT_TRUE(clip.script.empty());
+    EXPECT_TRUE(std::filesystem::exists(clip.getFileName()));
+    EXPECT_FALSE(page->prepared());
+    EXPECT_FALSE(std::filesystem::exists(page->preparedFile()));
+
+    // A double click on the clip brings its sound back to the Import page.
+    panel->showItem(2, 0, true);
+    EXPECT_EQ(panel->currentTab(), TCharacterDirectFrame::Speak);
+    EXPECT_TRUE(page->prepared());
+    EXPECT_EQ(page->visemes().size(), clip.visemes().size());
+}
+
+TEST_F(SpeakImport, ShortOrForeignFilesAreRefusedAndSaySo) {
+    const auto shortOne = dir.path() / "blip.wav";
+    {
+        // A tenth of a second of 16-bit mono PCM.
+        const std::vector<int16_t> s = test::tone(440, 22050, 2205);
+        std::ofstream out(shortOne, std::ios::binary);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + uint32_t(s.size() * 2));
+        out.write("WAVEfmt ", 8);
+        u32(16), u16(1), u16(1), u32(22050), u32(44100), u16(2), u16(16);
+        out.write("data", 4);
+        u32(uint32_t(s.size() * 2));
+        out.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * 2));
+    }
+    EXPECT_FALSE(import(shortOne));
+    EXPECT_FALSE(page->prepared());
+    EXPECT_FALSE(page->infoText().isEmpty());
+    const auto text = dir.path() / "notes.txt";
+    std::ofstream(text) << "hello";
+    EXPECT_FALSE(import(text));
+    const auto fake = dir.path() / "fake.mp3";
+    std::ofstream(fake) << "not a sound at all";
+    EXPECT_FALSE(import(fake));
+    EXPECT_NE(page->infoText().indexOf(QStringLiteral("MP3")), -1);
+    EXPECT_FALSE(std::filesystem::exists(page->preparedFile()));
+}
