@@ -2,7 +2,7 @@
 #include "characters/ui/character_direct_speak.h"
 
 #include "characters/character.h"
-#include "characters/ui/character_speak_import.h"
+#include "characters/ui/character_speak_sound.h"
 #include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
@@ -120,13 +120,13 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     pTTSInfo->hide();
     ttsLayout->addWidget(pTTSInfo);
     pages->addTab(tts, tr("Text-To-Speech"));
-    auto* record = new QWidget(pages);
-    markNotAvailable(record);
-    pages->addTab(record, tr("Record"));
-    m_import = new TCharacterSpeakImportFrame(pages);
+    m_record = new TCharacterSpeakSoundFrame(TCharacterSpeakSoundFrame::Record, pages);
+    pages->addTab(m_record, tr("Record"));
+    m_import = new TCharacterSpeakSoundFrame(TCharacterSpeakSoundFrame::Import, pages);
     pages->addTab(m_import, tr("Import"));
-    connect(m_import, &TCharacterSpeakImportFrame::addRequested, this,
-            &TCharacterDirectSpeakFrame::addImported);
+    for (TCharacterSpeakSoundFrame* page : {m_record, m_import})
+        connect(page, &TCharacterSpeakSoundFrame::addRequested, this,
+                [this, page] { addPrepared(page); });
     connect(pages, &QTabWidget::currentChanged, this, [this] {
         if (mouseInside())
             setSpan(pendingLength());
@@ -176,10 +176,9 @@ QString TCharacterDirectSpeakFrame::infoText() const {
 }
 
 int32_t TCharacterDirectSpeakFrame::pendingLength() const {
-    if (pages->currentWidget() == m_import)
-        return int32_t(m_import->visemes().size());
-    if (pages->currentIndex() != 0)
-        return 0;
+    if (pages->currentWidget() == m_import || pages->currentWidget() == m_record)
+        return int32_t(
+            static_cast<TCharacterSpeakSoundFrame*>(pages->currentWidget())->visemes().size());
     const std::string t = trimmed(editor->toPlainText().toStdString());
     if (t == m_spanText)
         return m_spanFrames;
@@ -217,6 +216,7 @@ std::filesystem::path TCharacterDirectSpeakFrame::workFile(const char* name) con
 
 void TCharacterDirectSpeakFrame::bindCharacter() {
     m_import->setCharacter(character());
+    m_record->setCharacter(character());
     std::error_code ec;
     std::filesystem::remove(workFile("character_script.wav"), ec);
     updateButtons();
@@ -224,6 +224,7 @@ void TCharacterDirectSpeakFrame::bindCharacter() {
 
 void TCharacterDirectSpeakFrame::unbindCharacter() {
     m_import->setCharacter(nullptr);
+    m_record->setCharacter(nullptr);
     m_job.reset();
     m_busy = false;
     editor->clear();
@@ -354,16 +355,16 @@ void addSpeechClipAt(TKCharacterAudioList& list, const std::filesystem::path& mp
     list.sort();
 }
 
-void TCharacterDirectSpeakFrame::addImported() {
+void TCharacterDirectSpeakFrame::addPrepared(TCharacterSpeakSoundFrame* page) {
     TKCharacter* c = character();
-    if (!c || !m_import->prepared())
+    if (!c || !page->prepared())
         return;
-    const int32_t n = int32_t(m_import->visemes().size());
-    if (!confirmReplace(m_import->btAddImport, n))
+    const int32_t n = int32_t(page->visemes().size());
+    if (!confirmReplace(page->btAddImport, n))
         return;
     const int32_t start = m_context.playhead();
-    addSpeechClipAt(c->speechTrack(), m_import->preparedFile(), m_import->takeVisemes(), "", start);
-    m_import->clear();
+    addSpeechClipAt(c->speechTrack(), page->preparedFile(), page->takeVisemes(), "", start);
+    page->clear();
     TCharacterDirectTab::finishAdd(start + n - 1, false);
     emit speechAdded(true);
 }

@@ -17,7 +17,7 @@ class QToolButton;
 
 namespace sc {
 
-class TCharacterSpeakImportFrame;
+class TCharacterSpeakSoundFrame;
 class TKJob;
 class TKCharacterAudioList;
 
@@ -60,9 +60,10 @@ public:
     std::filesystem::path presetDefaultFile;
     TTSEnvironment speech;
 
-    TCharacterSpeakImportFrame* importPage() const { return m_import; }
-    // Adds the Import page's prepared sound at the playhead.
-    void addImported();
+    TCharacterSpeakSoundFrame* importPage() const { return m_import; }
+    TCharacterSpeakSoundFrame* recordPage() const { return m_record; }
+    // Adds the prepared sound of the Record or Import page at the playhead.
+    void addPrepared(TCharacterSpeakSoundFrame* page);
 
     QTabWidget* pages = nullptr;
     QPlainTextEdit* editor = nullptr;
@@ -96,7 +97,8 @@ private:
     std::filesystem::path workFile(const char* name) const;
 
     QLabel* pTTSInfo = nullptr;
-    TCharacterSpeakImportFrame* m_import = nullptr;
+    TCharacterSpeakSoundFrame* m_import = nullptr;
+    TCharacterSpeakSoundFrame* m_record = nullptr;
     mutable std::string m_spanText;
     mutable int32_t m_spanFrames = 0;
     std::unique_ptr<TKJob> m_job;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "characters/ui/character_speak_import.h"
+#include "characters/ui/character_speak_sound.h"
 
 #include "characters/character.h"
+#include "characters/ui/character_direct_tab.h"
 #include "characters/ui/character_tab_widgets.h"
+#include "common/common_unit.h"
 #include "common/job.h"
 #include "common/wav_mp4_utils.h"
+#include "platform/audio_capture.h"
+#include "recording/sound_recorder.h"
 #include "recording/wave_to_mp3.h"
 
 #include <QFileDialog>
@@ -65,21 +69,28 @@ bool convertSpeechImport(const std::filesystem::path& source, const std::filesys
     return true;
 }
 
-TCharacterSpeakImportFrame::TCharacterSpeakImportFrame(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("TabSheetImport"));
+TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
+    : QWidget(parent), m_mode(mode) {
+    setObjectName(mode == Record ? QStringLiteral("TabSheetRecord")
+                                 : QStringLiteral("TabSheetImport"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
     btImport = directButton(this, "btImport", tr("Import"), tr("Import..."));
+    btRecord = directButton(this, "btRecord", tr("Record"), tr("Record"));
+    btImport->setVisible(mode == Import);
+    btRecord->setVisible(mode == Record);
     btAddImport = directButton(this, "btAddImport", tr("Add"), QStringLiteral("+"), false);
     btPlayImport = directButton(this, "btPlayImport", tr("Not available in this version."),
                                 QStringLiteral("\u25B6"), false);
     btRemoveImport = directButton(this, "btRemoveImport", tr("Clear"), QStringLiteral("\u2715"));
-    for (QToolButton* b : {btImport, btAddImport, btPlayImport, btRemoveImport})
+    for (QToolButton* b : {btImport, btRecord, btAddImport, btPlayImport, btRemoveImport})
         buttons->addWidget(b);
     buttons->addStretch();
     layout->addLayout(buttons);
-    lbImportInfo = new QLabel(tr("Select the folder icon to import audio."), this);
+    lbImportInfo = new QLabel(mode == Record ? tr("Press Record and speak into the microphone.")
+                                             : tr("Select the folder icon to import audio."),
+                              this);
     lbImportInfo->setWordWrap(true);
     layout->addWidget(lbImportInfo);
     lbImportMP3Duration = new QLabel(QStringLiteral("00:00:00"), this);
@@ -97,30 +108,48 @@ TCharacterSpeakImportFrame::TCharacterSpeakImportFrame(QWidget* parent) : QWidge
         if (!file.isEmpty())
             importFile(file.toStdString());
     });
+    connect(btRecord, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::startRecording);
     connect(btAddImport, &QToolButton::clicked, this, [this] { emit addRequested(); });
-    connect(btRemoveImport, &QToolButton::clicked, this, &TCharacterSpeakImportFrame::clear);
+    connect(btRemoveImport, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::clear);
     updateControls();
 }
 
-TCharacterSpeakImportFrame::~TCharacterSpeakImportFrame() = default;
+TCharacterSpeakSoundFrame::~TCharacterSpeakSoundFrame() {
+    if (m_recorder)
+        m_recorder->stop();
+    if (m_stop)
+        hideCharacterStopButton(m_stop);
+}
 
-std::filesystem::path TCharacterSpeakImportFrame::preparedFile() const {
-    return m_character ? m_character->speechTrack().files().workingFolder / "character_import.mp3"
+std::filesystem::path TCharacterSpeakSoundFrame::wavFile() const {
+    return m_character ? m_character->speechTrack().files().workingFolder / "character_record.wav"
                        : std::filesystem::path();
 }
 
-bool TCharacterSpeakImportFrame::prepared() const {
+std::filesystem::path TCharacterSpeakSoundFrame::preparedFile() const {
+    const char* name = m_mode == Record ? "character_record.mp3" : "character_import.mp3";
+    return m_character ? m_character->speechTrack().files().workingFolder / name
+                       : std::filesystem::path();
+}
+
+bool TCharacterSpeakSoundFrame::prepared() const {
     std::error_code ec;
     return m_character && !m_visemes.empty() && std::filesystem::exists(preparedFile(), ec);
 }
 
-QString TCharacterSpeakImportFrame::infoText() const {
+QString TCharacterSpeakSoundFrame::infoText() const {
     return pImportInfo->isHidden() ? QString() : pImportInfo->text();
 }
 
-void TCharacterSpeakImportFrame::setCharacter(TKCharacter* character) {
+void TCharacterSpeakSoundFrame::setCharacter(TKCharacter* character) {
     if (character == m_character)
         return;
+    if (m_recorder) {
+        m_recorder->stop();
+        m_recorder.reset();
+    }
+    if (m_stop)
+        hideCharacterStopButton(m_stop);
     m_job.reset();
     m_visemes.clear();
     m_character = character;
@@ -130,16 +159,22 @@ void TCharacterSpeakImportFrame::setCharacter(TKCharacter* character) {
     updateControls();
 }
 
-bool TCharacterSpeakImportFrame::importFile(const std::filesystem::path& file) {
+bool TCharacterSpeakSoundFrame::importFile(const std::filesystem::path& file) {
     if (!m_character || m_job)
         return false;
+    const std::filesystem::path target = preparedFile();
+    runJob([file, target](std::string& error) { return convertSpeechImport(file, target, error); });
+    return true;
+}
+
+void TCharacterSpeakSoundFrame::runJob(std::function<bool(std::string& error)> work) {
     pImportInfo->hide();
     const std::filesystem::path target = preparedFile();
     auto visemes = std::make_shared<TVisemeDataArray>();
-    m_job = std::make_unique<TKJob>([file, target, visemes](TKJobReport& report) {
+    m_job = std::make_unique<TKJob>([work, target, visemes](TKJobReport& report) {
         report.addTask("Encode to MP3");
         std::string error;
-        if (!convertSpeechImport(file, target, error)) {
+        if (!work(error)) {
             report.addError(error);
             return false;
         }
@@ -160,10 +195,63 @@ bool TCharacterSpeakImportFrame::importFile(const std::filesystem::path& file) {
         emit importFinished(ok);
     });
     updateControls();
-    return m_job->start();
+    m_job->start();
 }
 
-void TCharacterSpeakImportFrame::loadClip(int index) {
+void TCharacterSpeakSoundFrame::startRecording() {
+    if (!m_character || m_recorder || m_job)
+        return;
+    pImportInfo->hide();
+    std::error_code ec;
+    std::filesystem::remove(wavFile(), ec);
+    m_recorder = captureFactory ? std::make_unique<TMFAudioRecorder>(captureFactory)
+                                : std::make_unique<TMFAudioRecorder>();
+    m_recorder->setParams(kSoundModeMicrophone, 22050, wavFile());
+    if (!m_recorder->start()) {
+        pImportInfo->setText(QString::fromStdString(m_recorder->error()));
+        pImportInfo->show();
+        m_recorder.reset();
+        return;
+    }
+    m_stop = showCharacterStopButton(btRecord, [this] { stopRecording(); });
+    updateControls();
+}
+
+void TCharacterSpeakSoundFrame::stopRecording() {
+    if (!m_recorder)
+        return;
+    if (m_stop)
+        hideCharacterStopButton(m_stop);
+    m_stop = nullptr;
+    const bool written = m_recorder->stop();
+    const std::string recordError = m_recorder->error();
+    m_recorder.reset();
+    const std::filesystem::path wav = wavFile(), mp3 = preparedFile();
+    runJob([wav, mp3, written, recordError](std::string& error) {
+        if (!written) {
+            error = recordError.empty() ? "The recording could not be written." : recordError;
+            return false;
+        }
+        // A failed encoding keeps the recording and says where it is.
+        const int r = convertWaveToMp3(wav, mp3, 64, true, 22050);
+        if (r != kConvertOk) {
+            error =
+                "The recording could not be encoded as MP3; it is kept in " + wav.string() + ".";
+            return false;
+        }
+        const std::optional<int64_t> ms = getMP3Duration(mp3);
+        std::error_code ec;
+        if (!ms || *ms < kShortestSpeechMs) {
+            std::filesystem::remove(mp3, ec);
+            error = "The sound is too short.";
+            return false;
+        }
+        std::filesystem::remove(wav, ec);
+        return true;
+    });
+}
+
+void TCharacterSpeakSoundFrame::loadClip(int index) {
     const TKCharacterAudio* clip =
         m_character ? m_character->speechTrack().getItem(index) : nullptr;
     if (!clip)
@@ -177,7 +265,7 @@ void TCharacterSpeakImportFrame::loadClip(int index) {
     updateControls();
 }
 
-void TCharacterSpeakImportFrame::clear() {
+void TCharacterSpeakSoundFrame::clear() {
     m_visemes.clear();
     std::error_code ec;
     if (m_character)
@@ -185,18 +273,21 @@ void TCharacterSpeakImportFrame::clear() {
     updateControls();
 }
 
-TVisemeDataArray TCharacterSpeakImportFrame::takeVisemes() {
+TVisemeDataArray TCharacterSpeakSoundFrame::takeVisemes() {
     TVisemeDataArray v = std::move(m_visemes);
     m_visemes.clear();
     updateControls();
     return v;
 }
 
-void TCharacterSpeakImportFrame::updateControls() {
+void TCharacterSpeakSoundFrame::updateControls() {
     const bool has = prepared();
     btAddImport->setEnabled(has && !m_job);
-    btImport->setVisible(!has);
+    btImport->setVisible(m_mode == Import && !has);
     btImport->setEnabled(m_character && !m_job);
+    btRecord->setVisible(m_mode == Record && !has);
+    btRecord->setEnabled(m_character && !m_job && !m_recorder &&
+                         (captureFactory || hasAudioInput()));
     btRemoveImport->setVisible(has);
     lbImportInfo->setVisible(!has);
     lbImportMP3Duration->setVisible(has);

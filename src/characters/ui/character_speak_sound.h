@@ -3,6 +3,7 @@
 
 #include "recording/speech_engine.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -25,15 +26,25 @@ bool convertSpeechImport(const std::filesystem::path& source, const std::filesys
 // Sounds shorter than this are not taken.
 inline constexpr int64_t kShortestSpeechMs = 167;
 
-// The Import page of the Speak tab: a WAV or MP3 file becomes a prepared
-// sound with the mouth shapes found in it, added as a speech clip at the
-// playhead. The conversion runs as a job.
-class TCharacterSpeakImportFrame : public QWidget {
+// The Record and Import pages of the Speak tab: the microphone's sound, or
+// a WAV or MP3 file, becomes a prepared sound with the mouth shapes found in
+// it, added as a speech clip at the playhead. Encoding runs as a job.
+class TCharacterSpeakSoundFrame : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TCharacterSpeakImportFrame(QWidget* parent = nullptr);
-    ~TCharacterSpeakImportFrame() override;
+    enum Mode { Record, Import };
+    explicit TCharacterSpeakSoundFrame(Mode mode, QWidget* parent = nullptr);
+    ~TCharacterSpeakSoundFrame() override;
+
+    Mode mode() const { return m_mode; }
+    // Record: the captures the recorder uses (tests give their own).
+    std::function<std::unique_ptr<class AudioCapture>()> captureFactory;
+    void startRecording();
+    // Ends the recording and encodes it; importFinished tells the result.
+    void stopRecording();
+    bool recording() const { return m_recorder != nullptr; }
+    QToolButton* btRecord = nullptr;
 
     void setCharacter(TKCharacter* character);
     // Starts converting the file; importFinished tells the result.
@@ -63,6 +74,12 @@ signals:
 
 private:
     void updateControls();
+    // Runs the encoding job of a prepared sound.
+    void runJob(std::function<bool(std::string& error)> work);
+    std::filesystem::path wavFile() const;
+    const Mode m_mode;
+    std::unique_ptr<class TMFAudioRecorder> m_recorder;
+    QPointer<QWidget> m_stop;
     TKCharacter* m_character = nullptr;
     QLabel* pImportInfo = nullptr;
     std::unique_ptr<TKJob> m_job;

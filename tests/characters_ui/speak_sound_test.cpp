@@ -2,8 +2,10 @@
 #include "../recording/clip_fixtures.h"
 #include "characters/ui/character_direct_frame.h"
 #include "characters/ui/character_direct_speak.h"
-#include "characters/ui/character_speak_import.h"
+#include "characters/ui/character_speak_sound.h"
 #include "characters_ui_support.h"
+#include "platform/audio_capture.h"
+#include "platform/monotonic_clock.h"
 
 #include <QToolButton>
 #include <fstream>
@@ -28,7 +30,7 @@ protected:
     }
     bool import(const std::filesystem::path& file) {
         bool ended = false, result = false;
-        QObject::connect(page, &TCharacterSpeakImportFrame::importFinished, page,
+        QObject::connect(page, &TCharacterSpeakSoundFrame::importFinished, page,
                          [&](bool ok) { result = ok, ended = true; });
         EXPECT_TRUE(page->importFile(file));
         EXPECT_TRUE(test::spinUntil([&] { return ended; }, 30000));
@@ -36,7 +38,7 @@ protected:
     }
     TKCharacter* c = nullptr;
     std::unique_ptr<TCharacterDirectFrame> panel;
-    TCharacterSpeakImportFrame* page = nullptr;
+    TCharacterSpeakSoundFrame* page = nullptr;
 };
 
 } // namespace
@@ -97,4 +99,78 @@ TEST_F(SpeakImport, ShortOrForeignFilesAreRefusedAndSaySo) {
     EXPECT_FALSE(import(fake));
     EXPECT_NE(page->infoText().indexOf(QStringLiteral("MP3")), -1);
     EXPECT_FALSE(std::filesystem::exists(page->preparedFile()));
+}
+
+namespace {
+
+// A microphone whose sound the test hands over.
+class FakeMicrophone final : public AudioCapture {
+public:
+    bool start(const AudioCaptureSource&, Callback callback) override {
+        m_callback = std::move(callback);
+        return true;
+    }
+    void stop() override { m_callback = nullptr; }
+    bool isActive() const override { return bool(m_callback); }
+    int sampleRate() const override { return 22050; }
+    int channels() const override { return 1; }
+    const std::string& error() const override { return m_error; }
+    std::string backendName() const override { return "fake"; }
+    // One second of a voice-like tone, stamped as heard now.
+    void speak() {
+        const std::vector<int16_t> s = test::tone(220, 22050, 22050, 0.6);
+        AudioCaptureBlock b;
+        b.samples = s.data();
+        b.frames = s.size();
+        b.timeUs = monotonicMs() * 1000;
+        if (m_callback)
+            m_callback(b);
+    }
+
+private:
+    Callback m_callback;
+    std::string m_error;
+};
+
+} // namespace
+
+TEST_F(SpeakImport, ARecordingBecomesAClipAndAFailedEncodingKeepsIt) {
+    TCharacterSpeakSoundFrame* record = panel->speakTab()->recordPage();
+    FakeMicrophone* mic = nullptr;
+    record->captureFactory = [&mic] {
+        auto m = std::make_unique<FakeMicrophone>();
+        mic = m.get();
+        return m;
+    };
+    auto recordOnce = [&] {
+        bool ended = false, result = false;
+        const auto c1 = QObject::connect(record, &TCharacterSpeakSoundFrame::importFinished, record,
+                                         [&](bool ok) { result = ok, ended = true; });
+        record->startRecording();
+        EXPECT_TRUE(record->recording());
+        if (mic)
+            mic->speak();
+        record->stopRecording();
+        EXPECT_TRUE(test::spinUntil([&] { return ended; }, 30000));
+        QObject::disconnect(c1);
+        return result;
+    };
+    // The sound lasts at least the second spoken (the stop pads it to the
+    // moment it came).
+    ASSERT_TRUE(recordOnce()) << record->infoText().toStdString();
+    EXPECT_GE(record->visemes().size(), 28u);
+    const auto wav = record->preparedFile().parent_path() / "character_record.wav";
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    timeline.setPlayhead(12);
+    record->btAddImport->click();
+    timeline.stop();
+    ASSERT_EQ(c->speechTrack().count(), 1);
+    EXPECT_EQ(c->speechTrack().getItem(0)->start, 12);
+
+    // The MP3 cannot be written: the recording stays and the page says so.
+    std::filesystem::create_directories(record->preparedFile() / "blocked");
+    EXPECT_FALSE(recordOnce());
+    EXPECT_TRUE(std::filesystem::exists(wav));
+    EXPECT_NE(record->infoText().indexOf(QString::fromStdString(wav.string())), -1);
+    EXPECT_EQ(c->speechTrack().count(), 1);
 }
