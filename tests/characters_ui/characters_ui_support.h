@@ -6,6 +6,7 @@
 
 #include "characters/character.h"
 #include "characters/character_device.h"
+#include "characters/ui/character_direct_frame.h"
 #include "model/project.h"
 #include "project_test_support.h"
 #include "test_support.h"
@@ -69,6 +70,32 @@ protected:
     QuietHost host;
     TKTimeline timeline{&host};
     std::unique_ptr<TKSceneTimelineBinding> binding;
+};
+
+// A scene of 900 frames whose character the direction panel directs, on a
+// timeline, with a clock the test sets.
+class DirectedScene : public CharacterScenes {
+protected:
+    void SetUp() override {
+        CharacterScenes::SetUp();
+        c = &bindScene(addScene(900));
+        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
+        panel->setTimeline(&timeline);
+        panel->context().clockMs = [this] { return now; };
+        setUpPanel();
+        panel->setCharacter(c);
+    }
+    void TearDown() override {
+        timeline.stop();
+        timeline.stopPreview();
+        panel.reset();
+    }
+    // Before the character is bound.
+    virtual void setUpPanel() {}
+
+    TKCharacter* c = nullptr;
+    std::unique_ptr<TCharacterDirectFrame> panel;
+    int64_t now = 0;
 };
 
 // Presses the named button of the first top-level window of that name once

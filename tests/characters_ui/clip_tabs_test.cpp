@@ -55,19 +55,8 @@ TEST(CharacterThumbs, CategoriesFollowReorderAndFillFourColumns) {
 
 namespace {
 
-class ClipTabs : public test::CharacterScenes {
+class ClipTabs : public test::DirectedScene {
 protected:
-    void SetUp() override {
-        CharacterScenes::SetUp();
-        c = &bindScene(addScene(600));
-        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
-        panel->setTimeline(&timeline);
-        panel->setCharacter(c);
-    }
-    void TearDown() override {
-        timeline.stop();
-        panel.reset();
-    }
     // Selects the clip whose name ends with `clip` in a tab's grid.
     void choose(TCharacterDirectClipFrame& tab, const std::string& clip) {
         const auto& items = tab.thumbs()->dir()->items();
@@ -79,8 +68,6 @@ protected:
             }
         FAIL() << clip;
     }
-    TKCharacter* c = nullptr;
-    std::unique_ptr<TCharacterDirectFrame> panel;
 };
 
 } // namespace

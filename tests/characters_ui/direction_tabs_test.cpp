@@ -14,22 +14,8 @@ namespace {
 
 constexpr QPoint kCentre(TCharacterControllerFrame::kCenter, TCharacterControllerFrame::kCenter);
 
-class DirectionTabs : public test::CharacterScenes {
+class DirectionTabs : public test::DirectedScene {
 protected:
-    void SetUp() override {
-        CharacterScenes::SetUp();
-        scene = &addScene(300);
-        c = &bindScene(*scene);
-        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
-        panel->setTimeline(&timeline);
-        panel->context().clockMs = [this] { return now; };
-        panel->setCharacter(c);
-    }
-    void TearDown() override {
-        timeline.stop();
-        timeline.stopPreview();
-        panel.reset();
-    }
     // A drag on the pad from the centre to `to`, `ms` long, the scene
     // rendering `frames` frames meanwhile.
     void record(TCharacterDirectLookFrame& tab, QPoint to, int64_t ms, int frames) {
@@ -44,11 +30,6 @@ protected:
         }
         pad.releaseAt(kCentre + to);
     }
-
-    TKSlide* scene = nullptr;
-    TKCharacter* c = nullptr;
-    std::unique_ptr<TCharacterDirectFrame> panel;
-    int64_t now = 0;
 };
 
 } // namespace

@@ -50,26 +50,12 @@ TEST(PointMath, PadPositionsAndKeys) {
 
 namespace {
 
-class PointTab : public test::CharacterScenes {
+class PointTab : public test::DirectedScene {
 protected:
-    void SetUp() override {
-        CharacterScenes::SetUp();
-        c = &bindScene(addScene(900));
-        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
-        panel->setTimeline(&timeline);
-        panel->context().clockMs = [this] { return now; };
-        panel->setCharacter(c);
+    void setUpPanel() override {
         point = static_cast<TCharacterDirectPointFrame*>(panel->tab(TCharacterDirectFrame::Point));
     }
-    void TearDown() override {
-        timeline.stop();
-        timeline.stopPreview();
-        panel.reset();
-    }
-    TKCharacter* c = nullptr;
-    std::unique_ptr<TCharacterDirectFrame> panel;
     TCharacterDirectPointFrame* point = nullptr;
-    int64_t now = 0;
 };
 
 } // namespace

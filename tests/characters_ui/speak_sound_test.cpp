@@ -14,20 +14,9 @@ using namespace sc;
 
 namespace {
 
-class SpeakImport : public test::CharacterScenes {
+class SpeakImport : public test::DirectedScene {
 protected:
-    void SetUp() override {
-        CharacterScenes::SetUp();
-        c = &bindScene(addScene(900));
-        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
-        panel->setTimeline(&timeline);
-        panel->setCharacter(c);
-        page = panel->speakTab()->importPage();
-    }
-    void TearDown() override {
-        timeline.stop();
-        panel.reset();
-    }
+    void setUpPanel() override { page = panel->speakTab()->importPage(); }
     bool import(const std::filesystem::path& file) {
         bool ended = false, result = false;
         QObject::connect(page, &TCharacterSpeakSoundFrame::importFinished, page,
@@ -36,8 +25,6 @@ protected:
         EXPECT_TRUE(test::spinUntil([&] { return ended; }, 30000));
         return result;
     }
-    TKCharacter* c = nullptr;
-    std::unique_ptr<TCharacterDirectFrame> panel;
     TCharacterSpeakSoundFrame* page = nullptr;
 };
 

@@ -37,20 +37,9 @@ TEST(SpeakText, PresetsComeFromTheUsersCopyOfTheDefaults) {
 
 namespace {
 
-class SpeakTab : public test::CharacterScenes {
+class SpeakTab : public test::DirectedScene {
 protected:
-    void SetUp() override {
-        CharacterScenes::SetUp();
-        c = &bindScene(addScene(900));
-        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
-        panel->setTimeline(&timeline);
-        panel->setCharacter(c);
-        speak = panel->speakTab();
-    }
-    void TearDown() override {
-        timeline.stop();
-        panel.reset();
-    }
+    void setUpPanel() override { speak = panel->speakTab(); }
     bool add() {
         bool result = false, ended = false;
         QObject::connect(speak, &TCharacterDirectSpeakFrame::speechAdded, speak,
@@ -59,8 +48,6 @@ protected:
         EXPECT_TRUE(test::spinUntil([&] { return ended; }, 30000));
         return result;
     }
-    TKCharacter* c = nullptr;
-    std::unique_ptr<TCharacterDirectFrame> panel;
     TCharacterDirectSpeakFrame* speak = nullptr;
 };
 

@@ -24,27 +24,16 @@ TEST(WalkLabels, StepsShowOnTheirSide) {
 
 namespace {
 
-class WalkTab : public test::CharacterScenes {
+class WalkTab : public test::DirectedScene {
 protected:
-    void SetUp() override {
-        CharacterScenes::SetUp();
-        c = &bindScene(addScene(900));
-        panel = std::make_unique<TCharacterDirectFrame>(nullptr, false);
-        panel->setTimeline(&timeline);
+    void setUpPanel() override {
         panel->context().showGhost = [this](const QImage&, const TFloatRect& bounds) {
             ghost = bounds;
             ghostShown = true;
         };
         panel->context().hideGhost = [this] { ghostShown = false; };
-        panel->setCharacter(c);
         walk = panel->walkTab();
     }
-    void TearDown() override {
-        timeline.stop();
-        panel.reset();
-    }
-    TKCharacter* c = nullptr;
-    std::unique_ptr<TCharacterDirectFrame> panel;
     TCharacterDirectMovementFrame* walk = nullptr;
     TFloatRect ghost;
     bool ghostShown = false;

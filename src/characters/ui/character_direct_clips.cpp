@@ -148,15 +148,7 @@ void TCharacterDirectClipFrame::done() {
 }
 
 TCharacterTrackRef TCharacterDirectClipFrame::track() {
-    TCharacterTrackRef ref;
-    if (TKCharacter* c = character()) {
-        TKCharacterAnimationList& list = c->animationTrack();
-        ref.insertLength = &list.insertLength;
-        ref.replaceWarning = &list.replaceWarning;
-        ref.canInsertAt = [&list](int32_t f) { return list.canInsertAt(f); };
-        ref.clearRange = [&list](int32_t a, int32_t b) { list.deleteOverlapping(a, b); };
-    }
-    return ref;
+    return animationTrackRef();
 }
 
 void TCharacterDirectClipFrame::unbindCharacter() {
@@ -277,26 +269,15 @@ void TCharacterDirectClipFrame::btPreviewClick() {
 }
 
 void TCharacterDirectClipFrame::btIdleClick() {
-    TKCharacter* c = character();
-    if (!c)
-        return;
-    const int32_t span = idleSpanAt(*c, m_context.playhead());
-    if (span == 0 || !confirmReplace(btIdle, span))
-        return;
-    const int32_t start = m_context.playhead();
-    const int32_t n = addReturnToIdleAt(*c, start);
-    m_thumbs->setSelected(-1);
-    updateButtons();
-    finishAdd(start + n, true);
+    idleClick(btIdle, [this] {
+        m_thumbs->setSelected(-1);
+        updateButtons();
+    });
 }
 
 bool TCharacterDirectClipFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == btIdle && character() && !m_busy) {
-        if (event->type() == QEvent::Enter)
-            setSpan(idleSpanAt(*character(), m_context.playhead()));
-        else if (event->type() == QEvent::Leave)
-            setSpan(pendingLength());
-    }
+    if (watched == btIdle)
+        idleButtonEvent(event);
     return TCharacterDirectTab::eventFilter(watched, event);
 }
 

@@ -56,27 +56,19 @@ TCharacterDirectLookFrame::TCharacterDirectLookFrame(Kind kind, TCharacterDirect
       m_recording(kind == Head ? kHeadRange : kEyesRange, kPadRadius) {
     setObjectName(kind == Head ? QStringLiteral("CharacterDirectHeadFrame")
                                : QStringLiteral("CharacterDirectEyesFrame"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    auto* buttons = new QHBoxLayout;
-    const TDirectButtons row = addDirectButtons(this, buttons, tr("Clear"));
-    btAdd = row.add;
-    btPreview = row.preview;
-    btRemove = row.remove;
-    btRelease = directButton(this, "btRelease", tr("Release"), tr("Release"), false);
-    buttons->addWidget(btRelease);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    m_pad = new TCharacterControllerFrame(this);
-    m_pad->setObjectName(QStringLiteral("pController"));
-    layout->addWidget(m_pad, 0, Qt::AlignHCenter);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    gaugeBarSpeed = directGauge(grid, 0, tr("Speed"), lbSpeedValue, "btResetSpeed", this);
-    gaugeBarSpeed->setRange(10, 100);
     const TProgramSettings& prefs = programSettings();
-    gaugeBarSpeed->setValue(kind == Head ? prefs.characterHeadSpeed() : prefs.characterEyesSpeed());
-    lbSpeedValue->setNum(gaugeBarSpeed->value());
+    const TPadTabParts parts =
+        buildPadTab(this, kind == Head ? prefs.characterHeadSpeed() : prefs.characterEyesSpeed());
+    btAdd = parts.buttons.add;
+    btPreview = parts.buttons.preview;
+    btRemove = parts.buttons.remove;
+    btRelease = directButton(this, "btRelease", tr("Release"), tr("Release"), false);
+    parts.row->addWidget(btRelease);
+    parts.row->addStretch();
+    m_pad = parts.pad;
+    QGridLayout* grid = parts.grid;
+    gaugeBarSpeed = parts.speed;
+    lbSpeedValue = parts.speedValue;
     if (kind == Head) {
         gaugeBarFlexibility =
             directGauge(grid, 1, tr("Flexibility"), lbFlexibilityValue, "btResetFlexibility", this);
@@ -89,7 +81,7 @@ TCharacterDirectLookFrame::TCharacterDirectLookFrame(Kind kind, TCharacterDirect
         connect(gaugeBarFlexibility, &QSlider::valueChanged, this,
                 [](int v) { programSettings().setCharacterHeadFlexibility(v); });
     }
-    layout->addStretch();
+    static_cast<QVBoxLayout*>(this->layout())->addStretch();
 
     connect(btAdd, &QToolButton::clicked, this, &TCharacterDirectLookFrame::btAddClick);
     connect(btPreview, &QToolButton::clicked, this, &TCharacterDirectLookFrame::btPreviewClick);
@@ -167,11 +159,7 @@ void TCharacterDirectLookFrame::unbindCharacter() {
     m_recording.clear();
     valuesHook() = nullptr;
     frameHook() = nullptr;
-    m_pad->onStartRecording = nullptr;
-    m_pad->onStopRecording = nullptr;
-    m_pad->onPlayScene = nullptr;
-    m_pad->onStopScene = nullptr;
-    m_pad->setCharacter(nullptr);
+    releasePad(*m_pad);
     updateButtons();
 }
 
@@ -179,18 +167,7 @@ void TCharacterDirectLookFrame::bindCharacter() {
     valuesHook() = [this](float a, float b) { showValues(a, b); };
     m_pad->onStartRecording = [this] { beginRecording(); };
     m_pad->onStopRecording = [this] { endRecording(); };
-    m_pad->onPlayScene = [this](std::function<void()> done) {
-        if (TKTimeline* t = m_context.timeline) {
-            t->clearSelection();
-            if (t->events().onSelectionChange)
-                t->events().onSelectionChange();
-            t->playPreview(t->sceneLength() + 1, std::move(done));
-        }
-    };
-    m_pad->onStopScene = [this] {
-        if (TKTimeline* t = m_context.timeline)
-            t->stopPreview();
-    };
+    playSceneWithPad(*m_pad, m_context);
     m_pad->setCharacter(character());
     updateButtons();
 }

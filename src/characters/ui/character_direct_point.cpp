@@ -22,28 +22,18 @@ TCharacterDirectPointFrame::TCharacterDirectPointFrame(TCharacterDirectContext& 
                                                        QWidget* parent)
     : TCharacterDirectTab(context, parent) {
     setObjectName(QStringLiteral("CharacterDirectPointFrame"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    auto* buttons = new QHBoxLayout;
-    const TDirectButtons row = addDirectButtons(this, buttons, tr("Clear"));
-    btAdd = row.add;
-    btPreview = row.preview;
-    btRemove = row.remove;
+    const TPadTabParts parts = buildPadTab(this, programSettings().characterPointSpeed());
+    btAdd = parts.buttons.add;
+    btPreview = parts.buttons.preview;
+    btRemove = parts.buttons.remove;
     btIdle = directButton(this, "btIdle", tr("Idle"), tr("Idle"), false);
     btIdle->installEventFilter(this);
-    buttons->addWidget(btIdle);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    m_pad = new TCharacterControllerFrame(this);
-    m_pad->setObjectName(QStringLiteral("pController"));
-    layout->addWidget(m_pad, 0, Qt::AlignHCenter);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    gaugeBarSpeed = directGauge(grid, 0, tr("Speed"), lbSpeedValue, "btResetSpeed", this);
-    gaugeBarSpeed->setRange(10, 100);
-    gaugeBarSpeed->setValue(programSettings().characterPointSpeed());
-    lbSpeedValue->setNum(gaugeBarSpeed->value());
-    layout->addStretch();
+    parts.row->addWidget(btIdle);
+    parts.row->addStretch();
+    m_pad = parts.pad;
+    gaugeBarSpeed = parts.speed;
+    lbSpeedValue = parts.speedValue;
+    static_cast<QVBoxLayout*>(layout())->addStretch();
     m_pad->onClampPosition = [this](TPadPoint p) { return clampPointing(p, m_pad->radius()); };
     connect(btAdd, &QToolButton::clicked, this, &TCharacterDirectPointFrame::btAddClick);
     connect(btPreview, &QToolButton::clicked, this, &TCharacterDirectPointFrame::btPreviewClick);
@@ -69,15 +59,7 @@ void TCharacterDirectPointFrame::setSpeed(int32_t speed) {
 }
 
 TCharacterTrackRef TCharacterDirectPointFrame::track() {
-    TCharacterTrackRef ref;
-    if (TKCharacter* c = character()) {
-        TKCharacterAnimationList& list = c->animationTrack();
-        ref.insertLength = &list.insertLength;
-        ref.replaceWarning = &list.replaceWarning;
-        ref.canInsertAt = [&list](int32_t f) { return list.canInsertAt(f); };
-        ref.clearRange = [&list](int32_t a, int32_t b) { list.deleteOverlapping(a, b); };
-    }
-    return ref;
+    return animationTrackRef();
 }
 
 void TCharacterDirectPointFrame::loadClips() {
@@ -97,16 +79,7 @@ void TCharacterDirectPointFrame::bindCharacter() {
     };
     m_pad->onStartRecording = [this] { beginRecording(); };
     m_pad->onStopRecording = [this] { endRecording(); };
-    m_pad->onPlayScene = [this](std::function<void()> finished) {
-        if (TKTimeline* t = m_context.timeline) {
-            t->clearSelection();
-            t->playPreview(t->sceneLength() + 1, std::move(finished));
-        }
-    };
-    m_pad->onStopScene = [this] {
-        if (TKTimeline* t = m_context.timeline)
-            t->stopPreview();
-    };
+    playSceneWithPad(*m_pad, m_context);
     m_pad->setCharacter(c);
     loadClips();
     updateButtons();
@@ -118,11 +91,7 @@ void TCharacterDirectPointFrame::unbindCharacter() {
         c->onPointValues = nullptr;
         c->onBodyFrame = nullptr;
     }
-    m_pad->onStartRecording = nullptr;
-    m_pad->onStopRecording = nullptr;
-    m_pad->onPlayScene = nullptr;
-    m_pad->onStopScene = nullptr;
-    m_pad->setCharacter(nullptr);
+    releasePad(*m_pad);
     m_clips.reset();
     updateButtons();
 }
@@ -223,26 +192,15 @@ void TCharacterDirectPointFrame::btPreviewClick() {
 }
 
 void TCharacterDirectPointFrame::btIdleClick() {
-    TKCharacter* c = character();
-    if (!c)
-        return;
-    const int32_t span = idleSpanAt(*c, m_context.playhead());
-    if (span == 0 || !confirmReplace(btIdle, span))
-        return;
-    const int32_t start = m_context.playhead();
-    const int32_t n = addReturnToIdleAt(*c, start);
-    m_recording.clear();
-    updateButtons();
-    finishAdd(start + n, true);
+    idleClick(btIdle, [this] {
+        m_recording.clear();
+        updateButtons();
+    });
 }
 
 bool TCharacterDirectPointFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == btIdle && character() && !m_busy) {
-        if (event->type() == QEvent::Enter)
-            setSpan(idleSpanAt(*character(), m_context.playhead()));
-        else if (event->type() == QEvent::Leave)
-            setSpan(pendingLength());
-    }
+    if (watched == btIdle)
+        idleButtonEvent(event);
     return TCharacterDirectTab::eventFilter(watched, event);
 }
 

@@ -198,15 +198,7 @@ void TCharacterDirectSpeakFrame::done() {
 }
 
 TCharacterTrackRef TCharacterDirectSpeakFrame::track() {
-    TCharacterTrackRef ref;
-    if (TKCharacter* c = character()) {
-        TKCharacterAudioList& list = c->speechTrack();
-        ref.insertLength = &list.insertLength;
-        ref.replaceWarning = &list.replaceWarning;
-        ref.canInsertAt = [&list](int32_t f) { return list.canInsertAt(f); };
-        ref.clearRange = [&list](int32_t a, int32_t b) { list.deleteOverlapping(a, b); };
-    }
-    return ref;
+    return speechTrackRef();
 }
 
 std::filesystem::path TCharacterDirectSpeakFrame::workFile(const char* name) const {

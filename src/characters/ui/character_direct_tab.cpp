@@ -2,6 +2,7 @@
 #include "characters/ui/character_direct_tab.h"
 
 #include "characters/character.h"
+#include "characters/ui/character_direct_clips.h"
 #include "timeline/timeline.h"
 
 #include <QAbstractButton>
@@ -126,6 +127,48 @@ bool TCharacterDirectTab::confirmReplace(QAbstractButton* at, int32_t length, bo
     else if (ok && t.clearRange && length > 0)
         t.clearRange(frame, frame + length - 1);
     return ok;
+}
+
+namespace {
+
+template <class List> TCharacterTrackRef replacingTrack(List& list) {
+    TCharacterTrackRef ref;
+    ref.insertLength = &list.insertLength;
+    ref.replaceWarning = &list.replaceWarning;
+    ref.canInsertAt = [&list](int32_t f) { return list.canInsertAt(f); };
+    ref.clearRange = [&list](int32_t a, int32_t b) { list.deleteOverlapping(a, b); };
+    return ref;
+}
+
+} // namespace
+
+TCharacterTrackRef TCharacterDirectTab::animationTrackRef() {
+    return m_character ? replacingTrack(m_character->animationTrack()) : TCharacterTrackRef{};
+}
+
+TCharacterTrackRef TCharacterDirectTab::speechTrackRef() {
+    return m_character ? replacingTrack(m_character->speechTrack()) : TCharacterTrackRef{};
+}
+
+void TCharacterDirectTab::idleClick(QAbstractButton* at, const std::function<void()>& dropPending) {
+    if (!m_character)
+        return;
+    const int32_t span = idleSpanAt(*m_character, m_context.playhead());
+    if (span == 0 || !confirmReplace(at, span))
+        return;
+    const int32_t start = m_context.playhead();
+    const int32_t n = addReturnToIdleAt(*m_character, start);
+    dropPending();
+    finishAdd(start + n, true);
+}
+
+void TCharacterDirectTab::idleButtonEvent(QEvent* event) {
+    if (!m_character || m_busy)
+        return;
+    if (event->type() == QEvent::Enter)
+        setSpan(idleSpanAt(*m_character, m_context.playhead()));
+    else if (event->type() == QEvent::Leave)
+        setSpan(pendingLength());
 }
 
 void TCharacterDirectTab::finishAdd(int32_t endFrame, bool bodyItem) {

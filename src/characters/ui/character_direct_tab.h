@@ -83,6 +83,13 @@ signals:
 
 protected:
     virtual TCharacterTrackRef track() = 0;
+    // The body and speech tracks of the bound character (empty without one).
+    TCharacterTrackRef animationTrackRef();
+    TCharacterTrackRef speechTrackRef();
+    // Idle: an item that lets go of a held pose or raised arm at the
+    // playhead; its span shows while the pointer is on the button.
+    void idleClick(QAbstractButton* at, const std::function<void()>& dropPending);
+    void idleButtonEvent(QEvent* event);
     // After the pointer came over the tab or left it (not while busy).
     virtual void enteredTab() {}
     virtual void leftTab() {}

@@ -122,15 +122,7 @@ std::string TCharacterDirectMovementFrame::style() const {
 }
 
 TCharacterTrackRef TCharacterDirectMovementFrame::track() {
-    TCharacterTrackRef ref;
-    if (TKCharacter* c = character()) {
-        TKCharacterAnimationList& list = c->animationTrack();
-        ref.insertLength = &list.insertLength;
-        ref.replaceWarning = &list.replaceWarning;
-        ref.canInsertAt = [&list](int32_t f) { return list.canInsertAt(f); };
-        ref.clearRange = [&list](int32_t a, int32_t b) { list.deleteOverlapping(a, b); };
-    }
-    return ref;
+    return animationTrackRef();
 }
 
 void TCharacterDirectMovementFrame::loadStyles() {

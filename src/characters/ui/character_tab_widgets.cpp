@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characters/ui/character_tab_widgets.h"
 
+#include "characters/ui/character_controller_frame.h"
+#include "characters/ui/character_direct_tab.h"
+#include "timeline/timeline.h"
+
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -46,6 +50,49 @@ QSlider* directGauge(QGridLayout* grid, int row, const QString& caption, QLabel*
     grid->addWidget(slider, row, 2);
     grid->addWidget(reset, row, 3);
     return slider;
+}
+
+TPadTabParts buildPadTab(QWidget* tab, int speed) {
+    TPadTabParts parts;
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(4, 4, 4, 4);
+    parts.row = new QHBoxLayout;
+    parts.buttons = addDirectButtons(tab, parts.row, QObject::tr("Clear"));
+    layout->addLayout(parts.row);
+    parts.pad = new TCharacterControllerFrame(tab);
+    parts.pad->setObjectName(QStringLiteral("pController"));
+    layout->addWidget(parts.pad, 0, Qt::AlignHCenter);
+    parts.grid = new QGridLayout;
+    layout->addLayout(parts.grid);
+    parts.speed =
+        directGauge(parts.grid, 0, QObject::tr("Speed"), parts.speedValue, "btResetSpeed", tab);
+    parts.speed->setRange(10, 100);
+    parts.speed->setValue(speed);
+    parts.speedValue->setNum(parts.speed->value());
+    return parts;
+}
+
+void playSceneWithPad(TCharacterControllerFrame& pad, TCharacterDirectContext& context) {
+    pad.onPlayScene = [&context](std::function<void()> finished) {
+        if (TKTimeline* t = context.timeline) {
+            t->clearSelection();
+            if (t->events().onSelectionChange)
+                t->events().onSelectionChange();
+            t->playPreview(t->sceneLength() + 1, std::move(finished));
+        }
+    };
+    pad.onStopScene = [&context] {
+        if (TKTimeline* t = context.timeline)
+            t->stopPreview();
+    };
+}
+
+void releasePad(TCharacterControllerFrame& pad) {
+    pad.onStartRecording = nullptr;
+    pad.onStopRecording = nullptr;
+    pad.onPlayScene = nullptr;
+    pad.onStopScene = nullptr;
+    pad.setCharacter(nullptr);
 }
 
 void markNotAvailable(QWidget* page) {
