@@ -115,6 +115,10 @@ TEST_F(CharacterPanelInProgram, ThePadRecordsWhileTheScenePlaysAndAddPutsTheItem
     const QRect bar = characterItemRect(*timeline, kTrackEyes, item.start, item.end, true);
     ASSERT_TRUE(frame->pressCharacterItem(bar.center(), false, false, {}));
     EXPECT_EQ(panel->currentTab(), TCharacterDirectFrame::Eyes);
+    panel->showTab(TCharacterDirectFrame::Pose);
+    QApplication::processEvents();
+    window->grab().toImage().save(
+        QString::fromStdString((test::artifactsDir() / "character_panel_pose.png").string()));
 }
 
 TEST_F(CharacterPanelInProgram, TheScenePageTakesTheCharacterAwayAndBack) {
