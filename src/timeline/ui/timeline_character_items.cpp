@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Presses on the character's items and their popup menus.
+// Presses on the character's items, and the popup menus of character items
+// and audio clips.
+#include "model/audio_clip.h"
+#include "model/slide.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/character_tracks_painter.h"
 #include "timeline/ui/timeline_frame.h"
@@ -119,6 +122,52 @@ QMenu* TKTimelineFrame::characterMenu(int track, int index, QWidget* parent) {
         if (TKTimelineCharacter* ch = m_timeline.character())
             ch->deleteTrackItems(track, index, int(ch->trackBars(track).size()) - 1);
         finish();
+    });
+    return menu;
+}
+
+QMenu* TKTimelineFrame::audioClipMenu(int index, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ppmObjectAudio"));
+    QAction* best = menu->addAction(tr("Select best volume"));
+    best->setObjectName(QStringLiteral("itNormalizeAudio"));
+    connect(best, &QAction::triggered, this, [this, index] {
+        TObjectData data;
+        m_timeline.doGetObject(index, data);
+        if (TKAudioClip* clip = timelineClip(data)) {
+            clip->adjustVolume(65535);
+            m_timeline.refresh();
+            m_timeline.host().projectModified();
+        }
+    });
+    QAction* remove = menu->addAction(tr("Delete"));
+    remove->setObjectName(QStringLiteral("itDeleteAudio"));
+    TObjectData data;
+    m_timeline.doGetObject(index, data);
+    // Event clips go with their event's own list (its page deletes them).
+    remove->setEnabled(data.kind == kTimelineKindSceneClip);
+    connect(remove, &QAction::triggered, this, [this, index] {
+        TObjectData d;
+        m_timeline.doGetObject(index, d);
+        auto* clip = dynamic_cast<TKAudio*>(timelineClip(d));
+        if (!clip)
+            return;
+        m_timeline.clearSnapshot();
+        TKSlide& slide = clip->slide();
+        const auto& items = slide.audioItems();
+        for (int i = int(items.size()) - 1; i >= 0; --i) {
+            auto* c = dynamic_cast<TKAudio*>(items[size_t(i)].get());
+            if (!c || c->index() != clip->index())
+                continue;
+            std::error_code ec;
+            std::filesystem::remove(c->getFileName(), ec);
+            std::filesystem::remove(c->getSpectrumFileName(), ec);
+            slide.deleteAudioClip(i);
+            break;
+        }
+        slide.updateLength();
+        m_timeline.refresh();
+        m_timeline.host().projectModified();
     });
     return menu;
 }

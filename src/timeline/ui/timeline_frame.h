@@ -71,6 +71,8 @@ public:
     bool pressCharacterItem(QPoint at, bool right, bool doubleClick, QPoint globalPos);
     // The popup of a character item (or of the character's selection).
     QMenu* characterMenu(int track, int index, QWidget* parent);
+    // The popup of a scene's or event's audio clip (item record index).
+    QMenu* audioClipMenu(int index, QWidget* parent);
 
     // --- TKTimelineView ---
     void repaintBody() override;
