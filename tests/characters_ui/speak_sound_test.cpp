@@ -41,7 +41,18 @@ TEST_F(SpeakImport, AnyMp3BecomesTheClipFormatAndIsAddedAtThePlayhead) {
     EXPECT_FALSE(page->btImport->isVisibleTo(page));
     EXPECT_TRUE(page->btAddImport->isEnabled());
 
+    // Play: the mouth follows the sound while the scene runs, then lets go.
+    TCharacterDirectSpeakFrame& speak = *panel->speakTab();
     timeline.setPlayhead(25);
+    page->btPlayImport->click();
+    EXPECT_TRUE(speak.playing());
+    EXPECT_TRUE(bool(c->onSpeechFrame));
+    EXPECT_EQ(c->speechTrack().insertLength, int32_t(page->visemes().size()));
+    ASSERT_TRUE(test::spinUntil([&] { return !speak.busy(); }, 20000));
+    EXPECT_FALSE(speak.playing());
+    EXPECT_FALSE(bool(c->onSpeechFrame));
+    EXPECT_EQ(timeline.getPlayhead(), 25);
+
     page->btAddImport->click();
     timeline.stop();
     ASSERT_EQ(c->speechTrack().count(), 1);

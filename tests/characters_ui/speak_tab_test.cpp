@@ -61,6 +61,13 @@ TEST_F(SpeakTab, AddSpeaksTheTextIntoAClipWithItsMouthShapes) {
     if (span == 0)
         GTEST_SKIP() << "no speech synthesizer";
     timeline.setPlayhead(30);
+    // Play speaks the words with the mouth moving, and puts the playhead back.
+    speak->btPlayTTSClick();
+    ASSERT_TRUE(test::spinUntil([&] { return speak->playing(); }, 20000));
+    EXPECT_TRUE(bool(c->onSpeechFrame));
+    ASSERT_TRUE(test::spinUntil([&] { return !speak->busy(); }, 20000));
+    EXPECT_FALSE(bool(c->onSpeechFrame));
+    EXPECT_EQ(timeline.getPlayhead(), 30);
     ASSERT_TRUE(add()) << speak->infoText().toStdString();
     timeline.stop();
     ASSERT_EQ(c->speechTrack().count(), 1);

@@ -2,11 +2,13 @@
 #include "characters/ui/character_direct_speak.h"
 
 #include "characters/character.h"
+#include "characters/model_3d.h"
 #include "characters/ui/character_speak_sound.h"
 #include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
 #include "common/program_settings.h"
+#include "recording/audio_player.h"
 #include "recording/wave_to_mp3.h"
 #include "timeline/timeline.h"
 
@@ -94,9 +96,7 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     btPresetText->setMenu(ppmPresetText);
     connect(ppmPresetText, &QMenu::aboutToShow, this,
             &TCharacterDirectSpeakFrame::ppmPresetTextPopup);
-    btPlayTTS = directButton(tts, "btPlayTTS", tr("Not available in this version."),
-                             QStringLiteral("\u25B6"));
-    btPlayTTS->setEnabled(false);
+    btPlayTTS = directButton(tts, "btPlayTTS", tr("Play"), QStringLiteral("\u25B6"));
     btAddTTS = directButton(tts, "btAddTTS", tr("Add"), QStringLiteral("+"));
     btRemoveTTS = directButton(tts, "btRemoveTTS", tr("Clear"), QStringLiteral("\u2715"));
     btTTS = directButton(tts, "btTTS", tr("Voice"), tr("Voice"));
@@ -124,9 +124,13 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     pages->addTab(m_record, tr("Record"));
     m_import = new TCharacterSpeakSoundFrame(TCharacterSpeakSoundFrame::Import, pages);
     pages->addTab(m_import, tr("Import"));
-    for (TCharacterSpeakSoundFrame* page : {m_record, m_import})
+    for (TCharacterSpeakSoundFrame* page : {m_record, m_import}) {
         connect(page, &TCharacterSpeakSoundFrame::addRequested, this,
                 [this, page] { addPrepared(page); });
+        connect(page, &TCharacterSpeakSoundFrame::playRequested, this, [this, page] {
+            playSound(page->btPlayImport, page->preparedFile(), page->visemes());
+        });
+    }
     connect(pages, &QTabWidget::currentChanged, this, [this] {
         if (mouseInside())
             setSpan(pendingLength());
@@ -144,6 +148,7 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
         updateButtons();
     });
     connect(btAddTTS, &QToolButton::clicked, this, &TCharacterDirectSpeakFrame::btAddTTSClick);
+    connect(btPlayTTS, &QToolButton::clicked, this, &TCharacterDirectSpeakFrame::btPlayTTSClick);
     connect(btRemoveTTS, &QToolButton::clicked, this,
             &TCharacterDirectSpeakFrame::btRemoveTTSClick);
     updateButtons();
@@ -243,6 +248,7 @@ void TCharacterDirectSpeakFrame::loadClip(int index) {
 void TCharacterDirectSpeakFrame::updateButtons() {
     const bool ok = speakable() && character() && !m_job;
     btAddTTS->setEnabled(ok);
+    btPlayTTS->setEnabled(ok && !m_player);
     btRemoveTTS->setEnabled(ok);
 }
 
@@ -359,6 +365,71 @@ void TCharacterDirectSpeakFrame::addPrepared(TCharacterSpeakSoundFrame* page) {
     page->clear();
     TCharacterDirectTab::finishAdd(start + n - 1, false);
     emit speechAdded(true);
+}
+
+void TCharacterDirectSpeakFrame::playSound(QAbstractButton* at, const std::filesystem::path& file,
+                                           TVisemeDataArray visemes) {
+    TKCharacter* c = character();
+    if (!c || m_player || m_busy || visemes.empty())
+        return;
+    if (TKTimeline* t = m_context.timeline)
+        t->clearSelection();
+    m_playVisemes = std::move(visemes);
+    m_playStart = m_context.playhead();
+    const int32_t n = int32_t(m_playVisemes.size());
+    c->speechTrack().insertLength = n;
+    c->onSpeechFrame = [this](int32_t frame, TK3DModel& model) {
+        const int32_t i = frame - m_playStart;
+        if (i < 0 || i >= int32_t(m_playVisemes.size()))
+            return;
+        const TVisemeData& v = m_playVisemes[size_t(i)];
+        model.setMouth(v.viseme, v.weight, v.secondViseme, v.secondWeight);
+    };
+    m_player = std::make_unique<KAudioPlayer>();
+    if (m_player->open(file) == 0)
+        m_player->play({});
+    updateButtons();
+    runPreview(at, m_playStart + n, [this] {
+        if (m_player)
+            m_player->close();
+        m_player.reset();
+        m_playVisemes.clear();
+        if (TKCharacter* ch = character()) {
+            ch->onSpeechFrame = nullptr;
+            ch->speechTrack().insertLength = 0;
+        }
+        updateButtons();
+    });
+}
+
+void TCharacterDirectSpeakFrame::btPlayTTSClick() {
+    if (!character() || !speakable() || m_job || m_player)
+        return;
+    // The words are spoken into a file first, then played with the mouth.
+    const std::string text = trimmed(editor->toPlainText().toStdString());
+    const std::filesystem::path wav = workFile("character_play.wav");
+    const TTSEnvironment env = speech;
+    showInfo(tr("Calculating..."));
+    m_visemes.clear();
+    m_job = std::make_unique<TKJob>([this, text, wav, env](TKJobReport& report) {
+        if (speakTextWithVisemes(text, wav, m_visemes, env))
+            return true;
+        report.addError("The text could not be spoken.");
+        return false;
+    });
+    connect(m_job.get(), &TKJob::done, this, [this, wav](bool ok) {
+        const std::string error = m_job ? m_job->error() : std::string();
+        if (m_job)
+            m_job.release()->deleteLater();
+        showInfo(ok ? QString() : QString::fromStdString(error));
+        TVisemeDataArray visemes = std::move(m_visemes);
+        m_visemes.clear();
+        updateButtons();
+        if (ok)
+            playSound(btPlayTTS, wav, std::move(visemes));
+    });
+    updateButtons();
+    m_job->start();
 }
 
 void TCharacterDirectSpeakFrame::ppmPresetTextPopup() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -64,6 +65,11 @@ public:
     TCharacterSpeakSoundFrame* recordPage() const { return m_record; }
     // Adds the prepared sound of the Record or Import page at the playhead.
     void addPrepared(TCharacterSpeakSoundFrame* page);
+    // Plays a sound from the playhead while the scene runs and the mouth
+    // follows its shapes; the Stop button over `at` ends it.
+    void playSound(QAbstractButton* at, const std::filesystem::path& file,
+                   TVisemeDataArray visemes);
+    bool playing() const { return m_player != nullptr; }
 
     QTabWidget* pages = nullptr;
     QPlainTextEdit* editor = nullptr;
@@ -77,6 +83,7 @@ public:
 
 public slots:
     void btAddTTSClick();
+    void btPlayTTSClick();
     void btRemoveTTSClick();
     void ppmPresetTextPopup();
     void ppmTTSPopup();
@@ -108,6 +115,9 @@ private:
     int32_t m_addSpan = 0;
     bool m_addReplaces = false;
     TVisemeDataArray m_visemes;
+    std::unique_ptr<class KAudioPlayer> m_player;
+    TVisemeDataArray m_playVisemes;
+    int32_t m_playStart = 0;
 };
 
 } // namespace sc

@@ -81,8 +81,7 @@ TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
     btImport->setVisible(mode == Import);
     btRecord->setVisible(mode == Record);
     btAddImport = directButton(this, "btAddImport", tr("Add"), QStringLiteral("+"), false);
-    btPlayImport = directButton(this, "btPlayImport", tr("Not available in this version."),
-                                QStringLiteral("\u25B6"), false);
+    btPlayImport = directButton(this, "btPlayImport", tr("Play"), QStringLiteral("\u25B6"), false);
     btRemoveImport = directButton(this, "btRemoveImport", tr("Clear"), QStringLiteral("\u2715"));
     for (QToolButton* b : {btImport, btRecord, btAddImport, btPlayImport, btRemoveImport})
         buttons->addWidget(b);
@@ -110,6 +109,7 @@ TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
     });
     connect(btRecord, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::startRecording);
     connect(btAddImport, &QToolButton::clicked, this, [this] { emit addRequested(); });
+    connect(btPlayImport, &QToolButton::clicked, this, [this] { emit playRequested(); });
     connect(btRemoveImport, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::clear);
     updateControls();
 }
@@ -283,6 +283,7 @@ TVisemeDataArray TCharacterSpeakSoundFrame::takeVisemes() {
 void TCharacterSpeakSoundFrame::updateControls() {
     const bool has = prepared();
     btAddImport->setEnabled(has && !m_job);
+    btPlayImport->setEnabled(has && !m_job);
     btImport->setVisible(m_mode == Import && !has);
     btImport->setEnabled(m_character && !m_job);
     btRecord->setVisible(m_mode == Record && !has);

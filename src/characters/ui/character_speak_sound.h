@@ -70,6 +70,7 @@ public:
 signals:
     void importFinished(bool ok);
     void addRequested();
+    void playRequested();
     void preparedChanged();
 
 private:
