@@ -389,10 +389,15 @@ void TCharacterDirectSpeakFrame::playSound(QAbstractButton* at, const std::files
     if (m_player->open(file) == 0)
         m_player->play({});
     updateButtons();
-    runPreview(at, m_playStart + n, [this] {
+    runPreview(at, m_playStart + n, [this, file] {
         if (m_player)
             m_player->close();
         m_player.reset();
+        // The spoken words were only made for this play.
+        if (file.filename() == "character_play.wav") {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
         m_playVisemes.clear();
         if (TKCharacter* ch = character()) {
             ch->onSpeechFrame = nullptr;
