@@ -10,6 +10,7 @@
 #include "model/slide_canvas.h"
 
 #include <QImage>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     TKCharacterAudioList& speechTrack() { return m_speech; }
     TKCharacterAnimationList& animationTrack() { return m_animations; }
     const std::vector<TMatrix4>& bones() const { return m_bones; }
+    // The pose being built for the frame (a direction tab's preview poses it).
+    TMatrix4* posedBones() { return m_bones.data(); }
 
     // --- record ---
     void saveToStream(TKStream& s, bool forUndo);
@@ -90,6 +93,8 @@ public:
     void updateAutoHideAlpha(int32_t frame);
     void updateSlideFadeAlpha(int32_t frame);
     const TFloatRect& rect() const { return m_rect; }
+    // Where the canvas draws the character (a walk preview moves it).
+    void setRect(const TFloatRect& r) { m_rect = r; }
     int32_t alpha() const { return m_alpha; }
 
     // Replace the steps of applyFrame while a direction tab previews.
@@ -97,6 +102,13 @@ public:
         onEyesFrame;
     std::function<void(float a, float b)> onHeadValues, onEyesValues;
     std::function<void(int32_t angle, int32_t raise)> onPointValues;
+
+    // Turns the posed bones by head values (head up-down, left-right, neck
+    // up-down, left-right) or eye values (up-down, left-right), in degrees;
+    // the eyes turn back against the head. The tracks and the direction
+    // tabs' live previews pose through these alike.
+    void poseHead(const std::array<float, 4>& s);
+    void poseEyes(const std::array<float, 2>& e);
 
     // 0 all tracks, 1 eyes, 2 head, 3 speech, 4 animations.
     void clearTrack(int k);
@@ -136,6 +148,13 @@ public:
     bool itemsInOrder() const override;
     std::vector<int32_t> unselectedItemEdges() const override;
     std::vector<SpeechClip> speechClips() const override;
+    std::vector<Bar> trackBars(int track) const override;
+    int32_t pendingSpan(int track) const override;
+    bool replaceWarning(int track) const override;
+    const QImage* speechWave(int index, int zoom, bool overlap) const override;
+    bool selectTrackItem(int track, int index) override;
+    void deleteTrackItems(int track, int first, int last) override;
+    void deleteSelectedTrackItems() override;
 
     // TKCharacterSoundSource
     std::vector<TKCharacterSound> characterSounds() const override;

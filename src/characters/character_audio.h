@@ -98,6 +98,7 @@ public:
         return gapsAround(m_items, frame, before, after);
     }
     int32_t insertLength = 0;
+    bool replaceWarning = false;
     bool canInsertAt(int32_t frame) const { return sc::canInsertAt(m_items, frame, insertLength); }
     void shiftFrom(int32_t frame, int32_t delta);
     int32_t lastEnd() const { return m_items.empty() ? 0 : m_items.back()->end; }

@@ -90,6 +90,13 @@ void TKCharacter::applyHead(int32_t frame) {
     m_head.getValuesAtFrame(frame, s);
     if (onHeadValues)
         onHeadValues(s[0], s[1]);
+    poseHead(s);
+}
+
+void TKCharacter::poseHead(const std::array<float, 4>& s) {
+    if (!m_model)
+        return;
+    resizeBones();
     const TModelConstants& c = m_model->constants();
     turnBone(c.headBone, matrixRotationX(radians(s[1])));
     turnBone(c.headBone, matrixRotationY(radians(s[0])));
@@ -110,6 +117,13 @@ void TKCharacter::applyEyes(int32_t frame) {
     m_eyes.getValuesAtFrame(frame, e);
     if (onEyesValues)
         onEyesValues(e[0], e[1]);
+    poseEyes(e);
+}
+
+void TKCharacter::poseEyes(const std::array<float, 2>& e) {
+    if (!m_model)
+        return;
+    resizeBones();
     const TModelConstants& c = m_model->constants();
     for (int eye : {c.eyeBone1, c.eyeBone2}) {
         if (c.eyeAxisSwap) {

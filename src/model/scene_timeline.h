@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace sc {
 
 class TKAudioClip;
@@ -87,6 +89,57 @@ public:
     virtual bool itemsInOrder() const = 0;
     // Start and end frames of the unselected items, for the magnet.
     virtual std::vector<int32_t> unselectedItemEdges() const = 0;
+
+    // One item of a track as the timeline draws it. Tracks: 0 eyes, 1 head,
+    // 2 speech, 3 animations.
+    struct Bar {
+        int32_t start = 0;
+        int32_t end = 0;
+        bool selected = false;
+        bool effective = true;
+        // The item's last pose is held until the next item.
+        bool holds = false;
+        // Animation kind (1 turn ... 6 idle); walks tell their direction.
+        uint8_t kind = 0;
+        bool walksLeft = false;
+        // Shown on the bar (animations: adjusted for the model).
+        std::string caption;
+    };
+    virtual std::vector<Bar> trackBars(int track) const {
+        (void)track;
+        return {};
+    }
+    // The length a direction tab would insert at the playhead (0 none) and
+    // whether its replace question is open.
+    virtual int32_t pendingSpan(int track) const {
+        (void)track;
+        return 0;
+    }
+    virtual bool replaceWarning(int track) const {
+        (void)track;
+        return false;
+    }
+    // Selects one item alone; false when there is no such item.
+    virtual bool selectTrackItem(int track, int index) {
+        (void)track;
+        (void)index;
+        return false;
+    }
+    // Deletes the items first..last of a track (speech clips with their
+    // files) or every selected item of the character.
+    virtual void deleteTrackItems(int track, int first, int last) {
+        (void)track;
+        (void)first;
+        (void)last;
+    }
+    virtual void deleteSelectedTrackItems() {}
+    // The waveform strip of a speech clip at a zoom; null when none.
+    virtual const QImage* speechWave(int index, int zoom, bool overlap) const {
+        (void)index;
+        (void)zoom;
+        (void)overlap;
+        return nullptr;
+    }
 
     // A clip of the speech track: its frames and its MP3.
     struct SpeechClip {

@@ -115,6 +115,7 @@ public:
     TKSlide* currentSlide() const;
     T3DScene* canvas() const { return m_canvas; }
     ShellTimeline& timeline() const { return *m_timeline; }
+    ShellCharacterPanel& characterPanel() const { return *m_characterPanel; }
     ShellThumbnails& thumbnails() const { return *m_thumbnails; }
 
     void updateCaption();

@@ -85,7 +85,7 @@ void TMainForm::updateActions() {
     TKSlide* slide = currentSlide();
     const bool open = m_projects.count() > 0;
     for (const char* name : {"ActionLocalize", "ActionExport", "ActionExportOptions", "ActionShare",
-                             "ActionCloseMovie"})
+                             "ActionCloseMovie", "ActionPersonalize"})
         action(QString::fromLatin1(name))->setEnabled(open);
     action(QStringLiteral("ActionSave"))->setEnabled(project && project->modified());
     action(QStringLiteral("ActionSaveAs"))->setEnabled(project != nullptr);

@@ -131,6 +131,8 @@ void TMainForm::buildMenus() {
     connect(add(edit, "ActionSelectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
             &QAction::triggered, this, &TMainForm::onActionSelectAll);
     edit->addSeparator();
+    connect(add(edit, "ActionPersonalize", tr("Pe&rsonalize...")), &QAction::triggered, this,
+            [this] { runPersonalize(false); });
     connect(add(edit, "ActionPreferences", tr("Pr&eferences...")), &QAction::triggered, this,
             &TMainForm::onActionPreferences);
 
@@ -240,6 +242,7 @@ void TMainForm::buildMenus() {
         {"ActionExportOptions", bool(c.exportOptions)},
         {"ActionShare", bool(c.shareMovie)},
         {"ActionPreferences", bool(c.preferences)},
+        {"ActionPersonalize", bool(c.personalize)},
         {"ActionPreviewScenes", bool(c.previewMovie)},
         {"ActionPreviewMovie", bool(c.previewMovie)},
     };

@@ -5,6 +5,8 @@
 #include "characters/scene_auto_direction.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "editor/personalize.h"
+#include "editor/ui/personalize_form.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
 #include "model/project.h"
@@ -22,6 +24,7 @@
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
+#include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
@@ -46,6 +49,11 @@ public:
             if (TMainForm* window = mainForm())
                 window->updatePanels();
         });
+        QObject::connect(m_frame, &TKTimelineFrame::characterItemClicked, m_frame,
+                         [](int track, int index, bool doubleClick) {
+                             if (TMainForm* window = mainForm())
+                                 window->characterPanel().showItem(track, index, doubleClick);
+                         });
     }
 
     ~FrameTimeline() override {
@@ -92,12 +100,14 @@ public:
         if (TKProject* project = currentProject())
             project->notify(&TKProjectObserver::timingChanged, *project);
     }
-    // The Movies panel's progress line follows the playhead, also while the
-    // scene plays.
+    // The Movies panel's progress line and the character panel follow the
+    // playhead, also while the scene plays.
     void playheadMoved() override {
-        if (TMainForm* window = mainForm())
+        if (TMainForm* window = mainForm()) {
             if (TProjectsFrame* panel = window->projects().panel())
                 panel->updateProgressLine();
+            window->characterPanel().updateFromTimeline();
+        }
     }
 
 private:
@@ -258,6 +268,16 @@ void wireShellCommands() {
         templates.setTemplateName(programSettings().textTemplateName());
         return recordIntoProject(project, mainForm(), &templates);
     };
+    commands.personalize = [](TKProject& project, bool afterRecording) {
+        TPersonalizeSize size;
+        if (!executePersonalize(project.width(), project.height(), afterRecording, size,
+                                mainForm()))
+            return false;
+        applyPersonalize(project, size, programSettings());
+        if (TMainForm* window = mainForm())
+            window->updateWorkspace();
+        return true;
+    };
     commands.takeScreenShot = [](int width, int height, QImage& picture) {
         return TTakeShotForm::takeShot(picture, width, height);
     };
@@ -278,6 +298,7 @@ void wireShellCommands() {
     panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
         return std::make_unique<FrameTimeline>(timelineHost);
     };
+    wireCharacterPanel(panels);
 }
 
 } // namespace sc

@@ -179,6 +179,17 @@ public:
     virtual bool hasShownCharacter() const { return false; }
     virtual void setSlide(TKSlide* slide) { (void)slide; }
     virtual void releaseResources() {}
+    // The playhead moved or the character's items changed.
+    virtual void updateFromTimeline() {}
+    // The character's model changed: the panel's pictures follow.
+    virtual void refreshModelPictures() {}
+    // A character item of the timeline was clicked (track 0 eyes, 1 head,
+    // 2 speech, 3 animations).
+    virtual void showItem(int track, int index, bool doubleClick) {
+        (void)track;
+        (void)index;
+        (void)doubleClick;
+    }
 };
 
 // The drop-down pages of the project bar (description, size, background,

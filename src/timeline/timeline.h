@@ -228,6 +228,9 @@ public:
     bool pushObjectRow(int index, int32_t delta);
     void resolveRowOverlaps(bool selectedOnly) override;
     void extendSceneToObjects();
+    // Time inserted at `frame` inserts as much silence into the audio clips
+    // that play across it (strictly inside them); nothing for a single frame.
+    void insertSilenceInClips(int32_t frame, int32_t count);
     // Scales frames from..to to newLength and shifts what follows; answers
     // the length used (longer when the order would break).
     int32_t stretchTimeRange(int32_t newLength, bool timesOnly, int32_t from, int32_t to);

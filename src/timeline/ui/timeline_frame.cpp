@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -255,13 +256,30 @@ protected:
         const bool right = event->button() == Qt::RightButton;
         if (!right && event->button() != Qt::LeftButton)
             return;
+        if (m_frame.pressCharacterItem(at, right, false, event->globalPosition().toPoint())) {
+            update();
+            return;
+        }
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         const TKTimelineMenu menu = m_frame.m_editor.mousePress(at.x(), at.y(), right, ctrl);
-        if (menu != TKTimelineMenu::None)
+        if (menu == TKTimelineMenu::Audio) {
+            QMenu* popup = m_frame.audioClipMenu(m_frame.m_editor.menuIndex(), &m_frame);
+            popup->setAttribute(Qt::WA_DeleteOnClose);
+            popup->popup(event->globalPosition().toPoint());
+        } else if (menu != TKTimelineMenu::None)
             emit m_frame.contextMenuRequested(menu, m_frame.m_editor.menuIndex(),
                                               event->globalPosition().toPoint());
         m_frame.toolbarChanged();
         update();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton &&
+            m_frame.pressCharacterItem(event->position().toPoint(), false, true,
+                                       event->globalPosition().toPoint())) {
+            update();
+            return;
+        }
+        mousePressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         const QPoint at = event->position().toPoint();

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -62,6 +63,16 @@ public:
     QString timePanelText() const;
     bool selectionPanelVisible() const;
     bool undoEnabled() const;
+    // The character item under a body point (-1 none) and its track.
+    int characterItemAt(QPoint at, int& track) const;
+    // A press on a character item: selects it, moves the playhead to its
+    // start and tells characterItemClicked; a right press opens its menu.
+    // False when the point holds no character item.
+    bool pressCharacterItem(QPoint at, bool right, bool doubleClick, QPoint globalPos);
+    // The popup of a character item (or of the character's selection).
+    QMenu* characterMenu(int track, int index, QWidget* parent);
+    // The popup of a scene's or event's audio clip (item record index).
+    QMenu* audioClipMenu(int index, QWidget* parent);
 
     // --- TKTimelineView ---
     void repaintBody() override;
@@ -76,6 +87,10 @@ signals:
     void heightRequested(bool expanded, int height);
     void contextMenuRequested(sc::TKTimelineMenu menu, int index, QPoint globalPos);
     void deleteSelectionRequested();
+    // A character item was clicked: its track (0 eyes, 1 head, 2 speech,
+    // 3 animations), index and animation kind and caption; double click:
+    // the item should be loaded for editing.
+    void characterItemClicked(int track, int index, bool doubleClick);
     void eraseSelectionRequested();
     void addMarkRequested(QPoint globalPos);
     void removeMarkRequested(int index);

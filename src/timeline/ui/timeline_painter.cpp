@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timeline/ui/timeline_painter.h"
 
+#include "timeline/ui/character_tracks_painter.h"
+
 #include "common/frame_store.h"
 #include "model/audio_clip.h"
 #include "model/click_action.h"
@@ -60,13 +62,6 @@ void fillRow(QImage& body, int y, const std::vector<QRgb>& colours) {
 
 QRect toQRect(const PixelRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-// The text cut from its end until it fits the width (no ellipsis).
-QString fitText(const QFontMetrics& metrics, QString text, int width) {
-    while (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
-        text.chop(1);
-    return text;
 }
 
 void diamond(QPainter& p, int cx, int cy, int radius, const QColor& fill, const QColor& line) {
@@ -235,6 +230,12 @@ int kindGlyph(const TObjectData& data) {
     }
 }
 
+QString fitText(const QFontMetrics& metrics, QString text, int width) {
+    while (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
+        text.chop(1);
+    return text;
+}
+
 const QImage& timelineGlyph(int index) {
     static const std::array<QImage, 18> glyphs = [] {
         std::array<QImage, 18> all;
@@ -306,6 +307,8 @@ void TKTimelinePainter::paint(QImage& body) {
         paintCursors(body);
     if (m_timeline.hasTransformationPoints())
         paintTransformations(body);
+    if (m_timeline.characterShown())
+        paintCharacterTracks(body, m_timeline);
     paintObjects(body);
     paintPauses(body);
     paintMagnet(body);

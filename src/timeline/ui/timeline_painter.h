@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QString>
 
@@ -44,6 +45,10 @@ int kindGlyph(const TObjectData& data);
 const QImage& timelineGlyph(int index);
 // The lock drawn on locked bars and track headers: 12 x 12.
 QImage lockGlyph(bool locked);
+
+// The text cut from its end until it fits the width (no ellipsis; empty
+// below 0).
+QString fitText(const QFontMetrics& metrics, QString text, int width);
 
 // The font of the timeline's texts: Tahoma (else a close sans serif) at a
 // point size for 96 dots per inch.

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "characters/ui/character_speak_sound.h"
+
+#include "characters/character.h"
+#include "characters/ui/character_direct_tab.h"
+#include "characters/ui/character_tab_widgets.h"
+#include "common/common_unit.h"
+#include "common/job.h"
+#include "common/wav_mp4_utils.h"
+#include "platform/audio_capture.h"
+#include "recording/sound_recorder.h"
+#include "recording/wave_to_mp3.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sc {
+
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& p) {
+    std::string e = p.extension().string();
+    for (char& c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+} // namespace
+
+bool convertSpeechImport(const std::filesystem::path& source, const std::filesystem::path& target,
+                         std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec)) {
+        error = "The file does not exist.";
+        return false;
+    }
+    const std::string ext = lowerExtension(source);
+    if (ext != ".mp3" && ext != ".wav") {
+        error = "Only WAV and MP3 files can be imported.";
+        return false;
+    }
+    const std::filesystem::path work = target.parent_path() / "imported.mp3sc";
+    std::filesystem::remove(work, ec);
+    const int r = ext == ".wav" ? convertWaveToMp3(source, work, 64, true, 22050)
+                                : reencodeMp3(source, work, 64, true, 22050);
+    if (r != kConvertOk) {
+        std::filesystem::remove(work, ec);
+        error = r < 0 && r != kConvertCancelled && r != kConvertCannotCreate
+                    ? std::string("Invalid ") + (ext == ".wav" ? "WAV" : "MP3") + " file format."
+                    : "MP3 compression failed";
+        return false;
+    }
+    const std::optional<int64_t> ms = getMP3Duration(work);
+    if (!ms || *ms < kShortestSpeechMs) {
+        std::filesystem::remove(work, ec);
+        error = "The sound is too short.";
+        return false;
+    }
+    std::filesystem::remove(target, ec);
+    std::filesystem::rename(work, target, ec);
+    if (ec) {
+        error = "MP3 compression failed";
+        return false;
+    }
+    return true;
+}
+
+TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
+    : QWidget(parent), m_mode(mode) {
+    setObjectName(mode == Record ? QStringLiteral("TabSheetRecord")
+                                 : QStringLiteral("TabSheetImport"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* buttons = new QHBoxLayout;
+    btImport = directButton(this, "btImport", tr("Import"), tr("Import..."));
+    btRecord = directButton(this, "btRecord", tr("Record"), tr("Record"));
+    btImport->setVisible(mode == Import);
+    btRecord->setVisible(mode == Record);
+    btAddImport = directButton(this, "btAddImport", tr("Add"), QStringLiteral("+"), false);
+    btPlayImport = directButton(this, "btPlayImport", tr("Play"), QStringLiteral("\u25B6"), false);
+    btRemoveImport = directButton(this, "btRemoveImport", tr("Clear"), QStringLiteral("\u2715"));
+    for (QToolButton* b : {btImport, btRecord, btAddImport, btPlayImport, btRemoveImport})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    lbImportInfo = new QLabel(mode == Record ? tr("Press Record and speak into the microphone.")
+                                             : tr("Select the folder icon to import audio."),
+                              this);
+    lbImportInfo->setWordWrap(true);
+    layout->addWidget(lbImportInfo);
+    lbImportMP3Duration = new QLabel(QStringLiteral("00:00:00"), this);
+    layout->addWidget(lbImportMP3Duration);
+    pImportInfo = new QLabel(this);
+    pImportInfo->setWordWrap(true);
+    pImportInfo->setStyleSheet(QStringLiteral("background: #c01010; color: white; padding: 2px;"));
+    pImportInfo->hide();
+    layout->addWidget(pImportInfo);
+    layout->addStretch();
+    connect(btImport, &QToolButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, tr("Import"), QString(),
+            tr("All (*.wav *.mp3);;Wav File (*.wav);;MP3 File (*.mp3)"));
+        if (!file.isEmpty())
+            importFile(file.toStdString());
+    });
+    connect(btRecord, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::startRecording);
+    connect(btAddImport, &QToolButton::clicked, this, [this] { emit addRequested(); });
+    connect(btPlayImport, &QToolButton::clicked, this, [this] { emit playRequested(); });
+    connect(btRemoveImport, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::clear);
+    updateControls();
+}
+
+TCharacterSpeakSoundFrame::~TCharacterSpeakSoundFrame() {
+    if (m_recorder)
+        m_recorder->stop();
+    if (m_stop)
+        hideCharacterStopButton(m_stop);
+}
+
+std::filesystem::path TCharacterSpeakSoundFrame::wavFile() const {
+    return m_character ? m_character->speechTrack().files().workingFolder / "character_record.wav"
+                       : std::filesystem::path();
+}
+
+std::filesystem::path TCharacterSpeakSoundFrame::preparedFile() const {
+    const char* name = m_mode == Record ? "character_record.mp3" : "character_import.mp3";
+    return m_character ? m_character->speechTrack().files().workingFolder / name
+                       : std::filesystem::path();
+}
+
+bool TCharacterSpeakSoundFrame::prepared() const {
+    std::error_code ec;
+    return m_character && !m_visemes.empty() && std::filesystem::exists(preparedFile(), ec);
+}
+
+QString TCharacterSpeakSoundFrame::infoText() const {
+    return pImportInfo->isHidden() ? QString() : pImportInfo->text();
+}
+
+void TCharacterSpeakSoundFrame::setCharacter(TKCharacter* character) {
+    if (character == m_character)
+        return;
+    if (m_recorder) {
+        m_recorder->stop();
+        m_recorder.reset();
+    }
+    if (m_stop)
+        hideCharacterStopButton(m_stop);
+    m_job.reset();
+    m_visemes.clear();
+    m_character = character;
+    // A sound prepared in this working folder before shows again.
+    if (m_character && std::filesystem::exists(preparedFile()))
+        detectVisemesFromMp3(preparedFile(), m_visemes);
+    updateControls();
+}
+
+bool TCharacterSpeakSoundFrame::importFile(const std::filesystem::path& file) {
+    if (!m_character || m_job)
+        return false;
+    const std::filesystem::path target = preparedFile();
+    runJob([file, target](std::string& error) { return convertSpeechImport(file, target, error); });
+    return true;
+}
+
+void TCharacterSpeakSoundFrame::runJob(std::function<bool(std::string& error)> work) {
+    pImportInfo->hide();
+    const std::filesystem::path target = preparedFile();
+    auto visemes = std::make_shared<TVisemeDataArray>();
+    m_job = std::make_unique<TKJob>([work, target, visemes](TKJobReport& report) {
+        report.addTask("Encode to MP3");
+        std::string error;
+        if (!work(error)) {
+            report.addError(error);
+            return false;
+        }
+        detectVisemesFromMp3(target, *visemes);
+        return true;
+    });
+    connect(m_job.get(), &TKJob::done, this, [this, visemes](bool ok) {
+        const QString error = QString::fromStdString(m_job ? m_job->error() : std::string());
+        if (m_job)
+            m_job.release()->deleteLater();
+        if (ok) {
+            m_visemes = std::move(*visemes);
+        } else {
+            pImportInfo->setText(error);
+            pImportInfo->show();
+        }
+        updateControls();
+        emit importFinished(ok);
+    });
+    updateControls();
+    m_job->start();
+}
+
+void TCharacterSpeakSoundFrame::startRecording() {
+    if (!m_character || m_recorder || m_job)
+        return;
+    pImportInfo->hide();
+    std::error_code ec;
+    std::filesystem::remove(wavFile(), ec);
+    m_recorder = captureFactory ? std::make_unique<TMFAudioRecorder>(captureFactory)
+                                : std::make_unique<TMFAudioRecorder>();
+    m_recorder->setParams(kSoundModeMicrophone, 22050, wavFile());
+    if (!m_recorder->start()) {
+        pImportInfo->setText(QString::fromStdString(m_recorder->error()));
+        pImportInfo->show();
+        m_recorder.reset();
+        return;
+    }
+    m_stop = showCharacterStopButton(btRecord, [this] { stopRecording(); });
+    updateControls();
+}
+
+void TCharacterSpeakSoundFrame::stopRecording() {
+    if (!m_recorder)
+        return;
+    if (m_stop)
+        hideCharacterStopButton(m_stop);
+    m_stop = nullptr;
+    const bool written = m_recorder->stop();
+    const std::string recordError = m_recorder->error();
+    m_recorder.reset();
+    const std::filesystem::path wav = wavFile(), mp3 = preparedFile();
+    runJob([wav, mp3, written, recordError](std::string& error) {
+        if (!written) {
+            error = recordError.empty() ? "The recording could not be written." : recordError;
+            return false;
+        }
+        // A failed encoding keeps the recording and says where it is.
+        const int r = convertWaveToMp3(wav, mp3, 64, true, 22050);
+        if (r != kConvertOk) {
+            error =
+                "The recording could not be encoded as MP3; it is kept in " + wav.string() + ".";
+            return false;
+        }
+        const std::optional<int64_t> ms = getMP3Duration(mp3);
+        std::error_code ec;
+        if (!ms || *ms < kShortestSpeechMs) {
+            std::filesystem::remove(mp3, ec);
+            error = "The sound is too short.";
+            return false;
+        }
+        std::filesystem::remove(wav, ec);
+        return true;
+    });
+}
+
+void TCharacterSpeakSoundFrame::loadClip(int index) {
+    const TKCharacterAudio* clip =
+        m_character ? m_character->speechTrack().getItem(index) : nullptr;
+    if (!clip)
+        return;
+    std::error_code ec;
+    std::filesystem::copy_file(clip->getFileName(), preparedFile(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return;
+    m_visemes = clip->visemes();
+    updateControls();
+}
+
+void TCharacterSpeakSoundFrame::clear() {
+    m_visemes.clear();
+    std::error_code ec;
+    if (m_character)
+        std::filesystem::remove(preparedFile(), ec);
+    updateControls();
+}
+
+TVisemeDataArray TCharacterSpeakSoundFrame::takeVisemes() {
+    TVisemeDataArray v = std::move(m_visemes);
+    m_visemes.clear();
+    updateControls();
+    return v;
+}
+
+void TCharacterSpeakSoundFrame::updateControls() {
+    const bool has = prepared();
+    btAddImport->setEnabled(has && !m_job);
+    btPlayImport->setEnabled(has && !m_job);
+    btImport->setVisible(m_mode == Import && !has);
+    btImport->setEnabled(m_character && !m_job);
+    btRecord->setVisible(m_mode == Record && !has);
+    btRecord->setEnabled(m_character && !m_job && !m_recorder &&
+                         (captureFactory || hasAudioInput()));
+    btRemoveImport->setVisible(has);
+    lbImportInfo->setVisible(!has);
+    lbImportMP3Duration->setVisible(has);
+    if (has) {
+        const int64_t ms = int64_t(m_visemes.size()) * 1000 / kVisemeFramesPerSec;
+        lbImportMP3Duration->setText(
+            QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss")));
+    }
+    emit preparedChanged();
+}
+
+} // namespace sc
