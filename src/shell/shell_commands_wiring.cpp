@@ -190,6 +190,9 @@ void wireProjectPages(ShellPanelFactories& panels) {
     plain(ProjectPage::Description, showDescriptionPage);
     plain(ProjectPage::Options, showOptionsPage);
     plain(ProjectPage::PlayerBar, showPlayerBarPage);
+    panels.projectPages[int(ProjectPage::PlayerBar)].close = [](QWidget* widget, TKProject&) {
+        return closePlayerBarPage(widget);
+    };
     plain(ProjectPage::Watermark, showWatermarkPage);
     plain(ProjectPage::Background, showBackgroundPage);
     ProjectPageFactory& size = panels.projectPages[int(ProjectPage::Size)];
