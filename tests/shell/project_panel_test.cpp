@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/shell_services.h"
 #include "model/project.h"
+#include "publishing/pages/menu_bar_page.h"
 #include "publishing/pages/project_pages.h"
 #include "shell/project_panel.h"
 #include "shell/shell_commands_wiring.h"
@@ -8,10 +9,12 @@
 #include "test_context.h"
 #include "test_support.h"
 
-#include <QHBoxLayout>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -130,8 +133,7 @@ TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
     panel.show();
     TProjectFrame* frame = showProjectFrame(project, &panel, {});
     for (ProjectPage page : {ProjectPage::Description, ProjectPage::Size, ProjectPage::Background,
-                             ProjectPage::Options, ProjectPage::PlayerBar,
-                             ProjectPage::Watermark})
+                             ProjectPage::Options, ProjectPage::PlayerBar, ProjectPage::Watermark})
         EXPECT_TRUE(frame->pageButton(page)->buttonEnabled()) << int(page);
     // The background sound page is not built here and says so.
     EXPECT_FALSE(frame->pageButton(ProjectPage::Audio)->buttonEnabled());
@@ -155,6 +157,49 @@ TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
     options->press();
     ASSERT_NE(options->popup()->findChild<TPOFrame*>(), nullptr);
     options->popupDeactivated();
+    EXPECT_FALSE(project.modified());
+
+    std::swap(saved.projectPages, shellPanelFactories().projectPages);
+}
+
+TEST(ProjectPanel, TheMenuBarIsWrittenWhenThePlayerBarPageCloses) {
+    test::shellTestApp();
+    TPBFrame::setLivePreview(false);
+    test::TempDir dir;
+    ShellPanelFactories saved;
+    std::swap(saved.projectPages, shellPanelFactories().projectPages);
+    wireProjectPages(shellPanelFactories());
+
+    TKProject project(test::testContext());
+    project.setWorkFolder(dir.path().string() + "/");
+    project.setSize(320, 240);
+    QWidget panel;
+    new QHBoxLayout(&panel);
+    panel.show();
+    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    TPopupForm* bar = frame->pageButton(ProjectPage::PlayerBar);
+    bar->press();
+    auto* page = bar->popup()->findChild<TPBFrame*>();
+    ASSERT_NE(page, nullptr);
+    page->tabs()->setCurrentIndex(1);
+    TMenuBarEditor* editor = page->menuBar();
+    editor->addMenu();
+    editor->tree()->currentItem()->setText(0, QStringLiteral("Help"));
+    editor->chooseAction(int(TKMenuAction::SendEmail));
+    editor->emailEdit()->setText(QStringLiteral("help@example.org"));
+    bar->popupDeactivated();
+    EXPECT_TRUE(project.modified());
+    EXPECT_GT(project.menuHeight(), 10);
+    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml");
+    ASSERT_EQ(doc.menus.size(), 1u);
+    EXPECT_EQ(doc.menus[0].name, "Help");
+    EXPECT_EQ(doc.menus[0].action, "5");
+    EXPECT_EQ(doc.menus[0].paramA, "help@example.org");
+
+    // Opened and closed again without a change, it marks nothing.
+    project.setModified(false);
+    bar->press();
+    bar->popupDeactivated();
     EXPECT_FALSE(project.modified());
 
     std::swap(saved.projectPages, shellPanelFactories().projectPages);
