@@ -16,6 +16,7 @@
 #include "publishing/ui/export_form.h"
 #include "publishing/ui/localization_form.h"
 #include "publishing/ui/movie_view.h"
+#include "publishing/ui/share_form.h"
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
@@ -214,6 +215,7 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.shareMovie = [](TKProject& project) { shareProject(project, mainForm()); };
     commands.exportOptions = [](TKProject& project) {
         return TExportForm::execute(project, mainForm());
     };
