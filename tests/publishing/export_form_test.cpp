@@ -76,8 +76,7 @@ TEST(ExportForm, EachFormatShowsItsOwnOptionsPage) {
     }
     form.selectFormat(export_format::kVideo, 3);
     EXPECT_EQ(form.pages()->tabText(1), "Google WebM");
-    EXPECT_FALSE(form.manifestButton()->isEnabled());
-    EXPECT_FALSE(form.manifestButton()->toolTip().isEmpty());
+    EXPECT_TRUE(form.manifestButton()->isEnabled());
 }
 
 TEST(ExportForm, OkStoresTheSettingsCancelLeavesThem) {

@@ -13,6 +13,7 @@
 #include "publishing/export_run.h"
 #include "publishing/transfer_remote.h"
 #include "publishing/ui/export_option_forms.h"
+#include "publishing/ui/manifest_form.h"
 #include "publishing/ui/smtp_form.h"
 
 #include <QButtonGroup>
@@ -234,10 +235,8 @@ QWidget* TExportForm::buildWebPage() {
     m_aicc = new QRadioButton(tr("AICC"), page);
     m_lmsZip = new QCheckBox(tr("Zip Files"), page);
     m_manifest = new QPushButton(tr("Edit Manifest"), page);
-    // The manifest editor is not part of this build yet.
-    m_manifest->setEnabled(false);
-    m_manifest->setToolTip(tr("The manifest editor comes with the LMS packages of a later "
-                              "version; the manifest is written from the project's settings."));
+    connect(m_manifest, &QPushButton::clicked, this,
+            [this] { TManifestForm::execute(m_project, this); });
     auto* lmsRow = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(m_scorm), static_cast<QWidget*>(m_aicc),
                        static_cast<QWidget*>(m_lmsZip), static_cast<QWidget*>(m_manifest)})
