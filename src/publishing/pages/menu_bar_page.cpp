@@ -144,8 +144,13 @@ TMenuBarEditor::TMenuBarEditor(QWidget* parent, TKProject& project)
     m_customize->setObjectName(QStringLiteral("pfMenuCustom"));
     m_customize->setCaption(tr("Customize"));
     m_customize->setFixedSize(90, 22);
-    for (QWidget* w : std::initializer_list<QWidget*>{add, m_remove, m_up, m_down, io, m_customize})
+    for (QWidget* w : std::initializer_list<QWidget*>{add, m_remove, m_up, m_down})
         buttons->addWidget(w);
+    auto* more = new QHBoxLayout;
+    left->addLayout(more);
+    more->addWidget(io);
+    more->addWidget(m_customize);
+    more->addStretch(1);
     auto* context = new QMenu(m_tree);
     context->setObjectName(QStringLiteral("ppmTreeView"));
     m_edit = context->addAction(tr("Edit"), this, [this] {
