@@ -48,11 +48,11 @@ std::string withoutReturns(std::string text) {
 bool writeText(const fs::path& file, const std::string& text, std::string* error) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    AtomicFile out(file);
-    if (out.write(text.data(), text.size()) && out.commit())
+    std::string why;
+    if (writeFileAtomically(file, text.data(), text.size(), &why))
         return true;
     if (error)
-        *error = "File cannot be created\n" + file.string() + ": " + out.error();
+        *error = "File cannot be created\n" + file.string() + ": " + why;
     return false;
 }
 

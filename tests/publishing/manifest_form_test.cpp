@@ -2,10 +2,8 @@
 #include "publishing/ui/manifest_form.h"
 
 #include "../common_ui/qt_app.h"
-#include "../model/project_test_support.h"
-#include "platform/record_store.h"
+#include "isolated_settings.h"
 #include "publishing/lms_package.h"
-#include "publishing/transfer_remote.h"
 #include "publishing/ui/export_form.h"
 #include "publishing_test_support.h"
 
@@ -79,11 +77,8 @@ TEST(ManifestForm, OkStoresTheTextsCancelLeavesThem) {
 
 TEST(ManifestForm, OpensFromTheExportOptions) {
     test::application();
-    test::TempDir config;
-    test::EnvGuard env{"XDG_CONFIG_HOME", config.path().string()};
-    RecordStore store{RecordStore::defaultRoot()};
-    test::MemorySecretStore secrets;
-    ServerProfiles profiles{store, secrets};
+    test::IsolatedSettings settings;
+    ServerProfiles& profiles = settings.profiles;
     test::SampleProject sample;
     sample.project->settings().lmsData.enabled = true;
     TExportForm form(*sample.project, profiles);

@@ -2,11 +2,9 @@
 #include "publishing/page_templates.h"
 
 #include "../common_ui/qt_app.h"
-#include "../model/project_test_support.h"
 #include "common/ui/message_box.h"
-#include "platform/record_store.h"
+#include "isolated_settings.h"
 #include "publishing/html_pages.h"
-#include "publishing/transfer_remote.h"
 #include "publishing/ui/export_form.h"
 #include "publishing/ui/html_form.h"
 #include "publishing_test_support.h"
@@ -106,11 +104,8 @@ TEST(HtmlForm, RestoresAndSetsTheDefault) {
 TEST(HtmlForm, TheExportOptionsKeepTheEditedPageInTheProject) {
     test::application();
     UserFolder user;
-    test::TempDir config;
-    test::EnvGuard env{"XDG_CONFIG_HOME", config.path().string()};
-    RecordStore store{RecordStore::defaultRoot()};
-    test::MemorySecretStore secrets;
-    ServerProfiles profiles{store, secrets};
+    test::IsolatedSettings settings;
+    ServerProfiles& profiles = settings.profiles;
     test::SampleProject sample;
     TKProject& project = *sample.project;
     const TKTemplateFolder kind = pageTemplateKind(project);

@@ -117,21 +117,37 @@ TEST(ProjectPanel, APageMarksTheProjectOnlyWhenItChangesSomething) {
     options = ProjectPageFactory();
 }
 
-TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
-    test::shellTestApp();
-    TPBFrame::setLivePreview(false);
+// The project bar of a 320 x 240 project with the program's pages wired.
+struct WiredBar {
+    WiredBar() {
+        std::swap(saved.projectPages, shellPanelFactories().projectPages);
+        wireProjectPages(shellPanelFactories());
+        project.setWorkFolder(dir.path().string() + "/");
+        project.setSize(320, 240);
+        new QHBoxLayout(&panel);
+        panel.show();
+        frame = showProjectFrame(project, &panel, {});
+    }
+    ~WiredBar() { std::swap(saved.projectPages, shellPanelFactories().projectPages); }
+
+    // The application comes before the project and the widgets.
+    struct App {
+        App() {
+            test::shellTestApp();
+            TPBFrame::setLivePreview(false);
+        }
+    } app;
     test::TempDir dir;
     ShellPanelFactories saved;
-    std::swap(saved.projectPages, shellPanelFactories().projectPages);
-    wireProjectPages(shellPanelFactories());
-
-    TKProject project(test::testContext());
-    project.setWorkFolder(dir.path().string() + "/");
-    project.setSize(320, 240);
+    TKProject project{test::testContext()};
     QWidget panel;
-    new QHBoxLayout(&panel);
-    panel.show();
-    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    TProjectFrame* frame = nullptr;
+};
+
+TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
+    WiredBar bar;
+    TKProject& project = bar.project;
+    TProjectFrame* frame = bar.frame;
     for (ProjectPage page : {ProjectPage::Description, ProjectPage::Size, ProjectPage::Background,
                              ProjectPage::Options, ProjectPage::PlayerBar, ProjectPage::Watermark})
         EXPECT_TRUE(frame->pageButton(page)->buttonEnabled()) << int(page);
@@ -158,25 +174,13 @@ TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
     ASSERT_NE(options->popup()->findChild<TPOFrame*>(), nullptr);
     options->popupDeactivated();
     EXPECT_FALSE(project.modified());
-
-    std::swap(saved.projectPages, shellPanelFactories().projectPages);
 }
 
 TEST(ProjectPanel, TheMenuBarIsWrittenWhenThePlayerBarPageCloses) {
-    test::shellTestApp();
-    TPBFrame::setLivePreview(false);
-    test::TempDir dir;
-    ShellPanelFactories saved;
-    std::swap(saved.projectPages, shellPanelFactories().projectPages);
-    wireProjectPages(shellPanelFactories());
-
-    TKProject project(test::testContext());
-    project.setWorkFolder(dir.path().string() + "/");
-    project.setSize(320, 240);
-    QWidget panel;
-    new QHBoxLayout(&panel);
-    panel.show();
-    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    WiredBar wired;
+    TKProject& project = wired.project;
+    TProjectFrame* frame = wired.frame;
+    const test::TempDir& dir = wired.dir;
     TPopupForm* bar = frame->pageButton(ProjectPage::PlayerBar);
     bar->press();
     auto* page = bar->popup()->findChild<TPBFrame*>();
@@ -201,8 +205,6 @@ TEST(ProjectPanel, TheMenuBarIsWrittenWhenThePlayerBarPageCloses) {
     bar->press();
     bar->popupDeactivated();
     EXPECT_FALSE(project.modified());
-
-    std::swap(saved.projectPages, shellPanelFactories().projectPages);
 }
 
 } // namespace
