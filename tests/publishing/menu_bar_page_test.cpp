@@ -96,6 +96,20 @@ TEST(MenuBarEditor, TreeCommandsKeepItemsInTheirMenus) {
     EXPECT_EQ(editor.document().menus.size(), 0u);
 }
 
+TEST(MenuBarEditor, ANameStillBeingTypedIsKept) {
+    pagesApp();
+    test::SampleProject sample;
+    TMenuBarEditor editor(nullptr, *sample.project);
+    editor.show();
+    editor.addMenu(); // starts editing its name
+    auto* typing = editor.tree()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(typing, nullptr);
+    typing->setText(QStringLiteral("Typed"));
+    const TKMenuDocument doc = editor.document();
+    ASSERT_EQ(doc.menus.size(), 1u);
+    EXPECT_EQ(doc.menus[0].name, "Typed");
+}
+
 TEST(MenuBarEditor, ActionPanelStoresRestoresAndClears) {
     pagesApp();
     test::SampleProject sample;

@@ -21,8 +21,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -69,6 +71,29 @@ TKMenuEntry entryOf(const QTreeWidgetItem* node) {
     return e;
 }
 
+// Remembers the editor of a node's text, so that an edit still open when
+// the menu bar is taken (the popup closed meanwhile) is kept.
+class NodeTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
+    void finishEditing() {
+        if (QWidget* editor = m_editor) {
+            m_editor = nullptr;
+            emit commitData(editor);
+            emit closeEditor(editor);
+        }
+    }
+
+private:
+    mutable QPointer<QWidget> m_editor;
+};
+
 bool booleanText(const QString& t) {
     bool isNumber = false;
     const int n = t.trimmed().toInt(&isNumber);
@@ -103,6 +128,7 @@ TMenuBarEditor::TMenuBarEditor(QWidget* parent, TKProject& project)
     m_tree->setToolTip(tr("Double-click to edit"));
     m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setItemDelegate(new NodeTextDelegate(m_tree));
     // The selected node on the program's selection blue with white text.
     m_tree->setStyleSheet(QStringLiteral("QTreeView::item { color: black; }"
                                          "QTreeView::item:selected { background: #336BCA;"
@@ -322,6 +348,7 @@ void TMenuBarEditor::loadMenu(const fs::path& file) {
 }
 
 TKMenuDocument TMenuBarEditor::document() {
+    static_cast<NodeTextDelegate*>(m_tree->itemDelegate())->finishEditing();
     if (m_current)
         storeInto(m_current);
     TKMenuDocument doc;
