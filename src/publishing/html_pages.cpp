@@ -8,6 +8,7 @@
 #include "common/file_utils.h"
 #include "model/object_base.h"
 #include "model/project.h"
+#include "publishing/page_templates.h"
 
 #include <algorithm>
 #include <cctype>
@@ -246,24 +247,11 @@ std::string flashHtmlPage(const TKProject& project, std::string page, bool mp4Sh
 }
 
 std::filesystem::path flashPageTemplate(const TKProject& project) {
-    const TLMSData& lms = project.settings().lmsData;
-    TKTemplateFolder folder = TKTemplateFolder::Html;
-    if (lms.enabled)
-        folder = !lms.scorm               ? TKTemplateFolder::Aicc
-                 : lms.manifest.scorm2004 ? TKTemplateFolder::Scorm2004
-                                          : TKTemplateFolder::Scorm12;
-    return project.templateFile(folder).value_or(std::filesystem::path());
+    return project.templateFile(pageTemplateKind(project)).value_or(std::filesystem::path());
 }
 
 std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error) {
-    const std::filesystem::path templateFile = flashPageTemplate(project);
-    auto text = templateFile.empty() ? std::nullopt : readFileToString(templateFile.string());
-    if (!text && error)
-        *error = "The page template " +
-                 (templateFile.empty() ? project.settings().swfInfo.html.templatePath
-                                       : templateFile.string()) +
-                 " cannot be read.";
-    return text;
+    return pageTemplateText(project, pageTemplateKind(project), error);
 }
 
 bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error) {

@@ -56,8 +56,9 @@ std::string flashHtmlPage(const TKProject& project, std::string templateText, bo
 // template of its LMS package kind. Empty when none can be used.
 std::filesystem::path flashPageTemplate(const TKProject& project);
 
-// The text of that template; empty optional, with error, when it cannot be
-// read.
+// The text the page is made from: the project's own text of that template,
+// else the user's default, else the template itself (page_templates.h).
+// Empty optional, with error, when none can be read.
 std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error = nullptr);
 
 // Writes a page's text to file; false, with error, when it cannot.

@@ -20,6 +20,7 @@ struct TKMenuEntry {
     std::string paramA;
     std::string paramB;
     std::vector<TKMenuEntry> items;
+    bool operator==(const TKMenuEntry&) const = default;
 };
 
 // "menu.xml": the style element's children (element name and attributes in

@@ -182,6 +182,9 @@ public:
     void backgroundChanged(TKProject& project) override;
     void watermarkChanged(TKProject& project) override;
     void projectCleared(TKProject& project) override;
+    // Runs on the thread that reads the project, before its menu bar is
+    // measured: the file alone is touched.
+    void menuStyleOutdated(TKProject& project, const std::filesystem::path& menuFile) override;
 
     // ---- the project's views ----
     // The status pane shows the project's scene count and total duration.

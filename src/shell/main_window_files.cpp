@@ -12,6 +12,7 @@
 #include "model/job_sink.h"
 #include "model/slide.h"
 #include "platform/record_store.h"
+#include "publishing/menu_file.h"
 #include "shell/main_window.h"
 #include "shell/project_recovery.h"
 #include "shell/small_dialogs.h"
@@ -346,6 +347,11 @@ bool TMainForm::closeAllProjects() {
         ok = closeProject();
     }
     return ok;
+}
+
+void TMainForm::menuStyleOutdated(TKProject& project, const std::filesystem::path& menuFile) {
+    (void)project;
+    saveMenuStyle(menuFile);
 }
 
 // ---- New projects ---------------------------------------------------------------------------

@@ -10,18 +10,25 @@
 #include "model/job_relay.h"
 #include "model/project.h"
 #include "model/slide.h"
+#include "publishing/browser_preview.h"
+#include "publishing/local_web_server.h"
 #include "publishing/movie_build.h"
 #include "publishing/ui/export_command.h"
+#include "publishing/ui/movie_view.h"
+#include "recording/ui/countdown.h"
 #include "shell/main_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QPointer>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -31,14 +38,16 @@
 namespace sc {
 
 TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height, QWidget* parent,
-                                   std::vector<TKSceneEntry> scenes)
-    : QDialog(parent), m_scenes(std::move(scenes)) {
+                                   std::vector<TKSceneEntry> scenes,
+                                   std::optional<TKNarrationTake> narration)
+    : QDialog(parent), m_swfFile(swfFile), m_narration(std::move(narration)),
+      m_scenes(std::move(scenes)) {
     int64_t total = 0;
     for (const TKSceneEntry& e : m_scenes)
         total += e.length;
     m_total = int(std::clamp<int64_t>(total, 1, INT32_MAX));
     setObjectName(QStringLiteral("FlashPlayerForm"));
-    setWindowTitle(tr("Flash Player"));
+    setWindowTitle(m_narration ? tr("Recording") : tr("Flash Player"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -48,9 +57,13 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     column->addWidget(m_player, 1);
 
     auto* nav = new QWidget(this);
+    m_nav = nav;
     nav->setObjectName(QStringLiteral("pNav"));
     auto* row = new QHBoxLayout(nav);
     row->setContentsMargins(6, 4, 6, 4);
+    m_btBrowser = new QPushButton(tr("Browser"), nav);
+    m_btBrowser->setObjectName(QStringLiteral("btBrowser"));
+    m_btBrowser->setToolTip(tr("Preview in Web Browser (F12)"));
     m_btPlay = new QPushButton(tr("Play"), nav);
     m_btPlay->setObjectName(QStringLiteral("btPlay"));
     m_btStop = new QPushButton(tr("Stop"), nav);
@@ -78,10 +91,42 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     m_track->setRange(1, m_total);
     row->addWidget(m_sceneButton);
     row->addWidget(m_btEdit);
+    row->addWidget(m_btBrowser);
     row->addWidget(m_btPlay);
     row->addWidget(m_btStop);
     row->addWidget(m_track, 1);
     column->addWidget(nav);
+    // Hidden until the movie says it plays.
+    nav->hide();
+
+    // The narration panel: the recording's time and level, and "Stop".
+    m_rec = new QWidget(this);
+    m_rec->setObjectName(QStringLiteral("pRec"));
+    auto* rec = new QHBoxLayout(m_rec);
+    rec->setContentsMargins(6, 4, 6, 4);
+    m_time = new QLabel(QStringLiteral("00:00:000"), m_rec);
+    m_time->setObjectName(QStringLiteral("lbTime"));
+    m_totalTime = new QLabel(QStringLiteral("/ 00:00:000"), m_rec);
+    m_totalTime->setObjectName(QStringLiteral("lbTotalTime"));
+    m_meter = new QProgressBar(m_rec);
+    m_meter->setObjectName(QStringLiteral("VUMeter"));
+    m_meter->setRange(0, 100);
+    m_meter->setTextVisible(false);
+    m_btStopRec = new QPushButton(tr("Stop"), m_rec);
+    m_btStopRec->setObjectName(QStringLiteral("btStopRec"));
+    rec->addWidget(m_time);
+    rec->addWidget(m_totalTime);
+    rec->addWidget(m_meter, 1);
+    rec->addWidget(m_btStopRec);
+    column->addWidget(m_rec);
+    m_rec->setVisible(m_narration.has_value());
+    connect(m_btStopRec, &QPushButton::clicked, this, [this] { done(1); });
+    connect(m_btBrowser, &QPushButton::clicked, this, &TFlashPlayerForm::previewInBrowser);
+    auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(f12, &QShortcut::activated, this, [this] {
+        if (!m_narration)
+            previewInBrowser();
+    });
     connect(m_btEdit, &QPushButton::clicked, this, [this] {
         hide();
         if (editScene && m_shown >= 0 && size_t(m_shown) < m_scenes.size())
@@ -109,21 +154,102 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     const QScreen* screen =
         parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int navHeight = nav->sizeHint().height();
+    const int navHeight = m_narration ? m_rec->sizeHint().height() : nav->sizeHint().height();
     QSize size(std::max(width, 320), std::max(height, 200) + navHeight);
     if (size.width() > room.width() || size.height() > room.height())
         size = room.size() / 2;
     resize(size);
     move(room.center() - QPoint(size.width() / 2, size.height() / 2));
 
+    if (m_narration) {
+        // The movie and the recorder start together once the window shows.
+        m_totalTime->setText(QStringLiteral("/ ") + clockText(m_narration->totalMs));
+        return;
+    }
     m_player->loadMovieFromFile(swfFile);
     m_timer->start();
 }
 
 TFlashPlayerForm::~TFlashPlayerForm() {
     m_timer->stop();
+    stopNarration();
     delete m_player;
     m_player = nullptr;
+}
+
+QString TFlashPlayerForm::clockText(int64_t ms) {
+    ms = std::max<int64_t>(ms, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+void TFlashPlayerForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_activated || !m_narration)
+        return;
+    m_activated = true;
+    // After the window is up: the countdown runs over it.
+    QTimer::singleShot(0, this, &TFlashPlayerForm::startNarration);
+}
+
+void TFlashPlayerForm::startNarration() {
+    if (m_narration->countdown)
+        TCountForm::runCountdown(this);
+    m_player->loadMovieFromFile(m_swfFile);
+    m_recorder = m_narration->capture ? std::make_unique<TMFAudioRecorder>(m_narration->capture)
+                                      : std::make_unique<TMFAudioRecorder>();
+    m_recorder->setParams(kSoundModeMicrophone, 22050, m_narration->file);
+    m_recorder->setInputName(m_narration->inputName);
+    QPointer<TFlashPlayerForm> self(this);
+    m_recorder->setOnLevel([self](int level, int positionMs) {
+        // Levels come on a capture thread; the labels belong to this one.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, level, positionMs] {
+                if (!self)
+                    return;
+                self->m_meter->setValue(std::clamp(level, 0, 100));
+                self->m_time->setText(clockText(positionMs));
+            },
+            Qt::QueuedConnection);
+    });
+    if (!m_recorder->start()) {
+        m_recordError = QString::fromStdString(m_recorder->error());
+        m_recorder.reset();
+        TMessageBoxEx::show(tr("The narration cannot be recorded: %1").arg(m_recordError), kMbOk,
+                            kMbIconWarning);
+        done(1);
+    }
+}
+
+void TFlashPlayerForm::stopNarration() {
+    if (!m_recorder)
+        return;
+    if (!m_recorder->stop())
+        m_recordError = QString::fromStdString(m_recorder->error());
+    m_recorder.reset();
+    m_meter->setValue(0);
+}
+
+void TFlashPlayerForm::done(int result) {
+    m_timer->stop();
+    if (m_player && m_player->isLoaded())
+        callMovie(QStringLiteral("scstopmovie"));
+    stopNarration();
+    QDialog::done(result);
+}
+
+void TFlashPlayerForm::previewInBrowser() {
+    if (!browserPreview)
+        return;
+    QString why;
+    if (!browserPreview(&why)) {
+        TMessageBoxEx::show(why, kMbOk, kMbIconWarning);
+        return;
+    }
+    done(2);
 }
 
 int TFlashPlayerForm::frameOfAnswer(const QString& reply) {
@@ -131,9 +257,8 @@ int TFlashPlayerForm::frameOfAnswer(const QString& reply) {
     if (!reply.startsWith(open) || !reply.endsWith(close))
         return 1;
     bool ok = false;
-    const double value = reply.mid(open.size(), reply.size() - open.size() - close.size())
-                             .trimmed()
-                             .toDouble(&ok);
+    const double value =
+        reply.mid(open.size(), reply.size() - open.size() - close.size()).trimmed().toDouble(&ok);
     return ok && value >= 1 && value <= INT32_MAX ? int(value) : 1;
 }
 
@@ -179,8 +304,8 @@ void TFlashPlayerForm::goToScene(int entry) {
         return;
     showScene(entry);
     const QString index = QString::number(m_scenes[size_t(entry)].index);
-    m_player->callFunction(
-        externalInvokeToXml({QStringLiteral("scgotoscene"), QJsonArray{index, QStringLiteral("1")}}));
+    m_player->callFunction(externalInvokeToXml(
+        {QStringLiteral("scgotoscene"), QJsonArray{index, QStringLiteral("1")}}));
 }
 
 void TFlashPlayerForm::seekTo(int frame) {
@@ -197,18 +322,24 @@ void TFlashPlayerForm::callMovie(const QString& function) {
 
 void TFlashPlayerForm::onFsCommand(const QString& command, const QString& args) {
     if (command == QLatin1String("quit"))
-        close();
-    else if (command == QLatin1String("showplayer"))
-        findChild<QWidget*>(QStringLiteral("pNav"))->show();
-    else if (command == QLatin1String("javascript"))
+        done(1);
+    else if (command == QLatin1String("stopcapture")) {
+        if (m_narration)
+            done(1);
+    } else if (command == QLatin1String("showplayer")) {
+        if (!m_narration)
+            m_nav->show();
+    } else if (command == QLatin1String("javascript"))
         TMessageBoxEx::show(args, kMbOk, kMbIconWarning);
 }
 
 void TFlashPlayerForm::showMovie(const QString& swfFile, int width, int height, QWidget* parent,
                                  std::vector<TKSceneEntry> scenes,
-                                 std::function<void(int)> editScene) {
+                                 std::function<void(int)> editScene,
+                                 std::function<bool(QString*)> browserPreview) {
     TFlashPlayerForm form(swfFile, width, height, parent, std::move(scenes));
     form.editScene = std::move(editScene);
+    form.browserPreview = std::move(browserPreview);
     form.exec();
 }
 
@@ -281,6 +412,29 @@ bool confirmPreview(TKProject& project, int mode) {
     return true;
 }
 
+bool previewProjectInBrowser(const TKProject& project, const std::filesystem::path& movie,
+                             QString* why) {
+    std::string error;
+    const std::filesystem::path page = writeBrowserPreview(project, movie, &error);
+    if (page.empty()) {
+        *why = QString::fromStdString(error);
+        return false;
+    }
+    const TKViewServices& services = viewServices();
+    if (!services.webServer || !services.openInBrowser) {
+        *why = QObject::tr("The program has no web server for its pages.");
+        return false;
+    }
+    // Only the preview's own folder is served, on the loopback address.
+    const QUrl url = services.webServer->urlOf(page.parent_path(), page.filename());
+    if (!url.isValid()) {
+        *why = QObject::tr("The page cannot be served to the web browser: %1")
+                   .arg(services.webServer->error());
+        return false;
+    }
+    return services.openInBrowser(url, why);
+}
+
 void previewProject(TKProject& project, int mode, QWidget* parent) {
     if (!confirmPreview(project, mode))
         return;
@@ -299,12 +453,14 @@ void previewProject(TKProject& project, int mode, QWidget* parent) {
         width = header.width;
         height = header.height;
     }
-    TFlashPlayerForm::showMovie(file, width, height, parent, std::move(scenes),
-                                [&project](int index) {
-                                    TMainForm* main = mainForm();
-                                    if (main && index >= 0 && index < project.slides().count())
-                                        main->goToScene(index);
-                                });
+    TFlashPlayerForm::showMovie(
+        file, width, height, parent, std::move(scenes),
+        [&project](int index) {
+            TMainForm* main = mainForm();
+            if (main && index >= 0 && index < project.slides().count())
+                main->goToScene(index);
+        },
+        [&project, movie](QString* why) { return previewProjectInBrowser(project, movie, why); });
 }
 
 } // namespace sc

@@ -2,15 +2,20 @@
 #pragma once
 
 #include "publishing/movie_build.h"
+#include "recording/sound_recorder.h"
 
 #include <QDialog>
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -21,17 +26,32 @@ namespace sc {
 class TKProject;
 class TShockwaveFlashEx;
 
+// A narration take: the microphone recorded into a file while the preview
+// plays the whole movie.
+struct TKNarrationTake {
+    std::filesystem::path file; // "rec.wav" of the working folder
+    int totalMs = 0;            // the movie's length
+    std::string inputName;      // the sound server's input; empty: the default
+    // Captures made here instead of the sound server's (tests).
+    TMFAudioRecorder::CaptureFactory capture;
+    bool countdown = true;
+};
+
 // The window that plays a preview movie built into the project's working
 // folder: the player at the movie's size with "Play" and "Stop", which ask
 // the movie to play or stop, a track bar that follows the movie's frame and
 // seeks it, and, for more than one scene, a scene menu and "Edit Scene".
-// The movie's "quit" command closes it, "javascript" shows its text.
+// The navigation shows once the movie says it plays ("showplayer"). The
+// movie's "quit" command closes it, "javascript" shows its text.
+// In narration mode it shows the recording time and level instead, and
+// records until the movie sends "stopcapture" or "Stop" is pressed.
 class TFlashPlayerForm : public QDialog {
     Q_OBJECT
 
 public:
     TFlashPlayerForm(const QString& swfFile, int width, int height, QWidget* parent = nullptr,
-                     std::vector<TKSceneEntry> scenes = {});
+                     std::vector<TKSceneEntry> scenes = {},
+                     std::optional<TKNarrationTake> narration = std::nullopt);
     // Frees the player while the window's own members still stand: the
     // page answers its pending calls as it goes, and they read them.
     ~TFlashPlayerForm() override;
@@ -41,17 +61,36 @@ public:
     QToolButton* sceneButton() const { return m_sceneButton; }
     QMenu* sceneMenu() const { return m_sceneMenu; }
     QPushButton* editButton() const { return m_btEdit; }
+    QPushButton* browserButton() const { return m_btBrowser; }
+    QWidget* navigation() const { return m_nav; }
+    QWidget* recordingPanel() const { return m_rec; }
+    QLabel* timeLabel() const { return m_time; }
+    QLabel* totalTimeLabel() const { return m_totalTime; }
+    QProgressBar* levelMeter() const { return m_meter; }
+    QPushButton* stopRecordingButton() const { return m_btStopRec; }
+    bool narration() const { return m_narration.has_value(); }
+    // Whether the narration's recorder runs, and why it could not start.
+    bool recording() const { return m_recorder && m_recorder->isStarted(); }
+    QString recordingError() const { return m_recordError; }
+    // "mm:ss:mmm" of a time in milliseconds.
+    static QString clockText(int64_t ms);
     // The frame count of the preview: the scenes' lengths, at least 1.
     int totalFrames() const { return m_total; }
     // The entry of the scene shown on the scene button.
     int shownScene() const { return m_shown; }
     // "Edit Scene": makes the scene of that index current in the main window.
     std::function<void(int sceneIndex)> editScene;
+    // "Preview in Web Browser" (F12): the movie's page handed to the
+    // browser; false, with the reason, when it could not be. The window
+    // then closes with result 2.
+    std::function<bool(QString* why)> browserPreview;
+    void previewInBrowser();
 
     // Builds, shows modally and frees the window.
     static void showMovie(const QString& swfFile, int width, int height, QWidget* parent,
                           std::vector<TKSceneEntry> scenes = {},
-                          std::function<void(int)> editScene = {});
+                          std::function<void(int)> editScene = {},
+                          std::function<bool(QString*)> browserPreview = {});
 
     // The frame of an answer of scmoviecurrentframe ("<number>n</number>");
     // 1 when it holds no number.
@@ -66,7 +105,14 @@ public:
     // Reacts to a command of the movie.
     void onFsCommand(const QString& command, const QString& args);
 
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void startNarration();
+    void stopNarration();
     // Sends a request without arguments to the movie; errors are ignored.
     void callMovie(const QString& function);
 
@@ -77,6 +123,18 @@ private:
     QPushButton* m_btPlay = nullptr;
     QPushButton* m_btStop = nullptr;
     QPushButton* m_btEdit = nullptr;
+    QPushButton* m_btBrowser = nullptr;
+    QWidget* m_nav = nullptr;
+    QWidget* m_rec = nullptr;
+    QLabel* m_time = nullptr;
+    QLabel* m_totalTime = nullptr;
+    QProgressBar* m_meter = nullptr;
+    QPushButton* m_btStopRec = nullptr;
+    QString m_swfFile;
+    std::optional<TKNarrationTake> m_narration;
+    std::unique_ptr<TMFAudioRecorder> m_recorder;
+    QString m_recordError;
+    bool m_activated = false;
     QSlider* m_track = nullptr;
     QToolButton* m_sceneButton = nullptr;
     QMenu* m_sceneMenu = nullptr;
@@ -98,6 +156,12 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
 // (mode 1) too large for the Flash format, and characters, which the Flash
 // format leaves out. False when the user declined one.
 bool confirmPreview(TKProject& project, int mode);
+
+// The browser preview of a built preview movie: its page written beside a
+// copy of it, served by the program's web server and opened in the
+// desktop's browser. False, with the reason, when any step fails.
+bool previewProjectInBrowser(const TKProject& project, const std::filesystem::path& movie,
+                             QString* why);
 
 // The preview command: the questions, the build, then the movie in the
 // player window.

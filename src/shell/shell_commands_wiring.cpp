@@ -20,6 +20,7 @@
 #include "publishing/ui/export_form.h"
 #include "publishing/ui/localization_form.h"
 #include "publishing/ui/movie_view.h"
+#include "publishing/ui/share_form.h"
 #include "recording/speech_engine.h"
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
@@ -203,6 +204,9 @@ void wireProjectPages(ShellPanelFactories& panels) {
     plain(ProjectPage::Description, showDescriptionPage);
     plain(ProjectPage::Options, showOptionsPage);
     plain(ProjectPage::PlayerBar, showPlayerBarPage);
+    panels.projectPages[int(ProjectPage::PlayerBar)].close = [](QWidget* widget, TKProject&) {
+        return closePlayerBarPage(widget);
+    };
     plain(ProjectPage::Watermark, showWatermarkPage);
     plain(ProjectPage::Background, showBackgroundPage);
     ProjectPageFactory& size = panels.projectPages[int(ProjectPage::Size)];
@@ -251,6 +255,7 @@ void wireShellCommands() {
         previewProject(project, mode, mainForm());
     };
     commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.shareMovie = [](TKProject& project) { shareProject(project, mainForm()); };
     commands.exportOptions = [](TKProject& project) {
         return TExportForm::execute(project, mainForm());
     };

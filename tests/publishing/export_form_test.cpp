@@ -3,6 +3,7 @@
 
 #include "../common_ui/qt_app.h"
 #include "../model/project_test_support.h"
+#include "isolated_settings.h"
 #include "platform/record_store.h"
 #include "publishing/export_run.h"
 #include "publishing/transfer_remote.h"
@@ -11,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,8 +21,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -37,14 +38,7 @@ void keyClicks(QWidget* widget, const QString& text) {
     }
 }
 
-// The program's settings folder of one test.
-struct IsolatedSettings {
-    TempDir config;
-    test::EnvGuard env{"XDG_CONFIG_HOME", config.path().string()};
-    RecordStore store{RecordStore::defaultRoot()};
-    MemorySecretStore secrets;
-    ServerProfiles profiles{store, secrets};
-};
+using test::IsolatedSettings;
 
 TEST(ExportForm, EachFormatShowsItsOwnOptionsPage) {
     test::application();
@@ -57,11 +51,11 @@ TEST(ExportForm, EachFormatShowsItsOwnOptionsPage) {
         uint8_t format;
         uint8_t video;
     } cases[] = {
-        {0, 0, export_format::kFlash, 1},      {1, 0, export_format::kMp4Flash, 1},
-        {2, 0, export_format::kMp4Html5, 1},   {3, 2, export_format::kVideo, 0},
-        {4, 2, export_format::kVideo, 1},      {5, 2, export_format::kVideo, 2},
-        {6, 2, export_format::kVideo, 3},      {7, 1, export_format::kStandalone, 1},
-        {8, 3, export_format::kImages, 1},     {9, 3, export_format::kWord, 1},
+        {0, 0, export_format::kFlash, 1},    {1, 0, export_format::kMp4Flash, 1},
+        {2, 0, export_format::kMp4Html5, 1}, {3, 2, export_format::kVideo, 0},
+        {4, 2, export_format::kVideo, 1},    {5, 2, export_format::kVideo, 2},
+        {6, 2, export_format::kVideo, 3},    {7, 1, export_format::kStandalone, 1},
+        {8, 3, export_format::kImages, 1},   {9, 3, export_format::kWord, 1},
     };
     for (const auto& c : cases) {
         const TKFormatRow& row = kFormatTable[size_t(c.row)];
@@ -76,8 +70,7 @@ TEST(ExportForm, EachFormatShowsItsOwnOptionsPage) {
     }
     form.selectFormat(export_format::kVideo, 3);
     EXPECT_EQ(form.pages()->tabText(1), "Google WebM");
-    EXPECT_FALSE(form.manifestButton()->isEnabled());
-    EXPECT_FALSE(form.manifestButton()->toolTip().isEmpty());
+    EXPECT_TRUE(form.manifestButton()->isEnabled());
 }
 
 TEST(ExportForm, OkStoresTheSettingsCancelLeavesThem) {

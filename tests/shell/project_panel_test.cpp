@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/shell_services.h"
 #include "model/project.h"
+#include "publishing/pages/menu_bar_page.h"
 #include "publishing/pages/project_pages.h"
 #include "shell/project_panel.h"
 #include "shell/shell_commands_wiring.h"
@@ -8,10 +9,12 @@
 #include "test_context.h"
 #include "test_support.h"
 
-#include <QHBoxLayout>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -114,24 +117,39 @@ TEST(ProjectPanel, APageMarksTheProjectOnlyWhenItChangesSomething) {
     options = ProjectPageFactory();
 }
 
-TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
-    test::shellTestApp();
-    TPBFrame::setLivePreview(false);
+// The project bar of a 320 x 240 project with the program's pages wired.
+struct WiredBar {
+    WiredBar() {
+        std::swap(saved.projectPages, shellPanelFactories().projectPages);
+        wireProjectPages(shellPanelFactories());
+        project.setWorkFolder(dir.path().string() + "/");
+        project.setSize(320, 240);
+        new QHBoxLayout(&panel);
+        panel.show();
+        frame = showProjectFrame(project, &panel, {});
+    }
+    ~WiredBar() { std::swap(saved.projectPages, shellPanelFactories().projectPages); }
+
+    // The application comes before the project and the widgets.
+    struct App {
+        App() {
+            test::shellTestApp();
+            TPBFrame::setLivePreview(false);
+        }
+    } app;
     test::TempDir dir;
     ShellPanelFactories saved;
-    std::swap(saved.projectPages, shellPanelFactories().projectPages);
-    wireProjectPages(shellPanelFactories());
-
-    TKProject project(test::testContext());
-    project.setWorkFolder(dir.path().string() + "/");
-    project.setSize(320, 240);
+    TKProject project{test::testContext()};
     QWidget panel;
-    new QHBoxLayout(&panel);
-    panel.show();
-    TProjectFrame* frame = showProjectFrame(project, &panel, {});
+    TProjectFrame* frame = nullptr;
+};
+
+TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
+    WiredBar bar;
+    TKProject& project = bar.project;
+    TProjectFrame* frame = bar.frame;
     for (ProjectPage page : {ProjectPage::Description, ProjectPage::Size, ProjectPage::Background,
-                             ProjectPage::Options, ProjectPage::PlayerBar,
-                             ProjectPage::Watermark})
+                             ProjectPage::Options, ProjectPage::PlayerBar, ProjectPage::Watermark})
         EXPECT_TRUE(frame->pageButton(page)->buttonEnabled()) << int(page);
     // The background sound page is not built here and says so.
     EXPECT_FALSE(frame->pageButton(ProjectPage::Audio)->buttonEnabled());
@@ -156,8 +174,37 @@ TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
     ASSERT_NE(options->popup()->findChild<TPOFrame*>(), nullptr);
     options->popupDeactivated();
     EXPECT_FALSE(project.modified());
+}
 
-    std::swap(saved.projectPages, shellPanelFactories().projectPages);
+TEST(ProjectPanel, TheMenuBarIsWrittenWhenThePlayerBarPageCloses) {
+    WiredBar wired;
+    TKProject& project = wired.project;
+    TProjectFrame* frame = wired.frame;
+    const test::TempDir& dir = wired.dir;
+    TPopupForm* bar = frame->pageButton(ProjectPage::PlayerBar);
+    bar->press();
+    auto* page = bar->popup()->findChild<TPBFrame*>();
+    ASSERT_NE(page, nullptr);
+    page->tabs()->setCurrentIndex(1);
+    TMenuBarEditor* editor = page->menuBar();
+    editor->addMenu();
+    editor->tree()->currentItem()->setText(0, QStringLiteral("Help"));
+    editor->chooseAction(int(TKMenuAction::SendEmail));
+    editor->emailEdit()->setText(QStringLiteral("help@example.org"));
+    bar->popupDeactivated();
+    EXPECT_TRUE(project.modified());
+    EXPECT_GT(project.menuHeight(), 10);
+    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml");
+    ASSERT_EQ(doc.menus.size(), 1u);
+    EXPECT_EQ(doc.menus[0].name, "Help");
+    EXPECT_EQ(doc.menus[0].action, "5");
+    EXPECT_EQ(doc.menus[0].paramA, "help@example.org");
+
+    // Opened and closed again without a change, it marks nothing.
+    project.setModified(false);
+    bar->press();
+    bar->popupDeactivated();
+    EXPECT_FALSE(project.modified());
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/colour_utils.h"
 #include "common/common_unit.h"
-#include "model/media_name.h"
 #include "common/program_settings.h"
+#include "common/ui/message_box.h"
 #include "flash/ui/flash_player.h"
+#include "model/media_name.h"
 #include "model/project.h"
+#include "publishing/pages/menu_bar_page.h"
 #include "publishing/pages/project_pages.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -24,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool s_livePreview = true;
+// The tab shown last, kept while the program runs.
+int s_lastTab = 0;
 
 constexpr char kNone[] = "(none)";
 
@@ -89,7 +94,12 @@ QStringList playerBarSkins(const fs::path& folder) {
 
 TPBFrame::TPBFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, project) {
     setObjectName(QStringLiteral("PBFrame"));
-    auto* row = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PageControl"));
+    outer->addWidget(m_tabs);
+    auto* barTab = new QWidget(m_tabs);
+    auto* row = new QHBoxLayout(barTab);
     auto* list = new QVBoxLayout;
     list->setSpacing(3);
     row->addLayout(list);
@@ -136,8 +146,8 @@ TPBFrame::TPBFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
     m_caption->setObjectName(QStringLiteral("pfPlayerbarCaption"));
     m_caption->setCaption(tr("Caption"));
     m_caption->setFixedSize(100, 22);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_info, m_fullScreen, m_bottom, m_top,
-                                                      m_high, m_caption})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_info, m_fullScreen, m_bottom, m_top, m_high, m_caption})
         options->addWidget(w);
     right->addStretch(1);
 
@@ -174,10 +184,39 @@ TPBFrame::TPBFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
     connect(m_caption, &TPopupForm::formPopupDeactivate, this, [](TPopupWindow* popup) {
         qDeleteAll(popup->findChildren<TFrame*>(Qt::FindDirectChildrenOnly));
     });
-    resize(560, std::max(sizeHint().height(), 240));
+    m_tabs->addTab(barTab, tr("Player Bar"));
+    m_menuBar = new TMenuBarEditor(m_tabs, project);
+    m_tabs->addTab(m_menuBar, tr("Menu Bar"));
+    m_menuFile = fs::path(project.workFolder()) / "menu.xml";
+    m_menuBar->loadMenu(m_menuFile);
+    m_loadedMenu = std::make_unique<TKMenuDocument>(m_menuBar->document());
+    m_tabs->setCurrentIndex(s_lastTab);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [](int index) { s_lastTab = index; });
+    resize(620, std::max(sizeHint().height(), 300));
 }
 
 TPBFrame::~TPBFrame() = default;
+
+bool TPBFrame::saveAndClose(std::string* error) {
+    const TKMenuDocument now = m_menuBar->document();
+    if (now != *m_loadedMenu)
+        markChanged();
+    const bool saved = saveMenuDocument(m_menuFile, now, error);
+    if (saved)
+        *m_loadedMenu = now;
+    m_project.measureMenuHeight();
+    return saved;
+}
+
+bool closePlayerBarPage(QWidget* page) {
+    auto* bar = qobject_cast<TPBFrame*>(page);
+    if (!bar)
+        return false;
+    std::string error;
+    if (!bar->saveAndClose(&error))
+        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconWarning);
+    return bar->changed();
+}
 
 void TPBFrame::openCaption(TPopupWindow* popup) {
     popup->hostPage(new TPlayerbarCaptionFrame(popup, m_project));

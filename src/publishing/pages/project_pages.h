@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTabWidget;
 class QToolButton;
 class QWidget;
 
 namespace sc {
 
 class TKProject;
+class TMenuBarEditor;
+struct TKMenuDocument;
 class TShockwaveFlashEx;
 
 // The filter of the picture dialogs of the pages.
@@ -231,6 +235,13 @@ public:
     QString previewMovie() const { return m_previewFile; }
     QWidget* options() const { return m_options; }
     void setCaptionText(const QString& caption, const QString& url);
+    // The "Player Bar" and "Menu Bar" tabs; the last one shown opens again.
+    QTabWidget* tabs() const { return m_tabs; }
+    TMenuBarEditor* menuBar() const { return m_menuBar; }
+    // Writes the menu bar back to "menu.xml" and lets the project measure
+    // its height again; marks the page changed when the menu bar changed.
+    // False, with `error`, when the file cannot be written.
+    bool saveAndClose(std::string* error = nullptr);
 
 private:
     void styleChosen();
@@ -246,6 +257,11 @@ private:
     QLabel* m_noBar;
     TShockwaveFlashEx* m_player = nullptr;
     QString m_previewFile;
+    QTabWidget* m_tabs;
+    TMenuBarEditor* m_menuBar;
+    std::filesystem::path m_menuFile;
+    // The menu bar as it was read, to tell whether closing changes it.
+    std::unique_ptr<TKMenuDocument> m_loadedMenu;
 };
 
 // ---- Watermark ----------------------------------------------------------------
@@ -329,6 +345,9 @@ QWidget* showSizePage(TPopupWindow* popup, TKProject& project);
 QWidget* showPlayerBarPage(TPopupWindow* popup, TKProject& project);
 QWidget* showWatermarkPage(TPopupWindow* popup, TKProject& project);
 QWidget* showBackgroundPage(TPopupWindow* popup, TKProject& project);
+// Closing the player bar page: the menu bar written back; whether anything
+// changed.
+bool closePlayerBarPage(QWidget* page);
 // The size page's result, read before it is freed.
 bool sizePageResult(QWidget* page, int& width, int& height, int& anchor);
 // Every other page: whether it stored anything.

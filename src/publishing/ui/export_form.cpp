@@ -4,6 +4,7 @@
 #include "common/file_utils.h"
 #include "model/object_base.h"
 #include "model/slide.h"
+#include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
 #include "platform/ftp_client.h"
 #include "platform/record_store.h"
@@ -11,8 +12,11 @@
 #include "platform/sibling_program.h"
 #include "platform/video_writer.h"
 #include "publishing/export_run.h"
+#include "publishing/page_templates.h"
 #include "publishing/transfer_remote.h"
 #include "publishing/ui/export_option_forms.h"
+#include "publishing/ui/html_form.h"
+#include "publishing/ui/manifest_form.h"
 #include "publishing/ui/smtp_form.h"
 
 #include <QButtonGroup>
@@ -228,16 +232,18 @@ QWidget* TExportForm::buildWebPage() {
     auto* htmlRow = new QHBoxLayout;
     htmlRow->addWidget(m_htmlName);
     htmlRow->addWidget(new QLabel(".html", page));
+    m_htmlCode = new QPushButton(tr("HTML Code"), page);
+    m_htmlCode->setObjectName(QStringLiteral("btSWFEditHTMLCode"));
+    htmlRow->addWidget(m_htmlCode);
+    connect(m_htmlCode, &QPushButton::clicked, this, &TExportForm::editHtmlCode);
     form->addRow(m_withHtml, htmlRow);
     m_lms = new QCheckBox(tr("Enable LMS support"), page);
     m_scorm = new QRadioButton(tr("SCORM"), page);
     m_aicc = new QRadioButton(tr("AICC"), page);
     m_lmsZip = new QCheckBox(tr("Zip Files"), page);
     m_manifest = new QPushButton(tr("Edit Manifest"), page);
-    // The manifest editor is not part of this build yet.
-    m_manifest->setEnabled(false);
-    m_manifest->setToolTip(tr("The manifest editor comes with the LMS packages of a later "
-                              "version; the manifest is written from the project's settings."));
+    connect(m_manifest, &QPushButton::clicked, this,
+            [this] { TManifestForm::execute(m_project, this); });
     auto* lmsRow = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(m_scorm), static_cast<QWidget*>(m_aicc),
                        static_cast<QWidget*>(m_lmsZip), static_cast<QWidget*>(m_manifest)})
@@ -253,6 +259,7 @@ QWidget* TExportForm::buildWebPage() {
     });
     auto updateHtml = [this] {
         m_htmlName->setEnabled(m_withHtml->isChecked());
+        m_htmlCode->setEnabled(m_withHtml->isChecked());
         m_lms->setEnabled(m_withHtml->isChecked());
         const bool lms = m_lms->isEnabled() && m_lms->isChecked();
         m_scorm->setVisible(lms);
@@ -722,6 +729,34 @@ void TExportForm::updateLocation() {
     m_locationView->moveCursor(QTextCursor::End);
 }
 
+void TExportForm::editHtmlCode() {
+    // The LMS choices of the dialog pick the template, as the export will.
+    TKProjectSettings& s = m_project.settings();
+    const TLMSData kept = s.lmsData;
+    s.lmsData.enabled = m_lms->isChecked();
+    s.lmsData.scorm = m_scorm->isChecked();
+    const TKTemplateFolder kind = pageTemplateKind(m_project);
+    s.lmsData = kept;
+    std::string error;
+    auto edited = m_editedTemplates.find(int(kind));
+    std::optional<std::string> text = edited != m_editedTemplates.end()
+                                          ? std::optional(edited->second)
+                                          : pageTemplateText(m_project, kind, &error);
+    if (!text) {
+        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+        return;
+    }
+    const std::string before = *text;
+    const bool ok = THTMLForm::execute(
+        *text, [this, kind](std::string* e) { return defaultPageTemplateText(m_project, kind, e); },
+        [this, kind](const std::string& t, std::string* e) {
+            return setUserPageTemplate(m_project, kind, t, e);
+        },
+        this);
+    if (ok && *text != before)
+        m_editedTemplates[int(kind)] = *text;
+}
+
 void TExportForm::storeSettings() {
     TKProjectSettings& s = m_project.settings();
     s.exportFormat = selectedFormat();
@@ -732,6 +767,13 @@ void TExportForm::storeSettings() {
     s.lmsData.enabled = m_lms->isChecked();
     s.lmsData.scorm = m_scorm->isChecked();
     s.lmsData.zip = m_lmsZip->isChecked();
+    for (const auto& [kind, text] : m_editedTemplates) {
+        std::string error;
+        if (!setOwnPageTemplate(m_project, TKTemplateFolder(kind), text, &error))
+            TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+    }
+    if (!m_editedTemplates.empty())
+        m_project.setModified(true);
     s.projectorOptions.fileName = cleanFileName(text(m_projectorName));
     s.projectorOptions.titleBar =
         m_projectorTitle->text().trimmed().left(25).toStdString();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <map>
 
 class QCheckBox;
 class QComboBox;
@@ -58,6 +59,10 @@ public:
     // 1 Standalone, 2 Video, 3 Image Files and Word Document).
     int optionsPage() const;
     QPushButton* manifestButton() const { return m_manifest; }
+    QPushButton* htmlCodeButton() const { return m_htmlCode; }
+    // What "HTML Code" does: the page template of the project's page kind in
+    // the HTML code editor; the edited text is kept by Ok of this dialog.
+    void editHtmlCode();
 
     // ---- Destination page ----
     QListWidget* destinations() const { return m_destinations; }
@@ -119,6 +124,9 @@ private:
     QLabel* m_swfExtension = nullptr;
     QCheckBox* m_withHtml = nullptr;
     QLineEdit* m_htmlName = nullptr;
+    QPushButton* m_htmlCode = nullptr;
+    // The page templates edited while the dialog is open, by kind.
+    std::map<int, std::string> m_editedTemplates;
     QCheckBox* m_lms = nullptr;
     QRadioButton* m_scorm = nullptr;
     QRadioButton* m_aicc = nullptr;

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "publishing/page_templates.h"
+
+#include "common/common_unit.h"
+#include "common/file_utils.h"
+#include "common/path_resolver.h"
+#include "platform/atomic_file.h"
+
+namespace sc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& storedName(const TKProjectSettings& s, TKTemplateFolder kind) {
+    switch (kind) {
+    case TKTemplateFolder::Aicc:
+        return s.lmsData.aiccTemplate;
+    case TKTemplateFolder::Scorm12:
+        return s.lmsData.scorm12Template;
+    case TKTemplateFolder::Scorm2004:
+        return s.lmsData.scorm2004Template;
+    case TKTemplateFolder::Html:
+        break;
+    }
+    return s.swfInfo.html.templatePath;
+}
+
+const char* kindName(TKTemplateFolder kind) {
+    switch (kind) {
+    case TKTemplateFolder::Aicc:
+        return "AICC";
+    case TKTemplateFolder::Scorm12:
+        return "Scorm12";
+    case TKTemplateFolder::Scorm2004:
+        return "Scorm13";
+    case TKTemplateFolder::Html:
+        break;
+    }
+    return "HTML";
+}
+
+std::string withoutReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+bool writeText(const fs::path& file, const std::string& text, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::string why;
+    if (writeFileAtomically(file, text.data(), text.size(), &why))
+        return true;
+    if (error)
+        *error = "File cannot be created\n" + file.string() + ": " + why;
+    return false;
+}
+
+} // namespace
+
+TKTemplateFolder pageTemplateKind(const TKProject& project) {
+    const TLMSData& lms = project.settings().lmsData;
+    if (!lms.enabled)
+        return TKTemplateFolder::Html;
+    return !lms.scorm               ? TKTemplateFolder::Aicc
+           : lms.manifest.scorm2004 ? TKTemplateFolder::Scorm2004
+                                    : TKTemplateFolder::Scorm12;
+}
+
+fs::path userPageTemplate(const TKProject& project, TKTemplateFolder kind) {
+    const std::string& home = project.context().folders().appDataFolder;
+    const auto name = normaliseStoredName(storedName(project.settings(), kind));
+    if (home.empty() || !name)
+        return {};
+    return fs::path(home) / "Templates" / kindName(kind) / *name;
+}
+
+fs::path ownPageTemplate(const TKProject& project, TKTemplateFolder kind) {
+    return fs::path(project.workFolder()) / (std::string(kindName(kind)) + " page.hmod");
+}
+
+std::optional<std::string> defaultPageTemplateText(const TKProject& project, TKTemplateFolder kind,
+                                                   std::string* error) {
+    std::error_code ec;
+    const fs::path user = userPageTemplate(project, kind);
+    if (!user.empty() && fs::is_regular_file(user, ec))
+        if (auto text = readFileToString(user.string()))
+            return text;
+    const auto shipped = project.templateFile(kind);
+    auto text = shipped ? readFileToString(shipped->string()) : std::nullopt;
+    if (!text && error)
+        *error = "The page template " +
+                 (shipped ? shipped->string() : storedName(project.settings(), kind)) +
+                 " cannot be read.";
+    return text;
+}
+
+std::optional<std::string> pageTemplateText(const TKProject& project, TKTemplateFolder kind,
+                                            std::string* error) {
+    std::error_code ec;
+    const fs::path own = ownPageTemplate(project, kind);
+    if (fs::is_regular_file(own, ec))
+        if (auto text = readFileToString(own.string()))
+            return text;
+    return defaultPageTemplateText(project, kind, error);
+}
+
+bool setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
+                        std::string* error) {
+    const fs::path own = ownPageTemplate(project, kind);
+    const auto standard = defaultPageTemplateText(project, kind);
+    if (standard && withoutReturns(*standard) == withoutReturns(text)) {
+        std::error_code ec;
+        fs::remove(own, ec);
+        return true;
+    }
+    return writeText(own, text, error);
+}
+
+bool setUserPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
+                         std::string* error) {
+    const fs::path user = userPageTemplate(project, kind);
+    if (user.empty()) {
+        if (error)
+            *error = "The template has no place in the user's data folder.";
+        return false;
+    }
+    return writeText(user, text, error);
+}
+
+} // namespace sc

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Where a page template's text comes from. The program's data folder holds
+// the templates it ships (read-only once installed); "Set as default" in
+// the HTML code editor keeps the user's own version of one under the user's
+// data folder, which is then preferred; a project that edited its page
+// keeps its own text in its working folder, which is preferred to both.
+
+#include "model/project.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sc {
+
+// The template kind the project's page uses: its LMS variant, else the
+// plain page.
+TKTemplateFolder pageTemplateKind(const TKProject& project);
+
+// The user's version of the project's template of that kind (the same name
+// below "Templates/<kind>/" of the user's data folder); empty when the
+// template is not one of the data folder's or no user folder exists.
+std::filesystem::path userPageTemplate(const TKProject& project, TKTemplateFolder kind);
+
+// The project's own text of a kind: "<kind> page.hmod" of the working folder.
+std::filesystem::path ownPageTemplate(const TKProject& project, TKTemplateFolder kind);
+
+// The default text of a kind: the user's version when there is one, else
+// the data folder's template. Empty optional, with error, when neither can
+// be read.
+std::optional<std::string> defaultPageTemplateText(const TKProject& project, TKTemplateFolder kind,
+                                                   std::string* error = nullptr);
+
+// What the page is made from: the project's own text, else the default.
+std::optional<std::string> pageTemplateText(const TKProject& project, TKTemplateFolder kind,
+                                            std::string* error = nullptr);
+
+// Keeps an edited text as the project's own; a text equal to the default
+// removes the project's copy instead. False, with error, when it cannot be
+// written.
+bool setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
+                        std::string* error = nullptr);
+
+// "Set as default": the text becomes the user's version of the template.
+bool setUserPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
+                         std::string* error = nullptr);
+
+} // namespace sc
