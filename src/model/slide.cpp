@@ -64,6 +64,8 @@ int TKSlide::timelinePlayhead() const {
 
 TKSlide::~TKSlide() {
     notify(&TKSlideObserver::slideDestroyed, *this);
+    // A scene freed with its project leaves no entry behind on the clipboard.
+    context().common().clipboardObjects.remove(this);
     m_observers.clear();
     m_currentObject = nullptr;
     m_eventOwner = nullptr;

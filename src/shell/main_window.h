@@ -52,6 +52,8 @@ inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
 // entry hides its menu item and does nothing on its key or button.
 struct ShellCommands {
     std::function<void(TKProject& project, int mode)> previewMovie; // 0 movie, 1 scene
+    // The chosen scenes as a movie.
+    std::function<void(TKProject& project, const std::vector<TKSlide*>& scenes)> previewScenes;
     // Export: false when the export did not run.
     std::function<bool(TKProject& project)> exportProject;
     // Export options: true when the dialog closed with "Export".

@@ -22,6 +22,7 @@
 #include "shell/dictionary.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
+#include "shell/strip_thumbnails.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/timeline_frame.h"
 #include <QStandardPaths>
@@ -210,7 +211,15 @@ void wireShellCommands() {
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());
     };
-    commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.previewScenes = [](TKProject& project, const std::vector<TKSlide*>& scenes) {
+        previewProject(project, 2, mainForm(), scenes);
+    };
+    commands.exportProject = [](TKProject& project) {
+        TMainForm* window = mainForm();
+        return exportProject(project,
+                             window ? window->thumbnails().selectedScenes()
+                                    : std::vector<TKSlide*>());
+    };
     commands.exportOptions = [](TKProject& project) {
         return TExportForm::execute(project, mainForm());
     };
@@ -237,6 +246,9 @@ void wireShellCommands() {
     panels.objectFrame = objectFrame;
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
+    panels.thumbnails = [](QWidget* host) -> std::unique_ptr<ShellThumbnails> {
+        return std::make_unique<StripThumbnails>(host);
+    };
     panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
         return std::make_unique<FrameTimeline>(timelineHost);
     };

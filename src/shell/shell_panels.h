@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -153,6 +154,8 @@ public:
     // Index of the first selected scene; -1 when none.
     virtual int firstSelected() const { return -1; }
     virtual bool hasSelection() const { return false; }
+    // The selected scenes of the project shown, in list order.
+    virtual std::vector<TKSlide*> selectedScenes() const { return {}; }
     virtual void cut() {}
     virtual void copy() {}
     virtual void paste() {}
@@ -165,8 +168,12 @@ public:
     // Frees its pictures before the program ends.
     virtual void releaseResources() {}
 
-    // Set by the main window: opens the scene at an index.
+    // Set by the main window: opens the scene at an index, previews the
+    // scenes, runs Personalize, and hears that scenes were edited.
     std::function<void(int index)> openScene;
+    std::function<void(TKProject& project, const std::vector<TKSlide*>& scenes)> previewSelection;
+    std::function<void()> personalize;
+    std::function<void(TKProject& project)> scenesEdited;
 };
 
 // The character direction panel beside the canvas. The stand-in has no
