@@ -23,6 +23,7 @@
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
+#include "editor/ui/scene_pages.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/timeline_frame.h"
 #include <QStandardPaths>
@@ -246,6 +247,7 @@ void wireShellCommands() {
     panels.objectFrame = objectFrame;
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
+    installScenePages();
     panels.thumbnails = [](QWidget* host) -> std::unique_ptr<ShellThumbnails> {
         return std::make_unique<StripThumbnails>(host);
     };

@@ -7,6 +7,7 @@
 #include "shell_gui_support.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -109,8 +110,8 @@ TEST_F(ThumbnailView, EyeDoubleClickAndPopups) {
     EXPECT_GT(qRed(yellow), qBlue(yellow) + 100) << "a yellow eye";
 
     // Selecting two scenes enables Merge in the scene popup.
-    QTest::mouseClick(box, Qt::LeftButton, {}, centre(0));
-    QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, centre(1));
+    strip()->strip().press(centre(0), false);
+    strip()->strip().press(centre(1), true);
     strip()->preparePopups();
     EXPECT_TRUE(strip()->command(QStringLiteral("itMerge"))->isEnabled());
     EXPECT_FALSE(strip()->command(QStringLiteral("ItPaste"))->isEnabled());
@@ -119,7 +120,11 @@ TEST_F(ThumbnailView, EyeDoubleClickAndPopups) {
     EXPECT_TRUE(strip()->command(QStringLiteral("ItPaste"))->isEnabled());
 
     // A double click opens the scene in the editor; Escape comes back.
-    QTest::mouseDClick(box, Qt::LeftButton, {}, centre(1));
+    // Sent straight to the strip: the pointer stays where it is for the
+    // tests after this one.
+    QMouseEvent click(QEvent::MouseButtonDblClick, centre(1), box->mapToGlobal(centre(1)),
+                      Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &click);
     EXPECT_EQ(project->getCurrentSlide(), project->slides().getItem(1));
     window->goToThumbnailView();
     EXPECT_EQ(project->getCurrentSlide(), nullptr);
