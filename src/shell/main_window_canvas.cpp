@@ -664,8 +664,10 @@ void TMainForm::showObjectProperties(TKBase& object) {
         setPropertyFrame(shellPanelFactories().objectFrame(object, m_panelProp));
 }
 
-void TMainForm::showMultiSelection(TKSlide&) {
+void TMainForm::showMultiSelection(TKSlide& slide) {
     clearPropertyPanel();
+    if (shellPanelFactories().selectionFrame)
+        setPropertyFrame(shellPanelFactories().selectionFrame(slide, m_panelProp));
 }
 
 void TMainForm::showCursorProperties(TKSlide&) {

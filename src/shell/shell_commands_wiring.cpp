@@ -3,6 +3,8 @@
 
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "editor/ui/position_page.h"
+#include "editor/ui/scene_pages.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
 #include "model/project.h"
@@ -23,7 +25,6 @@
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
-#include "editor/ui/scene_pages.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/timeline_frame.h"
 #include <QStandardPaths>
@@ -217,9 +218,8 @@ void wireShellCommands() {
     };
     commands.exportProject = [](TKProject& project) {
         TMainForm* window = mainForm();
-        return exportProject(project,
-                             window ? window->thumbnails().selectedScenes()
-                                    : std::vector<TKSlide*>());
+        return exportProject(project, window ? window->thumbnails().selectedScenes()
+                                             : std::vector<TKSlide*>());
     };
     commands.exportOptions = [](TKProject& project) {
         return TExportForm::execute(project, mainForm());
@@ -248,6 +248,10 @@ void wireShellCommands() {
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
     installScenePages();
+    installPositionPage();
+    panels.selectionFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
+        return new TSelectForm(slide, panel);
+    };
     panels.thumbnails = [](QWidget* host) -> std::unique_ptr<ShellThumbnails> {
         return std::make_unique<StripThumbnails>(host);
     };

@@ -215,6 +215,8 @@ struct ShellPanelFactories {
     // the property panel; null: the panel stays empty.
     std::function<QWidget*(TKBase& object, QWidget* panel)> objectFrame;
     std::function<QWidget*(TKSlide& slide, QWidget* panel)> sceneFrame;
+    // The toolbar of a selection of several objects.
+    std::function<QWidget*(TKSlide& slide, QWidget* panel)> selectionFrame;
     ProjectPageFactory projectPages[kProjectPageCount];
 };
 

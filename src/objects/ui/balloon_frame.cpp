@@ -16,6 +16,7 @@
 #include "model/slide.h"
 #include "objects/balloon.h"
 #include "objects/ui/click_continue_frame.h"
+#include "objects/ui/object_pages.h"
 #include "objects/ui/style_list_page.h"
 #include "recording/speech_engine.h"
 
@@ -311,13 +312,22 @@ TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
     btText->setGrouped(false);
     btText->setGeometry(484, 3, 56, 24);
 
-    // The position page belongs to the scene editor; until it is there the
-    // popup stays disabled.
+    // The position page belongs to the scene editor, which plugs it in.
     pfPosition = new TPopupForm(this);
     pfPosition->setToolTip(QStringLiteral("Position"));
     pfPosition->setLeftGlyph(positionGlyph());
-    pfPosition->setButtonEnabled(false);
+    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
     pfPosition->setGeometry(544, 3, 50, 24);
+    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
+        if (m_balloon && popup && objectPositionPage().create)
+            m_positionPage = objectPositionPage().create(*popup, *m_balloon);
+    });
+    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
+        QWidget* page = m_positionPage.data();
+        m_positionPage = nullptr;
+        if (page && objectPositionPage().close && objectPositionPage().close(page))
+            markModified();
+    });
 
     for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
         setArrows(popup);
