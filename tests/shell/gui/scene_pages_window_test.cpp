@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scene pages as the scene panel of the main window opens them.
 #include "common/ui/popup_button.h"
+#include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
+#include "objects/balloon.h"
+#include "objects/object_kinds.h"
+#include "objects/ui/balloon_frame.h"
 #include "shell_gui_support.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace sc {
 namespace {
@@ -43,6 +48,49 @@ TEST_F(ScenePanelPages, TheScenePanelOpensTheEndActionAndNotePages) {
     notes->memo()->setPlainText("Say hello");
     note->popupDeactivated();
     EXPECT_EQ(project->slides().getItem(0)->note(), "Say hello");
+}
+
+TEST_F(ScenePanelPages, TheBalloonOpensThePositionPageAndASelectionGetsTheToolbar) {
+    registerObjectKinds();
+    TKProject* project = openTwoSceneProject(dir / "p" / "Places.psc", "Places");
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    window->addObjectAt(0, {120.0f, 80.0f}, {0.0f, 0.0f});
+    auto balloons = [slide] {
+        std::vector<TKBalloon*> found;
+        for (int i = 0; i < slide->layers().count(); ++i)
+            if (auto* b = dynamic_cast<TKBalloon*>(slide->layers().getItem(i)))
+                found.push_back(b);
+        return found;
+    };
+    ASSERT_EQ(balloons().size(), 1u);
+    TKBalloon* balloon = balloons()[0];
+    ASSERT_NE(balloon, nullptr);
+    auto* frame = window->propertyPanel()->findChild<TBalloonFrame*>();
+    ASSERT_NE(frame, nullptr);
+    frame->setBalloon(balloon);
+    ASSERT_TRUE(frame->pfPosition->buttonEnabled());
+    project->setModified(false);
+
+    frame->pfPosition->press();
+    auto* page = window->findChild<TPositionFrame*>();
+    ASSERT_NE(page, nullptr) << "the position page in its popup";
+    page->align(TKAlign::HorzCentre);
+    frame->pfPosition->popupDeactivated();
+    EXPECT_FLOAT_EQ(balloon->bounds().left + balloon->bounds().right, 0.0f);
+    EXPECT_TRUE(project->modified());
+
+    // Two selected objects show the alignment toolbar.
+    window->addObjectAt(0, {300.0f, 200.0f}, {0.0f, 0.0f});
+    window->updateActions();
+    window->action(QStringLiteral("ActionSelectAll"))->trigger();
+    auto* toolbar = window->propertyPanel()->findChild<TSelectForm*>();
+    ASSERT_NE(toolbar, nullptr);
+    toolbar->alignButton(TKAlign::Top)->click();
+    ASSERT_EQ(balloons().size(), 2u);
+    EXPECT_FLOAT_EQ(balloons()[0]->bounds().top, balloons()[1]->bounds().top);
 }
 
 } // namespace
