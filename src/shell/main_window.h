@@ -209,6 +209,10 @@ public:
     void updateCharacterPanel(TKSlide& slide) override;
     bool confirmDeleteObjects() override;
     void showScene(TKSlide& slide) override;
+    void showTransitionPage(TKSlide& slide, int side, TKBase* object) override;
+    void closeTransitionPage(TKSlide& slide, int side) override;
+    // The popup of the transition page while it is open.
+    QWidget* transitionPopup() const { return m_transitionPopup; }
 
     // ---- parts, for the program and its tests ----
     QAction* action(const QString& name) const;
@@ -385,6 +389,7 @@ private:
     TKContext m_context{programSettings(), ucommon()};
     std::unique_ptr<ShellTimeline> m_timeline;
     std::unique_ptr<ShellThumbnails> m_thumbnails;
+    QPointer<QWidget> m_transitionPopup;
     std::unique_ptr<ShellCharacterPanel> m_characterPanel;
     TKToolbar* m_movieTasks = nullptr;
     TKToolbar* m_sceneTasks = nullptr;
