@@ -3,6 +3,7 @@
 #include "common/ui/popup_button.h"
 #include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
+#include "editor/ui/transition_page.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
@@ -12,7 +13,9 @@
 #include "shell_gui_support.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace sc {
@@ -91,6 +94,32 @@ TEST_F(ScenePanelPages, TheBalloonOpensThePositionPageAndASelectionGetsTheToolba
     toolbar->alignButton(TKAlign::Top)->click();
     ASSERT_EQ(balloons().size(), 2u);
     EXPECT_FLOAT_EQ(balloons()[0]->bounds().top, balloons()[1]->bounds().top);
+}
+
+TEST_F(ScenePanelPages, TheTimelinesTransitionButtonOpensTheScenesTransitionPage) {
+    TKProject* project = openTwoSceneProject(dir / "p" / "Moves.psc", "Moves");
+    ASSERT_NE(project, nullptr);
+    window->goToScene(1);
+    QPushButton* in = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        // Without a selection the IN button carries the scene's name.
+        if (b->text() == QLatin1String("Scene 2") && b->isVisible())
+            in = b;
+    ASSERT_NE(in, nullptr);
+    in->click();
+    auto* popup = qobject_cast<TPopupWindow*>(window->transitionPopup());
+    ASSERT_NE(popup, nullptr) << "the transition page in its popup";
+    auto* page = popup->findChild<TTransFrame*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->list()->count(), 12) << "the scene transitions";
+    page->choose("push");
+    page->setSpeed(1);
+    emit popup->deactivated();
+    TKSlide* slide = project->slides().getItem(1);
+    EXPECT_EQ(slide->transition(), "push");
+    EXPECT_EQ(slide->transitionDuration(), 20);
+    EXPECT_EQ(window->transitionPopup(), nullptr);
+    EXPECT_TRUE(project->modified());
 }
 
 } // namespace
