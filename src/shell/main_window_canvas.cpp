@@ -670,8 +670,10 @@ void TMainForm::showMultiSelection(TKSlide& slide) {
         setPropertyFrame(shellPanelFactories().selectionFrame(slide, m_panelProp));
 }
 
-void TMainForm::showCursorProperties(TKSlide&) {
+void TMainForm::showCursorProperties(TKSlide& slide) {
     clearPropertyPanel();
+    if (shellPanelFactories().cursorFrame)
+        setPropertyFrame(shellPanelFactories().cursorFrame(slide, m_panelProp));
 }
 
 void TMainForm::updateEventToolbar(const TKEventToolbarState& state) {

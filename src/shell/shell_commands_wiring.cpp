@@ -3,6 +3,7 @@
 
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "editor/ui/cursor_pages.h"
 #include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
 #include "flash/ui/flash_player.h"
@@ -251,6 +252,20 @@ void wireShellCommands() {
     installPositionPage();
     panels.selectionFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
         return new TSelectForm(slide, panel);
+    };
+    panels.cursorFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
+        auto* frame = new TKCursorsFrame(
+            slide, [] { return mainForm() ? mainForm()->timeline().playhead() : 0; },
+            [](int frame) {
+                if (mainForm())
+                    mainForm()->timeline().setPlayhead(frame);
+            },
+            panel);
+        QObject::connect(frame, &TKCursorsFrame::cursorChanged, [] {
+            if (mainForm())
+                mainForm()->timeline().refresh();
+        });
+        return frame;
     };
     panels.thumbnails = [](QWidget* host) -> std::unique_ptr<ShellThumbnails> {
         return std::make_unique<StripThumbnails>(host);

@@ -217,6 +217,8 @@ struct ShellPanelFactories {
     std::function<QWidget*(TKSlide& slide, QWidget* panel)> sceneFrame;
     // The toolbar of a selection of several objects.
     std::function<QWidget*(TKSlide& slide, QWidget* panel)> selectionFrame;
+    // The frame of the selected cursor motion.
+    std::function<QWidget*(TKSlide& slide, QWidget* panel)> cursorFrame;
     ProjectPageFactory projectPages[kProjectPageCount];
 };
 
