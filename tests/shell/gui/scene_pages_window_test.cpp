@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scene pages as the scene panel of the main window opens them.
 #include "common/ui/popup_button.h"
+#include "editor/ui/cursor_pages.h"
 #include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
 #include "editor/ui/transition_page.h"
+#include "model/cursor_path.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
@@ -13,6 +15,7 @@
 #include "shell_gui_support.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -119,6 +122,24 @@ TEST_F(ScenePanelPages, TheTimelinesTransitionButtonOpensTheScenesTransitionPage
     EXPECT_EQ(slide->transition(), "push");
     EXPECT_EQ(slide->transitionDuration(), 20);
     EXPECT_EQ(window->transitionPopup(), nullptr);
+    EXPECT_TRUE(project->modified());
+}
+
+TEST_F(ScenePanelPages, ASelectedCursorMotionShowsTheCursorFrame) {
+    TKProject* project = openTwoSceneProject(dir / "p" / "Pointer.psc", "Pointer");
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    ASSERT_GT(slide->cursors().groupCount(), 0);
+    slide->cursors().setSelectedGroup(0);
+    window->sceneEditor().selectionChanged(*slide);
+    auto* frame = window->propertyPanel()->findChild<TKCursorsFrame*>();
+    ASSERT_NE(frame, nullptr) << "the cursor frame in the property panel";
+    EXPECT_EQ(frame->nameEdit()->text(), "Motion 0");
+    project->setModified(false);
+    frame->doubleClickButton()->click();
+    EXPECT_EQ(slide->cursors().getGroup(0)->clickKind(), 4);
     EXPECT_TRUE(project->modified());
 }
 
