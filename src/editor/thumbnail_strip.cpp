@@ -21,13 +21,6 @@ ObjectClipboard& clipboardOf(TKProject& project) {
     return project.context().common().clipboardObjects;
 }
 
-std::string sizeText(TKSlide& slide) {
-    int w = 0;
-    int h = 0;
-    slide.frames().getFirstFrameSize(w, h);
-    return slide.name() + " " + std::to_string(w) + "x" + std::to_string(h);
-}
-
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size())
         return false;
@@ -468,22 +461,13 @@ bool TKThumbnailStrip::merge() {
         return false;
     TKSlide& target = *scenes.front();
     const std::vector<TKSlide*> others(scenes.begin() + 1, scenes.end());
-    int tw = 0;
-    int th = 0;
-    target.frames().getFirstFrameSize(tw, th);
-    for (TKSlide* other : others) {
-        int w = 0;
-        int h = 0;
-        other->frames().getFirstFrameSize(w, h);
-        if (w != tw || h != th) {
-            m_host.showError("Cannot merge two different sized scenes.\r\n" + sizeText(target) +
-                             " - " + sizeText(*other));
-            return false;
-        }
+    std::string error;
+    if (!mergeSizesMatch(target, others, &error)) {
+        m_host.showError(error);
+        return false;
     }
     if (!m_host.confirmMerge(target.name()))
         return false;
-    std::string error;
     if (!mergeScenes(*m_project, target, others, &error)) {
         m_host.showError(error);
         return false;
@@ -491,8 +475,6 @@ bool TKThumbnailStrip::merge() {
     m_seen.clear();
     for (int i = 0; i < m_project->slides().count(); ++i)
         m_seen.push_back(m_project->slides().getItem(i));
-    if (!error.empty())
-        m_host.showError(error);
     m_project->notify(&TKProjectObserver::timingChanged, *m_project);
     edited();
     return true;

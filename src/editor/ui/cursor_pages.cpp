@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ui/cursor_pages.h"
 
+#include "editor/ui/page_controls.h"
+
 #include "common/colour_utils.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/colour_button.h"
@@ -20,30 +22,6 @@
 namespace sc {
 
 namespace {
-
-TKCheckbox* checkbox(const QString& caption, QWidget* parent) {
-    auto* box = new TKCheckbox(parent);
-    box->setCaption(caption);
-    box->setMinimumSize(160, 20);
-    return box;
-}
-
-TGaugePick* gaugePick(const QString& prefix, int min, int max, QWidget* parent) {
-    auto* gauge = new TGaugePick(parent);
-    gauge->setPrefix(prefix);
-    gauge->setMin(min);
-    gauge->setMax(max);
-    gauge->setMinimumSize(180, 30);
-    return gauge;
-}
-
-bool progressStep(int percent) {
-    TProgressForm* form = progressForm();
-    if (!form)
-        return true;
-    form->progressBar()->setPosition(percent);
-    return !form->cancelled();
-}
 
 TPopupForm* popupButton(const QString& hint, const QString& caption, QWidget* parent) {
     auto* popup = new TPopupForm(parent);
@@ -74,7 +52,7 @@ TCPFrame::TCPFrame(TKCursorGroup& group, QWidget* parent) : QWidget(parent), m_g
         row->addWidget(m_buttons[i]);
     }
     layout->addLayout(row);
-    m_applyAll = checkbox(tr("Apply to all mouse pointers"), this);
+    m_applyAll = pageCheckbox(tr("Apply to all mouse pointers"), this);
     layout->addWidget(m_applyAll);
     adjustSize();
 }
@@ -85,7 +63,7 @@ TCursorSizeFrame::TCursorSizeFrame(TKPoint* point, QWidget* parent)
     : QWidget(parent), m_point(point) {
     setObjectName(QStringLiteral("TCursorSizeFrame"));
     auto* layout = new QVBoxLayout(this);
-    m_size = gaugePick(tr("Scale :") + " ", 3, 30, this);
+    m_size = pageGauge(tr("Scale :") + " ", 3, 30, this);
     m_size->setScale(0.1f);
     if (point)
         m_size->setPosition(int(std::nearbyint(point->scale() * 10.0f)));
@@ -104,7 +82,7 @@ TCursorSizeFrame::TCursorSizeFrame(TKPoint* point, QWidget* parent)
         row->addWidget(button);
     }
     layout->addLayout(row);
-    m_applyAll = checkbox(tr("Apply to all cursors"), this);
+    m_applyAll = pageCheckbox(tr("Apply to all cursors"), this);
     layout->addWidget(m_applyAll);
     adjustSize();
 }
@@ -122,14 +100,14 @@ TCursorHighlightFrame::TCursorHighlightFrame(TKPoint* point, QWidget* parent)
     : QWidget(parent), m_point(point) {
     setObjectName(QStringLiteral("TCursorHighlightFrame"));
     auto* layout = new QVBoxLayout(this);
-    m_enable = checkbox(tr("Highlight"), this);
+    m_enable = pageCheckbox(tr("Highlight"), this);
     m_colour = new TColorBtn(this);
     m_colour->setToolTip(tr("Fill Color"));
     m_colour->setSelectedColor(0x00FFFF);
-    m_radius = gaugePick(tr("Radius") + " ", 20, 120, this);
-    m_opacity = gaugePick(tr("Opacity") + " ", 0, 100, this);
+    m_radius = pageGauge(tr("Radius") + " ", 20, 120, this);
+    m_opacity = pageGauge(tr("Opacity") + " ", 0, 100, this);
     m_opacity->setSuffix(QStringLiteral("%"));
-    m_applyAll = checkbox(tr("Apply to all cursors"), this);
+    m_applyAll = pageCheckbox(tr("Apply to all cursors"), this);
     for (QWidget* w : {static_cast<QWidget*>(m_enable), static_cast<QWidget*>(m_colour),
                        static_cast<QWidget*>(m_radius), static_cast<QWidget*>(m_opacity),
                        static_cast<QWidget*>(m_applyAll)})
@@ -171,9 +149,9 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_colour = new TColorBtn(this);
     m_colour->setToolTip(tr("Color"));
-    m_size = gaugePick(tr("Size") + " ", 0, 100, this);
-    m_mute = checkbox(tr("Mute"), this);
-    m_applyAll = checkbox(tr("Apply to all cursors"), this);
+    m_size = pageGauge(tr("Size") + " ", 0, 100, this);
+    m_mute = pageCheckbox(tr("Mute"), this);
+    m_applyAll = pageCheckbox(tr("Apply to all cursors"), this);
     for (QWidget* w : {static_cast<QWidget*>(m_colour), static_cast<QWidget*>(m_size),
                        static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_applyAll)})
         layout->addWidget(w);
@@ -272,7 +250,7 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         if (page && project && page->applyToAllBox()->checked() && group()) {
             const uint8_t type = group()->pathType();
             TProgressForm::execute(tr("Apply to all mouse pointers"), [&] {
-                return applyPathTypeToAll(*project, type, progressStep);
+                return applyPathTypeToAll(*project, type, progressWindowStep);
             });
         }
         closePage(false);
@@ -287,8 +265,9 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         TKPoint* point = m_slide.cursors().currentPoint();
         if (page && project && point && page->applyToAllBox()->checked()) {
             const float scale = point->scale();
-            TProgressForm::execute(tr("Apply to all cursors"),
-                                   [&] { return applyScaleToAll(*project, scale, progressStep); });
+            TProgressForm::execute(tr("Apply to all cursors"), [&] {
+                return applyScaleToAll(*project, scale, progressWindowStep);
+            });
         }
         closePage(false);
     });
@@ -302,8 +281,9 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         if (page && project && m_slide.cursors().currentPoint() &&
             page->applyToAllBox()->checked()) {
             const TKHighlight h = page->highlight();
-            TProgressForm::execute(tr("Apply to all cursors"),
-                                   [&] { return applyHighlightToAll(*project, h, progressStep); });
+            TProgressForm::execute(tr("Apply to all cursors"), [&] {
+                return applyHighlightToAll(*project, h, progressWindowStep);
+            });
         }
         closePage(false);
     });
@@ -317,7 +297,7 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         if (page && project && group() && page->applyToAllBox()->checked()) {
             TKCursorGroup& g = *group();
             TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyClickEffectToAll(*project, g, progressStep);
+                return applyClickEffectToAll(*project, g, progressWindowStep);
             });
         }
         closePage(true);

@@ -4,6 +4,7 @@
 #include "common/ui/popup_button.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
+#include "editor/ui/page_controls.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -59,14 +60,8 @@ TPositionFrame::TPositionFrame(TKBase& object, QWidget* parent)
                 [this, location] { resetLocation(location); });
         menu->addSeparator();
         connect(menu->addAction(tr("Apply to all")), &QAction::triggered, this, [this, location] {
-            TProgressForm::execute(tr("Apply to all objects"), [&] {
-                return applyToAll(location, [](int percent) {
-                    TProgressForm* form = progressForm();
-                    if (form)
-                        form->progressBar()->setPosition(percent);
-                    return !form || !form->cancelled();
-                });
-            });
+            TProgressForm::execute(tr("Apply to all objects"),
+                                   [&] { return applyToAll(location, progressWindowStep); });
         });
         button->setMenu(menu);
         auto* edit = new QSpinBox(this);
@@ -97,15 +92,13 @@ TPositionFrame::TPositionFrame(TKBase& object, QWidget* parent)
         connect(menu->addAction(tr("Reset")), &QAction::triggered, this,
                 [this, v = r.value] { resetValue(v); });
         menu->addSeparator();
-        connect(
-            menu->addAction(tr("Apply to all")), &QAction::triggered, this, [this, v = r.value] {
-                TProgressForm::execute(tr("Apply to all objects"), [&] { return applyToAll(v); });
-            });
+        connect(menu->addAction(tr("Apply to all")), &QAction::triggered, this,
+                [this, v = r.value] {
+                    TProgressForm::execute(tr("Apply to all objects"),
+                                           [&] { return applyToAll(v, progressWindowStep); });
+                });
         button->setMenu(menu);
-        auto* gauge = new TGaugePick(this);
-        gauge->setMin(r.min);
-        gauge->setMax(r.max);
-        gauge->setMinimumSize(160, 30);
+        TGaugePick* gauge = pageGauge(QString(), r.min, r.max, this);
         m_gauges[r.value - 1] = gauge;
         connect(gauge, &TGaugePick::positionChange, this, [this, gauge](int& position) {
             gauge->setPosition(position);

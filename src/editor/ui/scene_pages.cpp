@@ -8,6 +8,7 @@
 #include "common/ui/popup_button.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
+#include "editor/ui/page_controls.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
@@ -63,30 +64,6 @@ bool forRecordedScenes(TKSlide& source, const TKApplyProgress& progress, Apply a
     return true;
 }
 
-// The progress window's bar and Cancel while a page applies to all scenes.
-bool progressWindowStep(int percent) {
-    TProgressForm* form = progressForm();
-    if (!form)
-        return true;
-    form->progressBar()->setPosition(percent);
-    return !form->cancelled();
-}
-
-TKCheckbox* checkbox(const QString& caption, QWidget* parent) {
-    auto* box = new TKCheckbox(parent);
-    box->setCaption(caption);
-    box->setMinimumHeight(20);
-    return box;
-}
-
-TGaugePick* gaugePick(int min, int max, QWidget* parent) {
-    auto* gauge = new TGaugePick(parent);
-    gauge->setMin(min);
-    gauge->setMax(max);
-    gauge->setMinimumSize(160, 30);
-    return gauge;
-}
-
 } // namespace
 
 // ---- Notes ---------------------------------------------------------------------------------
@@ -139,7 +116,7 @@ TSlidePFrame::TSlidePFrame(TKSlide& slide, QWidget* parent) : QWidget(parent), m
         m_captions[row.value - 1] = label;
         h->addWidget(label);
         if (row.value != kOffset) {
-            TGaugePick* gauge = gaugePick(row.min, row.max, line);
+            TGaugePick* gauge = pageGauge(QString(), row.min, row.max, line);
             m_gauges[row.value - 1] = gauge;
             connect(gauge, &TGaugePick::positionChange, this, [this, gauge](int& position) {
                 gauge->setPosition(position);
@@ -159,7 +136,7 @@ TSlidePFrame::TSlidePFrame(TKSlide& slide, QWidget* parent) : QWidget(parent), m
     resetAllButton->setObjectName(QStringLiteral("btReset"));
     resetAllButton->setText(tr("Reset"));
     connect(resetAllButton, &QToolButton::clicked, this, &TSlidePFrame::resetAll);
-    m_applyToAll = checkbox(tr("Apply to all scenes"), this);
+    m_applyToAll = pageCheckbox(tr("Apply to all scenes"), this);
     form->addRow(resetAllButton);
     form->addRow(m_applyToAll);
     load();
@@ -337,7 +314,7 @@ TSAFrame::TSAFrame(TKSlide& slide, QWidget* parent)
     QFormLayout* exe = page();
     m_exe = new QLineEdit;
     m_exe->setObjectName(QStringLiteral("edExe"));
-    m_exeClose = checkbox(tr("Close"), this);
+    m_exeClose = pageCheckbox(tr("Close"), this);
     exe->addRow(tr("EXE"), m_exe);
     exe->addRow(browse(m_exe, tr("EXE Files") + " (*.exe *.com *.bat)"));
     exe->addRow(m_exeClose);
@@ -489,22 +466,22 @@ void TSAFrame::store() {
 
 TSlideBFrame::TSlideBFrame(TKSlide& slide, QWidget* parent) : QWidget(parent), m_slide(slide) {
     setObjectName(QStringLiteral("TSlideBFrame"));
-    m_border = checkbox(tr("Border"), this);
+    m_border = pageCheckbox(tr("Border"), this);
     m_panel1 = new QWidget(this);
     auto* f1 = new QFormLayout(m_panel1);
     m_colour = new TColorBtn(m_panel1);
-    m_width = gaugePick(1, 5, m_panel1);
+    m_width = pageGauge(QString(), 1, 5, m_panel1);
     m_width->setPrefix(tr("Border Width") + " ");
-    m_padding = gaugePick(0, 10, m_panel1);
+    m_padding = pageGauge(QString(), 0, 10, m_panel1);
     m_padding->setPrefix(tr("Border Padding") + " ");
     f1->addRow(tr("Color"), m_colour);
     f1->addRow(m_width);
     f1->addRow(m_padding);
     m_panel2 = new QWidget(this);
     auto* f2 = new QVBoxLayout(m_panel2);
-    m_reflection = checkbox(tr("Reflection"), m_panel2);
-    m_dropShadow = checkbox(tr("Drop shadow"), m_panel2);
-    m_applyToAll = checkbox(tr("Apply to all scenes"), m_panel2);
+    m_reflection = pageCheckbox(tr("Reflection"), m_panel2);
+    m_dropShadow = pageCheckbox(tr("Drop shadow"), m_panel2);
+    m_applyToAll = pageCheckbox(tr("Apply to all scenes"), m_panel2);
     f2->addWidget(m_reflection);
     f2->addWidget(m_dropShadow);
     f2->addWidget(m_applyToAll);

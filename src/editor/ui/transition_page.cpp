@@ -3,7 +3,9 @@
 
 #include "common/common_unit.h"
 #include "common/program_context.h"
+#include "common/text_utils.h"
 #include "common/ui/check_controls.h"
+#include "editor/ui/page_controls.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -26,12 +28,6 @@ namespace sc {
 namespace {
 
 constexpr int kSpeedFrames[3] = {10, 20, 30};
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -75,13 +71,6 @@ QToolButton* toggle(const QString& text, QWidget* parent) {
     button->setToolTip(text);
     button->setCheckable(true);
     return button;
-}
-
-TKCheckbox* checkbox(const QString& caption, QWidget* parent) {
-    auto* box = new TKCheckbox(parent);
-    box->setCaption(caption);
-    box->setMinimumSize(120, 20);
-    return box;
 }
 
 } // namespace
@@ -161,7 +150,7 @@ TTransFrame::TTransFrame(TKSlide& slide, TKBase* object, int side, QWidget* pare
     m_custom->setGeometry(132, 32, 200, 150);
     auto* grid = new QGridLayout(m_custom);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_scale = checkbox(tr("Scale"), m_custom);
+    m_scale = pageCheckbox(tr("Scale"), m_custom, 120);
     m_scaleDown = toggle(tr("Down"), m_custom);
     m_scaleUp = toggle(tr("Up"), m_custom);
     auto* scales = new QButtonGroup(this);
@@ -189,9 +178,9 @@ TTransFrame::TTransFrame(TKSlide& slide, TKBase* object, int side, QWidget* pare
     m_elastic = toggle(tr("Elastic"), m_custom);
     grid->addWidget(m_accelerate, 2, 0);
     grid->addWidget(m_elastic, 2, 1);
-    m_fade = checkbox(m_side == kTransitionOut ? tr("Fade Out") : tr("Fade In"), m_custom);
-    m_spin = checkbox(tr("Spin"), m_custom);
-    m_blur = checkbox(tr("Blur"), m_custom);
+    m_fade = pageCheckbox(m_side == kTransitionOut ? tr("Fade Out") : tr("Fade In"), m_custom, 120);
+    m_spin = pageCheckbox(tr("Spin"), m_custom, 120);
+    m_blur = pageCheckbox(tr("Blur"), m_custom, 120);
     grid->addWidget(m_fade, 3, 0);
     grid->addWidget(m_spin, 3, 1);
     grid->addWidget(m_blur, 4, 0);
@@ -205,7 +194,8 @@ TTransFrame::TTransFrame(TKSlide& slide, TKBase* object, int side, QWidget* pare
         writeCustom();
     });
 
-    m_applyAll = checkbox(object ? applyCaption(object->kind()) : tr("Apply to all scenes"), this);
+    m_applyAll =
+        pageCheckbox(object ? applyCaption(object->kind()) : tr("Apply to all scenes"), this);
     m_applyAll->setObjectName(QStringLiteral("ckApplyAll"));
     m_applyAll->setGeometry(4, 208, 200, 20);
     if (object && applyCaption(object->kind()).isEmpty()) {
