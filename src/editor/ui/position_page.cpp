@@ -54,6 +54,7 @@ TPositionFrame::TPositionFrame(TKBase& object, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setText(QString::fromLatin1(letters[i]));
         button->setPopupMode(QToolButton::InstantPopup);
+        button->setFixedWidth(button->text().size() > 2 ? 100 : 32);
         auto* menu = new QMenu(button);
         const auto location = Location(i + 1);
         connect(menu->addAction(tr("Reset")), &QAction::triggered, this,
@@ -88,6 +89,7 @@ TPositionFrame::TPositionFrame(TKBase& object, QWidget* parent)
         button->setText(tr(r.hint));
         button->setToolTip(tr(r.hint));
         button->setPopupMode(QToolButton::InstantPopup);
+        button->setFixedWidth(button->text().size() > 2 ? 100 : 32);
         auto* menu = new QMenu(button);
         connect(menu->addAction(tr("Reset")), &QAction::triggered, this,
                 [this, v = r.value] { resetValue(v); });

@@ -103,6 +103,7 @@ TSlidePFrame::TSlidePFrame(TKSlide& slide, QWidget* parent) : QWidget(parent), m
         button->setText(tr(row.hint));
         button->setToolTip(tr(row.hint));
         button->setPopupMode(QToolButton::InstantPopup);
+        button->setFixedWidth(button->text().size() > 2 ? 100 : 32);
         auto* menu = new QMenu(button);
         connect(menu->addAction(tr("Reset")), &QAction::triggered, this,
                 [this, v = row.value] { reset(v); });
