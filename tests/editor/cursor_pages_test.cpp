@@ -4,6 +4,7 @@
 #include "common/ui/value_controls.h"
 #include "editor/cursor_edits.h"
 #include "editor/ui/cursor_pages.h"
+#include "editor/ui/pointer_picker.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -11,8 +12,11 @@
 #include "qt_test_app.h"
 
 #include <QLineEdit>
+#include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace sc {
 namespace {
@@ -110,7 +114,6 @@ TEST_F(CursorPages, TheFrameSetsClickKindsNamesAndMovesThePlayheadIntoTheMotion)
     TKCursorsFrame frame(
         *slide, [&] { return playhead; }, [&](int f) { playhead = f; });
     EXPECT_FALSE(frame.effectPopup()->buttonEnabled());
-    EXPECT_FALSE(frame.pointerPopup()->buttonEnabled()) << "not built yet";
     frame.clickButton()->click();
     EXPECT_EQ(motion->clickKind(), 1);
     EXPECT_TRUE(frame.effectPopup()->buttonEnabled());
@@ -125,6 +128,51 @@ TEST_F(CursorPages, TheFrameSetsClickKindsNamesAndMovesThePlayheadIntoTheMotion)
     ASSERT_NE(frame.openPage(), nullptr);
     frame.sizePopup()->popupDeactivated();
     EXPECT_EQ(frame.openPage(), nullptr);
+}
+
+TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePointer) {
+    TKCursors& cursors = slide->cursors();
+    cursors.setCurrentFrame(25);
+    ASSERT_NE(cursors.currentPoint(), nullptr);
+    const std::vector<TKPointerItem> movie = moviePointers(*project);
+    ASSERT_EQ(movie.size(), 2u);
+    TKPoint* current = cursors.currentPoint();
+    ASSERT_TRUE(
+        setCurrentPointer(cursors, current, movie[1].picture, movie[1].hotX, movie[1].hotY));
+    EXPECT_EQ(cursors.pointerCount(), 2) << "found, not added";
+    EXPECT_EQ(current->pointerIndex(), 1);
+
+    const auto folder = dir / "Cursors";
+    std::filesystem::create_directories(folder);
+    QImage hand(16, 16, QImage::Format_ARGB32);
+    hand.fill(Qt::red);
+    ASSERT_TRUE(hand.save(QString::fromStdString((folder / "Hand.PNG").string())));
+    std::ofstream(folder / "broken.cur") << "not a cursor";
+    cursors.setCurrentFrame(25);
+    TCSFrame page(*slide, folder);
+    ASSERT_EQ(page.items(TCSFrame::kCustom).size(), 1u) << "the unreadable file is left out";
+    std::string error;
+    const int pointer = current->pointerIndex();
+    EXPECT_FALSE(page.pickFile((folder / "broken.cur").string(), &error));
+    EXPECT_NE(error.find("broken.cur"), std::string::npos) << error;
+    EXPECT_EQ(current->pointerIndex(), pointer);
+    page.tabs()->setCurrentIndex(TCSFrame::kCustom);
+    page.pick(0);
+    EXPECT_EQ(cursors.pointerCount(), 3) << "the custom picture joined the scene";
+}
+
+TEST_F(CursorPages, APointerAppliedToAllReachesEveryPoint) {
+    TKSlide* other = project->addScene();
+    other->cursors().addGroup()->addPoint(0, 0, 1.0f, 0, 5.0);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    applyPointerToAll(*project, picture, 1, 2);
+    const TKCursorPointer* far =
+        other->cursors().pointerOf(*other->cursors().getGroup(0)->firstPoint());
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->hotSpotY(), 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(point(i).pointerIndex(), 2) << i;
 }
 
 } // namespace

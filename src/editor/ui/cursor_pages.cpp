@@ -4,11 +4,13 @@
 #include "editor/ui/page_controls.h"
 
 #include "common/colour_utils.h"
+#include "common/common_unit.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/colour_button.h"
 #include "common/ui/popup_button.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
+#include "editor/ui/pointer_picker.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -193,9 +195,6 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
     m_name->setFixedWidth(140);
     row->addWidget(m_name);
     m_pointer = popupButton(tr("Pointer"), tr("Pointer"), this);
-    // The pointer picker (movie, theme and custom pointers) is not built yet.
-    m_pointer->setButtonEnabled(false);
-    m_pointer->setToolTip(tr("Pointer - not available in this version"));
     m_path = popupButton(tr("Path"), tr("Path"), this);
     m_size = popupButton(tr("Scale"), tr("Scale"), this);
     m_highlight = popupButton(tr("Highlight"), tr("Highlight"), this);
@@ -239,6 +238,15 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
             m_click->setChecked(false);
         onClickButtons();
     });
+    connect(m_pointer, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
+        prepareCursorPopup();
+        openPage(popup, new TCSFrame(m_slide, m_slide.context().folders().cursorsFolder, popup));
+    });
+    connect(m_pointer, &TPopupForm::formPopupDeactivate, this, [this] {
+        if (auto* page = qobject_cast<TCSFrame*>(m_page.data()))
+            page->applyIfChecked();
+        closePage(false);
+    });
     connect(m_path, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
         prepareCursorPopup();
         if (TKCursorGroup* g = group())
@@ -262,9 +270,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
     connect(m_size, &TPopupForm::formPopupDeactivate, this, [this] {
         auto* page = qobject_cast<TCursorSizeFrame*>(m_page.data());
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
-        TKPoint* point = m_slide.cursors().currentPoint();
-        if (page && project && point && page->applyToAllBox()->checked()) {
-            const float scale = point->scale();
+        if (page && project && page->point() && page->applyToAllBox()->checked()) {
+            const float scale = page->point()->scale();
             TProgressForm::execute(tr("Apply to all cursors"), [&] {
                 return applyScaleToAll(*project, scale, progressWindowStep);
             });
@@ -278,8 +285,7 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
     connect(m_highlight, &TPopupForm::formPopupDeactivate, this, [this] {
         auto* page = qobject_cast<TCursorHighlightFrame*>(m_page.data());
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
-        if (page && project && m_slide.cursors().currentPoint() &&
-            page->applyToAllBox()->checked()) {
+        if (page && project && page->point() && page->applyToAllBox()->checked()) {
             const TKHighlight h = page->highlight();
             TProgressForm::execute(tr("Apply to all cursors"), [&] {
                 return applyHighlightToAll(*project, h, progressWindowStep);

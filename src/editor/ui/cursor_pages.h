@@ -43,6 +43,7 @@ class TCursorSizeFrame : public QWidget {
 public:
     TCursorSizeFrame(TKPoint* point, QWidget* parent = nullptr);
     TGaugePick* gauge() const { return m_size; }
+    TKPoint* point() const { return m_point; }
     TKCheckbox* applyToAllBox() const { return m_applyAll; }
     // Sets the gauge (3..30 tenths) and applies it.
     void setSize(int tenths);
@@ -60,6 +61,7 @@ class TCursorHighlightFrame : public QWidget {
 public:
     TCursorHighlightFrame(TKPoint* point, QWidget* parent = nullptr);
     TKCheckbox* enableBox() const { return m_enable; }
+    TKPoint* point() const { return m_point; }
     TColorBtn* colourButton() const { return m_colour; }
     TGaugePick* radiusGauge() const { return m_radius; }
     TGaugePick* opacityGauge() const { return m_opacity; }
