@@ -92,6 +92,15 @@ void TKClipboard::forget(const TKBase& object) {
         }
 }
 
+void TKClipboard::forget(const TKSlide& scene) {
+    std::replace(m_scenes.begin(), m_scenes.end(), const_cast<TKSlide*>(&scene),
+                 static_cast<TKSlide*>(nullptr));
+}
+
+TKProject* TKClipboard::liveSourceProject() const {
+    return hasScenes() ? m_sourceProject : nullptr;
+}
+
 void TKClipboard::slideDestroyed(TKSlide& slide) {
     std::erase(m_watched, &slide);
     // The scene's objects go with it, told to nobody.

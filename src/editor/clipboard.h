@@ -39,6 +39,9 @@ public:
     // Where the objects, or the scenes, came from (null: none put aside).
     TKSlide* sourceScene() const { return m_sourceScene; }
     TKProject* sourceProject() const { return m_sourceProject; }
+    // The project of the scenes still there; null once every one is gone,
+    // so a closed project is never named.
+    TKProject* liveSourceProject() const;
     // The undo list in use where the cut was made; compared, never followed.
     const TKUndoObjectList* cutUndoList() const { return m_cutUndo; }
     // The entries, empty ones included.
@@ -49,6 +52,8 @@ public:
 
     // Empties the first entry naming the object.
     void forget(const TKBase& object);
+    // Empties the entry of a scene that leaves its project (kept for undo).
+    void forget(const TKSlide& scene);
 
     // --- TKSlideObserver ---
     void slideDestroyed(TKSlide& slide) override;

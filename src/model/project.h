@@ -679,7 +679,10 @@ public:
                                 int recordedHeight);
 
     // --- export queries ---
-    void getExportScenes(std::vector<TKSlide*>& scenes) const;
+    // The scenes of the image and handout exports; `selected` holds the
+    // scenes chosen in the strip, for the "Selected" range.
+    void getExportScenes(std::vector<TKSlide*>& scenes,
+                         const std::vector<TKSlide*>& selected = {}) const;
     TKByteSet getExportOptionSet() const;
     void getVideoSize(int& w, int& h) const;
     bool isVideoSizeSupported() const;
@@ -717,8 +720,6 @@ private:
     };
 
     void fillEnvironmentDefaults();
-    // The only selected scene after an import.
-    void selectImportedSlide(TKSlide& slide);
     // Inserts at index (appends past the end); the scene list owns it.
     TKSlide* insertSlide(std::unique_ptr<TKSlide> slide, int index);
     // Puts the passwords into the secret store and the references into the

@@ -251,13 +251,7 @@ TKSlide* TKProject::insertSlide(std::unique_ptr<TKSlide> slide, int index) {
 
 TKSlide* TKProject::addScene() {
     const int index = getInsertionIndex();
-    const bool hadScenes = m_slides.count() > 0;
     TKSlide* slide = insertSlide(newSlide({}), index);
-    if (hadScenes) {
-        for (int i = 0; i < m_slides.count(); ++i)
-            m_slides.getItem(i)->setSelected(false);
-        slide->setSelected(true);
-    }
     if (m_undoSlides)
         m_undoSlides->recordInsert(*slide, m_slides.indexOf(slide));
     notify(&TKProjectObserver::scenesChanged, *this);

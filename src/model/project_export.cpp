@@ -78,7 +78,8 @@ MenuFont readMenuFont(QXmlStreamReader& xml) {
 
 } // namespace
 
-void TKProject::getExportScenes(std::vector<TKSlide*>& scenes) const {
+void TKProject::getExportScenes(std::vector<TKSlide*>& scenes,
+                                 const std::vector<TKSlide*>& selected) const {
     const TKImagesOptions& options = m_settings.imagesOptions;
     auto taken = [&](const TKSlide* s) { return s->included() || options.includeHidden; };
     switch (options.sceneRange) {
@@ -89,7 +90,9 @@ void TKProject::getExportScenes(std::vector<TKSlide*>& scenes) const {
         break;
     case 1:
         for (int i = 0; i < m_slides.count(); ++i)
-            if (m_slides.getItem(i)->selected() && taken(m_slides.getItem(i)))
+            if (std::find(selected.begin(), selected.end(), m_slides.getItem(i)) !=
+                    selected.end() &&
+                taken(m_slides.getItem(i)))
                 scenes.push_back(m_slides.getItem(i));
         break;
     case 2: {

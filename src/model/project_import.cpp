@@ -213,12 +213,6 @@ float TKProject::importFitScale(int projectWidth, int projectHeight, int recorde
     return float(scale);
 }
 
-void TKProject::selectImportedSlide(TKSlide& slide) {
-    for (int i = 0; i < m_slides.count(); ++i)
-        m_slides.getItem(i)->setSelected(false);
-    slide.setSelected(true);
-}
-
 bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgressSink* progress,
                                 const TTextTemplate* templates) {
     TKProgressSink quiet;
@@ -227,7 +221,6 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
     const fs::path folder = m_workFolder;
 
     const int index = getInsertionIndex();
-    const bool hadScenes = m_slides.count() > 0;
     // A number once handed out is never given again, even when the import
     // fails: files of the attempt may carry it.
     std::unique_ptr<TKSlide> slide = newSlide({});
@@ -271,9 +264,7 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
     slide->setScale(importFitScale(width(), height(), recordedWidth, recordedHeight));
     slide->calcLength();
 
-    TKSlide* inserted = insertSlide(std::move(slide), index);
-    if (hadScenes)
-        selectImportedSlide(*inserted);
+    insertSlide(std::move(slide), index);
     notify(&TKProjectObserver::scenesChanged, *this);
     notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
@@ -299,7 +290,6 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
 
     const int count = int(shots.size());
     int index = getInsertionIndex();
-    const bool hadScenes = m_slides.count() > 0;
     bool cancelled = false;
     for (int i = 0; i < count; ++i) {
         sink.setBar(int(int64_t(limit) * (i + 1) / count));
@@ -323,8 +313,6 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
         made->frames().closeDataFile();
         made->setScale(importFitScale(width(), height(), shotWidth, shotHeight));
         TKSlide& slide = *insertSlide(std::move(made), index);
-        if (hadScenes)
-            slide.setSelected(true);
         if (m_undoSlides)
             m_undoSlides->recordInsert(slide, m_slides.indexOf(&slide));
         ++index;
@@ -487,7 +475,6 @@ bool TKProject::importVideo(const std::string& file, int captureRate, bool withA
     TKProgressSink quiet;
     TKProgressSink& sink = progress ? *progress : quiet;
     const int index = getInsertionIndex();
-    const bool hadScenes = m_slides.count() > 0;
     std::unique_ptr<TKSlide> slide = newSlide(baseName(file));
     slide->setScale(importFitScale(this->width(), this->height(), width, height));
 
@@ -526,9 +513,7 @@ bool TKProject::importVideo(const std::string& file, int captureRate, bool withA
     }
 
     slide->calcLength();
-    TKSlide* inserted = insertSlide(std::move(slide), index);
-    if (hadScenes)
-        selectImportedSlide(*inserted);
+    insertSlide(std::move(slide), index);
     notify(&TKProjectObserver::scenesChanged, *this);
     notify(&TKProjectObserver::timingChanged, *this);
     setModified(true);
@@ -540,7 +525,6 @@ bool TKProject::importImages(const std::vector<std::string>& files, TKProgressSi
     TKProgressSink& sink = progress ? *progress : quiet;
     const int count = int(files.size());
     int index = getInsertionIndex();
-    const bool hadScenes = m_slides.count() > 0;
     bool cancelled = false;
     for (int i = 0; i < count; ++i) {
         sink.setBar(int(int64_t(i + 1) * 100 / count));
@@ -566,8 +550,6 @@ bool TKProject::importImages(const std::vector<std::string>& files, TKProgressSi
         }
         if (imported) {
             slide.setScale(importFitScale(width(), height(), picture.width(), picture.height()));
-            if (hadScenes)
-                slide.setSelected(true);
         } else {
             sink.addError("Cannot import " + fs::path(file).filename().string());
         }

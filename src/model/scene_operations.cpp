@@ -361,8 +361,7 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
     return count;
 }
 
-bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others,
-                 std::string* error) {
+bool mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others, std::string* error) {
     int tw = 0;
     int th = 0;
     target.frames().getFirstFrameSize(tw, th);
@@ -378,6 +377,13 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
             return false;
         }
     }
+    return true;
+}
+
+bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others,
+                 std::string* error) {
+    if (!mergeSizesMatch(target, others, error))
+        return false;
     {
         PastingGuard merging(project.context(), true, true);
         for (TKSlide* other : others)

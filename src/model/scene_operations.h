@@ -29,6 +29,11 @@ void remapSceneReferences(TKProject& project, const TKConvertArray& convert);
 int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*>& scenes,
                 bool cut);
 
+// True when every other scene's first recording has the target's size;
+// otherwise error names both scenes and sizes.
+bool mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others,
+                     std::string* error = nullptr);
+
 // Appends each other scene to the target in order, then deletes them from
 // the project; merging cannot be undone, so the scene undo list is cleared.
 // False (nothing done) when a scene's first recording size differs from the

@@ -264,7 +264,6 @@ bool TKUndoSlideList::restoreSlide(TUndoSRec& entry, TKStream& stream) {
         if (from != int(i))
             slide->layers().move(from, int(i));
     }
-    slide->setSelected(true);
     slide->setThumbnailDirty(true);
     const int index = std::clamp(entry.index, 0, m_project.slides().count());
     TKSlide* raw = m_project.slides().insert(index, std::move(slide));

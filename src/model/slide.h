@@ -212,8 +212,6 @@ public:
     void setEndAction(const TKClickAction& action) { m_endAction = action; }
     int32_t currentFrame() const { return m_currentFrame; }
     void setCurrentFrame(int32_t frame) { m_currentFrame = frame; }
-    bool selected() const { return m_selected; }
-    void setSelected(bool selected) { m_selected = selected; }
 
     // --- base view of the recording ---
     bool viewLocked() const { return m_viewLocked; }
@@ -574,7 +572,6 @@ private:
     std::unique_ptr<TKSceneCharacter> m_character;
     QImage m_background;
     QImage m_thumbnail;
-    bool m_selected = false;
     int32_t m_currentChange = 0;
     bool m_buildingSwf = false;
     TKSlideSwfState m_swf;

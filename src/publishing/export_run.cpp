@@ -305,7 +305,7 @@ bool TMExport::buildOutputs() {
         return buildStandalone();
     case export_format::kWord:
         m_progress.addTask(handoutFile(m_project).filename().string());
-        if (!exportWordDocument(m_project, m_progress)) {
+        if (!exportWordDocument(m_project, m_progress, m_selectedScenes)) {
             m_failed = true;
             return false;
         }
@@ -313,7 +313,7 @@ bool TMExport::buildOutputs() {
         m_progress.endTask();
         return true;
     case export_format::kImages:
-        if (!exportImageSequence(m_project, m_outputs, m_progress)) {
+        if (!exportImageSequence(m_project, m_outputs, m_progress, m_selectedScenes)) {
             m_failed = true;
             return false;
         }

@@ -13,6 +13,7 @@ namespace sc {
 enum class TKBuildResult : uint8_t;
 class TKExportProgress;
 class TKProject;
+class TKSlide;
 
 // Export format codes of the project settings.
 namespace export_format {
@@ -74,6 +75,9 @@ public:
     // besides the system's, time-outs).
     void setTransferSecurity(const TransferSecurity& security) { m_security = security; }
 
+    // The scenes chosen in the strip, for the "Selected" scene range.
+    void setSelectedScenes(std::vector<TKSlide*> scenes) { m_selectedScenes = std::move(scenes); }
+
     // The files the format puts into the output folder.
     std::vector<std::string> targetFileNames() const;
 
@@ -90,6 +94,7 @@ private:
 
     TKProject& m_project;
     TKExportProgress& m_progress;
+    std::vector<TKSlide*> m_selectedScenes;
     std::vector<std::filesystem::path> m_outputs;
     std::string m_outputFolder;
     std::string m_replacedLocation;

@@ -116,11 +116,11 @@ std::vector<std::string> pictureBaseNames(const TKProject& project,
 }
 
 bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
-                         TKExportProgress& progress) {
+                         TKExportProgress& progress, const std::vector<TKSlide*>& selected) {
     const TKImagesOptions& o = project.settings().imagesOptions;
     progress.setBar(0);
     std::vector<TKSlide*> scenes;
-    project.getExportScenes(scenes);
+    project.getExportScenes(scenes, selected);
     const TKByteSet optionSet = project.getExportOptionSet();
     const TKKindSet kinds = renderKinds(optionSet);
     progress.addTask("image files");

@@ -38,6 +38,6 @@ std::vector<std::string> pictureBaseNames(const TKProject& project,
 // every file written to outputs (the page first). False when cancelled
 // (no error line) or when a picture or the page could not be written.
 bool exportImageSequence(TKProject& project, std::vector<std::filesystem::path>& outputs,
-                         TKExportProgress& progress);
+                         TKExportProgress& progress, const std::vector<TKSlide*>& selected = {});
 
 } // namespace sc

@@ -251,7 +251,9 @@ TKBuildResult TKMovieBuild::run() {
         break;
     case TKBuildMode::Selection:
         for (TKSlide* slide : state.scenes)
-            if (slide->selected() && slide->included())
+            if (slide->included() && std::find(m_options.selection.begin(),
+                                               m_options.selection.end(),
+                                               slide) != m_options.selection.end())
                 written.push_back(slide);
         if (written.empty())
             return fail("There is no selected scene to preview.");
@@ -437,7 +439,7 @@ TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress, 
 
 TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,
                                 bool recordingPreview, std::vector<TKSceneEntry>* entries,
-                                std::string* error) {
+                                std::string* error, const std::vector<TKSlide*>& selection) {
     if (progress) {
         progress->addHeading("Build");
         progress->addTask(project.settings().swfInfo.fileName + ".swf");
@@ -447,6 +449,7 @@ TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportPr
     options.preview = true;
     options.recordingPreview = recordingPreview && options.mode == TKBuildMode::Movie;
     options.progress = progress;
+    options.selection = selection;
     TKMovieBuild build(project, options);
     const TKBuildResult result = build.run();
     if (entries)

@@ -40,6 +40,8 @@ struct TKMovieBuildOptions {
     TKProgressSink* progress = nullptr;
     // Where the movie goes; empty: the working folder, the SWF name, ".swf".
     std::filesystem::path outputFile;
+    // The scenes chosen in the strip, for the Selection mode.
+    std::vector<TKSlide*> selection;
 };
 
 // One scene written, for the preview window's scene menu.
@@ -140,6 +142,7 @@ TKBuildResult buildMp4PlayerForExport(TKProject& project, TKProgressSink* progre
 TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,
                                 bool recordingPreview = false,
                                 std::vector<TKSceneEntry>* entries = nullptr,
-                                std::string* error = nullptr);
+                                std::string* error = nullptr,
+                                const std::vector<TKSlide*>& selection = {});
 
 } // namespace sc

@@ -18,11 +18,12 @@ fs::path handoutFile(const TKProject& project) {
     return fs::path(project.workFolder()) / (project.settings().docOptions.fileName + ".docx");
 }
 
-bool exportWordDocument(TKProject& project, TKExportProgress& progress) {
+bool exportWordDocument(TKProject& project, TKExportProgress& progress,
+                        const std::vector<TKSlide*>& selected) {
     const TKDocOptions& o = project.settings().docOptions;
     progress.setBar(0);
     std::vector<TKSlide*> scenes;
-    project.getExportScenes(scenes);
+    project.getExportScenes(scenes, selected);
     if (scenes.empty()) {
         progress.addError("No scenes to export");
         return false;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace sc {
 
 class TKExportProgress;
 class TKProject;
+class TKSlide;
 
 // The handout's file: the DOC name with ".docx" (WordprocessingML).
 std::filesystem::path handoutFile(const TKProject& project);
@@ -16,6 +18,7 @@ std::filesystem::path handoutFile(const TKProject& project);
 // scene name, the step's picture, ruled lines for notes, the captions and
 // the scene note as the settings ask; the header names the project. On
 // Cancel the document made so far is still saved and the result is false.
-bool exportWordDocument(TKProject& project, TKExportProgress& progress);
+bool exportWordDocument(TKProject& project, TKExportProgress& progress,
+                        const std::vector<TKSlide*>& selected = {});
 
 } // namespace sc

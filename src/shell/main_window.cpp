@@ -571,11 +571,20 @@ void TMainForm::initWorkspace() {
     if (QWidget* w = m_timeline->helperWidget())
         m_pTimelineHelper->layout()->addWidget(w);
     if (factories.thumbnails)
-        if (auto thumbnails = factories.thumbnails(m_pThumbnails))
+        if (auto thumbnails = factories.thumbnails(m_pThumbnails, m_sceneEditor.clipboard()))
             m_thumbnails = std::move(thumbnails);
     if (QWidget* w = m_thumbnails->widget())
         m_pThumbnails->layout()->addWidget(w);
     m_thumbnails->openScene = [this](int index) { goToScene(index); };
+    m_thumbnails->previewSelection = [](TKProject& project, const std::vector<TKSlide*>& scenes) {
+        if (shellCommands().previewScenes)
+            shellCommands().previewScenes(project, scenes);
+    };
+    m_thumbnails->personalize = [this] { runPersonalize(false); };
+    m_thumbnails->scenesEdited = [this](TKProject& project) {
+        repaintProjectsPanel();
+        updateStatusText(project);
+    };
     if (factories.characterPanel)
         if (auto panel = factories.characterPanel(m_pCharacterContainer))
             m_characterPanel = std::move(panel);

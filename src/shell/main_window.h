@@ -55,6 +55,8 @@ inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
 // entry hides its menu item and does nothing on its key or button.
 struct ShellCommands {
     std::function<void(TKProject& project, int mode)> previewMovie; // 0 movie, 1 scene
+    // The chosen scenes as a movie.
+    std::function<void(TKProject& project, const std::vector<TKSlide*>& scenes)> previewScenes;
     // Export: false when the export did not run.
     std::function<bool(TKProject& project)> exportProject;
     // Export options: true when the dialog closed with "Export".
@@ -222,6 +224,10 @@ public:
     void textEditingChanged(TKBase& object, bool editing) override;
     // The in-place text editor while an object's text is edited on the canvas.
     TEditorFrame* textEditor() const { return m_textEditor; }
+    void showTransitionPage(TKSlide& slide, int side, TKBase* object) override;
+    void closeTransitionPage(TKSlide& slide, int side) override;
+    // The popup of the transition page while it is open.
+    QWidget* transitionPopup() const { return m_transitionPopup; }
 
     // ---- parts, for the program and its tests ----
     QAction* action(const QString& name) const;
@@ -403,6 +409,7 @@ private:
     TKContext m_context{programSettings(), ucommon()};
     std::unique_ptr<ShellTimeline> m_timeline;
     std::unique_ptr<ShellThumbnails> m_thumbnails;
+    QPointer<QWidget> m_transitionPopup;
     std::unique_ptr<ShellCharacterPanel> m_characterPanel;
     TKToolbar* m_movieTasks = nullptr;
     TKToolbar* m_sceneTasks = nullptr;

@@ -667,12 +667,16 @@ void TMainForm::showObjectProperties(TKBase& object) {
         setPropertyFrame(shellPanelFactories().objectFrame(object, m_panelProp));
 }
 
-void TMainForm::showMultiSelection(TKSlide&) {
+void TMainForm::showMultiSelection(TKSlide& slide) {
     clearPropertyPanel();
+    if (shellPanelFactories().selectionFrame)
+        setPropertyFrame(shellPanelFactories().selectionFrame(slide, m_panelProp));
 }
 
-void TMainForm::showCursorProperties(TKSlide&) {
+void TMainForm::showCursorProperties(TKSlide& slide) {
     clearPropertyPanel();
+    if (shellPanelFactories().cursorFrame)
+        setPropertyFrame(shellPanelFactories().cursorFrame(slide, m_panelProp));
 }
 
 void TMainForm::updateEventToolbar(const TKEventToolbarState& state) {

@@ -344,7 +344,8 @@ void TFlashPlayerForm::showMovie(const QString& swfFile, int width, int height, 
 }
 
 std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error,
-                                        std::vector<TKSceneEntry>* scenes) {
+                                        std::vector<TKSceneEntry>* scenes,
+                                        const std::vector<TKSlide*>& chosen) {
     const TKBuildMode buildMode = mode == 1   ? TKBuildMode::Scene
                                   : mode == 2 ? TKBuildMode::Selection
                                               : TKBuildMode::Movie;
@@ -355,7 +356,7 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
         TKProgressFormSink sink(report);
         std::vector<TKSceneEntry> entries;
         const TKBuildResult result =
-            buildMoviePreview(project, buildMode, &sink, false, &entries, &failure);
+            buildMoviePreview(project, buildMode, &sink, false, &entries, &failure, chosen);
         if (result == TKBuildResult::Failed && !failure.empty())
             sink.addError(failure);
         if (result != TKBuildResult::Written)
@@ -435,11 +436,12 @@ bool previewProjectInBrowser(const TKProject& project, const std::filesystem::pa
     return services.openInBrowser(url, why);
 }
 
-void previewProject(TKProject& project, int mode, QWidget* parent) {
+void previewProject(TKProject& project, int mode, QWidget* parent,
+                    const std::vector<TKSlide*>& chosen) {
     if (!confirmPreview(project, mode))
         return;
     std::vector<TKSceneEntry> scenes;
-    const std::filesystem::path movie = buildPreviewMovie(project, mode, nullptr, &scenes);
+    const std::filesystem::path movie = buildPreviewMovie(project, mode, nullptr, &scenes, chosen);
     if (movie.empty())
         return;
     const QString file = QString::fromStdString(movie.string());

@@ -146,11 +146,12 @@ private:
 };
 
 // The preview build of the project (mode 0 the movie, 1 the current scene,
-// 2 the scenes selected) inside the progress window. Answers the movie
+// 2 the chosen scenes) inside the progress window. Answers the movie
 // file, or an empty path when the build failed or was cancelled (error
 // says why when it failed).
 std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error = nullptr,
-                                        std::vector<TKSceneEntry>* scenes = nullptr);
+                                        std::vector<TKSceneEntry>* scenes = nullptr,
+                                        const std::vector<TKSlide*>& chosen = {});
 
 // The questions before a preview build: a movie (mode 0, 2) or scene
 // (mode 1) too large for the Flash format, and characters, which the Flash
@@ -165,6 +166,7 @@ bool previewProjectInBrowser(const TKProject& project, const std::filesystem::pa
 
 // The preview command: the questions, the build, then the movie in the
 // player window.
-void previewProject(TKProject& project, int mode, QWidget* parent);
+void previewProject(TKProject& project, int mode, QWidget* parent,
+                    const std::vector<TKSlide*>& chosen = {});
 
 } // namespace sc

@@ -7,6 +7,9 @@
 #include "common/program_settings.h"
 #include "editor/personalize.h"
 #include "editor/ui/personalize_form.h"
+#include "editor/ui/cursor_pages.h"
+#include "editor/ui/position_page.h"
+#include "editor/ui/scene_pages.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
 #include "model/project.h"
@@ -29,6 +32,7 @@
 #include "shell/dictionary.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
+#include "shell/strip_thumbnails.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/timeline_frame.h"
 #include <QStandardPaths>
@@ -254,8 +258,15 @@ void wireShellCommands() {
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());
     };
-    commands.exportProject = [](TKProject& project) { return exportProject(project); };
+    commands.exportProject = [](TKProject& project) {
+        TMainForm* window = mainForm();
+        return exportProject(project, window ? window->thumbnails().selectedScenes()
+                                             : std::vector<TKSlide*>());
+    };
     commands.shareMovie = [](TKProject& project) { shareProject(project, mainForm()); };
+    commands.previewScenes = [](TKProject& project, const std::vector<TKSlide*>& scenes) {
+        previewProject(project, 2, mainForm(), scenes);
+    };
     commands.exportOptions = [](TKProject& project) {
         return TExportForm::execute(project, mainForm());
     };
@@ -300,6 +311,29 @@ void wireShellCommands() {
     panels.objectFrame = objectFrame;
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
+    installScenePages();
+    installPositionPage();
+    panels.selectionFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
+        return new TSelectForm(slide, panel);
+    };
+    panels.cursorFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
+        auto* frame = new TKCursorsFrame(
+            slide, [] { return mainForm() ? mainForm()->timeline().playhead() : 0; },
+            [](int frame) {
+                if (mainForm())
+                    mainForm()->timeline().setPlayhead(frame);
+            },
+            panel);
+        QObject::connect(frame, &TKCursorsFrame::cursorChanged, [] {
+            if (mainForm())
+                mainForm()->timeline().refresh();
+        });
+        return frame;
+    };
+    panels.thumbnails = [](QWidget* host,
+                           TKClipboard& clipboard) -> std::unique_ptr<ShellThumbnails> {
+        return std::make_unique<StripThumbnails>(host, clipboard);
+    };
     panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
         return std::make_unique<FrameTimeline>(timelineHost);
     };

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 
 namespace sc {
 
 class TKBase;
+class TKClipboard;
 class TKProject;
 class TKSlide;
 class TPopupWindow;
@@ -153,6 +155,8 @@ public:
     // Index of the first selected scene; -1 when none.
     virtual int firstSelected() const { return -1; }
     virtual bool hasSelection() const { return false; }
+    // The selected scenes of the project shown, in list order.
+    virtual std::vector<TKSlide*> selectedScenes() const { return {}; }
     virtual void cut() {}
     virtual void copy() {}
     virtual void paste() {}
@@ -165,8 +169,12 @@ public:
     // Frees its pictures before the program ends.
     virtual void releaseResources() {}
 
-    // Set by the main window: opens the scene at an index.
+    // Set by the main window: opens the scene at an index, previews the
+    // scenes, runs Personalize, and hears that scenes were edited.
     std::function<void(int index)> openScene;
+    std::function<void(TKProject& project, const std::vector<TKSlide*>& scenes)> previewSelection;
+    std::function<void()> personalize;
+    std::function<void(TKProject& project)> scenesEdited;
 };
 
 // The character direction panel beside the canvas. The stand-in has no
@@ -213,12 +221,18 @@ struct ProjectPageFactory {
 struct ShellPanelFactories {
     std::function<std::unique_ptr<ShellTimeline>(QWidget* timelineHost, QWidget* helperHost)>
         timeline;
-    std::function<std::unique_ptr<ShellThumbnails>(QWidget* host)> thumbnails;
+    // The strip cuts, copies and pastes scenes through the editor's clipboard.
+    std::function<std::unique_ptr<ShellThumbnails>(QWidget* host, TKClipboard& clipboard)>
+        thumbnails;
     std::function<std::unique_ptr<ShellCharacterPanel>(QWidget* host)> characterPanel;
     // The property frame of one selected object or of the scene, built into
     // the property panel; null: the panel stays empty.
     std::function<QWidget*(TKBase& object, QWidget* panel)> objectFrame;
     std::function<QWidget*(TKSlide& slide, QWidget* panel)> sceneFrame;
+    // The toolbar of a selection of several objects.
+    std::function<QWidget*(TKSlide& slide, QWidget* panel)> selectionFrame;
+    // The frame of the selected cursor motion.
+    std::function<QWidget*(TKSlide& slide, QWidget* panel)> cursorFrame;
     ProjectPageFactory projectPages[kProjectPageCount];
 };
 

@@ -59,7 +59,7 @@ TEST(ProjectCreate, NewScenesGoWhereThePreferenceSays) {
     }
 }
 
-TEST(ProjectCreate, AddSceneNamesSelectsAndRecordsTheScene) {
+TEST(ProjectCreate, AddSceneNamesAndRecordsTheScene) {
     TempDir dir;
     RecordingHost host;
     auto p = makeProject(dir / "work", {}, &host);
@@ -71,12 +71,8 @@ TEST(ProjectCreate, AddSceneNamesSelectsAndRecordsTheScene) {
 
     TKSlide* first = p->addScene();
     EXPECT_EQ(first->name(), "Scene 1");
-    EXPECT_FALSE(first->selected()) << "the first scene is not selected";
     EXPECT_EQ(first->frames().fileName(), (dir / "work").string() + "/1");
-    first->setSelected(true);
-    TKSlide* second = p->addScene();
-    EXPECT_FALSE(first->selected());
-    EXPECT_TRUE(second->selected());
+    p->addScene();
     EXPECT_EQ(log->inserts, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}}));
     EXPECT_TRUE(p->modified());
     EXPECT_EQ(host.panelRepaints, 2);

@@ -76,14 +76,13 @@ TEST(ProjectExport, ScenesOfAnImageExport) {
     TempDir dir;
     auto p = makeProject(dir / "work");
     for (int i = 0; i < 6; ++i)
-        p->addScene()->setSelected(false);
-    p->slides().getItem(1)->setSelected(true);
-    p->slides().getItem(3)->setSelected(true);
+        p->addScene();
+    const std::vector<TKSlide*> selected = {p->slides().getItem(1), p->slides().getItem(3)};
     p->slides().getItem(3)->setIncluded(false);
     TKImagesOptions& o = p->settings().imagesOptions;
     auto numbers = [&] {
         std::vector<TKSlide*> scenes;
-        p->getExportScenes(scenes);
+        p->getExportScenes(scenes, selected);
         std::vector<int> out;
         for (TKSlide* s : scenes)
             out.push_back(s->number());

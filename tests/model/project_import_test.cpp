@@ -202,7 +202,6 @@ TEST_F(RecordingImport, TakesOverFramesSoundCursorAndMarks) {
     ASSERT_EQ(project->slides().count(), 1);
     TKSlide& slide = *project->slides().getItem(0);
     EXPECT_EQ(slide.name(), "Scene 1");
-    EXPECT_FALSE(slide.selected()) << "the first scene is not selected";
     EXPECT_FLOAT_EQ(slide.scale(), 0.46875f);
     ASSERT_EQ(slide.frames().count(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -254,8 +253,6 @@ TEST_F(RecordingImport, PreferencesDecideSoundAndMarks) {
     ASSERT_EQ(project->slides().count(), 2);
     TKSlide& slide = *project->slides().getItem(1);
     EXPECT_EQ(slide.number(), 2);
-    EXPECT_TRUE(slide.selected()) << "a later scene is selected";
-    EXPECT_FALSE(project->slides().getItem(0)->selected());
     EXPECT_FLOAT_EQ(slide.scale(), 1.0f);
     EXPECT_TRUE(slide.audioItems().empty());
     EXPECT_EQ(slide.marks().getCount(), 0) << "auto marks off clears them";
@@ -636,7 +633,6 @@ TEST(ProjectImport, VideoBecomesAFittedSceneWithItsSound) {
     ASSERT_EQ(project->slides().count(), 2);
     TKSlide& slide = *project->slides().getItem(1);
     EXPECT_EQ(slide.name(), "Demo Clip");
-    EXPECT_TRUE(slide.selected());
     EXPECT_FLOAT_EQ(slide.scale(), 640.0f / 960.0f);
     EXPECT_GE(slide.frames().count(), 9);
     ASSERT_EQ(slide.audioItems().size(), 1u);

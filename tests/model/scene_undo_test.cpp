@@ -91,7 +91,6 @@ TEST_F(SceneUndo, ScenesDeletedInOneCommandComeBackAtTheirIndexesWithTheirFiles)
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(captureState(*project), before) << stateDiff(captureState(*project), before);
     EXPECT_TRUE(fs::exists(frames));
-    EXPECT_TRUE(scene(0)->selected());
     EXPECT_EQ(host.refreshed.size(), 3u);
     expectConsistent();
 

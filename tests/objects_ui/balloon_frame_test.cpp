@@ -19,7 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDial>
+#include "common/ui/knob.h"
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -144,7 +144,7 @@ TEST_F(BalloonFrameTest, ShowsTheBalloonAndOpeningPopupsChangesNothing) {
     ASSERT_EQ(frame->parentWidget(), panelHolder.get());
     EXPECT_EQ(frame->edName->text(), QStringLiteral("Greeting"));
     EXPECT_EQ(frame->pfStyle->caption(), QStringLiteral("Classic"));
-    EXPECT_EQ(frame->knob->value(), 135);
+    EXPECT_EQ(frame->knob->position(), 135);
     EXPECT_EQ(frame->btFontColor->selectedColor(), clRed);
     EXPECT_EQ(frame->pfCTC->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphContinueOff));
     EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphNoSpeech));
@@ -185,7 +185,7 @@ TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
         page->clickColour(1);
     });
     EXPECT_EQ(frame->pfStyle->caption(), QStringLiteral("Glossy"));
-    frame->knob->setValue(90);
+    frame->knob->setPosition(90);
     throughPopup(frame->pfCTC, [] {
         TClickContinueFrame* page = TClickContinueFrame::instance();
         page->ckCTC->setChecked(true);
@@ -229,7 +229,7 @@ TEST_F(BalloonFrameTest, TheKnobTurnsTheTailAndTheTextButtonStartsEditing) {
     TKBalloon* b = addBalloon(*first, "Turn");
     settle();
     TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
-    frame->knob->setValue(200);
+    frame->knob->setPosition(200);
     EXPECT_EQ(b->tailAngle(), 200);
     EXPECT_TRUE(project->modified());
     frame->onBtTextEditClick();

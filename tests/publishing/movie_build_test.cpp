@@ -198,9 +198,9 @@ TEST(MovieBuild, PreviewsOfSceneAndSelection) {
     EXPECT_EQ(l.countClass("screplaybtn"), 0);
     EXPECT_EQ(l.countClass("scbackgroundsound"), 0);
 
-    for (int i = 0; i < 3; ++i)
-        sample.scene(i).setSelected(i != 1);
-    ASSERT_EQ(buildMoviePreview(project, TKBuildMode::Selection, nullptr, false, &entries),
+    const std::vector<TKSlide*> chosen = {&sample.scene(2), &sample.scene(0)};
+    ASSERT_EQ(buildMoviePreview(project, TKBuildMode::Selection, nullptr, false, &entries, nullptr,
+                                chosen),
               TKBuildResult::Written);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].index, 0);

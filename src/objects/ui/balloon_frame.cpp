@@ -7,6 +7,7 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/colour_button.h"
 #include "common/ui/control_glyphs.h"
+#include "common/ui/knob.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/translator.h"
@@ -16,11 +17,11 @@
 #include "model/slide.h"
 #include "objects/balloon.h"
 #include "objects/ui/click_continue_frame.h"
+#include "objects/ui/object_pages.h"
 #include "objects/ui/style_list_page.h"
 #include "recording/speech_engine.h"
 
 #include <QCoreApplication>
-#include <QDial>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -288,10 +289,8 @@ TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
     pAngle->setGeometry(302, 0, 86, kHeight);
     lbAngle = new QLabel(QStringLiteral("Angle"), pAngle);
     lbAngle->setGeometry(0, 7, 40, 16);
-    knob = new QDial(pAngle);
+    knob = new TKnob(pAngle);
     knob->setToolTip(QStringLiteral("Orientation"));
-    knob->setRange(0, 359);
-    knob->setWrapping(true);
     knob->setGeometry(44, 1, 28, 28);
 
     pfTTS = new TPopupForm(this);
@@ -311,18 +310,27 @@ TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
     btText->setGrouped(false);
     btText->setGeometry(484, 3, 56, 24);
 
-    // The position page belongs to the scene editor; until it is there the
-    // popup stays disabled.
+    // The position page belongs to the scene editor, which plugs it in.
     pfPosition = new TPopupForm(this);
     pfPosition->setToolTip(QStringLiteral("Position"));
     pfPosition->setLeftGlyph(positionGlyph());
-    pfPosition->setButtonEnabled(false);
+    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
     pfPosition->setGeometry(544, 3, 50, 24);
+    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
+        if (m_balloon && popup && objectPositionPage().create)
+            m_positionPage = objectPositionPage().create(*popup, *m_balloon);
+    });
+    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
+        QWidget* page = m_positionPage.data();
+        m_positionPage = nullptr;
+        if (page && objectPositionPage().close && objectPositionPage().close(page))
+            markModified();
+    });
 
     for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
         setArrows(popup);
 
-    connect(knob, &QDial::valueChanged, this, &TBalloonFrame::onKnobChange);
+    connect(knob, &TKnob::changed, this, &TBalloonFrame::onKnobChange);
     connect(btText, &TToolBtn::clicked, this, &TBalloonFrame::onBtTextEditClick);
     connect(edName, &QLineEdit::textChanged, this, &TBalloonFrame::onEdNameChange);
     connect(pfStyle, &TPopupForm::formPopupActivate, this,
@@ -366,7 +374,7 @@ void TBalloonFrame::setBalloon(TKBalloon* balloon) {
         edName->setText(QString::fromStdString(balloon->name()));
         pfStyle->setCaption(QString::fromStdString(balloon->style()));
         btFontColor->setSelectedColor(getRTFTextColor(balloon->text()));
-        knob->setValue(int(balloon->tailAngle()) % 360);
+        knob->setPosition(int(balloon->tailAngle()) % 360);
         // A balloon of an event has no continue button: the angle takes its
         // place.
         const bool inEvent = balloon->eventOwner() != nullptr;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QDial;
 class QLabel;
 class QLineEdit;
 
@@ -19,6 +18,7 @@ class TColorBtn;
 class TKBalloon;
 class TKBase;
 class TKCheckbox;
+class TKnob;
 class TKProject;
 class TKSlide;
 class TToolBtn;
@@ -105,7 +105,7 @@ public:
     TPopupForm* pfCTC = nullptr;
     QWidget* pAngle = nullptr;
     QLabel* lbAngle = nullptr;
-    QDial* knob = nullptr;
+    TKnob* knob = nullptr;
     TPopupForm* pfTTS = nullptr;
     TColorBtn* btFontColor = nullptr;
     TToolBtn* btText = nullptr;
@@ -142,6 +142,7 @@ private:
     std::unique_ptr<StyleSnapshot> m_styleBefore;
     TKBalloon* m_balloon = nullptr;
     QPointer<TBalloonSpeechPage> m_speechPage;
+    QPointer<QWidget> m_positionPage;
     bool m_loading = false;
 };
 

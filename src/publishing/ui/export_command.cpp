@@ -61,7 +61,7 @@ bool TKProgressFormSink::askRetry(const std::string& question) {
     return retry;
 }
 
-bool exportProject(TKProject& project) {
+bool exportProject(TKProject& project, const std::vector<TKSlide*>& selected) {
     // Until the other formats can be made, a movie set to one of them is
     // offered the Flash export rather than a run that can only fail.
     if (!exportFormatAvailable(project.settings().exportFormat)) {
@@ -98,6 +98,7 @@ bool exportProject(TKProject& project) {
                                   TKJobRelayScope relay(project, report);
                                   TKProgressFormSink sink(report);
                                   TMExport run(project, sink);
+                                  run.setSelectedScenes(selected);
                                   const bool ok = run.run();
                                   failed = run.failed();
                                   userCancelled = report.cancelled();

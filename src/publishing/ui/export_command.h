@@ -7,6 +7,7 @@ namespace sc {
 
 class TKJobReport;
 class TKProject;
+class TKSlide;
 
 // A job's report in the progress window as an export sees it; the question
 // of a target in use is asked on the GUI thread.
@@ -34,6 +35,7 @@ private:
 // the progress window "Export", then the summary. False when the user
 // declined the question or a step failed (the caller opens the export
 // options again); true after a success and when the user cancelled.
-bool exportProject(TKProject& project);
+// `selected`: the scenes chosen in the strip, for the "Selected" range.
+bool exportProject(TKProject& project, const std::vector<TKSlide*>& selected = {});
 
 } // namespace sc

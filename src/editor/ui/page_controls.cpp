@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/ui/page_controls.h"
+
+#include "common/ui/check_controls.h"
+#include "common/ui/progress_window.h"
+#include "common/ui/value_controls.h"
+
+namespace sc {
+
+TKCheckbox* pageCheckbox(const QString& caption, QWidget* parent, int width) {
+    auto* box = new TKCheckbox(parent);
+    box->setCaption(caption);
+    box->setMinimumSize(width, 20);
+    return box;
+}
+
+TGaugePick* pageGauge(const QString& prefix, int min, int max, QWidget* parent) {
+    auto* gauge = new TGaugePick(parent);
+    gauge->setPrefix(prefix);
+    gauge->setMin(min);
+    gauge->setMax(max);
+    gauge->setMinimumSize(160, 30);
+    return gauge;
+}
+
+bool progressWindowStep(int percent) {
+    TProgressForm* form = progressForm();
+    if (!form)
+        return true;
+    form->progressBar()->setPosition(percent);
+    return !form->cancelled();
+}
+
+} // namespace sc

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace sc {
+
+class TKBase;
+class TPopupWindow;
+
+// A page that another subsystem gives the objects' property frames, opened
+// in one of their popups. A page without create leaves its popup disabled.
+struct TObjectPage {
+    // Builds the page into the popup for the object; null shows nothing.
+    std::function<QWidget*(TPopupWindow& popup, TKBase& object)> create;
+    // Frees the page; true when it changed the object.
+    std::function<bool(QWidget* page)> close;
+};
+
+// The position page of every object kind (filled at start-up).
+TObjectPage& objectPositionPage();
+
+} // namespace sc

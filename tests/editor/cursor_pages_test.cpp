@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/ui/check_controls.h"
+#include "common/ui/popup_button.h"
+#include "common/ui/value_controls.h"
+#include "editor/cursor_edits.h"
+#include "editor/ui/cursor_pages.h"
+#include "editor/ui/pointer_picker.h"
+#include "model/cursor_path.h"
+#include "model/project.h"
+#include "model/slide.h"
+#include "project_test_support.h"
+#include "qt_test_app.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace sc {
+namespace {
+
+// A scene with one motion of five points at frames 10, 20, ... 50; the
+// first three use picture 0, the last two picture 1.
+class CursorPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureWidgetsApplication();
+        project = test::makeProject(dir / "work");
+        slide = project->addScene();
+        TKCursors& cursors = slide->cursors();
+        QImage a(12, 19, QImage::Format_ARGB32);
+        a.fill(Qt::black);
+        QImage b(12, 19, QImage::Format_ARGB32);
+        b.fill(Qt::white);
+        cursors.addPointer(0, 0, a);
+        cursors.addPointer(0, 0, b);
+        motion = cursors.addGroup();
+        for (int i = 0; i < 5; ++i)
+            motion->addPoint(10 * i, 5 * i, 1.0f, i < 3 ? 0 : 1, 10.0 + 10 * i);
+        cursors.setSelectedGroup(0);
+    }
+    TKPoint& point(int i) { return *motion->getPoint(i); }
+
+    test::TempDir dir;
+    std::unique_ptr<TKProject> project;
+    TKSlide* slide = nullptr;
+    TKCursorGroup* motion = nullptr;
+};
+
+TEST_F(CursorPages, APointerGoesToTheLaterPointsThatHadTheSamePicture) {
+    applyPointerFrom(point(1), 1);
+    EXPECT_EQ(point(0).pointerIndex(), 0) << "an earlier point keeps its picture";
+    EXPECT_EQ(point(1).pointerIndex(), 1);
+    EXPECT_EQ(point(2).pointerIndex(), 1);
+    // A point with another picture stops the run.
+    point(3).setPointerIndex(0);
+    applyPointerFrom(point(1), 0);
+    EXPECT_EQ(point(2).pointerIndex(), 0);
+    EXPECT_EQ(point(4).pointerIndex(), 1) << "after the point that stopped it";
+}
+
+TEST_F(CursorPages, DoubleSizeFromTheCurrentPointToTheEnd) {
+    TCursorSizeFrame page(&point(2));
+    EXPECT_EQ(page.gauge()->position(), 10);
+    page.setSize(20);
+    EXPECT_FLOAT_EQ(point(1).scale(), 1.0f);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FLOAT_EQ(point(i).scale(), 2.0f) << i;
+}
+
+TEST_F(CursorPages, HalfOpacityIsStoredAs127) {
+    TCursorHighlightFrame page(&point(0));
+    page.enableBox()->setChecked(true);
+    int fifty = 50;
+    emit page.opacityGauge()->positionChange(fifty);
+    EXPECT_TRUE(point(4).highlight());
+    EXPECT_EQ(point(4).highlightAlpha(), 127);
+    TCursorHighlightFrame reopened(&point(0));
+    EXPECT_EQ(reopened.opacityGauge()->position(), 49) << "127 x 100 / 255";
+}
+
+TEST_F(CursorPages, TheClickEffectGoesOnlyToMotionsOfTheSameClickKind) {
+    motion->setClickKind(1);
+    motion->setClickSize(60);
+    TKSlide* other = project->addScene();
+    TKCursorGroup* click = other->cursors().addGroup();
+    click->setClickKind(1);
+    TKCursorGroup* doubleClick = other->cursors().addGroup();
+    doubleClick->setClickKind(4);
+    EXPECT_TRUE(applyClickEffectToAll(*project, *motion, {}));
+    EXPECT_EQ(click->clickSize(), 60);
+    EXPECT_EQ(doubleClick->clickSize(), 32);
+}
+
+TEST_F(CursorPages, ThePathAndScaleReachEveryScene) {
+    TKSlide* other = project->addScene();
+    TKCursorGroup* far = other->cursors().addGroup();
+    far->addPoint(0, 0, 1.0f, 0, 5.0);
+    other->setThumbnailDirty(false);
+    int calls = 0;
+    EXPECT_TRUE(applyPathTypeToAll(*project, 2, [&](int) { return ++calls > 0; }));
+    EXPECT_EQ(far->pathType(), 2);
+    EXPECT_TRUE(other->thumbnailDirty());
+    EXPECT_FALSE(applyScaleToAll(*project, 1.5f, [](int) { return false; }))
+        << "stopped after the first scene";
+    EXPECT_FLOAT_EQ(point(0).scale(), 1.5f);
+    EXPECT_FLOAT_EQ(far->firstPoint()->scale(), 1.0f);
+}
+
+TEST_F(CursorPages, TheFrameSetsClickKindsNamesAndMovesThePlayheadIntoTheMotion) {
+    int playhead = 200;
+    TKCursorsFrame frame(
+        *slide, [&] { return playhead; }, [&](int f) { playhead = f; });
+    EXPECT_FALSE(frame.effectPopup()->buttonEnabled());
+    frame.clickButton()->click();
+    EXPECT_EQ(motion->clickKind(), 1);
+    EXPECT_TRUE(frame.effectPopup()->buttonEnabled());
+    frame.doubleClickButton()->click();
+    EXPECT_EQ(motion->clickKind(), 4);
+    EXPECT_FALSE(frame.clickButton()->isChecked());
+    frame.nameEdit()->setText("  Open menu ");
+    EXPECT_EQ(motion->name(), "Open menu");
+
+    frame.sizePopup()->press();
+    EXPECT_EQ(playhead, 10) << "the playhead went to the motion's first point";
+    ASSERT_NE(frame.openPage(), nullptr);
+    frame.sizePopup()->popupDeactivated();
+    EXPECT_EQ(frame.openPage(), nullptr);
+}
+
+TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePointer) {
+    TKCursors& cursors = slide->cursors();
+    cursors.setCurrentFrame(25);
+    ASSERT_NE(cursors.currentPoint(), nullptr);
+    const std::vector<TKPointerItem> movie = moviePointers(*project);
+    ASSERT_EQ(movie.size(), 2u);
+    TKPoint* current = cursors.currentPoint();
+    ASSERT_TRUE(
+        setCurrentPointer(cursors, current, movie[1].picture, movie[1].hotX, movie[1].hotY));
+    EXPECT_EQ(cursors.pointerCount(), 2) << "found, not added";
+    EXPECT_EQ(current->pointerIndex(), 1);
+
+    const auto folder = dir / "Cursors";
+    std::filesystem::create_directories(folder);
+    QImage hand(16, 16, QImage::Format_ARGB32);
+    hand.fill(Qt::red);
+    ASSERT_TRUE(hand.save(QString::fromStdString((folder / "Hand.PNG").string())));
+    std::ofstream(folder / "broken.cur") << "not a cursor";
+    cursors.setCurrentFrame(25);
+    TCSFrame page(*slide, folder);
+    ASSERT_EQ(page.items(TCSFrame::kCustom).size(), 1u) << "the unreadable file is left out";
+    std::string error;
+    const int pointer = current->pointerIndex();
+    EXPECT_FALSE(page.pickFile((folder / "broken.cur").string(), &error));
+    EXPECT_NE(error.find("broken.cur"), std::string::npos) << error;
+    EXPECT_EQ(current->pointerIndex(), pointer);
+    page.tabs()->setCurrentIndex(TCSFrame::kCustom);
+    page.pick(0);
+    EXPECT_EQ(cursors.pointerCount(), 3) << "the custom picture joined the scene";
+}
+
+TEST_F(CursorPages, APointerAppliedToAllReachesEveryPoint) {
+    TKSlide* other = project->addScene();
+    other->cursors().addGroup()->addPoint(0, 0, 1.0f, 0, 5.0);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    applyPointerToAll(*project, picture, 1, 2);
+    const TKCursorPointer* far =
+        other->cursors().pointerOf(*other->cursors().getGroup(0)->firstPoint());
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->hotSpotY(), 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(point(i).pointerIndex(), 2) << i;
+}
+
+} // namespace
+} // namespace sc

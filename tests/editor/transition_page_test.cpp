@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/ui/check_controls.h"
+#include "editor/ui/transition_page.h"
+#include "model/object_base.h"
+#include "model/project.h"
+#include "model/slide.h"
+#include "project_test_support.h"
+#include "qt_test_app.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TestShape;
+
+void touch(const fs::path& file) {
+    std::ofstream(file) << "x";
+}
+
+class TransitionPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureWidgetsApplication();
+        project = test::makeProject(dir / "work");
+        slide = project->addScene();
+        project->addScene();
+    }
+    test::TempDir dir;
+    std::unique_ptr<TKProject> project;
+    TKSlide* slide = nullptr;
+};
+
+TEST_F(TransitionPage, ObjectTransitionsAreTheShortFilesOfTheFolder) {
+    const fs::path folder = dir / "In";
+    fs::create_directories(folder);
+    EXPECT_EQ(objectTransitionNames(folder), (std::vector<std::string>{"(none)", "custom"}));
+    for (const char* file : {"Zoom In short.kvb", "zoom in long.kvb", "fade short.kvb",
+                             "shortcut short.kvb", "notes.txt", "wipe medium.kvb"})
+        touch(folder / file);
+    fs::create_directories(folder / "dir short.kvb");
+    EXPECT_EQ(objectTransitionNames(folder),
+              (std::vector<std::string>{"(none)", "cut short", "fade", "zoom in", "custom"}));
+}
+
+TEST_F(TransitionPage, ASceneOpensOnItsTransitionAndWritesTheChoice) {
+    slide->setTransition("Cross Fade", 1, 20);
+    TTransFrame page(*slide, nullptr, 0);
+    EXPECT_EQ(page.list()->count(), 12);
+    EXPECT_EQ(page.chosenName(), "cross fade");
+    EXPECT_TRUE(page.speedButton(1)->isChecked());
+    EXPECT_EQ(page.durationLabel()->text(), "0.67 s");
+
+    page.choose("push");
+    page.setSpeed(2);
+    page.applyToAllBox()->setChecked(true);
+    page.applyTransition();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(project->slides().getItem(i)->transition(), "push");
+        EXPECT_EQ(project->slides().getItem(i)->transitionDuration(), 30);
+        EXPECT_EQ(project->slides().getItem(i)->transitionOption(), 2);
+    }
+}
+
+TEST_F(TransitionPage, AnUnknownSceneTransitionOpensOnNone) {
+    slide->setTransition("swirl", 0, 10);
+    TTransFrame page(*slide, nullptr, 0);
+    EXPECT_EQ(page.chosenName(), "(none)");
+    EXPECT_TRUE(page.speedButton(0)->isHidden()) << "no speed for (none)";
+    EXPECT_TRUE(page.durationLabel()->isHidden());
+    page.applyTransition();
+    EXPECT_EQ(slide->transitionDuration(), 0);
+}
+
+TEST_F(TransitionPage, CustomOptionsAreWrittenAtOnce) {
+    auto* o = TKBase::construct<TestShape>(*slide);
+    o->setStartFrame(0);
+    o->setEndFrame(200);
+    o->transition(kTransitionOut).direction = 0;
+    TTransFrame page(*slide, o, kTransitionOut);
+    EXPECT_EQ(page.fadeBox()->caption(), "Fade Out");
+    page.choose("custom");
+    EXPECT_FALSE(page.customPanel()->isHidden());
+    EXPECT_TRUE(page.previewPanel()->isHidden());
+
+    EXPECT_FALSE(page.accelerateButton()->isEnabled()) << "only with a direction";
+    page.directionButton(3)->click();
+    EXPECT_TRUE(page.accelerateButton()->isEnabled());
+    EXPECT_EQ(o->transition(kTransitionOut).direction, 3);
+    page.scaleBox()->setChecked(true);
+    emit page.scaleBox()->clicked();
+    EXPECT_TRUE(page.scaleDownButton()->isChecked()) << "checking Scale presses Down";
+    EXPECT_EQ(o->transition(kTransitionOut).scaleMode, 1);
+    page.applyTransition();
+    EXPECT_EQ(o->transition(kTransitionOut).name, "custom");
+}
+
+TEST_F(TransitionPage, ApplyToAllReachesEveryObjectOfTheKind) {
+    auto* a = TKBase::construct<TestShape>(*slide);
+    auto* b = TKBase::construct<TestShape>(*project->slides().getItem(1));
+    for (TKBase* o : {static_cast<TKBase*>(a), static_cast<TKBase*>(b)}) {
+        o->setStartFrame(0);
+        o->setEndFrame(300);
+    }
+    TTransFrame page(*slide, a, kTransitionIn);
+    EXPECT_EQ(page.applyToAllBox()->caption(), "Apply to all rectangles");
+    page.choose("custom");
+    page.fadeBox()->setChecked(false);
+    emit page.fadeBox()->clicked();
+    page.applyToAllBox()->setChecked(true);
+    page.applyTransition();
+    EXPECT_EQ(b->transition(kTransitionIn).name, "custom");
+    EXPECT_FALSE(b->transition(kTransitionIn).fade) << "the custom options are copied";
+}
+
+} // namespace
+} // namespace sc
