@@ -39,6 +39,7 @@ const Translator* g_dictionary = nullptr;
 TTSEnvironment g_speechEnv;
 
 const QString kApplyTitle = QStringLiteral("Apply to all balloons");
+const QString kSpeechTitle = QStringLiteral("Text-To-Speech");
 
 QImage drawGlyph(int index) {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -233,8 +234,18 @@ void TBalloonSpeechPage::onCkTextToSpeechClick() {
             fs::remove(file, ec);
     } else {
         lbInfo->setText(QStringLiteral("Converting..."));
-        lbInfo->repaint();
-        m_balloon->generateSpeech(g_speechEnv);
+        // The popup stays open while the progress window has the focus, and
+        // the page's handlers do nothing until the speaking has ended.
+        setTag(1);
+        TKBalloon& balloon = *m_balloon;
+        const TTSEnvironment env = g_speechEnv;
+        TProgressForm::executeJob(kSpeechTitle, [&balloon, &env](TKJobReport& report) {
+            report.addTask(kSpeechTitle.toStdString());
+            const bool spoken = balloon.generateSpeech(env);
+            report.endTask();
+            return spoken;
+        });
+        setTag(0);
     }
     const bool checked = ckTextToSpeech->checked();
     refresh();
