@@ -56,7 +56,6 @@ public:
     TKCharacterEyesList& eyesTrack() { return m_eyes; }
     TKCharacterHeadList& headTrack() { return m_head; }
     TKCharacterAudioList& speechTrack() { return m_speech; }
-    TKCharacterAnimationList& animationTrack() { return m_animations; }
     const std::vector<TMatrix4>& bones() const { return m_bones; }
 
     // --- record ---

@@ -246,26 +246,6 @@ bool TProgressForm::runJob(const TKJob::Work& work) {
     return job.succeeded();
 }
 
-void TProgressForm::runInBackground(const BackgroundWork& work) {
-    if (!work)
-        return;
-    std::string failure;
-    runJob([&](TKJobReport& report) {
-        try {
-            work([&report](int percent) { report.setBar(percent); },
-                 [&report] { return report.cancelled(); });
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "The operation failed.";
-        }
-        return true;
-    });
-    // execute() turns an escaped error into the window's error line.
-    if (!failure.empty())
-        throw std::runtime_error(failure);
-}
-
 void TProgressForm::applyPin() {
     m_pin->setGlyph(controlGlyph(m_pinned ? ControlGlyph::PinIn : ControlGlyph::PinOut));
     m_pin->setDown(m_pinned);
