@@ -118,8 +118,9 @@ uint16_t TKCursorList::getHighlightShape(TKMovie& movie, uint32_t colour, float 
     const double divisor = scale > 0.0f ? double(scale) : 1.0;
     const int32_t r =
         std::clamp(roundToInt(double(radius) / 2.0 / divisor), 0, kMaxHighlightRadius);
-    const uint16_t id = movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(colour),
-                                              uint8_t(std::clamp(alpha, 0, 255)), 0);
+    const uint16_t id =
+        movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(TColor(colour)),
+                              uint8_t(std::clamp(alpha, 0, 255)), 0);
     if (id == 0)
         return 0;
     m_highlightShapes.push_back({id, colour, radius, alpha, scale});
@@ -132,7 +133,7 @@ void TKCursorList::clear() {
 }
 
 std::string clickEffectLabel(uint32_t colour, int32_t size, bool mute) {
-    const int32_t argb = int32_t(colorToArgb(colour));
+    const int32_t argb = int32_t(colorToArgb(TColor(colour)));
     return std::to_string(argb) + "," + std::to_string(size) + "," + (mute ? "1" : "0") + "$sc$";
 }
 

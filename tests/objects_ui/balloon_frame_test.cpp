@@ -46,7 +46,7 @@ public:
 };
 
 std::string plainRtf(const std::string& text) {
-    return buildRTFFromText(text, "Verdana", 12, 0, kRtfAlignCenter, 0);
+    return buildRTFFromText(text, "Verdana", 12, 0, kRtfAlignCenter, clBlack);
 }
 
 // Speaks a tone slowly, in steps of 20 ms it stamps, and remembers the
@@ -248,7 +248,7 @@ TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->name(), "Welcome");
     EXPECT_EQ(loaded->style(), "glossy");
-    EXPECT_EQ(loaded->color(), 0x00FFFFu);
+    EXPECT_EQ(loaded->color(), TColor(0x00FFFFu));
     EXPECT_EQ(loaded->tailAngle(), 90);
     EXPECT_TRUE(loaded->continueSettings().clickToContinue);
     EXPECT_EQ(getRTFTextColor(loaded->text()), clLime);
@@ -298,7 +298,7 @@ TEST_F(BalloonFrameTest, StyleStepCopiesTheStyleToEveryOtherBalloon) {
     TKBalloon* sameStyle = addBalloon(*second, "Different words only");
     TKBalloon* inEvent = addEventBalloon(*second, "Inside an event");
     inEvent->setStyle("Glossy");
-    inEvent->setColor(0x00FFFF);
+    inEvent->setColor(TColor(0x00FFFF));
     settle();
     source->setCustomBorderWidth(2);
     sameStyle->setCustomBorderWidth(2);

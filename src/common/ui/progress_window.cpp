@@ -81,8 +81,8 @@ TProgressForm::TProgressForm()
 
     m_bar = new TG32_ProgressBar(m_panel);
     m_bar->setGeometry(kBarLeft, 43, kBarWidth, 6);
-    m_bar->setBackColor(0xCCCCCC);
-    m_bar->setColor(0x575757);
+    m_bar->setBackColor(TColor(0xCCCCCC));
+    m_bar->setColor(TColor(0x575757));
     m_bar->setFramed(false);
     m_bar->hide();
 

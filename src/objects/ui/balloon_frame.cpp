@@ -450,7 +450,7 @@ namespace {
 // The style settings the style step compares and copies.
 struct StyleFields {
     std::string style, shape;
-    TColor color = 0, body = 0, border = 0;
+    TColor color, body, border;
     int32_t borderWidth = 0;
     bool rounded = false, bevel = false, shadow = false;
     explicit StyleFields(const TKBalloon& b)
@@ -482,7 +482,7 @@ void TBalloonFrame::onPfStyleFormPopupDeactivate(TPopupWindow*) {
     TProgramSettings& settings = programSettings();
     if (settings.rememberLastStyle()) {
         settings.setBalloonStyle(b.style());
-        settings.setBalloonStyleColour(b.color());
+        settings.setBalloonStyleColour(b.color().value());
         settings.setBalloonShape(b.shape());
     }
     bool changed = !m_styleBefore || !(StyleFields(b) == m_styleBefore->fields);

@@ -8,6 +8,7 @@
 // the popup closes. The size page alone changes nothing itself: the bar reads
 // its result when it closes.
 
+#include "common/colour_utils.h"
 #include "common/ui/popup_button.h"
 
 #include <QString>
@@ -275,7 +276,7 @@ private:
 
 // The gradient of the preview: row j of h blends colour 1 into colour 2 by
 // j x 256 / h.
-QImage gradientPreview(uint32_t colour1, uint32_t colour2, int width, int height);
+QImage gradientPreview(TColor colour1, TColor colour2, int width, int height);
 
 class TProjGFrame : public TProjectPage {
     Q_OBJECT
