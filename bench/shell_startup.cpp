@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         }
         if (run + 1 == runs) {
             sc::hideSplash();
-            sc::TKProject* project = window->addNewProject(QStringLiteral("untitled"), 640, 480, 0);
+            sc::TKProject* project =
+                window->addNewProject(QStringLiteral("untitled"), 640, 480, sc::clBlack);
             project->addScene();
             window->updateWorkspace();
             window->goToScene(0);

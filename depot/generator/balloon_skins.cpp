@@ -27,7 +27,8 @@ constexpr Style kStyles[] = {
     {"Glossy", 1, 0xFF5A5A5A, true, true},
 };
 
-constexpr TColor kColours[] = {0x00FFFF /* Yellow */, 0xFFFFFF /* White */, 0xF0CAA6 /* SkyBlue */};
+constexpr TColor kColours[] = {TColor(0x00FFFF) /* Yellow */, TColor(0xFFFFFF) /* White */,
+                               TColor(0xF0CAA6) /* SkyBlue */};
 
 constexpr int kWidth = 150;
 constexpr int kHeight = 120;

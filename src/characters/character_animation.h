@@ -126,8 +126,6 @@ public:
     uint8_t endFacing = 0;
     std::string style = "generic";
     int32_t steps = 1;
-    const std::string& inPath() const { return m_inPath; }
-    const std::string& cyclePath() const { return m_cyclePath; }
     const std::string& outPath() const { return m_outPath; }
 
 private:

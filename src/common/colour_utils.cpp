@@ -18,31 +18,31 @@ struct NamedColor {
 };
 
 constexpr TColor sys(int index) {
-    return kSystemColorFlag | TColor(index);
+    return TColor(kSystemColorFlag | uint32_t(index));
 }
 
 // Named colours in lookup order; the first name of a value is its name.
 const NamedColor kNamedColors[] = {
-    {0x000000, "Black"},
-    {0x000080, "Maroon"},
-    {0x008000, "Green"},
-    {0x008080, "Olive"},
-    {0x800000, "Navy"},
-    {0x800080, "Purple"},
-    {0x808000, "Teal"},
-    {0x808080, "Gray"},
-    {0xC0C0C0, "Silver"},
-    {0x0000FF, "Red"},
-    {0x00FF00, "Lime"},
-    {0x00FFFF, "Yellow"},
-    {0xFF0000, "Blue"},
-    {0xFF00FF, "Fuchsia"},
-    {0xFFFF00, "Aqua"},
-    {0xFFFFFF, "White"},
-    {0xC0DCC0, "MoneyGreen"},
-    {0xF0CAA6, "SkyBlue"},
-    {0xF0FBFF, "Cream"},
-    {0xA4A0A0, "MedGray"},
+    {TColor(0x000000), "Black"},
+    {TColor(0x000080), "Maroon"},
+    {TColor(0x008000), "Green"},
+    {TColor(0x008080), "Olive"},
+    {TColor(0x800000), "Navy"},
+    {TColor(0x800080), "Purple"},
+    {TColor(0x808000), "Teal"},
+    {TColor(0x808080), "Gray"},
+    {TColor(0xC0C0C0), "Silver"},
+    {TColor(0x0000FF), "Red"},
+    {TColor(0x00FF00), "Lime"},
+    {TColor(0x00FFFF), "Yellow"},
+    {TColor(0xFF0000), "Blue"},
+    {TColor(0xFF00FF), "Fuchsia"},
+    {TColor(0xFFFF00), "Aqua"},
+    {TColor(0xFFFFFF), "White"},
+    {TColor(0xC0DCC0), "MoneyGreen"},
+    {TColor(0xF0CAA6), "SkyBlue"},
+    {TColor(0xF0FBFF), "Cream"},
+    {TColor(0xA4A0A0), "MedGray"},
     {sys(10), "ActiveBorder"},
     {sys(2), "ActiveCaption"},
     {sys(12), "AppWorkSpace"},
@@ -78,7 +78,7 @@ const NamedColor kNamedColors[] = {
 };
 
 // Standard desktop values of the system colours 0..30, as 0x00BBGGRR.
-const TColor kDefaultSystemColors[31] = {
+const uint32_t kDefaultSystemColors[31] = {
     0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
     0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
@@ -112,14 +112,14 @@ bool textToColor(std::string_view text, TColor& colour) {
     // "$" and 1..8 hexadecimal digits, a 32-bit value.
     if (text.size() < 2 || text.size() > 9 || text[0] != '$')
         return false;
-    TColor value = 0;
+    uint32_t value = 0;
     for (char ch : text.substr(1)) {
         int d = hexDigit(ch);
         if (d < 0)
             return false;
-        value = value << 4 | TColor(d);
+        value = value << 4 | uint32_t(d);
     }
-    colour = value;
+    colour = TColor(value);
     return true;
 }
 
@@ -128,7 +128,7 @@ std::string colorToText(TColor colour) {
         if (c.value == colour)
             return c.name;
     char text[16];
-    std::snprintf(text, sizeof text, "$%.8X", unsigned(colour));
+    std::snprintf(text, sizeof text, "$%.8X", unsigned(colour.value()));
     return text;
 }
 
@@ -139,14 +139,14 @@ void setSystemColorResolver(SystemColorResolver resolver) {
 
 TColor colorToRGB(TColor colour) {
     if (!isSystemColor(colour))
-        return colour & 0xFFFFFF;
-    const int index = int(colour & 0xFF);
+        return TColor(colour.value() & 0xFFFFFF);
+    const int index = systemColorIndex(colour);
     {
         std::lock_guard lock(g_resolverMutex);
         if (g_resolver)
-            return g_resolver(index) & 0xFFFFFF;
+            return TColor(g_resolver(index).value() & 0xFFFFFF);
     }
-    return index < 31 ? kDefaultSystemColors[index] : 0;
+    return TColor(index < 31 ? kDefaultSystemColors[index] : 0);
 }
 
 uint32_t colorToArgb(TColor colour, int alpha) {

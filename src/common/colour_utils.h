@@ -11,36 +11,50 @@ namespace sc {
 
 // A colour value of the model and the controls: 0x00BBGGRR, or a system
 // colour 0xFF0000nn (nn the system colour index), or one of the two special
-// values below.
-using TColor = uint32_t;
+// values below. A type of its own, so that it is never taken for an ARGB
+// value (0xAARRGGBB) or the other way round: value() is the stored form.
+class TColor {
+public:
+    constexpr TColor() = default;
+    constexpr explicit TColor(uint32_t value) : m_value(value) {}
+    constexpr uint32_t value() const { return m_value; }
+    constexpr bool operator==(const TColor&) const = default;
 
-constexpr TColor kSystemColorFlag = 0xFF000000;
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clDefault = 0x20000000;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clFuchsia = 0xFF00FF;
-constexpr TColor clBtnFace = kSystemColorFlag | 15;
-constexpr TColor clBtnShadow = kSystemColorFlag | 16;
-constexpr TColor clHighlight = kSystemColorFlag | 13;
+private:
+    uint32_t m_value = 0;
+};
+
+constexpr uint32_t kSystemColorFlag = 0xFF000000;
+constexpr TColor clNone{0x1FFFFFFF};
+constexpr TColor clDefault{0x20000000};
+constexpr TColor clBlack{0x000000};
+constexpr TColor clWhite{0xFFFFFF};
+constexpr TColor clRed{0x0000FF};
+constexpr TColor clLime{0x00FF00};
+constexpr TColor clBlue{0xFF0000};
+constexpr TColor clFuchsia{0xFF00FF};
+constexpr TColor clBtnFace{kSystemColorFlag | 15};
+constexpr TColor clBtnShadow{kSystemColorFlag | 16};
+constexpr TColor clHighlight{kSystemColorFlag | 13};
 
 constexpr bool isSystemColor(TColor c) {
-    return (c & 0xFF000000) == kSystemColorFlag;
+    return (c.value() & 0xFF000000) == kSystemColorFlag;
+}
+// The system colour index of a system colour.
+constexpr int systemColorIndex(TColor c) {
+    return int(c.value() & 0xFF);
 }
 constexpr int redOf(TColor c) {
-    return int(c & 0xFF);
+    return int(c.value() & 0xFF);
 }
 constexpr int greenOf(TColor c) {
-    return int((c >> 8) & 0xFF);
+    return int((c.value() >> 8) & 0xFF);
 }
 constexpr int blueOf(TColor c) {
-    return int((c >> 16) & 0xFF);
+    return int((c.value() >> 16) & 0xFF);
 }
 constexpr TColor rgbColor(int r, int g, int b) {
-    return TColor(r & 0xFF) | TColor(g & 0xFF) << 8 | TColor(b & 0xFF) << 16;
+    return TColor(uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16);
 }
 
 // Reads a colour name ("Red", the stored names carry no "cl" prefix; any

@@ -70,7 +70,7 @@ void paintBackgrounds(TRTFText& text, QPainter& p, double y0, int areaHeight) {
 
 void paintGlyphs(TRTFText& text, QPainter& p, double y0, int areaHeight, TColor outline) {
     const bool outlined = outline != clNone;
-    const TColor outlineRgb = outlined ? colorToRGB(outline) : 0;
+    const TColor outlineRgb = outlined ? colorToRGB(outline) : clBlack;
     const QPen outlinePen(QColor(redOf(outlineRgb), greenOf(outlineRgb), blueOf(outlineRgb)), 1.0);
     for (QTextBlock block = text.document().begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();

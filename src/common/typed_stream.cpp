@@ -208,11 +208,6 @@ std::string TKStream::readRawString() {
     return s;
 }
 
-std::vector<uint8_t> TKStream::readRawBytes() {
-    std::string s = readRawString();
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
 std::string TKStream::readString() {
     return fromStoredText(readRawString());
 }

@@ -108,7 +108,6 @@ public:
     std::string readString();
     // The stored bytes as they are (for callers that keep bytes, not text).
     std::string readRawString();
-    std::vector<uint8_t> readRawBytes();
     // Resizes `bmp` to the stored size and fills it (a null image when a side
     // is 0, as nothing follows then).
     // False on a truncated, oversized or corrupt picture: `bmp` is then null
@@ -117,8 +116,6 @@ public:
 
     void writeByte(uint8_t v);
     void writeBoolean(bool v);
-    // Writes a flag's byte as it is (callers that keep a byte-valued flag).
-    void writeBooleanByte(uint8_t v) { writeByte(v); }
     void writeWord(uint16_t v);
     void writeSmallInt(int16_t v);
     void writeInteger(int32_t v);
@@ -134,10 +131,6 @@ public:
     // the length field then holds the length modulo 65,536 and only that many
     // leading bytes follow.
     bool writeRawString(std::string_view bytes);
-    bool writeRawBytes(const std::vector<uint8_t>& bytes) {
-        return writeRawString(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    }
     // Width, height and, unless empty, a zlib block of the BGRA pixels.
     void writeBitmap(const QImage& bmp);
 

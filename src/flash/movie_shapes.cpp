@@ -15,7 +15,7 @@ namespace sc {
 namespace {
 
 Twips tw(int64_t pixels) {
-    return Twips(int32_t(pixels * 20));
+    return Twips::fromPixels(pixels);
 }
 
 FColor colorOf(uint32_t argb, uint8_t alpha) {
@@ -79,10 +79,10 @@ int64_t scaled(int64_t k, int64_t v) {
 void ellipsePath(FDTDefineShape3& shape, const PixelRect& r, int lineWidth, int fill, int line) {
     const int64_t w = lineWidth;
     const int64_t h = w - w / 2;
-    const int64_t W = (int64_t(r.right) - r.left - w) * 20;
-    const int64_t H = (int64_t(r.bottom) - r.top - w) * 20;
-    const int64_t x0 = (r.left + h) * 20;
-    const int64_t y0 = (r.top + h) * 20;
+    const int64_t W = wideTwips(int64_t(r.right) - r.left - w);
+    const int64_t H = wideTwips(int64_t(r.bottom) - r.top - w);
+    const int64_t x0 = wideTwips(r.left + h);
+    const int64_t y0 = wideTwips(r.top + h);
     moveTo(shape, (8535 * W + 10000 * x0) / 10000, (8535 * H + 10000 * y0) / 10000, fill, line,
            true);
     // Control x, control y, anchor x, anchor y, in ten-thousandths of W or H.
@@ -107,12 +107,13 @@ void ellipsePath(FDTDefineShape3& shape, const PixelRect& r, int lineWidth, int 
 uint16_t TKMovie::addBitmapRectShape(int x, int y, int width, int height, uint16_t bitmapId) {
     auto shape = std::make_unique<FDTDefineShape3>(
         *this, FRect(tw(x), tw(y), tw(int64_t(x) + width), tw(int64_t(y) + height)));
-    // 20 twips a bitmap pixel: one bitmap pixel on one stage pixel.
-    FMatrix matrix(true, Fixed16(20 * 65536), Fixed16(20 * 65536), false, 0, 0, tw(x), tw(y));
+    // One bitmap pixel on one stage pixel: the bitmap is scaled to twips.
+    const Fixed16 pixelScale(Twips::kPerPixel * Fixed16::one().raw);
+    FMatrix matrix(true, pixelScale, pixelScale, false, 0, 0, tw(x), tw(y));
     int fill = shape->addFillStyle(std::make_unique<FFillStyleBitmap>(bitmapId, matrix));
     shape->finishStyles();
-    moveTo(*shape, (int64_t(x) + width) * 20, (int64_t(y) + height) * 20, fill, 0, false);
-    rectanglePath(*shape, int64_t(width) * 20, int64_t(height) * 20);
+    moveTo(*shape, wideTwips(int64_t(x) + width), wideTwips(int64_t(y) + height), fill, 0, false);
+    rectanglePath(*shape, wideTwips(width), wideTwips(height));
     end(*shape);
     return addObject(std::move(shape))->characterId();
 }
@@ -123,9 +124,9 @@ uint16_t TKMovie::addRectangleShape(const PixelRect& rect, int lineWidth, uint32
     const int64_t h = w - w / 2;
     const int64_t o = w % 2;
     SolidShape s = solidShape(*this, boundsOf(rect), int(w), fillColor, fillAlpha, lineColor);
-    moveTo(*s.shape, (rect.right - h) * 20, (rect.bottom - h) * 20, s.fill, s.line, true);
-    rectanglePath(*s.shape, (int64_t(rect.right) - rect.left - 2 * h + o) * 20,
-                  (int64_t(rect.bottom) - rect.top - 2 * h + o) * 20);
+    moveTo(*s.shape, wideTwips(rect.right - h), wideTwips(rect.bottom - h), s.fill, s.line, true);
+    rectanglePath(*s.shape, wideTwips(int64_t(rect.right) - rect.left - 2 * h + o),
+                  wideTwips(int64_t(rect.bottom) - rect.top - 2 * h + o));
     end(*s.shape);
     return addObject(std::move(s.shape))->characterId();
 }
@@ -146,10 +147,9 @@ uint16_t TKMovie::addEllipseHoleShape(const PixelRect& ellipseRect, int lineWidt
     SolidShape s = solidShape(*this, boundsOf(outerRect), w, fillColor, fillAlpha, lineColor);
     ellipsePath(*s.shape, ellipseRect, w, s.fill, s.line);
     // The same fill around the outer rectangle: the ellipse stays empty.
-    moveTo(*s.shape, int64_t(outerRect.right) * 20, int64_t(outerRect.bottom) * 20, s.fill, 0,
-           true);
-    rectanglePath(*s.shape, (int64_t(outerRect.right) - outerRect.left) * 20,
-                  (int64_t(outerRect.bottom) - outerRect.top) * 20);
+    moveTo(*s.shape, wideTwips(outerRect.right), wideTwips(outerRect.bottom), s.fill, 0, true);
+    rectanglePath(*s.shape, wideTwips(int64_t(outerRect.right) - outerRect.left),
+                  wideTwips(int64_t(outerRect.bottom) - outerRect.top));
     end(*s.shape);
     return addObject(std::move(s.shape))->characterId();
 }
@@ -167,13 +167,13 @@ uint16_t TKMovie::addFrameShape(const PixelRect& innerRect, int lineWidth, uint3
     bounds.left -= kMargin;
     bounds.top -= kMargin;
     SolidShape s = solidShape(*this, boundsOf(bounds), int(w), fillColor, fillAlpha, lineColor);
-    moveTo(*s.shape, (innerRect.right + t) * 20, (innerRect.bottom + t) * 20, s.fill, s.line, true);
-    rectanglePath(*s.shape, (int64_t(innerRect.right) - innerRect.left + 2 * h + o) * 20,
-                  (int64_t(innerRect.bottom) - innerRect.top + 2 * h + o) * 20);
-    moveTo(*s.shape, int64_t(outerRect.right) * 20, int64_t(outerRect.bottom) * 20, s.fill, 0,
-           true);
-    rectanglePath(*s.shape, (int64_t(outerRect.right) - outerRect.left + kMargin) * 20,
-                  (int64_t(outerRect.bottom) - outerRect.top + kMargin) * 20);
+    moveTo(*s.shape, wideTwips(innerRect.right + t), wideTwips(innerRect.bottom + t), s.fill,
+           s.line, true);
+    rectanglePath(*s.shape, wideTwips(int64_t(innerRect.right) - innerRect.left + 2 * h + o),
+                  wideTwips(int64_t(innerRect.bottom) - innerRect.top + 2 * h + o));
+    moveTo(*s.shape, wideTwips(outerRect.right), wideTwips(outerRect.bottom), s.fill, 0, true);
+    rectanglePath(*s.shape, wideTwips(int64_t(outerRect.right) - outerRect.left + kMargin),
+                  wideTwips(int64_t(outerRect.bottom) - outerRect.top + kMargin));
     end(*s.shape);
     return addObject(std::move(s.shape))->characterId();
 }

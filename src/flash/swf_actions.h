@@ -26,9 +26,7 @@ public:
     explicit FActionPush(std::string text);
     static FActionPush createBoolean(bool value);
 
-    uint8_t pushType() const { return m_type; }
     const FString& text() const { return m_text; }
-    bool booleanValue() const { return m_boolean; }
 
     void writeToStream(FSWFStream& stream) const override;
 

@@ -59,10 +59,8 @@ public:
     void writeByte(uint32_t value);
     void writeWord(uint32_t value);
     void writeDWord(uint32_t value);
-    // Same as writeByte/writeWord/writeDWord, named like the reader's calls.
-    void writeU8(uint32_t value) { writeByte(value); }
+    // Same as writeWord, named like the reader's call.
     void writeU16(uint32_t value) { writeWord(value); }
-    void writeU32(uint32_t value) { writeDWord(value); }
     // A 16-bit field that must hold the value exactly (0..65535).
     void writeU16Checked(int64_t value, std::string_view field);
     // Copies bytes into the stream's own buffer (must be aligned).

@@ -319,8 +319,8 @@ bool readPlaceObjectMatrix(const TKP_Tag& tag, TKP_PlacementMatrix& out) {
             m.m12 = -f.rotateSkew0;
             m.m21 = -f.rotateSkew1;
         }
-        m.x = int(std::nearbyint(f.translateX / 20.0));
-        m.y = int(std::nearbyint(f.translateY / 20.0));
+        m.x = int(std::nearbyint(Twips(f.translateX).pixels()));
+        m.y = int(std::nearbyint(Twips(f.translateY).pixels()));
     }
     if (flags & 0x08) {
         SwfCXFormFields c = readCXFormFields(r);

@@ -70,8 +70,8 @@ public:
 
     const FRect& bounds() const { return m_bounds; }
     // Frame size in pixels.
-    int getWidth() const { return (m_bounds.xMax().get() - m_bounds.xMin().get()) / 20; }
-    int getHeight() const { return (m_bounds.yMax().get() - m_bounds.yMin().get()) / 20; }
+    int getWidth() const { return (m_bounds.xMax() - m_bounds.xMin()).toPixels(); }
+    int getHeight() const { return (m_bounds.yMax() - m_bounds.yMin()).toPixels(); }
     // The 8-byte file header as read (signature, version, file length).
     const std::array<uint8_t, 8>& header() const { return m_header; }
     uint8_t version() const { return m_header[3]; }

@@ -116,7 +116,7 @@ ShapeWalkParams colorParams(ShapeWalkMode mode, uint32_t color) {
 bool TKP_TagDefineShape::setLineWidth(int widthPx) {
     ShapeWalkParams params;
     params.mode = ShapeWalkMode::LineWidth;
-    params.widthTwips = uint16_t(std::clamp(widthPx, 0, 255) * 20);
+    params.widthTwips = uint16_t(Twips::fromPixels(std::clamp(widthPx, 0, 255)).get());
     std::vector<uint8_t> bytes = m_data;
     if (!walkShape(bytes, m_shapeVersion, params))
         return false;
@@ -211,7 +211,8 @@ void TKP_TagDefineEditText::replaceFont(uint16_t fontId, uint16_t height, uint32
     }
     if (f.hasFont()) {
         patchU16(f.fontIdAt, fontId);
-        patchU16(f.heightAt, uint16_t(std::min<uint32_t>(uint32_t(height) * 20, 0xFFFF)));
+        patchU16(f.heightAt,
+                 uint16_t(std::min<uint32_t>(uint32_t(height) * Twips::kPerPixel, 0xFFFF)));
         if (f.hasTextColor()) {
             m_data[f.colorAt] = uint8_t(color >> 16);
             m_data[f.colorAt + 1] = uint8_t(color >> 8);
@@ -363,8 +364,8 @@ bool TKP_TagPlaceObject2::readTransform(TKP_Transform& t) const {
             out.angle = angle == 0.0 ? 0.0 : angle;
             out.scale = std::hypot(a, b);
         }
-        out.x = int(std::nearbyint(m.translateX / 20.0));
-        out.y = int(std::nearbyint(m.translateY / 20.0));
+        out.x = int(std::nearbyint(Twips(m.translateX).pixels()));
+        out.y = int(std::nearbyint(Twips(m.translateY).pixels()));
     }
     if (flags & 0x08) {
         SwfCXFormFields c = readCXFormFields(r);

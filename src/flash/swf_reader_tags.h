@@ -49,7 +49,6 @@ public:
     bool isControl() const { return m_isControl; }
     // Only used tags are written.
     bool used() const { return m_used; }
-    void setUsed(bool used) { m_used = used; }
 
     // When used: the record header and the kept body.
     void writeToStream(FSWFStream& stream) override;
@@ -179,7 +178,6 @@ class TKP_TagDefineFont3 : public TKP_TagDefineFont2 {};
 // A definition-side tag whose first 16-bit value names another character.
 class TKP_TagCharacterRef : public TKP_TagUsed {
 public:
-    uint16_t referencedId() const { return m_referencedId; }
     bool setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
                  std::string& error) override;
     void remapCharacterIds(ConversionList& list, FObjCollection& movie) override;

@@ -242,7 +242,6 @@ public:
     int addLineStyle(Twips width, FColor color);
     // Moves the styles into the shape; no style can be added afterwards.
     void finishStyles();
-    bool stylesFinished() const { return m_shape != nullptr; }
     void addShapeRecord(std::unique_ptr<FShapeRec> record);
 
     // Null before finishStyles().

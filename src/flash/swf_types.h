@@ -10,13 +10,21 @@ namespace sc {
 // A SWF length: 1/20 of a pixel. Every coordinate handed to the writer is in
 // twips; callers convert from pixels with fromPixels().
 struct Twips {
+    static constexpr int32_t kPerPixel = 20;
+
     int32_t value = 0;
 
     constexpr Twips() = default;
     constexpr explicit Twips(int32_t twips) : value(twips) {}
-    static constexpr Twips fromPixels(int32_t pixels) { return Twips(pixels * 20); }
+    // The product is taken in 64 bits and kept in the 32 of the field, so a
+    // pixel count beyond the field's range wraps as the stored field does.
+    static constexpr Twips fromPixels(int64_t pixels) { return Twips(int32_t(pixels * kPerPixel)); }
 
     constexpr int32_t get() const { return value; }
+    // Whole pixels, truncated toward zero.
+    constexpr int32_t toPixels() const { return value / kPerPixel; }
+    // Exact pixels.
+    constexpr double pixels() const { return double(value) / kPerPixel; }
 
     constexpr Twips operator-() const { return Twips(-value); }
     constexpr Twips operator+(Twips o) const { return Twips(value + o.value); }
@@ -31,6 +39,12 @@ struct Twips {
     }
     constexpr auto operator<=>(const Twips&) const = default;
 };
+
+// Twips of a pixel length in 64 bits, for path arithmetic that sums and
+// scales several lengths before a field takes the result.
+constexpr int64_t wideTwips(int64_t pixels) {
+    return pixels * Twips::kPerPixel;
+}
 
 // A 16.16 fixed-point value (65,536 = 1.0), as scale factors and FIXED fields.
 struct Fixed16 {

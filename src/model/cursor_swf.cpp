@@ -28,9 +28,9 @@ constexpr uint16_t kZoomClickDepth = 2;
 constexpr uint16_t kZoomDoubleClickDepth = 3;
 constexpr uint16_t kZoomPointerDepth = 10;
 
-FMatrix cursorMatrix(int32_t x, int32_t y, float scale) {
+FMatrix cursorMatrix(Twips x, Twips y, float scale) {
     const Fixed16 s(roundToInt(65536.0 * double(scale)));
-    return FMatrix(true, s, s, false, 0, 0, Twips(x), Twips(y));
+    return FMatrix(true, s, s, false, 0, 0, x, y);
 }
 
 void placeAt(FDTSprite& sprite, uint16_t characterId, uint16_t depth, const FMatrix& matrix) {
@@ -118,8 +118,9 @@ uint16_t TKCursorList::getHighlightShape(TKMovie& movie, uint32_t colour, float 
     const double divisor = scale > 0.0f ? double(scale) : 1.0;
     const int32_t r =
         std::clamp(roundToInt(double(radius) / 2.0 / divisor), 0, kMaxHighlightRadius);
-    const uint16_t id = movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(colour),
-                                              uint8_t(std::clamp(alpha, 0, 255)), 0);
+    const uint16_t id =
+        movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(TColor(colour)),
+                              uint8_t(std::clamp(alpha, 0, 255)), 0);
     if (id == 0)
         return 0;
     m_highlightShapes.push_back({id, colour, radius, alpha, scale});
@@ -132,7 +133,7 @@ void TKCursorList::clear() {
 }
 
 std::string clickEffectLabel(uint32_t colour, int32_t size, bool mute) {
-    const int32_t argb = int32_t(colorToArgb(colour));
+    const int32_t argb = int32_t(colorToArgb(TColor(colour)));
     return std::to_string(argb) + "," + std::to_string(size) + "," + (mute ? "1" : "0") + "$sc$";
 }
 
@@ -192,8 +193,8 @@ void TKCursorSwf::buildFramePlan(TKMovie& movie, int frameCount, const TKTransfo
         }
         entry.characterId = s;
         entry.highlightId = h;
-        entry.x = 20 * x;
-        entry.y = 20 * y;
+        entry.x = Twips::fromPixels(x);
+        entry.y = Twips::fromPixels(y);
         entry.scale = z * (g ? g->scale() : 1.0f);
         if (s != 0 && (s != m_currentSpriteId || h != m_currentHighlightId)) {
             entry.kind = placed ? TKCursorFrameEntry::kReplace : TKCursorFrameEntry::kPlace;
@@ -229,8 +230,8 @@ void TKCursorSwf::buildFramePlan(TKMovie& movie, int frameCount, const TKTransfo
         const float z = mapIntoView(v.viewRect, w, x, y);
         auto setClick = [&](TKCursorFrameEntry& e, uint8_t kind) {
             e.click = kind;
-            e.clickX = 20 * x;
-            e.clickY = 20 * y;
+            e.clickX = Twips::fromPixels(x);
+            e.clickY = Twips::fromPixels(y);
             e.clickScale = z;
             e.clickColor = group->clickColor();
             e.clickSize = group->clickSize();
@@ -245,9 +246,8 @@ void TKCursorSwf::buildFramePlan(TKMovie& movie, int frameCount, const TKTransfo
     }
 }
 
-void TKCursorSwf::writeClickEffect(TKMovie& movie, FDTSprite& sprite, uint16_t depth, int32_t x,
-                                   int32_t y, float scale, uint32_t colour, int32_t size,
-                                   bool mute) {
+void TKCursorSwf::writeClickEffect(TKMovie& movie, FDTSprite& sprite, uint16_t depth, Twips x,
+                                   Twips y, float scale, uint32_t colour, int32_t size, bool mute) {
     auto effect = std::make_unique<FDTSprite>(movie);
     effect->addObject(std::make_unique<FCTFrameLabel>(clickEffectLabel(colour, size, mute)));
     effect->addObject(std::make_unique<FCTShowFrame>());
@@ -323,7 +323,7 @@ uint16_t TKCursorSwf::writeZoomAreaSwf(TKMovie& movie, int first, const PixelRec
         }
         x = roundToInt(x - source.left - w / 2);
         y = roundToInt(y - source.top - h / 2);
-        const FMatrix matrix = cursorMatrix(20 * x, 20 * y, z);
+        const FMatrix matrix = cursorMatrix(Twips::fromPixels(x), Twips::fromPixels(y), z);
 
         if (s == previousSprite) {
             if (s != 0)
@@ -369,8 +369,8 @@ uint16_t TKCursorSwf::writeZoomAreaSwf(TKMovie& movie, int first, const PixelRec
             }
             cx = roundToInt(cx - source.left - w / 2);
             cy = roundToInt(cy - source.top - h / 2);
-            writeClickEffect(movie, *sprite, depth, 20 * cx, 20 * cy, scale, group->clickColor(),
-                             group->clickSize(), true);
+            writeClickEffect(movie, *sprite, depth, Twips::fromPixels(cx), Twips::fromPixels(cy),
+                             scale, group->clickColor(), group->clickSize(), true);
             break;
         }
         sprite->addObject(std::make_unique<FCTShowFrame>());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/changed_rects.h"
+#include "flash/swf_types.h"
 
 #include <QImage>
 #include <cstdint>
@@ -72,8 +73,8 @@ struct TKCursorFrameEntry {
     uint8_t kind = kNothing;
     uint16_t depth = 0; // where a place or replace puts the pointer
     uint16_t characterId = 0;
-    int32_t x = 0; // twips
-    int32_t y = 0;
+    Twips x;
+    Twips y;
     float scale = 0.0f;
     uint16_t highlightId = 0; // 0: none
     uint16_t highlightDepth = 0;
@@ -82,8 +83,8 @@ struct TKCursorFrameEntry {
     // its own placement. It comes in addition to the pointer's work, so a
     // click never holds the pointer back or leaves it unplaced.
     uint8_t click = kNothing;
-    int32_t clickX = 0;
-    int32_t clickY = 0;
+    Twips clickX;
+    Twips clickY;
     float clickScale = 0.0f;
     uint32_t clickColor = 0;
     int32_t clickSize = 0;
@@ -129,7 +130,7 @@ public:
 
 private:
     bool writable() const;
-    void writeClickEffect(TKMovie& movie, FDTSprite& sprite, uint16_t depth, int32_t x, int32_t y,
+    void writeClickEffect(TKMovie& movie, FDTSprite& sprite, uint16_t depth, Twips x, Twips y,
                           float scale, uint32_t colour, int32_t size, bool mute);
 
     TKCursors& m_cursors;

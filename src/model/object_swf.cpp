@@ -379,8 +379,8 @@ void TKBase::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSpri
             scale /= m_scale;
         const Fixed16 s(truncToInt32(65536.0 * double(scale)));
         const FMatrix matrix(true, s, s, true, rotation, rotation,
-                             Twips(int32_t((int64_t(roundToInt(dx)) + m_swfCenterX) * 20)),
-                             Twips(int32_t((int64_t(roundToInt(dy)) + m_swfCenterY) * 20)));
+                             Twips::fromPixels(int64_t(roundToInt(dx)) + m_swfCenterX),
+                             Twips::fromPixels(int64_t(roundToInt(dy)) + m_swfCenterY));
         const FCXFormWAlpha cxform(false, true, Fixed8(255), Fixed8(255), Fixed8(255),
                                    Fixed8(std::clamp(alpha, -32768, 32767)), 0, 0, 0, 0);
         const bool place = in && j == 0;
@@ -455,9 +455,10 @@ void TKBase::defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& 
             const double s = m_scale;
             const double fx = effectWidth > 0 ? m_swfWidth / effectWidth * s : s;
             const double fy = effectHeight > 0 ? m_swfHeight / effectHeight * s : s;
-            const FMatrix matrix(true, Fixed16::fromDouble(fx), Fixed16::fromDouble(fy), false, 0,
-                                 0, Twips(roundToInt((m_swfCenterX - s * m_swfWidth / 2) * 20)),
-                                 Twips(roundToInt((m_swfCenterY - s * m_swfHeight / 2) * 20)));
+            const FMatrix matrix(
+                true, Fixed16::fromDouble(fx), Fixed16::fromDouble(fy), false, 0, 0,
+                Twips(roundToInt((m_swfCenterX - s * m_swfWidth / 2) * Twips::kPerPixel)),
+                Twips(roundToInt((m_swfCenterY - s * m_swfHeight / 2) * Twips::kPerPixel)));
             const FCXFormWAlpha identity(false, true, Fixed8(256), Fixed8(256), Fixed8(256),
                                          Fixed8(256), 0, 0, 0, 0);
             FDTSprite& holder = m_attached ? backgroundSprite : screenSprite;

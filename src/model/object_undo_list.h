@@ -175,7 +175,6 @@ public:
 private:
     void append(TUndoRec entry);
     TKBase* find(int32_t id) const;
-    std::filesystem::path snapshotPath(const std::string& name) const;
     bool saveObjectSnapshot(TKBase& item, TUndoRec& entry);
     bool loadSnapshot(const TUndoRec& entry, TKStream& stream);
     bool restoreObject(TUndoRec& entry, TKStream& stream);

@@ -319,7 +319,7 @@ void TKSlide::updateCursorOnCanvas() {
                 const int t = m_currentFrame - f;
                 view->setClickEffect(true);
                 view->setClick(last->x(), last->y(),
-                               colorToArgb(clicking->clickColor(), 255 - t * 255 / n),
+                               colorToArgb(TColor(clicking->clickColor()), 255 - t * 255 / n),
                                (t + 4) * (t + 3) / 2);
             }
         }

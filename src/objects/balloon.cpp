@@ -39,12 +39,12 @@ TKBalloon::TKBalloon(TKObjectScene& scene) : TKBase(scene) {
 
     const TProgramSettings& s = scene.context().settings();
     m_text = buildRTFFromText(kDefaultText, s.defaultFontName(), s.defaultFontSize(), 0,
-                              kRtfAlignCenter, s.defaultFontColour());
+                              kRtfAlignCenter, TColor(s.defaultFontColour()));
     m_style = s.balloonStyle();
-    m_color = s.balloonStyleColour();
+    m_color = TColor(s.balloonStyleColour());
     m_shape = s.balloonShape();
-    m_bodyColor = s.balloonCustomColour();
-    m_borderColor = s.balloonCustomBorderColour();
+    m_bodyColor = TColor(s.balloonCustomColour());
+    m_borderColor = TColor(s.balloonCustomBorderColour());
     m_borderWidth = s.balloonCustomBorderWidth();
     m_rounded = s.balloonCustomRoundRect();
     m_bevel = s.balloonCustomBevel();
@@ -75,7 +75,7 @@ uint32_t TKBalloon::getEditorBackColor() const {
     if (isEmptyBitmap(m_skin))
         return 0;
     const QRgb p = m_skin.pixel(m_skin.width() / 2, m_skin.height() / 2);
-    return rgbColor(qRed(p), qGreen(p), qBlue(p));
+    return rgbColor(qRed(p), qGreen(p), qBlue(p)).value();
 }
 
 void TKBalloon::deleteFromSlide() {

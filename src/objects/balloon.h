@@ -192,15 +192,15 @@ private:
 
     QImage m_skin;
     std::string m_style;
-    TColor m_color = 0x0000FFFF;
+    TColor m_color{0x0000FFFF};
     std::string m_shape;
     std::string m_text;
     SkinMargins m_textMargins{28, 28, 28, 28};
     uint16_t m_tailAngle = 315;
     std::vector<int32_t> m_styleAngles;
     uint8_t m_vertAlign = 1;
-    TColor m_bodyColor = 0x0000FFFF;
-    TColor m_borderColor = 0;
+    TColor m_bodyColor{0x0000FFFF};
+    TColor m_borderColor;
     int32_t m_borderWidth = 4;
     bool m_rounded = true;
     bool m_bevel = true;

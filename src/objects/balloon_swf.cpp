@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The translation to a point in pixels; each coordinate is clamped to the
+// range of the twips field.
 FMatrix translation(int64_t x, int64_t y) {
-    auto twips = [](int64_t v) {
-        return Twips(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+    auto twips = [](int64_t pixels) {
+        return Twips(int32_t(std::clamp<int64_t>(wideTwips(pixels), INT32_MIN, INT32_MAX)));
     };
     return FMatrix::translation(twips(x), twips(y));
 }
@@ -57,8 +59,7 @@ bool TKBalloon::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
             const uint16_t buttonId = movie.addBitmap32(button, 0, 0, false);
             if (buttonId != 0)
                 sprite->addObject(
-                    placeNew(1, buttonId,
-                             translation(20 * (int64_t(x) - halfW), 20 * (int64_t(y) - halfH))));
+                    placeNew(1, buttonId, translation(int64_t(x) - halfW, int64_t(y) - halfH)));
             sprite->addObject(std::make_unique<FCTFrameLabel>(getSwfLabel(1, 1) + "1,0,0"));
         } else {
             const int Wm = scene().movieWidth();
@@ -137,17 +138,15 @@ void TKBalloon::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenS
     case kContinueAttach: {
         FDTSprite& target = m_attached ? backgroundSprite : screenSprite;
         target.addObject(
-            placeNew(depth, m_continueSpriteId,
-                     translation(20 * int64_t(swfCenterX()), 20 * int64_t(swfCenterY()))));
+            placeNew(depth, m_continueSpriteId, translation(swfCenterX(), swfCenterY())));
         break;
     }
     case kContinueAlignBottom:
         screenSprite.addObject(
-            placeNew(depth, m_continueSpriteId, translation(20 * (Wm / 2), 20 * (H / 2 + Hm))));
+            placeNew(depth, m_continueSpriteId, translation(Wm / 2, H / 2 + Hm)));
         break;
     default:
-        screenSprite.addObject(
-            placeNew(depth, m_continueSpriteId, translation(20 * (Wm / 2), -20 * (H / 2))));
+        screenSprite.addObject(placeNew(depth, m_continueSpriteId, translation(Wm / 2, -(H / 2))));
         break;
     }
 }

@@ -98,19 +98,19 @@ std::vector<TKPropertyDescriptor> balloonProperties() {
             [](B& b, const std::string& v) { b.setStyle(v); }),
         P::number(
             "color", "Color", T::Colour, 0, kColourMax,
-            [](const B& b) { return int64_t(b.color()); },
-            [](B& b, int64_t v) { b.setColor(TColor(v)); }),
+            [](const B& b) { return int64_t(b.color().value()); },
+            [](B& b, int64_t v) { b.setColor(TColor(uint32_t(v))); }),
         P::text(
             "shape", "Shape", T::Text, [](const B& b) { return b.shape(); },
             [](B& b, const std::string& v) { b.setShape(v); }),
         P::number(
             "customBodyColor", "Fill Color", T::Colour, 0, kColourMax,
-            [](const B& b) { return int64_t(b.customBodyColor()); },
-            [](B& b, int64_t v) { b.setCustomBodyColor(TColor(v)); }),
+            [](const B& b) { return int64_t(b.customBodyColor().value()); },
+            [](B& b, int64_t v) { b.setCustomBodyColor(TColor(uint32_t(v))); }),
         P::number(
             "customBorderColor", "Border color", T::Colour, 0, kColourMax,
-            [](const B& b) { return int64_t(b.customBorderColor()); },
-            [](B& b, int64_t v) { b.setCustomBorderColor(TColor(v)); }),
+            [](const B& b) { return int64_t(b.customBorderColor().value()); },
+            [](B& b, int64_t v) { b.setCustomBorderColor(TColor(uint32_t(v))); }),
         P::number(
             "customBorderWidth", "Border width", T::Integer, 1, 5,
             [](const B& b) { return int64_t(b.customBorderWidth()); },

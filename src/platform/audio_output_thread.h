@@ -38,7 +38,6 @@ protected:
     const Format& format() const { return m_format; }
     size_t bufferBytes() const { return m_bufferBytes; }
     int bufferCount() const { return m_bufferCount; }
-    bool abortRequested() const { return m_abort; }
     void setError(const std::string& text) { m_error = text; }
     // Sleeps until `until` or until stop() is called; false when stopped.
     bool waitOrAbort(std::chrono::steady_clock::time_point until);

@@ -4,6 +4,7 @@
 #include "model/project.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sc {
@@ -20,6 +21,12 @@ public:
     virtual void addTask(const std::string& text, bool done = false) { (void)text, (void)done; }
     virtual void endTask() {}
     virtual void restartClock() {}
+
+    // Runs step on the thread that owns the canvas and waits for it: an
+    // export shows scenes on the canvas and renders them only through here,
+    // so a worker never writes what the canvas draws. Without a window the
+    // export runs on that thread and the step runs at once.
+    virtual void onCanvasThread(const std::function<void()>& step) { step(); }
 
     // A target is in use: true to try again, false to give up.
     virtual bool askRetry(const std::string& question) {

@@ -148,9 +148,12 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
             QImage picture;
             const fs::path file =
                 work / (bases[size_t(k)] + "_" + digits(int(s) + 1, width) + extension);
-            if (!scene.renderChangeImage(picture, kinds, o.width, o.height, steps[s].change,
-                                         false) ||
-                !savePicture(picture, file, o.pictureFormat)) {
+            bool rendered = false;
+            progress.onCanvasThread([&] {
+                rendered = scene.renderChangeImage(picture, kinds, o.width, o.height,
+                                                   steps[s].change, false);
+            });
+            if (!rendered || !savePicture(picture, file, o.pictureFormat)) {
                 progress.addError("File cannot be created\n" + file.string());
                 failed = true;
                 break;
@@ -171,12 +174,12 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
         }
         position.restore(scene);
         if (&scene != current)
-            scene.releaseImageCache();
+            progress.onCanvasThread([&] { scene.releaseImageCache(); });
         if (failed)
             return false;
     }
     if (current)
-        current->showOnCanvas();
+        progress.onCanvasThread([&] { current->showOnCanvas(); });
     if (cancelled)
         return false;
     progress.endTask();

@@ -145,7 +145,7 @@ bool setObjectText(TKBase& object, const std::string& text) {
         return p->set(object, trimBlanks(text));
     const TKPropertyValue old = p->get(object);
     const std::string* rtf = std::get_if<std::string>(&old);
-    const TColor colour = rtf ? getRTFTextColor(*rtf) : 0;
+    const TColor colour = rtf ? getRTFTextColor(*rtf) : clBlack;
     return p->set(object, buildRTFFromText(text, "Arial", 10, 0, -1, colour));
 }
 

@@ -189,12 +189,15 @@ namespace {
 struct ExportTail {
     TKProject& project;
     TKVideoExportList& list;
+    TKExportProgress& progress;
     ~ExportTail() {
         list.restorePositions();
-        if (TKSlide* current = project.getCurrentSlide())
-            current->showOnCanvas();
-        if (T3DLayerCanvas* canvas = project.canvas())
-            canvas->repaint();
+        progress.onCanvasThread([this] {
+            if (TKSlide* current = project.getCurrentSlide())
+                current->showOnCanvas();
+            if (T3DLayerCanvas* canvas = project.canvas())
+                canvas->repaint();
+        });
         list.records.clear();
         std::error_code ec;
         fs::remove(fs::path(project.workFolder()) / kSoundtrackFileName, ec);
@@ -219,7 +222,7 @@ TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& out
     setVideoExportRunning(true);
     progress.setBar(0);
     TKVideoExportList list;
-    ExportTail tail{project, list};
+    ExportTail tail{project, list, progress};
     std::string soundError;
     if (!buildSlideExportList(project, output.noAudio, list, &progress, &soundError))
         return failWith(soundError);
@@ -235,7 +238,7 @@ TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& out
     if (!encoder.beginWriting())
         return failWith(encoder.error());
 
-    TKSceneFrameSource sceneSource(project);
+    TKSceneFrameSource sceneSource(project, progress);
     TKVideoFrameSource& frames = source ? *source : sceneSource;
     TKFrameSequencer sequencer(list, frames, project.width(), project.height(), output.video.width,
                                output.video.height, opaqueColour(output.backgroundColor));

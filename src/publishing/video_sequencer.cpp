@@ -6,6 +6,7 @@
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/slide_canvas.h"
+#include "publishing/export_progress.h"
 #include "publishing/video_transitions.h"
 
 #include <QPainter>
@@ -33,29 +34,41 @@ QRect videoFitRect(int renderWidth, int renderHeight, int outWidth, int outHeigh
 
 // ---- the scenes on the canvas ----
 
-TKSceneFrameSource::TKSceneFrameSource(TKProject& project) : m_project(project) {}
+TKSceneFrameSource::TKSceneFrameSource(TKProject& project, TKExportProgress& progress)
+    : m_project(project), m_progress(progress) {}
 
 void TKSceneFrameSource::beginScene(TKSlide& slide, TKSlide* previous) {
-    if (previous && previous != &slide && previous != m_project.getCurrentSlide())
-        previous->releaseImageCache();
-    slide.showOnCanvas();
+    m_progress.onCanvasThread([&] {
+        if (previous && previous != &slide && previous != m_project.getCurrentSlide())
+            previous->releaseImageCache();
+        slide.showOnCanvas();
+    });
 }
 
 bool TKSceneFrameSource::renderFrame(TKSlide& slide, int32_t frame, QImage& picture) {
-    TKCanvasView* view = slide.getCanvas();
-    if (!view)
-        return false;
-    const int32_t from = slide.currentFrame();
-    slide.setCurrentFrame(frame);
-    slide.showSceneFrame(slide.frames().frameIndexAt(frame), frame, from);
-    slide.updateObjectVisibility();
-    return view->renderToBitmap(picture) && !picture.isNull();
+    bool rendered = false;
+    m_progress.onCanvasThread([&] {
+        TKCanvasView* view = slide.getCanvas();
+        if (!view)
+            return;
+        const int32_t from = slide.currentFrame();
+        slide.setCurrentFrame(frame);
+        slide.showSceneFrame(slide.frames().frameIndexAt(frame), frame, from);
+        slide.updateObjectVisibility();
+        rendered = view->renderToBitmap(picture) && !picture.isNull();
+    });
+    return rendered;
 }
 
 bool TKSceneFrameSource::renderChange(TKSlide& slide, bool lastChange, QImage& picture) {
     const int changes = slide.frames().count();
-    return slide.renderChangeImage(picture, TKKindSet(), m_project.width(), m_project.height(),
-                                   lastChange ? std::max(0, changes - 1) : 0, lastChange);
+    bool rendered = false;
+    m_progress.onCanvasThread([&] {
+        rendered =
+            slide.renderChangeImage(picture, TKKindSet(), m_project.width(), m_project.height(),
+                                    lastChange ? std::max(0, changes - 1) : 0, lastChange);
+    });
+    return rendered;
 }
 
 QImage TKSceneFrameSource::background() {

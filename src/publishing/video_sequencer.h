@@ -9,6 +9,7 @@
 
 namespace sc {
 
+class TKExportProgress;
 class TKProject;
 class TKSlide;
 
@@ -30,10 +31,11 @@ public:
 };
 
 // The scenes of a project shown on the project's canvas, rendered off
-// screen. Runs on the thread that owns the scene model and the canvas.
+// screen. Every step that shows or renders a scene runs on the canvas's
+// thread through the export's progress.
 class TKSceneFrameSource : public TKVideoFrameSource {
 public:
-    explicit TKSceneFrameSource(TKProject& project);
+    TKSceneFrameSource(TKProject& project, TKExportProgress& progress);
     void beginScene(TKSlide& slide, TKSlide* previous) override;
     bool renderFrame(TKSlide& slide, int32_t frame, QImage& picture) override;
     bool renderChange(TKSlide& slide, bool lastChange, QImage& picture) override;
@@ -41,6 +43,7 @@ public:
 
 private:
     TKProject& m_project;
+    TKExportProgress& m_progress;
     QImage m_background;
 };
 

@@ -67,8 +67,10 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress,
                 cell += TKDocxWriter::paragraph("");
             }
             QImage picture;
-            scene.renderChangeImage(picture, kinds, project.width(), project.height(),
-                                    steps[s].change, false);
+            progress.onCanvasThread([&] {
+                scene.renderChangeImage(picture, kinds, project.width(), project.height(),
+                                        steps[s].change, false);
+            });
             if (inner) {
                 const int pictureWidth = o.blankLines ? cellWidth / 2 : cellWidth;
                 TKDocxWriter::Table t;
@@ -115,11 +117,11 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress,
         }
         position.restore(scene);
         if (&scene != current)
-            scene.releaseImageCache();
+            progress.onCanvasThread([&] { scene.releaseImageCache(); });
     }
     flushGrid();
     if (current)
-        current->showOnCanvas();
+        progress.onCanvasThread([&] { current->showOnCanvas(); });
     // What was made so far is kept, also after Cancel.
     std::string error;
     if (!doc.save(handoutFile(project), &error)) {

@@ -52,8 +52,6 @@ public:
     KBaseAudioFile* reader() const { return m_reader.get(); }
     const std::string& error() const { return m_output->error(); }
 
-    // The output settings open() derived from the file.
-    const AudioOutput::Format& outputFormat() const { return m_format; }
     int bufferCount() const { return m_bufferCount; }
     size_t bufferSize() const { return m_bufferSize; }
 

@@ -84,8 +84,6 @@ public:
     bool stop(int64_t endUs, std::string* error = nullptr);
 
     VideoStats stats() const;
-    // Copies the queue holds at most.
-    size_t queueCapacity() const { return m_capacity; }
 
 private:
     struct Frame {

@@ -134,7 +134,10 @@ int runShowCrafter(int argc, char** argv) {
     if (instance.acquire() && !options.allowSecondInstance) {
         // Another instance runs: it comes to the front and opens the project
         // this start was given; this one ends.
+        QObject::connect(&instance, &SingleInstance::handedOver, &app,
+                         [] { QCoreApplication::exit(0); });
         instance.bringRunningToFront(10000, projectOfCommandLine(options.arguments));
+        app.exec();
         return 0;
     }
 

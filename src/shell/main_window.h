@@ -327,7 +327,6 @@ private:
     void onActionImport(bool video);
     void rebuildRecentMenu();
     void onHelpButton();
-    QString sceneOrProjectTitle() const;
 
     // main_window_edit.cpp
     bool editGuardBlocks() const;

@@ -104,7 +104,6 @@ public:
 
     int rowCount() const;
     ProjectsRow rowAt(int row) const;
-    int firstRow() const { return m_firstRow; }
     int visibleRows() const;
     QScrollBar* scrollBar() const { return m_bar; }
     int lastProgressX() const { return m_lastProgress; }

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/single_instance.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,30 +76,84 @@ bool SingleInstance::acquire() {
     return heldByOther;
 }
 
-bool SingleInstance::bringRunningToFront(int timeoutMs, const QString& projectFile) const {
-    QByteArray message(kBringToFrontMessage);
+void SingleInstance::bringRunningToFront(int timeoutMs, const QString& projectFile) {
+    if (m_handingOver)
+        return;
+    m_handingOver = true;
+    m_message = QByteArray(kBringToFrontMessage);
     if (!projectFile.isEmpty())
-        message += ' ' + QUrl::fromLocalFile(projectFile).toEncoded(QUrl::FullyEncoded);
-    message += '\n';
-    if (message.size() > kMaxMessage)
-        return false;
-    QDeadlineTimer deadline(timeoutMs);
-    // The running instance may still be on its way to listening.
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            socket.write(message);
-            const bool sent =
-                socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(200);
-            return sent;
-        }
-        QThread::msleep(50);
+        m_message += ' ' + QUrl::fromLocalFile(projectFile).toEncoded(QUrl::FullyEncoded);
+    m_message += '\n';
+    m_deadline = QDeadlineTimer(timeoutMs);
+    if (!m_retry) {
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        m_retry->setTimerType(Qt::PreciseTimer);
+        connect(m_retry, &QTimer::timeout, this, [this] {
+            // Either the pause before the next try is over, or a try was
+            // still under way at the deadline.
+            if (m_retryDue && !m_deadline.hasExpired())
+                tryHandOver();
+            else
+                endHandOver(false);
+        });
     }
-    return false;
+    if (m_message.size() > kMaxMessage) {
+        QMetaObject::invokeMethod(
+            this, [this] { endHandOver(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_retryDue = true;
+    m_retry->start(0);
+}
+
+void SingleInstance::tryHandOver() {
+    m_retryDue = false;
+    if (m_socket)
+        m_socket->deleteLater();
+    auto* socket = new QLocalSocket(this);
+    m_socket = socket;
+    connect(socket, &QLocalSocket::connected, this, [this, socket] {
+        if (socket == m_socket)
+            socket->write(m_message);
+    });
+    connect(socket, &QLocalSocket::bytesWritten, this, [this, socket] {
+        if (socket != m_socket || socket->bytesToWrite() > 0)
+            return;
+        socket->disconnectFromServer();
+        endHandOver(true);
+    });
+    connect(socket, &QLocalSocket::errorOccurred, this, [this, socket] {
+        if (socket != m_socket || !m_handingOver)
+            return;
+        // A refused or missing socket: the running instance may still be on
+        // its way to listening. A connection lost halfway is not tried again.
+        const bool connected = socket->state() == QLocalSocket::ConnectedState ||
+                               socket->state() == QLocalSocket::ClosingState;
+        socket->abort();
+        if (connected || m_deadline.hasExpired())
+            endHandOver(false);
+        else
+            retryHandOver();
+    });
+    // Whatever stage the hand-over has reached, it ends at the deadline.
+    m_retry->start(int(std::max<qint64>(m_deadline.remainingTime(), 0)));
+    socket->connectToServer(socketPath());
+}
+
+void SingleInstance::retryHandOver() {
+    m_retryDue = true;
+    m_retry->start(int(std::clamp<qint64>(m_deadline.remainingTime(), 0, 50)));
+}
+
+void SingleInstance::endHandOver(bool delivered) {
+    if (!m_handingOver)
+        return;
+    m_handingOver = false;
+    m_retry->stop();
+    if (m_socket && !delivered)
+        m_socket->abort();
+    emit handedOver(delivered);
 }
 
 bool SingleInstance::listen() {

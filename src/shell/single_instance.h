@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 namespace sc {
 
@@ -40,9 +43,12 @@ public:
     bool owner() const { return m_owner; }
 
     // Sends the bring-to-front message to the instance that holds the lock,
-    // with the absolute path of a project for it to open when one is given;
-    // true when it was delivered within the time.
-    bool bringRunningToFront(int timeoutMs = 3000, const QString& projectFile = {}) const;
+    // with the absolute path of a project for it to open when one is given.
+    // It returns at once; the caller's event loop carries the hand-over on,
+    // trying again every 50 ms while the running instance is on its way to
+    // listening, and handedOver() tells whether the message was delivered
+    // within the time. A hand-over already under way is left to end.
+    void bringRunningToFront(int timeoutMs = 3000, const QString& projectFile = {});
 
     // Answers the messages of later starts (owner only).
     bool listen();
@@ -51,6 +57,9 @@ public:
     QString lockPath() const;
 
 signals:
+    // The hand-over of bringRunningToFront() has ended; always emitted from
+    // the event loop, never inside the call.
+    void handedOver(bool delivered);
     // A later start asked this instance to come to the front.
     void bringToFront();
     // It also handed over the project it was started with (an absolute
@@ -60,11 +69,22 @@ signals:
 private:
     void onNewConnection();
     void onMessage(const QByteArray& line);
+    void tryHandOver();
+    void retryHandOver();
+    void endHandOver(bool delivered);
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_owner = false;
+
+    // The hand-over under way.
+    QByteArray m_message;
+    QDeadlineTimer m_deadline;
+    QLocalSocket* m_socket = nullptr;
+    QTimer* m_retry = nullptr;
+    bool m_handingOver = false;
+    bool m_retryDue = false;
 };
 
 } // namespace sc

@@ -258,7 +258,7 @@ TBlankForm::TBlankForm(const QString& name, int width, int height, QWidget* pare
     backgroundLabel->setGeometry(10, 256, 90, 22);
     m_background = new TColorBtn(this);
     m_background->setObjectName(QStringLiteral("clbBackground"));
-    m_background->setSelectedColor(0xC08000);
+    m_background->setSelectedColor(TColor(0xC08000));
     m_background->setGeometry(100, 254, 60, 24);
 
     m_help = new TKFlatButton(this);

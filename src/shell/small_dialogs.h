@@ -62,7 +62,7 @@ struct BlankMovie {
     QString name;
     int width = 640;
     int height = 480;
-    TColor background = 0xC08000;
+    TColor background{0xC08000};
 };
 
 // "Create New Movie - Blank Movie": name, size and background colour.

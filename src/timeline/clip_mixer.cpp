@@ -206,17 +206,6 @@ bool TKClipMixer::seekVoice(int voice, int64_t milliseconds) {
     return v->decoder.seekSample(sample);
 }
 
-bool TKClipMixer::voicePlaying(int voice) const {
-    std::lock_guard lock(m_mutex);
-    const Voice* v = find(voice);
-    return v && v->playing && !v->ended;
-}
-
-int TKClipMixer::voiceCount() const {
-    std::lock_guard lock(m_mutex);
-    return int(m_voices.size());
-}
-
 void TKClipMixer::mix(int16_t* out, size_t count) {
     std::vector<int32_t> sum(count, 0);
     {

@@ -52,8 +52,6 @@ public:
     void setVoiceVolume(int voice, int volume); // 0..1000
     // Moves to the millisecond; false when the voice cannot seek there.
     bool seekVoice(int voice, int64_t milliseconds);
-    bool voicePlaying(int voice) const;
-    int voiceCount() const;
 
     // Sums the playing voices into count samples (the output's fill calls
     // it; tests call it directly). The first call starts the mixer's sample

@@ -176,7 +176,6 @@ public:
     int32_t objectAreaBase() const;
 
     // --- playhead and selection ---
-    double playheadValue() const { return m_playhead; }
     int32_t getPlayhead() const override;
     void setPlayhead(double frame) override;
     // Sets the playhead field without side effects (snapshot restore).
@@ -213,7 +212,6 @@ public:
     bool hasSnapshot() const { return m_hasSnapshot; }
     // The stored record of index; a fresh (skip) record outside them.
     TObjectData getSnapshotItem(int index) const;
-    int snapshotItemCount() const { return int(m_snapshot.items.size()); }
 
     // The Undo command: the snapshot's state comes back and the snapshot
     // goes; the playhead change is reported even when it did not move.

@@ -128,11 +128,6 @@ public:
 
     int32_t pressX() const { return m_pressX; }
     int dragIndex() const { return m_dragIndex; }
-    bool rubberBandActive() const { return m_bandActive; }
-    int32_t bandStartX() const { return m_bandStartX; }
-    int32_t bandStartY() const { return m_bandStartY; }
-    int32_t bandX() const { return m_bandX; }
-    int32_t bandY() const { return m_bandY; }
 
 private:
     void selectAlone(int index, TObjectData& data);

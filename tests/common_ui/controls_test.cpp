@@ -83,8 +83,8 @@ TEST(ListBox, TintTranslationAndSelection) {
     test::application();
     EXPECT_EQ(listItemBackground(clWindow), QColor(232, 232, 232));
     EXPECT_EQ(listItemBackground(clWhite), QColor(255, 255, 255));
-    EXPECT_EQ(listItemBackground(0x0000FF), QColor(255, 232, 232));
-    EXPECT_EQ(listItemBackground(0x808080), QColor(244, 244, 244)); // 232 + round(11.52)
+    EXPECT_EQ(listItemBackground(TColor(0x0000FF)), QColor(255, 232, 232));
+    EXPECT_EQ(listItemBackground(TColor(0x808080)), QColor(244, 244, 244)); // 232 + round(11.52)
 
     TListBoxEx list;
     list.addItems({"(none)", "Custom", "Blue"});
@@ -214,7 +214,7 @@ protected:
 };
 
 TEST_F(ColourDropDown, PaletteChoiceClosesAndReports) {
-    button->setSelectedColor(0x0000FF);
+    button->setSelectedColor(TColor(0x0000FF));
     button->setAllObjCaption("Apply to all notes");
     button->setAllObjChecked(true);
     QSignalSpy selected(button, &TColorBtn::colorSelected);

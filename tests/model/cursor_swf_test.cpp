@@ -135,8 +135,8 @@ TEST(CursorSwf, PointerIsPlacedOnceAndThenOnlyMoved) {
     EXPECT_EQ(k[0], TKCursorFrameEntry::kPlace);
     EXPECT_EQ(swf.framePlan()[0].depth, kPointerBase + 1);
     // The shadowed picture of 12 x 19 pixels, at the picture's corner.
-    EXPECT_EQ(swf.framePlan()[0].x, 20 * (100 - 320));
-    EXPECT_EQ(swf.framePlan()[0].y, 20 * (100 - 240));
+    EXPECT_EQ(swf.framePlan()[0].x.get(), 20 * (100 - 320));
+    EXPECT_EQ(swf.framePlan()[0].y.get(), 20 * (100 - 240));
     EXPECT_FLOAT_EQ(swf.framePlan()[0].scale, 1.0f);
     for (size_t i = 1; i < k.size(); ++i) {
         EXPECT_TRUE(k[i] == TKCursorFrameEntry::kMove || k[i] == TKCursorFrameEntry::kNothing) << i;
@@ -196,8 +196,8 @@ TEST(CursorSwf, ClicksComeTwoFramesBeforeTheLastPointAndKeepThePointerWorking) {
     const TKCursorFrameEntry& click = swf.framePlan()[98];
     EXPECT_EQ(click.click, TKCursorFrameEntry::kClick);
     // The hot spot itself, not the picture's corner.
-    EXPECT_EQ(click.clickX, 20 * (400 - 320));
-    EXPECT_EQ(click.clickY, 20 * (300 - 240));
+    EXPECT_EQ(click.clickX.get(), 20 * (400 - 320));
+    EXPECT_EQ(click.clickY.get(), 20 * (300 - 240));
     EXPECT_EQ(swf.framePlan()[95].click, TKCursorFrameEntry::kFirstOfDoubleClick);
     // The pointer still moves in the click's frame.
     EXPECT_EQ(click.kind, TKCursorFrameEntry::kMove);
@@ -283,8 +283,8 @@ TEST(CursorSwf, PointerOutsideTheViewIsScaledAway) {
     TKCursorSwf swf = f.plan(3);
     const TKCursorFrameEntry& e = swf.framePlan()[0];
     EXPECT_EQ(e.kind, TKCursorFrameEntry::kPlace);
-    EXPECT_EQ(e.x, 0);
-    EXPECT_EQ(e.y, 0);
+    EXPECT_EQ(e.x.get(), 0);
+    EXPECT_EQ(e.y.get(), 0);
     EXPECT_EQ(e.scale, 0.0f);
 }
 

@@ -4,6 +4,8 @@
 
 #include "common/frame_store.h"
 #include "common/text_utils.h"
+#include "common/ui/progress_window.h"
+#include "gui_ticks.h"
 #include "model/click_action.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -49,7 +52,11 @@ QImage recordedFrame() {
 struct FakePage {
     int created = 0;
     int closed = 0;
+    int readForAll = 0;
     int appliedToAll = 0;
+    QThread* worker = nullptr;
+    // When set, copying to a scene takes ten steps of 20 ms it stamps.
+    test::GuiTicks* ticks = nullptr;
     bool changes = false;
     bool applyChecked = false;
     std::function<void(TKSlide&)> onClose;
@@ -71,13 +78,27 @@ struct FakePage {
             return changes;
         };
         p.applyToAllChecked = [this](QWidget*) { return applyChecked; };
-        p.applyToAll = [this](QWidget*, TKSlide& source) {
-            ++appliedToAll;
-            TKProject& project = dynamic_cast<TKProject&>(source.owner());
-            for (int i = 0; i < project.slides().count(); ++i)
-                if (project.slides().getItem(i) != &source)
+        p.applyToAll = [this](QWidget*, TKSlide& source) -> TKJob::Work {
+            ++readForAll;
+            return [this, &source](TKJobReport&) {
+                ++appliedToAll;
+                worker = QThread::currentThread();
+                TKProject& project = dynamic_cast<TKProject&>(source.owner());
+                for (int i = 0; i < project.slides().count(); ++i) {
+                    if (project.slides().getItem(i) == &source)
+                        continue;
+                    if (ticks) {
+                        ticks->markStart();
+                        for (int k = 0; k < 10; ++k) {
+                            QThread::msleep(20);
+                            ticks->markStep();
+                        }
+                        ticks->markEnd();
+                    }
                     project.slides().getItem(i)->setThumbnailDirty(true);
-            return true;
+                }
+                return true;
+            };
         };
         return p;
     }
@@ -236,10 +257,30 @@ TEST_F(SlideFormTest, ApplyToAllRunsBeforeThePageClosesAndRefreshesThumbnails) {
     form->showProperties(*recorded);
     form->pfImage->press();
     form->pfImage->popupDeactivated();
+    EXPECT_EQ(border.readForAll, 1);
     EXPECT_EQ(border.appliedToAll, 1);
     EXPECT_EQ(border.closed, 1);
     EXPECT_EQ(host.refreshed, std::vector<int>{blank->number()});
     EXPECT_TRUE(project->modified());
+}
+
+TEST_F(SlideFormTest, ApplyToAllRunsAsAJobWhileTheGuiAnswers) {
+    test::GuiTicks ticks;
+    FakePage border;
+    border.applyChecked = true;
+    border.ticks = &ticks;
+    slidePages()[size_t(TSlidePageKind::Image)] = border.page();
+    form->showProperties(*recorded);
+    form->pfImage->press();
+    form->pfImage->popupDeactivated();
+    ASSERT_EQ(border.appliedToAll, 1);
+    EXPECT_NE(border.worker, nullptr);
+    EXPECT_NE(border.worker, qApp->thread()) << "the scenes were changed on the GUI thread";
+    EXPECT_GE(ticks.span(), 10 * 20);
+    // Steps of 20 ms: the GUI timer fired at least every 40 ms of the work.
+    EXPECT_LE(ticks.mostStepsWithoutATick(), 2) << "the GUI thread stopped answering";
+    EXPECT_EQ(host.refreshed, std::vector<int>{blank->number()});
+    EXPECT_FALSE(TProgressForm::busy());
 }
 
 TEST_F(SlideFormTest, StartPageOpensAtTheFirstFrameAndTheEndActionNamesItself) {

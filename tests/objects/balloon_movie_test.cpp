@@ -150,7 +150,7 @@ struct BalloonMovieTest : ::testing::Test {
         if (!b)
             return nullptr;
         b->setText(buildRTFFromText("Hello from the balloon", "Verdana", 12, kRtfStyleBold,
-                                    kRtfAlignCenter, 0));
+                                    kRtfAlignCenter, clBlack));
         b->setTailAngle(315);
         b->setButtonMode(kContinueAttach);
         b->setButtonCaption("Continue >");
@@ -279,7 +279,7 @@ TEST_F(BalloonMovieTest, BalloonSurvivesSaveReopenAndCopyIntoTheMovie) {
     auto* copy = dynamic_cast<TKBalloon*>(b->clone(*q->slides().getItem(0)));
     ASSERT_TRUE(copy);
     copy->setBounds({-300, -160, -100, -40});
-    copy->setText(buildRTFFromText("A copy", "Verdana", 12, 0, kRtfAlignCenter, 0));
+    copy->setText(buildRTFFromText("A copy", "Verdana", 12, 0, kRtfAlignCenter, clBlack));
     ASSERT_TRUE(copy->hasSpeech());
 
     const fs::path movie = exportMovie(*q, "reopened.swf");

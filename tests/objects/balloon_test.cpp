@@ -45,7 +45,7 @@ struct BalloonTest : SceneFixture {
     }
 
     std::string plainRtf(const std::string& text) {
-        return buildRTFFromText(text, "Verdana", 14, 0, kRtfAlignCenter, 0);
+        return buildRTFFromText(text, "Verdana", 14, 0, kRtfAlignCenter, clBlack);
     }
 };
 
@@ -59,14 +59,14 @@ TEST_F(BalloonTest, NewBalloonTakesTheDefaultsOfTheSettings) {
     EXPECT_EQ(b->verticalAlign(), 1);
     EXPECT_TRUE(b->canEditText());
     EXPECT_EQ(b->style(), "Custom");
-    EXPECT_EQ(b->color(), 0x0000FFFFu);
+    EXPECT_EQ(b->color(), TColor(0x0000FFFFu));
     EXPECT_EQ(b->shape(), "ellipse");
-    EXPECT_EQ(b->customBodyColor(), 0x0000FFFFu);
-    EXPECT_EQ(b->customBorderColor(), 0u);
+    EXPECT_EQ(b->customBodyColor(), TColor(0x0000FFFFu));
+    EXPECT_EQ(b->customBorderColor(), TColor(0u));
     EXPECT_EQ(b->customBorderWidth(), 4);
     EXPECT_TRUE(b->customRoundedCorners() && b->customBevel() && b->customShadow());
     EXPECT_EQ(b->getCaption(), "Double click to edit");
-    EXPECT_EQ(getRTFTextColor(b->text()), 0u);
+    EXPECT_EQ(getRTFTextColor(b->text()), clBlack);
 
     const TKContinueSettings& c = b->continueSettings();
     EXPECT_FALSE(c.clickToContinue);
@@ -98,7 +98,7 @@ TEST_F(BalloonTest, TheCustomStyleIsNamedInAnyCaseAndCachedBySnappedAngle) {
     // At most one picture per snapped angle.
     EXPECT_LE(b->skinCache().count(), size_t(12));
     EXPECT_GE(b->skinCache().count(), size_t(cached));
-    b->setCustomBodyColor(0x000000FF);
+    b->setCustomBodyColor(TColor(0x000000FF));
     EXPECT_EQ(b->skinCache().count(), 1u);
     // The body takes the colour: the centre of a red body.
     const QRgb centre = b->skin().pixel(65, 55);
@@ -223,9 +223,10 @@ TEST_F(BalloonTest, TextInkLiesInsideTheSkinMargins) {
     TKBalloon* b = newBalloon();
     b->setCustomBevel(false);
     b->setBounds({0, 0, 220, 140});
-    b->setText(buildRTFFromText("", "Verdana", 20, 0, kRtfAlignCenter, 0));
+    b->setText(buildRTFFromText("", "Verdana", 20, 0, kRtfAlignCenter, clBlack));
     const QImage plain = b->image().copy();
-    b->setText(buildRTFFromText("WWW MMM WWW", "Verdana", 20, kRtfStyleBold, kRtfAlignCenter, 0));
+    b->setText(
+        buildRTFFromText("WWW MMM WWW", "Verdana", 20, kRtfStyleBold, kRtfAlignCenter, clBlack));
     const QImage text = b->image();
     ASSERT_EQ(text.size(), QSize(220, 140));
     test::savePng(text, dir / "balloon.png");
@@ -403,7 +404,7 @@ TEST_F(BalloonTest, RecordsOfEachVersionReadTheirFieldsAndKeepTheRest) {
         const TKContinueSettings& c = b->continueSettings();
         if (version >= 70) {
             EXPECT_EQ(b->customBodyColor(), clRed);
-            EXPECT_EQ(b->customBorderColor(), 0x00123456u);
+            EXPECT_EQ(b->customBorderColor(), TColor(0x00123456u));
             EXPECT_EQ(b->customBorderWidth(), 2);
             EXPECT_FALSE(b->customRoundedCorners() || b->customBevel() || b->customShadow());
             EXPECT_TRUE(c.clickToContinue);
@@ -412,7 +413,7 @@ TEST_F(BalloonTest, RecordsOfEachVersionReadTheirFieldsAndKeepTheRest) {
             EXPECT_EQ(c.buttonTextColor, 0xFF070809u);
             EXPECT_EQ(c.buttonCaption, "Go on");
         } else {
-            EXPECT_EQ(b->customBodyColor(), programSettings().balloonCustomColour());
+            EXPECT_EQ(b->customBodyColor(), TColor(programSettings().balloonCustomColour()));
             EXPECT_EQ(b->customBorderWidth(), programSettings().balloonCustomBorderWidth());
             EXPECT_TRUE(b->customShadow());
             EXPECT_FALSE(c.clickToContinue);
@@ -452,7 +453,7 @@ TEST_F(BalloonTest, SavedRecordReadsBackTheSame) {
     b->setTailAngle(203);
     b->setVerticalAlign(0);
     b->setStyle("Glossy");
-    b->setColor(0x00123456);
+    b->setColor(TColor(0x00123456));
     b->setShape("rectangle");
     b->setCustomBodyColor(clRed);
     b->setCustomBorderColor(clBlue);
@@ -491,7 +492,7 @@ TEST_F(BalloonTest, SavedRecordReadsBackTheSame) {
     EXPECT_EQ(c->tailAngle(), 203);
     EXPECT_EQ(c->verticalAlign(), 0);
     EXPECT_EQ(c->style(), "Glossy");
-    EXPECT_EQ(c->color(), 0x00123456u);
+    EXPECT_EQ(c->color(), TColor(0x00123456u));
     EXPECT_EQ(c->shape(), "rectangle");
     EXPECT_EQ(c->customBodyColor(), clRed);
     EXPECT_EQ(c->customBorderColor(), clBlue);

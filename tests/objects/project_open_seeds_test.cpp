@@ -52,7 +52,7 @@ void fillProject(TKProject& p) {
         auto* balloon = dynamic_cast<TKBalloon*>(p.createObject(0, 40, 30, scene, 60));
         ASSERT_TRUE(balloon);
         balloon->setText(
-            buildRTFFromText("Seed", "Verdana", 12, kRtfStyleBold, kRtfAlignCenter, 0));
+            buildRTFFromText("Seed", "Verdana", 12, kRtfStyleBold, kRtfAlignCenter, clBlack));
     }
 }
 

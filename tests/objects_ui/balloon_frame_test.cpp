@@ -8,7 +8,9 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/colour_button.h"
 #include "common/ui/list_box.h"
+#include "common/ui/progress_window.h"
 #include "common/ui/tool_buttons.h"
+#include "gui_ticks.h"
 #include "model/project.h"
 #include "objects/balloon.h"
 #include "objects/object_kinds.h"
@@ -21,6 +23,8 @@
 #include <QComboBox>
 #include "common/ui/knob.h"
 #include <QLineEdit>
+#include <QPointer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -42,8 +46,35 @@ public:
 };
 
 std::string plainRtf(const std::string& text) {
-    return buildRTFFromText(text, "Verdana", 12, 0, kRtfAlignCenter, 0);
+    return buildRTFFromText(text, "Verdana", 12, 0, kRtfAlignCenter, clBlack);
 }
+
+// Speaks a tone slowly, in steps of 20 ms it stamps, and remembers the
+// thread it spoke on.
+class SlowToneSynth final : public SpeechSynth {
+public:
+    explicit SlowToneSynth(test::GuiTicks& ticks) : m_ticks(ticks) {}
+    QThread* thread = nullptr;
+
+    std::string backendName() const override { return m_tone.backendName(); }
+    bool isAvailable() const override { return true; }
+    std::vector<SpeechVoice> voices() override { return m_tone.voices(); }
+    int sampleRate() const override { return m_tone.sampleRate(); }
+    SpeechStatus synthesize(const SpeechRequest& request, SpeechSynthesis& out) override {
+        thread = QThread::currentThread();
+        m_ticks.markStart();
+        for (int i = 0; i < 10; ++i) {
+            QThread::msleep(20);
+            m_ticks.markStep();
+        }
+        m_ticks.markEnd();
+        return m_tone.synthesize(request, out);
+    }
+
+private:
+    test::GuiTicks& m_ticks;
+    test::ToneSynth m_tone;
+};
 
 // Opens the popup, lets the page be edited, and closes it as a loss of
 // focus does.
@@ -217,7 +248,7 @@ TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->name(), "Welcome");
     EXPECT_EQ(loaded->style(), "glossy");
-    EXPECT_EQ(loaded->color(), 0x00FFFFu);
+    EXPECT_EQ(loaded->color(), TColor(0x00FFFFu));
     EXPECT_EQ(loaded->tailAngle(), 90);
     EXPECT_TRUE(loaded->continueSettings().clickToContinue);
     EXPECT_EQ(getRTFTextColor(loaded->text()), clLime);
@@ -267,7 +298,7 @@ TEST_F(BalloonFrameTest, StyleStepCopiesTheStyleToEveryOtherBalloon) {
     TKBalloon* sameStyle = addBalloon(*second, "Different words only");
     TKBalloon* inEvent = addEventBalloon(*second, "Inside an event");
     inEvent->setStyle("Glossy");
-    inEvent->setColor(0x00FFFF);
+    inEvent->setColor(TColor(0x00FFFF));
     settle();
     source->setCustomBorderWidth(2);
     sameStyle->setCustomBorderWidth(2);
@@ -343,6 +374,35 @@ TEST_F(BalloonFrameTest, SpeechStepSpeaksOrDeletesEveryBalloonsSpeech) {
     EXPECT_FALSE(source->hasSpeech());
     EXPECT_FALSE(other->hasSpeech());
     EXPECT_FALSE(inEvent->hasSpeech());
+}
+
+TEST_F(BalloonFrameTest, SpeakingOneBalloonRunsAsAJobWhileThePopupStaysOpen) {
+    TKBalloon* b = addBalloon(*first, "Slow words");
+    settle();
+    test::GuiTicks ticks;
+    SlowToneSynth slow(ticks);
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&slow, &speechSettings, {}});
+    TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
+    frame->pfTTS->press();
+    QPointer<TBalloonSpeechPage> page = frame->pfTTS->popup()->findChild<TBalloonSpeechPage*>();
+    ASSERT_FALSE(page.isNull());
+    page->ckTextToSpeech->setChecked(true);
+    page->onCkTextToSpeechClick();
+
+    ASSERT_FALSE(page.isNull()) << "the popup closed under the speaking page";
+    EXPECT_TRUE(frame->pfTTS->popup()->isVisible());
+    EXPECT_NE(slow.thread, nullptr);
+    EXPECT_NE(slow.thread, qApp->thread()) << "the text was spoken on the GUI thread";
+    EXPECT_GE(ticks.span(), 10 * 20);
+    // Steps of 20 ms: the GUI timer fired at least every 40 ms of the speaking.
+    EXPECT_LE(ticks.mostStepsWithoutATick(), 2) << "the GUI thread stopped answering";
+    EXPECT_TRUE(b->hasSpeech());
+    EXPECT_TRUE(page->ckTextToSpeech->checked());
+    EXPECT_EQ(page->tag(), 0);
+    EXPECT_TRUE(project->modified());
+    frame->pfTTS->popupDeactivated();
+    EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphSpeech));
+    EXPECT_FALSE(TProgressForm::busy());
 }
 
 TEST_F(BalloonFrameTest, SpeechPageOfABlankText) {

@@ -54,7 +54,8 @@ struct ClickContinueFrameTest : test::SceneFixture {
         test::SceneFixture::SetUp();
         savedSettings = programSettings();
         balloon = TKBase::construct<TKBalloon>(*slide);
-        balloon->setText(buildRTFFromText("Balloon words", "Verdana", 12, 0, kRtfAlignCenter, 0));
+        balloon->setText(
+            buildRTFFromText("Balloon words", "Verdana", 12, 0, kRtfAlignCenter, clBlack));
         host = std::make_unique<TPopupWindow>(nullptr);
     }
     void TearDown() override {

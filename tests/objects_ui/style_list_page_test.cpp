@@ -25,8 +25,8 @@ void ensureApplication() {
     test::ensureWidgetsApplication();
 }
 
-constexpr TColor kYellow = 0x00FFFF;
-constexpr TColor kNavy = 0x800000;
+constexpr TColor kYellow{0x00FFFF};
+constexpr TColor kNavy{0x800000};
 
 void makeFolder(const fs::path& folder) {
     fs::create_directories(folder);
@@ -86,7 +86,8 @@ struct StyleListPageTest : test::SceneFixture {
             makeFolder(balloons / "Transparent" / shape / "White");
         }
         balloon = TKBase::construct<TKBalloon>(*slide);
-        balloon->setText(buildRTFFromText("Styled words", "Verdana", 12, 0, kRtfAlignCenter, 0));
+        balloon->setText(
+            buildRTFFromText("Styled words", "Verdana", 12, 0, kRtfAlignCenter, clBlack));
         balloon->setShape("ellipse");
         balloon->setStyle("Classic");
         balloon->setColor(clWhite);
@@ -110,7 +111,7 @@ TEST_F(StyleListPageTest, ListsTheStyleFoldersThenCustomAndSelectsTheCurrentOne)
     EXPECT_EQ(page->ckApplyAll->caption(), QStringLiteral("Apply to all balloons"));
     // The colours of the style and shape, in folder order; the balloon's own
     // is pressed and nothing changed.
-    EXPECT_EQ(page->colourChoices(), (std::vector<TColor>{0xF0CAA6, clWhite, kYellow}));
+    EXPECT_EQ(page->colourChoices(), (std::vector<TColor>{TColor(0xF0CAA6), clWhite, kYellow}));
     EXPECT_EQ(page->pressedColour(), 1);
     EXPECT_EQ(balloon->color(), clWhite);
     EXPECT_TRUE(page->btEllipse->down());
@@ -210,8 +211,8 @@ TEST_F(StyleListPageTest, ShapeAndCustomControlsEditTheBalloonAndTheLastUsedValu
     EXPECT_FALSE(balloon->customShadow());
     EXPECT_FALSE(balloon->customRoundedCorners());
     const TProgramSettings& s = programSettings();
-    EXPECT_EQ(s.balloonCustomColour(), clLime);
-    EXPECT_EQ(s.balloonCustomBorderColour(), kNavy);
+    EXPECT_EQ(TColor(s.balloonCustomColour()), clLime);
+    EXPECT_EQ(TColor(s.balloonCustomBorderColour()), kNavy);
     EXPECT_EQ(s.balloonCustomBorderWidth(), 2);
     EXPECT_FALSE(s.balloonCustomBevel());
     EXPECT_FALSE(s.balloonCustomShadow());

@@ -36,7 +36,8 @@ struct LocalizationSample {
         for (int s : {0, 2}) {
             auto* b = TKBase::construct<TKBalloon>(sample.scene(s));
             b->assignNextNumber();
-            b->setText(buildRTFFromText(s ? "Second text" : "Hello world", "Arial", 12, 0, 0, 0));
+            b->setText(
+                buildRTFFromText(s ? "Second text" : "Hello world", "Arial", 12, 0, 0, clBlack));
             balloons.push_back(b);
         }
         file = sample.dir.path() / "Sample movie_captions.docx";
@@ -142,7 +143,7 @@ TEST(Localization, AnExportThatCannotBeWrittenKeepsTheOldDocument) {
     const std::vector<uint8_t> old = test::readFile(file);
 
     // A longer text, and no room left for the new document.
-    s.balloons[0]->setText(buildRTFFromText(std::string(4000, 'w'), "Arial", 12, 0, 0, 0));
+    s.balloons[0]->setText(buildRTFFromText(std::string(4000, 'w'), "Arial", 12, 0, 0, clBlack));
     disk.fill();
     EXPECT_FALSE(exportCaptions(*s.sample.project, file, &error));
     EXPECT_FALSE(error.empty());

@@ -342,7 +342,7 @@ TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
         EXPECT_EQ(project.settings().backgroundColor1, 0x0000FFu);
         EXPECT_FALSE(page.presets()->popup()->isVisible()) << "the pick closes the popup";
     }
-    const QImage g = gradientPreview(0x000000, 0xFFFFFF, 4, 256);
+    const QImage g = gradientPreview(clBlack, clWhite, 4, 256);
     EXPECT_EQ(qRed(g.pixel(0, 0)), 0);
     EXPECT_EQ(qRed(g.pixel(0, 128)), 127);
     EXPECT_EQ(qRed(g.pixel(0, 255)), 254);

@@ -26,7 +26,7 @@ struct HandoutSample {
         sample.scene(2).setNote("Check the third screen");
         auto* b = TKBase::construct<TKBalloon>(sample.scene(0));
         b->assignNextNumber();
-        b->setText(buildRTFFromText("Click the green button", "Arial", 12, 0, 0, 0));
+        b->setText(buildRTFFromText("Click the green button", "Arial", 12, 0, 0, clBlack));
         b->setStartFrame(25);
         b->setEndFrame(30);
     }

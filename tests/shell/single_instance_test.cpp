@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,17 @@
 
 namespace sc {
 namespace {
+
+// Hands the message over and answers, once the hand-over has ended, whether
+// it was delivered.
+bool handOver(SingleInstance& later, int timeoutMs, const QString& file = {}) {
+    QSignalSpy handed(&later, &SingleInstance::handedOver);
+    later.bringRunningToFront(timeoutMs, file);
+    EXPECT_EQ(handed.count(), 0) << "the hand-over ended inside the call";
+    if (!handed.wait(timeoutMs + 2000))
+        return false;
+    return handed.value(0).value(0).toBool();
+}
 
 TEST(StartupOptions, OnlyAnExactFirstRecscAllowsASecondInstance) {
     struct Case {
@@ -94,7 +106,7 @@ TEST(SingleInstance, ALaterStartHandsOverItsProject) {
     EXPECT_TRUE(second.acquire());
     // Blanks, a line break, "%" and characters beyond ASCII survive.
     const QString file = folder + QStringLiteral("/Dé mo%20\nx #1.psc");
-    EXPECT_TRUE(second.bringRunningToFront(3000, file));
+    EXPECT_TRUE(handOver(second, 3000, file));
     ASSERT_TRUE(open.wait(3000));
     EXPECT_EQ(open.value(0).value(0).toString(), file);
     EXPECT_EQ(front.count(), 1);
@@ -127,7 +139,7 @@ TEST(SingleInstance, ALaterStartFindsTheLockAndBringsTheFirstToTheFront) {
     EXPECT_TRUE(second.acquire());
     EXPECT_FALSE(second.owner());
     EXPECT_FALSE(second.listen());
-    EXPECT_TRUE(second.bringRunningToFront(3000));
+    EXPECT_TRUE(handOver(second, 3000));
     EXPECT_TRUE(front.wait(3000));
     EXPECT_EQ(front.count(), 1);
 
@@ -139,6 +151,34 @@ TEST(SingleInstance, ALaterStartFindsTheLockAndBringsTheFirstToTheFront) {
     stranger.waitForBytesWritten(2000);
     QTest::qWait(200);
     EXPECT_EQ(front.count(), 1);
+}
+
+TEST(SingleInstance, ALaterStartWaitsForTheFirstToListenWhileItsLoopRuns) {
+    test::shellTestApp();
+    test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    SingleInstance first(folder);
+    EXPECT_FALSE(first.acquire());
+    QSignalSpy front(&first, &SingleInstance::bringToFront);
+    SingleInstance second(folder);
+    EXPECT_TRUE(second.acquire());
+
+    // The first begins listening only after the later start has tried: its
+    // timer fires on the same thread, so the hand-over only succeeds when
+    // the waiting leaves the loop running.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    QTimer::singleShot(250, [&] { EXPECT_TRUE(first.listen()); });
+    EXPECT_TRUE(handOver(second, 5000));
+    tick.stop();
+    EXPECT_TRUE(front.wait(3000));
+    EXPECT_GE(ticks, 5) << "the loop stopped while the later start waited";
+
+    // A message too long for any file name is not sent at all.
+    EXPECT_FALSE(
+        handOver(second, 1000, folder + QLatin1Char('/') + QString(20000, QLatin1Char('a'))));
 }
 
 TEST(SingleInstance, NothingRunsWhereNoInstanceHoldsTheLock) {
@@ -154,7 +194,7 @@ TEST(SingleInstance, NothingRunsWhereNoInstanceHoldsTheLock) {
     // count.
     SingleInstance next(folder);
     EXPECT_FALSE(next.acquire());
-    EXPECT_FALSE(next.bringRunningToFront(200) && false);
+    EXPECT_FALSE(handOver(next, 200));
     EXPECT_TRUE(next.listen());
 
     // Without a folder of our own nothing is held and a start goes on.

@@ -79,8 +79,8 @@ bool readSwfHeaderInfo(const std::filesystem::path& path, SwfHeaderInfo& info, s
     if (!reader.ok())
         return no(error, compressed ? "The compressed movie is damaged or ends early."
                                     : "The movie's header ends early.");
-    const int64_t width = (int64_t(rect.xMax().value) - rect.xMin().value) / 20;
-    const int64_t height = (int64_t(rect.yMax().value) - rect.yMin().value) / 20;
+    const int64_t width = (int64_t(rect.xMax().value) - rect.xMin().value) / Twips::kPerPixel;
+    const int64_t height = (int64_t(rect.yMax().value) - rect.yMin().value) / Twips::kPerPixel;
     if (width <= 0 || height <= 0 || width > kMaxStageSide || height > kMaxStageSide)
         return no(error, "The movie's stage size is not possible.");
     info.width = int(width);

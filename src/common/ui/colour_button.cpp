@@ -77,7 +77,7 @@ bool writeCustomColors(const std::filesystem::path& file,
     for (int i = 0; i < kCustomColorCount; ++i) {
         char line[32];
         std::snprintf(line, sizeof line, "Color%c=%.6x\n", char('A' + i),
-                      unsigned(colors[size_t(i)] & 0xFFFFFF));
+                      unsigned(colors[size_t(i)].value() & 0xFFFFFF));
         text += line;
     }
     return writeFileAtomically(file, text.data(), text.size());

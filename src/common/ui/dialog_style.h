@@ -12,9 +12,9 @@ namespace sc {
 struct DialogLook {
     // Colour of the border, and of the band in the newer look. There is no
     // desktop accent colour to follow, so it keeps its standard value.
-    TColor frameColor = 0x4F4F4F;
+    TColor frameColor{0x4F4F4F};
     // Colour of the band in the older look.
-    TColor bandColor = 0x4F4F4F;
+    TColor bandColor{0x4F4F4F};
     int frameWidth = 2;
     // The border all round (the platform reports the newest system).
     bool newLook = true;

@@ -38,8 +38,6 @@ public:
     // Frees every GL object; the context must be current.
     void release();
 
-    size_t cachedTextureSets() const { return m_textures.size(); }
-
 private:
     // The textures of one picture: the whole picture in one texture when it
     // fits (filtering then reads across the tile edges as inside a tile),

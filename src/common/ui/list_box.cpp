@@ -14,8 +14,7 @@ QColor listItemBackground(TColor colour) {
     if (colour == clWhite)
         return QColor(255, 255, 255);
     auto tint = [](int c) { return 232 + int(std::nearbyint(0.09 * c)); };
-    return QColor(tint(int(colour & 0xFF)), tint(int((colour >> 8) & 0xFF)),
-                  tint(int((colour >> 16) & 0xFF)));
+    return QColor(tint(redOf(colour)), tint(greenOf(colour)), tint(blueOf(colour)));
 }
 
 namespace {

@@ -12,7 +12,7 @@ namespace sc {
 class Translator;
 
 // The system colour of window backgrounds, a list box's default colour.
-constexpr TColor clWindow = kSystemColorFlag | 5;
+constexpr TColor clWindow{kSystemColorFlag | 5};
 
 // The background of a list box's items: white stays white; any other colour
 // value becomes a light tint, 232 + round(0.09 x channel) for each of the

@@ -89,7 +89,6 @@ public:
     // The box being shown, for the code that drives it; nullptr when none.
     static TMessageBoxEx* current();
 
-    int buttonSet() const { return m_buttons; }
     // The answer so far: the close result until a button is pressed.
     int resultCode() const { return m_result; }
     // Button1 (right) .. Button3 (left).

@@ -81,8 +81,8 @@ TProgressForm::TProgressForm()
 
     m_bar = new TG32_ProgressBar(m_panel);
     m_bar->setGeometry(kBarLeft, 43, kBarWidth, 6);
-    m_bar->setBackColor(0xCCCCCC);
-    m_bar->setColor(0x575757);
+    m_bar->setBackColor(TColor(0xCCCCCC));
+    m_bar->setColor(TColor(0x575757));
     m_bar->setFramed(false);
     m_bar->hide();
 
@@ -244,26 +244,6 @@ bool TProgressForm::runJob(const TKJob::Work& work) {
     if (!job.succeeded() && !m_errorShown && !job.error().empty())
         showError(QString::fromStdString(job.error()));
     return job.succeeded();
-}
-
-void TProgressForm::runInBackground(const BackgroundWork& work) {
-    if (!work)
-        return;
-    std::string failure;
-    runJob([&](TKJobReport& report) {
-        try {
-            work([&report](int percent) { report.setBar(percent); },
-                 [&report] { return report.cancelled(); });
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "The operation failed.";
-        }
-        return true;
-    });
-    // execute() turns an escaped error into the window's error line.
-    if (!failure.empty())
-        throw std::runtime_error(failure);
 }
 
 void TProgressForm::applyPin() {

@@ -59,15 +59,6 @@ public:
     // without a line of its own is shown as one.
     bool runJob(const TKJob::Work& work);
 
-    // Work that runs on a worker thread while the window stays responsive:
-    // setBar moves the bar (queued to the window) and cancelled answers
-    // whether the user pressed Cancel; both are safe on the worker.
-    using BackgroundWork = std::function<void(const std::function<void(int percent)>& setBar,
-                                              const std::function<bool()>& cancelled)>;
-    // Runs the work as a job (runJob); an error that escaped the work is
-    // thrown again here, for execute() to show.
-    void runInBackground(const BackgroundWork& work);
-
     void addHeading(const QString& text);
     void addSeparator();
     // A new task line. A job that adds a line done at once keeps it visible
@@ -91,8 +82,6 @@ public:
 
     TKFlatButton* cancelButton() const { return m_cancel; }
     TToolBtn* pinButton() const { return m_pin; }
-    QLabel* remainingTimeLabel() const { return m_remaining; }
-    QWidget* linesPanel() const { return m_panel; }
     // The texts of the error lines shown, oldest first.
     QStringList errorLines() const { return m_errorLines; }
     // The icon of the current task: 0 running, 1 done, 2 failed; -1 none.

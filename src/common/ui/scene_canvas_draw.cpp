@@ -103,9 +103,10 @@ std::vector<TFloatPoint> T3DScene::projectedCircle(float cx, float cy, float dia
 void T3DScene::drawFrameFill() {
     const float k = kPixelsPerWorldUnit;
     const float w = float(m_frameWidth) / 2.0f / k, h = float(m_frameHeight) / 2.0f / k;
-    const uint32_t top = colorToArgb(m_frameFillKind == 1 ? m_gradientTopColor : m_frameColor);
+    const uint32_t top =
+        colorToArgb(TColor(m_frameFillKind == 1 ? m_gradientTopColor : m_frameColor));
     const uint32_t bottom =
-        colorToArgb(m_frameFillKind == 1 ? m_gradientBottomColor : m_frameColor);
+        colorToArgb(TColor(m_frameFillKind == 1 ? m_gradientBottomColor : m_frameColor));
     m_deviceWorld = TMatrix4::identity();
     recordColor(
         TPrimitive::TriangleStrip,
@@ -296,7 +297,7 @@ void T3DScene::drawHighlight() {
         return;
     m_deviceWorld = m_worldMatrix;
     const TFloatPoint c = toBackgroundLocal(float(m_cursorX), float(m_cursorY));
-    recordDisc(colorToArgb(m_highlightColor, m_highlightAlpha), c.x, c.y,
+    recordDisc(colorToArgb(TColor(m_highlightColor), m_highlightAlpha), c.x, c.y,
                float(m_highlightSize) * z, 100);
 }
 
@@ -663,7 +664,7 @@ void T3DScene::drawCursorHighlight(T3DBitmapLayer&, float x, float y, float area
                                    float areaHeight) {
     if (!m_frame || !m_highlight)
         return;
-    recordDisc(colorToArgb(m_highlightColor, m_highlightAlpha), x - areaWidth / 2.0f,
+    recordDisc(colorToArgb(TColor(m_highlightColor), m_highlightAlpha), x - areaWidth / 2.0f,
                areaHeight / 2.0f - y, float(m_highlightSize), 100);
 }
 

@@ -270,7 +270,7 @@ void TTrackBar32::paintEvent(QPaintEvent*) {
                 QRect(QPoint(track.left(), track.top()), QPoint(centre - 1, track.bottom()))
                     .adjusted(2, 2, -2, -2);
             if (fill.isValid())
-                p.fillRect(fill, toQColor(0xBA8024));
+                p.fillRect(fill, toQColor(TColor(0xBA8024)));
         }
         drawRaisedFrame(p, track, -30);
     }

@@ -158,7 +158,6 @@ public:
     // Ends the capture; `done` runs once the last blocks were handed out (at
     // once when no capture runs).
     void stopSoundCapture(const std::function<void()>& done);
-    bool soundCapturing() const { return m_soundCapturing; }
 
     // ---- Mouse layer --------------------------------------------------------
 

@@ -43,8 +43,8 @@ void readHeaderFields(const QByteArray& bytes, PreparedMovie& movie) {
     const size_t at = (bit + 7) / 8;
     if (at + 4 > size)
         return;
-    movie.width = (fields[1] - fields[0]) / 20;
-    movie.height = (fields[3] - fields[2]) / 20;
+    movie.width = Twips(fields[1] - fields[0]).toPixels();
+    movie.height = Twips(fields[3] - fields[2]).toPixels();
     movie.frameRate = getLE<uint16_t>(data + at) / 256.0;
     movie.frameCount = getLE<uint16_t>(data + at + 2);
 }
@@ -92,7 +92,8 @@ bool prepareMovie(const QByteArray& data, PreparedMovie& movie, QString& error) 
 
 QByteArray emptyMovie(int width, int height, uint8_t version) {
     // RECT with 16-bit fields: 5 + 4 x 16 bits = 69 bits, 9 bytes.
-    const uint32_t xMax = uint32_t(width * 20), yMax = uint32_t(height * 20);
+    const uint32_t xMax = uint32_t(Twips::fromPixels(width).get());
+    const uint32_t yMax = uint32_t(Twips::fromPixels(height).get());
     std::vector<uint8_t> rect(9, 0);
     size_t bit = 0;
     auto put = [&](uint32_t value, int count) {

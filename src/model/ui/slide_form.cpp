@@ -4,6 +4,7 @@
 #include "common/text_utils.h"
 #include "common/ui/control_glyphs.h"
 #include "common/ui/progress_window.h"
+#include "model/job_relay.h"
 #include "model/project.h"
 #include "model/slide.h"
 
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace sc {
 
@@ -378,8 +380,14 @@ void TSlideForm::onFormPopupDeactivate(TSlidePageKind kind, TPopupWindow* popup)
     TKSlide& slide = *m_slide;
     bool changed = false;
     if (page.applyToAllChecked && page.applyToAll && page.applyToAllChecked(widget)) {
-        TProgressForm::execute(QStringLiteral("Apply to all scenes"),
-                               [&] { return page.applyToAll(widget, slide); });
+        const TKJob::Work work = page.applyToAll(widget, slide);
+        TKProject* owner = project();
+        TProgressForm::executeJob(QStringLiteral("Apply to all scenes"), [&](TKJobReport& report) {
+            std::optional<TKJobRelayScope> relay;
+            if (owner)
+                relay.emplace(*owner, report);
+            return !work || work(report);
+        });
         changed = true;
         if (TKProject* p = project()) {
             for (int i = 0; i < p->slides().count(); ++i) {

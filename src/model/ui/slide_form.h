@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/job.h"
 #include "common/ui/popup_button.h"
 
 #include <QImage>
@@ -31,10 +32,12 @@ struct TSlidePage {
     // a value (the project is then marked modified).
     std::function<bool(QWidget* page, TKSlide& slide)> close;
     // Pages with an "Apply to all scenes" box: true when it is checked as
-    // the popup closes; then applyToAll runs inside the progress window
-    // (before close) and answers false when cancelled.
+    // the popup closes. Then applyToAll reads the page (before close) and
+    // answers the work that copies its values to the other scenes; the work
+    // runs as a job in the progress window and answers false when
+    // cancelled.
     std::function<bool(QWidget* page)> applyToAllChecked;
-    std::function<bool(QWidget* page, TKSlide& source)> applyToAll;
+    std::function<TKJob::Work(QWidget* page, TKSlide& source)> applyToAll;
 };
 
 // The process-wide registry of the scene pages, filled at start-up.

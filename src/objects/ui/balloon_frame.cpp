@@ -40,6 +40,7 @@ const Translator* g_dictionary = nullptr;
 TTSEnvironment g_speechEnv;
 
 const QString kApplyTitle = QStringLiteral("Apply to all balloons");
+const QString kSpeechTitle = QStringLiteral("Text-To-Speech");
 
 QImage drawGlyph(int index) {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -234,8 +235,18 @@ void TBalloonSpeechPage::onCkTextToSpeechClick() {
             fs::remove(file, ec);
     } else {
         lbInfo->setText(QStringLiteral("Converting..."));
-        lbInfo->repaint();
-        m_balloon->generateSpeech(g_speechEnv);
+        // The popup stays open while the progress window has the focus, and
+        // the page's handlers do nothing until the speaking has ended.
+        setTag(1);
+        TKBalloon& balloon = *m_balloon;
+        const TTSEnvironment env = g_speechEnv;
+        TProgressForm::executeJob(kSpeechTitle, [&balloon, &env](TKJobReport& report) {
+            report.addTask(kSpeechTitle.toStdString());
+            const bool spoken = balloon.generateSpeech(env);
+            report.endTask();
+            return spoken;
+        });
+        setTag(0);
     }
     const bool checked = ckTextToSpeech->checked();
     refresh();
@@ -447,7 +458,7 @@ namespace {
 // The style settings the style step compares and copies.
 struct StyleFields {
     std::string style, shape;
-    TColor color = 0, body = 0, border = 0;
+    TColor color, body, border;
     int32_t borderWidth = 0;
     bool rounded = false, bevel = false, shadow = false;
     explicit StyleFields(const TKBalloon& b)
@@ -479,7 +490,7 @@ void TBalloonFrame::onPfStyleFormPopupDeactivate(TPopupWindow*) {
     TProgramSettings& settings = programSettings();
     if (settings.rememberLastStyle()) {
         settings.setBalloonStyle(b.style());
-        settings.setBalloonStyleColour(b.color());
+        settings.setBalloonStyleColour(b.color().value());
         settings.setBalloonShape(b.shape());
     }
     bool changed = !m_styleBefore || !(StyleFields(b) == m_styleBefore->fields);

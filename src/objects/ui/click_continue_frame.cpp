@@ -154,14 +154,14 @@ void TClickContinueFrame::load(TKBase& object) {
     const TKContinueSettings s = o ? o->continueSettings() : TKContinueSettings{};
     const bool known = o != nullptr;
     ckCTC->setChecked(known && s.clickToContinue);
-    cpBorderColor->setSelectedColor(known ? argbToColor(s.buttonBorderColor) : 0);
-    cpFillColor->setSelectedColor(known ? argbToColor(s.buttonFillColor) : 0);
-    cpTextColor->setSelectedColor(known ? argbToColor(s.buttonTextColor) : 0);
+    cpBorderColor->setSelectedColor(known ? argbToColor(s.buttonBorderColor) : clBlack);
+    cpFillColor->setSelectedColor(known ? argbToColor(s.buttonFillColor) : clBlack);
+    cpTextColor->setSelectedColor(known ? argbToColor(s.buttonTextColor) : clBlack);
     edCaption->setText(known ? QString::fromStdString(s.buttonCaption) : QString());
     btText->setDown(known && s.buttonUsesText);
     cbMode->setCurrentIndex(known ? std::clamp(int(s.buttonMode), 0, 2) : 0);
-    cpFillColor1->setSelectedColor(known ? argbToColor(s.bandColor) : 0);
-    cpFillColor2->setSelectedColor(known ? argbToColor(s.bandRolloverColor) : 0);
+    cpFillColor1->setSelectedColor(known ? argbToColor(s.bandColor) : clBlack);
+    cpFillColor2->setSelectedColor(known ? argbToColor(s.bandRolloverColor) : clBlack);
     gpFillAlpha1->setPosition(known ? continueAlphaToPercent(s.bandAlpha) : 0);
     gpFillAlpha2->setPosition(known ? continueAlphaToPercent(s.bandRolloverAlpha) : 0);
 

@@ -409,7 +409,7 @@ void TLFrame::fillColours() {
     const TColor current = m_target->color();
     for (const std::string& name :
          listFolderNames(folderText(folder), FolderListMode::Folders, false)) {
-        TColor colour = 0;
+        TColor colour;
         if (!textToColor(name, colour))
             continue;
         auto* b = new TColorButton(pColor);
@@ -467,7 +467,7 @@ void TLFrame::onCustomBodyColorSelected() {
         return;
     const TColor colour = cpCustomBodyColor->selectedColor();
     balloon->setCustomBodyColor(colour);
-    programSettings().setBalloonCustomColour(colour);
+    programSettings().setBalloonCustomColour(colour.value());
     repaintCanvas();
 }
 
@@ -477,7 +477,7 @@ void TLFrame::onCustomBorderColorSelected() {
         return;
     const TColor colour = cpCustomBorderColor->selectedColor();
     balloon->setCustomBorderColor(colour);
-    programSettings().setBalloonCustomBorderColour(colour);
+    programSettings().setBalloonCustomBorderColour(colour.value());
     repaintCanvas();
 }
 

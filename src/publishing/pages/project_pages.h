@@ -8,6 +8,7 @@
 // the popup closes. The size page alone changes nothing itself: the bar reads
 // its result when it closes.
 
+#include "common/colour_utils.h"
 #include "common/ui/popup_button.h"
 
 #include <QString>
@@ -97,27 +98,18 @@ public:
 
     QCheckBox* preloader() const { return m_preloader; }
     QSpinBox* preloaderPercent() const { return m_percent; }
-    QCheckBox* playButton() const { return m_playBtn; }
-    QCheckBox* replayButton() const { return m_replayBtn; }
     QComboBox* atEndAction() const { return m_atEnd; }
     QLineEdit* atEndParameter() const { return m_paramA; }
-    QComboBox* atEndWindow() const { return m_paramB; }
     QCheckBox* domainLock() const { return m_domainLock; }
     QLineEdit* domain() const { return m_domain; }
     QComboBox* domainLockAction() const { return m_domainAction; }
-    QLineEdit* domainLockText() const { return m_domainText; }
-    QLineEdit* domainLockUrl() const { return m_domainUrl; }
     QCheckBox* expiration() const { return m_expire; }
     QDateEdit* expirationDate() const { return m_expireDate; }
-    QComboBox* expirationAction() const { return m_expireAction; }
-    QLineEdit* expirationText() const { return m_expireText; }
-    QLineEdit* expirationUrl() const { return m_expireUrl; }
     QCheckBox* askPassword() const { return m_password; }
     QComboBox* passwordMethod() const { return m_passwordMethod; }
     QLineEdit* passwordValue() const { return m_passwordValue; }
     QLineEdit* scriptUrl() const { return m_scriptUrl; }
     QCheckBox* askUserName() const { return m_askUser; }
-    QRadioButton* postMethod() const { return m_post; }
     QRadioButton* getMethod() const { return m_get; }
     // The group of a row as the layout shows it.
     enum Group {
@@ -126,7 +118,6 @@ public:
         PasswordScript, AtEndParameter, AtEndWindow, AtEndReplay, GroupCount
     };
     bool groupShown(Group group) const;
-    QToolButton* browseButton() const { return m_browse; }
     // What "Open" does after its dialog: the picture becomes the preloader
     // image.
     bool setPreloaderPicture(const QString& file);
@@ -225,10 +216,7 @@ public:
 
     const QStringList& skins() const { return m_skins; }
     QRadioButton* skinButton(int index) const { return m_skinButtons[size_t(index)]; }
-    QCheckBox* infoButton() const { return m_info; }
-    QCheckBox* fullScreenButton() const { return m_fullScreen; }
     QRadioButton* alignTop() const { return m_top; }
-    QRadioButton* alignBottom() const { return m_bottom; }
     QCheckBox* enlarge() const { return m_high; }
     TPopupForm* captionButton() const { return m_caption; }
     // The skin movie the preview shows; empty for "(none)".
@@ -304,7 +292,7 @@ private:
 
 // The gradient of the preview: row j of h blends colour 1 into colour 2 by
 // j x 256 / h.
-QImage gradientPreview(uint32_t colour1, uint32_t colour2, int width, int height);
+QImage gradientPreview(TColor colour1, TColor colour2, int width, int height);
 
 class TProjGFrame : public TProjectPage {
     Q_OBJECT

@@ -35,7 +35,7 @@ constexpr char kDefaultWallpaper[] = "Abstract\\Abstract 01.jpg";
 constexpr int kPreviewWidth = 160;
 constexpr int kPreviewHeight = 100;
 
-QColor qcolour(uint32_t c) {
+QColor qcolour(TColor c) {
     return QColor(redOf(c), greenOf(c), blueOf(c));
 }
 
@@ -194,7 +194,7 @@ void TPWFrame::removePicture() {
 
 // ---- Background ---------------------------------------------------------------
 
-QImage gradientPreview(uint32_t colour1, uint32_t colour2, int width, int height) {
+QImage gradientPreview(TColor colour1, TColor colour2, int width, int height) {
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     const int h = image.height();
     for (int j = 0; j < h; ++j) {
@@ -331,11 +331,11 @@ void TProjGFrame::setColours(uint32_t solid, uint32_t gradient1, uint32_t gradie
 
 void TProjGFrame::pickColour(int which) {
     setTag(1);
-    const QColor chosen = QColorDialog::getColor(qcolour(m_colours[which]), this);
+    const QColor chosen = QColorDialog::getColor(qcolour(TColor(m_colours[which])), this);
     setTag(0);
     if (!chosen.isValid())
         return;
-    m_colours[which] = rgbColor(chosen.red(), chosen.green(), chosen.blue());
+    m_colours[which] = rgbColor(chosen.red(), chosen.green(), chosen.blue()).value();
     store();
 }
 
@@ -381,9 +381,10 @@ void TProjGFrame::drawPreview() {
         m_sheets[s]->setVisible(s == mode);
     QImage picture(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
     if (mode == 0) {
-        picture.fill(qcolour(m_colours[0]));
+        picture.fill(qcolour(TColor(m_colours[0])));
     } else if (mode == 1) {
-        picture = gradientPreview(m_colours[1], m_colours[2], kPreviewWidth, kPreviewHeight);
+        picture = gradientPreview(TColor(m_colours[1]), TColor(m_colours[2]), kPreviewWidth,
+                                  kPreviewHeight);
     } else {
         QImage wallpaper;
         const auto path =

@@ -53,6 +53,10 @@ void TKProgressFormSink::restartClock() {
     m_report.restartClock();
 }
 
+void TKProgressFormSink::onCanvasThread(const std::function<void()>& step) {
+    m_report.onStarter(step);
+}
+
 bool TKProgressFormSink::askRetry(const std::string& question) {
     bool retry = false;
     m_report.onStarter([&] {

@@ -23,6 +23,7 @@ public:
     void addTask(const std::string& text, bool done = false) override;
     void endTask() override;
     void restartClock() override;
+    void onCanvasThread(const std::function<void()>& step) override;
     // Retry or Cancel, with the error icon.
     bool askRetry(const std::string& question) override;
 

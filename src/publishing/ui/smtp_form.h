@@ -45,8 +45,6 @@ public:
     QComboBox* senderCombo() const { return m_sender; }
     QLineEdit* serverEdit() const { return m_server; }
     QLineEdit* portEdit() const { return m_port; }
-    QLineEdit* userEdit() const { return m_user; }
-    QLineEdit* passwordEdit() const { return m_password; }
     QCheckBox* plainLoginBox() const { return m_plainLogin; }
 
     void loadProfile(const QString& sender);

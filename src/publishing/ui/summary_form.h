@@ -33,7 +33,6 @@ public:
     QTextEdit* richEdit() const { return m_text; }
     QPushButton* viewButton() const { return m_view; }
     QPushButton* openFolderButton() const { return m_openFolder; }
-    QPushButton* closeButton() const { return m_close; }
     const TKExportSummary& summary() const { return m_summary; }
 
 public slots:

@@ -49,7 +49,6 @@ public:
     QComboBox* lineBox() const { return m_line; }
     QSlider* volumeBar() const { return m_volume; }
     QToolButton* calibrateButton() const { return m_calibrate; }
-    QLabel* calibrateLabel() const { return m_info; }
     QProgressBar* meter() const { return m_meter; }
     const std::vector<AudioInputDevice>& devices() const { return m_devices; }
 

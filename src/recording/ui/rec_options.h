@@ -86,13 +86,10 @@ public:
     QSlider* captureRate() const { return m_rate; }
     QLabel* captureRateLabel() const { return m_rateLabel; }
     TKCheckbox* autoMarkBox() const { return m_autoMark; }
-    TKCheckbox* layeredBox() const { return m_layered; }
-    TKCheckbox* autoRecordingBox() const { return m_autoRec; }
     TKCheckbox* keystrokesBox() const { return m_keys; }
     TKCheckbox* narrationBox() const { return m_mic; }
     TKCheckbox* systemSoundBox() const { return m_sc; }
     TKCheckbox* cameraSoundBox() const { return m_camera; }
-    TKCheckbox* insertCursorsBox() const { return m_cursors; }
     TKCheckbox* hideTrayBox() const { return m_hideTray; }
     THotkeyEdit* takeShotEdit() const { return m_edShot; }
     THotkeyEdit* pauseEdit() const { return m_edPause; }

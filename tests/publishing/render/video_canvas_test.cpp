@@ -56,8 +56,8 @@ void addBalloon(TKSlide& scene) {
     auto* b = TKBase::construct<TKBalloon>(scene);
     b->assignNextNumber();
     b->setStyle("Custom");
-    b->setCustomBodyColor(0x00FFFF);
-    b->setText(buildRTFFromText("Done", "Arial", 12, 0, kRtfAlignCenter, 0));
+    b->setCustomBodyColor(TColor(0x00FFFF));
+    b->setText(buildRTFFromText("Done", "Arial", 12, 0, kRtfAlignCenter, clBlack));
     const float left = float(kBalloonArea.left() - test::kSampleWidth / 2);
     const float top = float(kBalloonArea.top() - test::kSampleHeight / 2);
     b->setBounds(

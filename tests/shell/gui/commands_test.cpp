@@ -163,7 +163,7 @@ TEST_F(WiredWindow, LocalizeFromTheFileMenuExportsThenImportsTheDocument) {
     ASSERT_NE(project, nullptr);
     auto* balloon = TKBase::construct<TKBalloon>(*project->slides().getItem(0));
     balloon->assignNextNumber();
-    balloon->setText(buildRTFFromText("Hello world", "Arial", 12, 0, 0, 0));
+    balloon->setText(buildRTFFromText("Hello world", "Arial", 12, 0, 0, clBlack));
 
     // No document yet: the dialog offers the export into the project's folder.
     const fs::path document = fs::path(project->folder()) / "Demo_captions.docx";

@@ -236,16 +236,16 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndRequestsMeanwhileAreRefused) {
 }
 
 TEST_F(ProjectCommands, RecordingTheScreenMakesAMovieOnTheRecordingBackground) {
-    TColor background = 0;
+    TColor background;
     shellCommands().recordScreen = [&](TKProject& project) {
-        background = project.settings().backgroundColor1;
+        background = TColor(project.settings().backgroundColor1);
         return false;
     };
     window->action(QStringLiteral("ActionRecordScreen"))->trigger();
     EXPECT_EQ(redOf(background), 0x00);
     EXPECT_EQ(greenOf(background), 0x64);
     EXPECT_EQ(blueOf(background), 0x95);
-    EXPECT_EQ(colorToRGB(background), 0x956400u);
+    EXPECT_EQ(colorToRGB(background), TColor(0x956400u));
     // Nothing was recorded: the movie is gone again.
     EXPECT_EQ(window->projects().count(), 0);
 }

@@ -203,7 +203,8 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsksAndCancelKeepsIt) {
 }
 
 TEST_F(MainWindow, NewBlankMovieAndSceneNavigation) {
-    TKProject* project = window->addNewProject(QStringLiteral("Fresh"), 800, 600, 0x00C08000);
+    TKProject* project =
+        window->addNewProject(QStringLiteral("Fresh"), 800, 600, TColor(0x00C08000));
     ASSERT_NE(project, nullptr);
     project->addScene();
     project->addScene();
@@ -227,7 +228,7 @@ TEST_F(MainWindow, NewBlankMovieAndSceneNavigation) {
 }
 
 TEST_F(MainWindow, ToolKeysSelectAndReleaseTools) {
-    TKProject* project = window->addNewProject(QStringLiteral("Tools"), 640, 480, 0);
+    TKProject* project = window->addNewProject(QStringLiteral("Tools"), 640, 480, clBlack);
     project->addScene();
     window->updateWorkspace();
     window->goToScene(0);
@@ -284,7 +285,7 @@ TEST_F(MainWindow, ArrowKeysMoveAndResizeTheSelection) {
 }
 
 TEST_F(MainWindow, SceneLayoutFollowsTheZoomMenu) {
-    TKProject* project = window->addNewProject(QStringLiteral("Zoom"), 1600, 1200, 0);
+    TKProject* project = window->addNewProject(QStringLiteral("Zoom"), 1600, 1200, clBlack);
     project->addScene();
     window->updateWorkspace();
     window->goToScene(0);

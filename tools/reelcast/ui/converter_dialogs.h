@@ -56,9 +56,6 @@ class TVideoInfoForm : public QDialog {
 public:
     explicit TVideoInfoForm(const QString& file, QWidget* parent = nullptr);
 
-    QLabel* fileSizeLabel() const { return m_size; }
-    QLabel* pathLabel() const { return m_path; }
-
 private:
     QString m_file;
     QLabel* m_size;
