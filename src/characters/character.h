@@ -57,6 +57,7 @@ public:
     TKCharacterEyesList& eyesTrack() { return m_eyes; }
     TKCharacterHeadList& headTrack() { return m_head; }
     TKCharacterAudioList& speechTrack() { return m_speech; }
+    TKCharacterAnimationList& animationTrack() { return m_animations; }
     const std::vector<TMatrix4>& bones() const { return m_bones; }
     // The pose being built for the frame (a direction tab's preview poses it).
     TMatrix4* posedBones() { return m_bones.data(); }

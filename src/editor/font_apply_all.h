@@ -15,7 +15,7 @@ struct TKFontApplyAll {
     std::string fontName;
     int size = 12;
     int styles = 0; // 1 bold, 2 italic, 4 underline
-    TColor colour = 0;
+    TColor colour{};
     bool setName = true;
     bool setSize = true;
     bool setStyles = false;

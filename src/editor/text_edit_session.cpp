@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kRtfMime = "text/rtf";
 
 QColor toQColor(TColor c) {
-    const TColor rgb = colorToRGB(c);
+    const uint32_t rgb = colorToRGB(c).value();
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
@@ -469,7 +469,7 @@ void TKTextEditSession::setAlignment(int alignment) {
 }
 
 void TKTextEditSession::setTextColour(TColor colour) {
-    settings().setDefaultFontColour(colour);
+    settings().setDefaultFontColour(colour.value());
     QTextCharFormat f;
     f.setForeground(toQColor(colour));
     mergeFormat(f);
@@ -524,7 +524,7 @@ TKTextAttributes TKTextEditSession::selectionAttributes() const {
             a.italic = font.italic();
             a.underline = font.underline();
             a.colour =
-                f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
+                f.foreground().style() == Qt::NoBrush ? TColor{} : fromQColor(f.foreground().color());
             a.background =
                 f.background().style() == Qt::NoBrush ? clNone : fromQColor(f.background().color());
             firstChar = false;

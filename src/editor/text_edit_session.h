@@ -71,7 +71,7 @@ struct TKTextAttributes {
     bool underline = false;
     // 0 left, 1 centre, 2 right, 3 justified.
     int alignment = 0;
-    TColor colour = 0;
+    TColor colour{};
     TColor background = clNone; // clNone: automatic
 };
 

@@ -21,7 +21,7 @@ struct FontApplyAll : ::testing::Test {
             for (int i = 0; i < 2; ++i) {
                 auto* b = TKBase::construct<TKBalloon>(*slide);
                 b->setBounds({10, 10, 200, 120});
-                b->setText(buildRTFFromText("Some text", "Verdana", 12, 0, kRtfAlignLeft, 0));
+                b->setText(buildRTFFromText("Some text", "Verdana", 12, 0, kRtfAlignLeft, TColor{}));
                 balloons.push_back(b);
             }
         }
@@ -38,7 +38,7 @@ TEST_F(FontApplyAll, OnlyTheToggledAttributesReachTheOtherObjects) {
     TKFontApplyAll font;
     font.fontName = "Liberation Serif";
     font.size = 20;
-    font.colour = 0x0000FF;
+    font.colour = TColor(0x0000FF);
     font.setName = false;
     font.setSize = false;
     font.setColour = true;
@@ -47,7 +47,7 @@ TEST_F(FontApplyAll, OnlyTheToggledAttributesReachTheOtherObjects) {
     EXPECT_EQ(target.text(), targetText) << "the target itself is left";
     TRTFText other;
     other.setRTF(balloons[3]->text());
-    EXPECT_EQ(getRTFTextColor(balloons[3]->text()), 0x0000FFu);
+    EXPECT_EQ(getRTFTextColor(balloons[3]->text()), TColor(0x0000FF));
     EXPECT_EQ(other.charFormatAt(0).fontPointSize(), 12) << "the size stays";
     EXPECT_TRUE(project->modified());
 }

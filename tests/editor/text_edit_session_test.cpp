@@ -38,7 +38,7 @@ struct TextEditSession : test::SceneFixture {
         balloon->setBounds({100, 100, 300, 200});
         balloon->setStartFrame(10);
         balloon->setEndFrame(40);
-        balloon->setText(buildRTFFromText("Hello", "Verdana", 14, 0, kRtfAlignCenter, 0));
+        balloon->setText(buildRTFFromText("Hello", "Verdana", 14, 0, kRtfAlignCenter, TColor{}));
     }
     std::unique_ptr<TKTextEditSession> begin() {
         balloon->setEditing(true);
@@ -93,7 +93,7 @@ TEST_F(TextEditSession, FormattingWithoutSelectionCoversTheWholeLongText) {
     std::string longText(1500, 'a');
     for (size_t i = 50; i < longText.size(); i += 50)
         longText[i] = ' ';
-    balloon->setText(buildRTFFromText(longText, "Verdana", 10, 0, kRtfAlignLeft, 0));
+    balloon->setText(buildRTFFromText(longText, "Verdana", 10, 0, kRtfAlignLeft, TColor{}));
     auto session = begin();
     session->setSelection(5, 5);
     session->applyStyles(true, false, false);
@@ -134,7 +134,7 @@ TEST_F(TextEditSession, TheBoxGrowsOnTheSideAwayFromTheTail) {
         SCOPED_TRACE(c.tail);
         balloon->setTailAngle(c.tail);
         balloon->setBounds({100, 100, 300, 200});
-        balloon->setText(buildRTFFromText("Hello", "Verdana", 14, 0, kRtfAlignCenter, 0));
+        balloon->setText(buildRTFFromText("Hello", "Verdana", 14, 0, kRtfAlignCenter, TColor{}));
         auto session = begin();
         for (int i = 0; i < 6; ++i)
             session->keyPress(QStringLiteral("\rline"));
@@ -212,7 +212,7 @@ TEST_F(TextEditSession, AFailedWriteKeepsTheLastGoodTextAndIsReported) {
 }
 
 TEST_F(TextEditSession, ClicksPlaceTheCaretAndDragsSelect) {
-    balloon->setText(buildRTFFromText("one two three", "Verdana", 14, 0, kRtfAlignLeft, 0));
+    balloon->setText(buildRTFFromText("one two three", "Verdana", 14, 0, kRtfAlignLeft, TColor{}));
     auto session = begin();
     const int left = session->getTextLeft();
     const int top = session->getTextTop();

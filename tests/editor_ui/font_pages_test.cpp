@@ -71,7 +71,7 @@ TEST(FontSelector, AClickChoosesAndAsksToClose) {
 TEST(ApplyAllPage, NeedsOneFontToggleAndShowsWhatItApplies) {
     test::ensureWidgetsApplication();
     TFAAFrame page(QStringLiteral("Apply to all balloons"), QStringLiteral("Verdana"), 14, 3,
-                   0x0000FF);
+                   TColor(0x0000FF));
     for (int i = 1; i < 5; ++i)
         page.toggle(i)->setChecked(false);
     EXPECT_FALSE(page.okButton()->isEnabled());
@@ -95,7 +95,7 @@ struct EditorFrame : test::SceneFixture {
         programSettings().setAutoTextTime(false);
         balloon = TKBase::construct<TKBalloon>(*slide);
         balloon->setBounds({100, 100, 300, 200});
-        balloon->setText(buildRTFFromText("Hello there", "Verdana", 14, 0, kRtfAlignCenter, 0));
+        balloon->setText(buildRTFFromText("Hello there", "Verdana", 14, 0, kRtfAlignCenter, TColor{}));
         balloon->setEditing(true);
     }
     test::ProgramSettingsGuard settingsGuard;
@@ -143,7 +143,7 @@ TEST(ApplyAllRun, TheProgressWindowRunsItOverEveryScene) {
     for (int s = 0; s < 2; ++s) {
         TKSlide* slide = project->addScene();
         auto* b = TKBase::construct<TKBalloon>(*slide);
-        b->setText(buildRTFFromText("Some text", "Verdana", 12, 0, kRtfAlignLeft, 0));
+        b->setText(buildRTFFromText("Some text", "Verdana", 12, 0, kRtfAlignLeft, TColor{}));
         balloons.push_back(b);
     }
     TKFontApplyAll font;

@@ -47,7 +47,7 @@ struct TextEditorDialog : test::SceneFixture {
         balloon->setEndFrame(40);
     }
     void setText(const std::string& plain) {
-        balloon->setText(buildRTFFromText(plain, "Verdana", 14, 0, kRtfAlignCenter, 0));
+        balloon->setText(buildRTFFromText(plain, "Verdana", 14, 0, kRtfAlignCenter, TColor{}));
     }
     std::string plain() const { return getRTFPlainText(balloon->text()); }
 

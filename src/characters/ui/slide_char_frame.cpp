@@ -449,9 +449,16 @@ void registerCharacterScenePage() {
         auto* frame = qobject_cast<TSlideCharFrame*>(widget);
         return frame && frame->applyToAllChecked();
     };
-    page.applyToAll = [](QWidget* widget, TKSlide&) {
+    page.applyToAll = [](QWidget* widget, TKSlide&) -> TKJob::Work {
         auto* frame = qobject_cast<TSlideCharFrame*>(widget);
-        return !frame || frame->applyToAllScenes();
+        if (!frame)
+            return {};
+        return [frame](TKJobReport& report) {
+            return frame->applyToAllScenes([&report](int done, int count) {
+                report.setBar(count > 0 ? done * 100 / count : 100);
+                return !report.cancelled();
+            });
+        };
     };
 }
 

@@ -62,6 +62,7 @@ public:
     void setScale(float value);
     // The gauge's own enabled flag: a disabled gauge shows no handle and
     // ignores the mouse.
+    bool gaugeEnabled() const { return m_enabled; }
     void setGaugeEnabled(bool value);
 
     // "prefix value suffix" as painted.

@@ -105,7 +105,7 @@ TCursorHighlightFrame::TCursorHighlightFrame(TKPoint* point, QWidget* parent)
     m_enable = pageCheckbox(tr("Highlight"), this);
     m_colour = new TColorBtn(this);
     m_colour->setToolTip(tr("Fill Color"));
-    m_colour->setSelectedColor(0x00FFFF);
+    m_colour->setSelectedColor(TColor(0x00FFFF));
     m_radius = pageGauge(tr("Radius") + " ", 20, 120, this);
     m_opacity = pageGauge(tr("Opacity") + " ", 0, 100, this);
     m_opacity->setSuffix(QStringLiteral("%"));
@@ -158,7 +158,7 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
                        static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_applyAll)})
         layout->addWidget(w);
     m_loading = true;
-    m_colour->setSelectedColor(group.clickColor());
+    m_colour->setSelectedColor(TColor(group.clickColor()));
     m_size->setPosition(group.clickSize());
     m_mute->setChecked(group.clickMute());
     m_loading = false;
@@ -174,7 +174,7 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
 void TClickEffectFrame::apply() {
     if (m_loading)
         return;
-    m_group.setClickColor(m_colour->selectedColor());
+    m_group.setClickColor(m_colour->selectedColor().value());
     m_group.setClickSize(m_size->position());
     m_group.setClickMute(m_mute->checked());
 }

@@ -210,7 +210,7 @@ TFAAFrame::TFAAFrame(const QString& caption, const QString& fontName, int size, 
     m_info->setWordWrap(true);
     m_swatch = new QLabel(this);
     m_swatch->setFixedSize(12, 12);
-    const TColor rgb = colorToRGB(colour);
+    const uint32_t rgb = colorToRGB(colour).value();
     m_swatch->setStyleSheet(
         QStringLiteral("background:%1")
             .arg(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)).name()));

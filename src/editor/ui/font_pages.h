@@ -115,7 +115,7 @@ private:
     QString m_fontName;
     int m_size = 0;
     int m_styles = 0;
-    TColor m_colour = 0;
+    TColor m_colour{};
     std::array<QCheckBox*, 5> m_toggles{};
     QLabel* m_info = nullptr;
     QLabel* m_swatch = nullptr;

@@ -573,8 +573,13 @@ template <class Page> void withApplyToAll(TSlidePage& page) {
     page.applyToAllChecked = [](QWidget* widget) {
         return static_cast<Page*>(widget)->applyToAllBox()->checked();
     };
-    page.applyToAll = [](QWidget*, TKSlide& source) {
-        return Page::applyToAllScenes(source, progressWindowStep);
+    page.applyToAll = [](QWidget*, TKSlide& source) -> TKJob::Work {
+        return [&source](TKJobReport& report) {
+            return Page::applyToAllScenes(source, [&report](int percent) {
+                report.setBar(percent);
+                return !report.cancelled();
+            });
+        };
     };
 }
 

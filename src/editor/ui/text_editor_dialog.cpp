@@ -226,9 +226,9 @@ void TEditorForm::buildControls() {
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setAcceptRichText(true);
     Editor->setTabChangesFocus(true);
-    const TColor back = m_object.getEditorBackColor();
+    const TColor back(m_object.getEditorBackColor());
     QPalette p = Editor->palette();
-    p.setColor(QPalette::Base, back ? toQColor(back) : QColor(Qt::white));
+    p.setColor(QPalette::Base, back.value() ? toQColor(back) : QColor(Qt::white));
     Editor->setPalette(p);
     layout->addWidget(Editor, 1);
 
@@ -327,7 +327,8 @@ TKTextAttributes TEditorForm::currentAttributes() const {
     a.bold = font.bold();
     a.italic = font.italic();
     a.underline = font.underline();
-    a.colour = f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color());
+    a.colour =
+        f.foreground().style() == Qt::NoBrush ? TColor{} : fromQColor(f.foreground().color());
     return a;
 }
 
@@ -368,7 +369,7 @@ void TEditorForm::selectionChange() {
     FontName->setCurrentFont(font);
     FontSize->setCurrentText(QString::number(int(std::nearbyint(font.pointSizeF()))));
     ColorButton->setSelectedColor(
-        f.foreground().style() == Qt::NoBrush ? 0 : fromQColor(f.foreground().color()));
+        f.foreground().style() == Qt::NoBrush ? TColor{} : fromQColor(f.foreground().color()));
     const Qt::Alignment align = Editor->alignment();
     const int index = (align & Qt::AlignHCenter)   ? 1
                       : (align & Qt::AlignRight)   ? 2

@@ -243,7 +243,7 @@ void TEditorFrame::updateToolbar() {
     UnderlineButton->setChecked(a.underline);
     alignButtons[std::clamp(a.alignment, 0, 3)]->setChecked(true);
     ForeColor->setSelectedColor(a.colour);
-    BackColor->setSelectedColor(a.background == clNone || a.background == 0 ? clNone
+    BackColor->setSelectedColor(a.background == clNone || a.background == TColor{} ? clNone
                                                                             : a.background);
     VAlign->setText(tr(kVAlignText[std::clamp(m_session->verticalAlign(), 0, 2)]));
     m_busy = false;

@@ -253,8 +253,8 @@ TProjGFrame::TProjGFrame(QWidget* parent, TKProject& project) : TProjectPage(par
     connect(m_presets, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
         auto* page = new TGradientsFrame;
         page->onChosen = [this, page] {
-            setColours(m_colours[0], fromQColor(page->firstColour()),
-                       fromQColor(page->secondColour()));
+            setColours(m_colours[0], fromQColor(page->firstColour()).value(),
+                       fromQColor(page->secondColour()).value());
             m_presets->popupDeactivated();
         };
         popup->hostPage(page);
