@@ -103,8 +103,10 @@ bool writeProjector(const fs::path& program, const fs::path& swf, const TKProjec
     AtomicFile out(output);
     if (!out.isOpen())
         return fail(cannotOpen(output));
-    if (!out.makeExecutable() || !out.write(bytes) || !out.commit())
-        return fail(out.error());
+    out.makeExecutable();
+    out.write(bytes);
+    if (Status committed = out.commit(); !committed)
+        return fail(committed.message());
     return true;
 }
 
@@ -127,9 +129,8 @@ bool writeAutorunInf(const fs::path& templateFile, const std::string& exeFileNam
         content += line + "\r\n";
     }
     folder /= "autorun.inf";
-    std::string why;
-    if (!writeFileAtomically(folder, content.data(), content.size(), &why))
-        return fail(why.empty() ? "File cannot be created" : why);
+    if (Status written = writeFileAtomically(folder, content.data(), content.size()); !written)
+        return fail(written.message().empty() ? "File cannot be created" : written.message());
     return true;
 }
 

@@ -256,7 +256,10 @@ void RecordedCursor::saveToStream(TKStream& s) const {
 bool RecordedCursor::saveToFile(const std::filesystem::path& path, std::string* error) const {
     TKStream s;
     saveToStream(s);
-    return s.saveToFile(path, 0, error);
+    const Status saved = s.saveToFile(path, 0);
+    if (!saved && error)
+        *error = saved.message();
+    return saved.ok();
 }
 
 bool RecordedCursor::replay(const JournalEntry& entry) {

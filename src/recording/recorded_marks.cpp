@@ -96,7 +96,10 @@ bool RecordedMarks::saveToFile(const std::filesystem::path& path, std::string* e
                                bool durable) const {
     TKStream s;
     saveToStream(s);
-    return s.saveToFile(path, 0, error, durable);
+    const Status saved = s.saveToFile(path, 0, durable);
+    if (!saved && error)
+        *error = saved.message();
+    return saved.ok();
 }
 
 } // namespace sc

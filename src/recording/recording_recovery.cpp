@@ -111,8 +111,8 @@ bool recoverFrames(const std::filesystem::path& folder, int& records, int& lengt
         // The take ended after its index was written.
         removeFile(log);
         TKStream s;
-        s.loadFromFile(store.indexFilePath());
-        store.readIndex(s);
+        (void)s.loadFromFile(store.indexFilePath());
+        (void)store.readIndex(s);
         records = store.count();
         length = store.getLength();
         return true;
@@ -181,9 +181,8 @@ bool TakeSession::begin(const std::filesystem::path& folder, const QRect& captur
     s.writeInteger(captureRect.height());
     s.writeInteger(rate);
     s.writeInt64(originUs);
-    std::string why;
-    if (!s.saveToFile(file, 0, &why))
-        return fail(error, why);
+    if (Status saved = s.saveToFile(file, 0); !saved)
+        return fail(error, saved.message());
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (fd >= 0)

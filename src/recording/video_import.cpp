@@ -258,7 +258,7 @@ public:
             !m_out->write(m_mp3.data(), size_t(bytes)))
             return false;
         m_coder.closeStream();
-        return m_out->commit();
+        return m_out->commit().ok();
     }
 
 private:

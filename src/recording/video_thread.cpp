@@ -280,7 +280,7 @@ bool TVideoThread::stop(int64_t endUs, std::string* error) {
     }
     if (m_store.count() > 0)
         m_store.setExtraFrames(takeExtraFrames(endMs, m_store.getFrameTime(m_store.count() - 1)));
-    const bool saved = m_store.saveIndex();
+    const bool saved = m_store.saveIndex().ok();
     std::string text;
     {
         std::lock_guard lock(m_mutex);
