@@ -92,14 +92,10 @@ void RecordedMarks::saveToStream(TKStream& s) const {
     }
 }
 
-bool RecordedMarks::saveToFile(const std::filesystem::path& path, std::string* error,
-                               bool durable) const {
+Status RecordedMarks::saveToFile(const std::filesystem::path& path, bool durable) const {
     TKStream s;
     saveToStream(s);
-    const Status saved = s.saveToFile(path, 0, durable);
-    if (!saved && error)
-        *error = saved.message();
-    return saved.ok();
+    return s.saveToFile(path, 0, durable);
 }
 
 } // namespace sc
