@@ -80,6 +80,8 @@ public:
     const T& operator*() const& { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
+    // The value, or the fallback when there is none (as std::optional).
+    T value_or(T fallback) const& { return ok() ? value() : std::move(fallback); }
 
     // Only when not ok.
     const Error& error() const { return std::get<1>(m_state); }

@@ -76,13 +76,9 @@ bool patchProjectorFields(std::vector<uint8_t>& program, const TKProjectorTexts&
     return true;
 }
 
-bool writeProjector(const fs::path& program, const fs::path& swf, const TKProjectorTexts& texts,
-                    fs::path& output, std::string* error) {
-    auto fail = [error](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
+Status writeProjector(const fs::path& program, const fs::path& swf, const TKProjectorTexts& texts,
+                      fs::path& output) {
+    auto fail = [](std::string why) { return Status(ErrorKind::Failed, std::move(why)); };
     output += ".exe";
     const std::optional<std::string> player = readFileToString(program.string());
     if (!player)
@@ -107,16 +103,12 @@ bool writeProjector(const fs::path& program, const fs::path& swf, const TKProjec
     out.write(bytes);
     if (Status committed = out.commit(); !committed)
         return fail(committed.message());
-    return true;
+    return {};
 }
 
-bool writeAutorunInf(const fs::path& templateFile, const std::string& exeFileName, fs::path& folder,
-                     std::string* error) {
-    auto fail = [error](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
+Status writeAutorunInf(const fs::path& templateFile, const std::string& exeFileName,
+                       fs::path& folder) {
+    auto fail = [](std::string why) { return Status(ErrorKind::Failed, std::move(why)); };
     const std::optional<std::string> text = readFileToString(templateFile.string());
     if (!text)
         return fail("File autorun.inf is missing.\r\nPlease reinstall Show Crafter.");
@@ -131,7 +123,7 @@ bool writeAutorunInf(const fs::path& templateFile, const std::string& exeFileNam
     folder /= "autorun.inf";
     if (Status written = writeFileAtomically(folder, content.data(), content.size()); !written)
         return fail(written.message().empty() ? "File cannot be created" : written.message());
-    return true;
+    return {};
 }
 
 } // namespace sc
