@@ -155,8 +155,6 @@ public:
     // waiting for the disk (see AtomicFile::commit).
     Status saveToFile(const std::filesystem::path& path, uint8_t flag = 0,
                       bool durable = true) const;
-    Status saveToFile(const std::filesystem::path&, uint8_t, std::string*,
-                      bool = true) const = delete;
     // Replaces the content with the body of a stream file and takes its
     // version; position 0. A missing, unreadable or short file, or one whose
     // magic does not name its extension, gives an error and an empty
