@@ -225,8 +225,8 @@ struct Takes {
         full.setFileName(dir.file("take"));
         const int grabs = 30 * kGrabsPerMinute;
         for (int n = 0; n < grabs && ok; ++n)
-            ok = full.addFrame(screen.grab(n), 1, 1.0 + 3.0 * n);
-        ok = ok && full.saveIndex();
+            ok = full.addFrame(screen.grab(n), 1, 1.0 + 3.0 * n).ok();
+        ok = ok && full.saveIndex().ok();
         oneMinute = prefix(1);
         tenMinutes = prefix(10);
     }
@@ -273,7 +273,7 @@ void BM_DecodeRandomFrame(benchmark::State& state) {
     for (auto _ : state) {
         const int index = pick(rng);
         const auto start = std::chrono::steady_clock::now();
-        const bool decoded = fm.getFrame(picture, index);
+        const bool decoded = fm.getFrame(picture, index).ok();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

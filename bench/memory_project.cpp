@@ -169,7 +169,7 @@ int openEditBuild(const fs::path& dir, int width, int height) {
             picture = picture.copy();
             for (int y = 10; y < 30; ++y)
                 std::memset(picture.scanLine(y), 0x40, size_t(picture.width()) * 4);
-            slide.frames().replaceFrame(picture, slide.frames().count() - 1);
+            (void)slide.frames().replaceFrame(picture, slide.frames().count() - 1);
         }
         project->onBeforeSlideChange();
     }

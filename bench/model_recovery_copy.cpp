@@ -60,8 +60,8 @@ struct Project {
         for (int s = 0; s < kScenes; ++s) {
             sc::TKSlide& slide = *project->addScene();
             for (int k = 0; k < kChanges; ++k)
-                slide.frames().addFrame(screen(s, k), sc::TKFrameRecord::kFormatRaw,
-                                        1.0 + 30.0 * k);
+                (void)slide.frames().addFrame(screen(s, k), sc::TKFrameRecord::kFormatRaw,
+                                              1.0 + 30.0 * k);
             slide.frames().setLength(30 * kChanges + 30);
             sc::TKCursorGroup* group = slide.cursors().addGroup();
             for (int i = 0; i < 60; ++i)
@@ -104,10 +104,9 @@ void BM_WriteRecoveryCopyOf200Scenes(benchmark::State& state) {
     fs::create_directories(p.dir / ".copy-w");
     sc::TRecoveryCopy copy(p.dir / ".copy-w");
     p.project->takeRecoveryCopy(copy);
-    std::string error;
     for (auto _ : state)
-        if (!copy.write(p.dir / "copy.psc", {}, &error))
-            state.SkipWithError(error.c_str());
+        if (const sc::Status written = copy.write(p.dir / "copy.psc", {}); !written)
+            state.SkipWithError(written.message().c_str());
     state.counters["bytes"] = double(fs::file_size(p.dir / "copy.psc"));
 }
 BENCHMARK(BM_WriteRecoveryCopyOf200Scenes)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -80,8 +80,8 @@ struct Project {
         for (int s = 0; s < kScenes; ++s) {
             sc::TKSlide& slide = *project->addScene();
             for (int k = 0; k < kChanges; ++k)
-                slide.frames().addFrame(screen(s, k), sc::TKFrameRecord::kFormatRaw,
-                                        1.0 + 30.0 * k);
+                (void)slide.frames().addFrame(screen(s, k), sc::TKFrameRecord::kFormatRaw,
+                                              1.0 + 30.0 * k);
             slide.frames().setLength(30 * kChanges + 30);
             sc::TKCursorGroup* group = slide.cursors().addGroup();
             group->addPointWithBitmap(100, 100, pointer, 0, 0, 1.0f, 2.0);

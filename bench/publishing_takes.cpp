@@ -61,7 +61,7 @@ struct TakeProject {
         sc::test::TakeScreen screen(content, QSize(1920, 1080), QRect(760, 390, 400, 300));
         const int frames = seconds * 30;
         for (int n = 0; n < frames; ++n)
-            slide.frames().addFrame(screen.frame(n), sc::TKFrameRecord::kFormatRaw, 1.0 + n);
+            (void)slide.frames().addFrame(screen.frame(n), sc::TKFrameRecord::kFormatRaw, 1.0 + n);
         slide.frames().setLength(frames);
         records = slide.frames().count();
         takeSeconds = seconds;

@@ -73,7 +73,7 @@ void BM_Mp4Export60s720pAgainstPlainX264(benchmark::State& state) {
     project.settings().mp4Options.noAudio = true;
     sc::TKSlide& slide = *project.addScene();
     for (int k = 0; k < kSeconds; ++k)
-        slide.frames().addFrame(screen(k), sc::TKFrameRecord::kFormatRaw, 1.0 + 30.0 * k);
+        (void)slide.frames().addFrame(screen(k), sc::TKFrameRecord::kFormatRaw, 1.0 + 30.0 * k);
     slide.frames().setLength(kFrames);
 
     double exportFps = 0, plainFps = 0;

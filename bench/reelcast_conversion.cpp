@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     ConverterSettings settings;
     settings.setDefaults(work.string() + "/", {0, 0, 1280, 1024});
     RunFolder run;
-    if (!run.create(work)) {
-        std::fprintf(stderr, "no run folder: %s\n", run.error().c_str());
+    if (const sc::Status made = run.create(work); !made) {
+        std::fprintf(stderr, "no run folder: %s\n", made.message().c_str());
         return 1;
     }
     int code = 0;

@@ -126,7 +126,10 @@ bool writeRecord(TKCharacter& c, bool forUndo, std::string* error) {
         return true; // a scene outside a project has nowhere to keep it
     TKStream s;
     c.saveToStream(s, forUndo);
-    return s.saveToFile(file, 0, error);
+    const Status saved = s.saveToFile(file, 0);
+    if (!saved && error)
+        *error = saved.message();
+    return saved.ok();
 }
 
 bool readRecord(TKCharacter& c, bool forUndo, std::string* error) {
@@ -135,8 +138,11 @@ bool readRecord(TKCharacter& c, bool forUndo, std::string* error) {
     if (file.empty() || !std::filesystem::exists(file, ec))
         return true;
     TKStream s;
-    if (!s.loadFromFile(file, error))
+    if (Status loaded = s.loadFromFile(file); !loaded) {
+        if (error)
+            *error = loaded.message();
         return false;
+    }
     if (!c.loadFromStream(s, forUndo)) {
         if (error)
             *error = "the character's tracks are damaged";

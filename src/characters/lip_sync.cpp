@@ -154,13 +154,13 @@ void smoothVisemes(TVisemeDataArray& v) {
 bool detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray& out,
                           std::string* error) {
     out.clear();
-    const auto ms = getMP3Duration(file, error);
+    const Result<int64_t> ms = getMP3Duration(file);
     const int64_t n = ms ? int64_t(std::nearbyint(double(*ms) / 1000.0 * 30.0)) : 0;
     out.assign(size_t(std::max<int64_t>(n, 0)), TVisemeData{0, 100, 0, 0});
     KMp3LameAudioFile mp3;
     if (!ms || mp3.open(file) < 0) {
-        if (error && ms)
-            *error = mp3.errorText();
+        if (error)
+            *error = ms ? mp3.errorText() : ms.message();
         return false;
     }
     std::vector<int16_t> window(kWindow, 0);

@@ -124,10 +124,10 @@ bool initializeCommonUnit() {
     fs::path base = temporaryBase();
     InstanceFolder::clearDeadInstances(base, kProgramName);
     s_instanceFolder = std::make_unique<InstanceFolder>();
-    if (s_instanceFolder->create(base, kProgramName)) {
+    if (const Status made = s_instanceFolder->create(base, kProgramName)) {
         c.tempFolder = withTrailingSlash(s_instanceFolder->path());
     } else {
-        s_error = "cannot create the working folder: " + s_instanceFolder->error();
+        s_error = "cannot create the working folder: " + made.message();
         s_instanceFolder.reset();
         c.tempFolder.clear();
         s_initResult = false;

@@ -18,11 +18,6 @@ namespace sc {
 
 namespace {
 
-void setError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-}
-
 // Upper bound of deflate's expansion (1032:1) with a margin.
 constexpr uint64_t kMaxInflateRatio = 1040;
 
@@ -85,40 +80,31 @@ std::string readError(const std::filesystem::path& file) {
 }
 
 // Opens `file` and reads its width and height, checked against the caps.
-bool readSizeHeader(InFile& in, const std::filesystem::path& file, int& width, int& height,
-                    std::string* error) {
-    if (!in.isOpen()) {
-        setError(error, openError(file));
-        return false;
-    }
+Status readSizeHeader(InFile& in, const std::filesystem::path& file, int& width, int& height) {
+    if (!in.isOpen())
+        return {ErrorKind::Io, openError(file)};
     uint8_t head[kCompressedBitmapSizeBytes];
-    if (in.size() < int64_t(sizeof head) || !in.read(head, sizeof head)) {
-        setError(error, readError(file));
-        return false;
-    }
+    if (in.size() < int64_t(sizeof head) || !in.read(head, sizeof head))
+        return {ErrorKind::Io, readError(file)};
     int32_t w = getLE<int32_t>(head);
     int32_t h = getLE<int32_t>(head + 4);
-    if (!storedSizeAllowed(w, h)) {
-        setError(error, "Invalid picture size in \"" + file.string() + "\"");
-        return false;
-    }
+    if (!storedSizeAllowed(w, h))
+        return {ErrorKind::Malformed, "Invalid picture size in \"" + file.string() + "\""};
     width = w;
     height = h;
-    return true;
+    return {};
 }
 
 // A zero-filled picture of a checked size, or a null one for an empty size.
-bool allocatePicture(int64_t w, int64_t h, QImage& out, std::string* error) {
+Status allocatePicture(int64_t w, int64_t h, QImage& out) {
     if (w == 0 || h == 0) {
         out = QImage();
-        return true;
+        return {};
     }
     out = QImage(int(w), int(h), kBitmapFormat);
-    if (out.isNull() || out.sizeInBytes() != bitmapByteSize(w, h)) {
-        setError(error, "Out of memory for a picture");
-        return false;
-    }
-    return true;
+    if (out.isNull() || out.sizeInBytes() != bitmapByteSize(w, h))
+        return {ErrorKind::TooLarge, "Out of memory for a picture"};
+    return {};
 }
 
 } // namespace
@@ -139,38 +125,28 @@ std::vector<uint8_t> encodeCompressedBlock(const QImage& picture) {
     return out;
 }
 
-bool decodeCompressedBlock(const uint8_t* data, size_t size, int64_t width, int64_t height,
-                           QImage& picture, std::string* error) {
-    if (!storedSizeAllowed(width, height)) {
-        setError(error, "Invalid picture size");
-        return false;
-    }
-    if (size < 4) {
-        setError(error, "Compressed picture is truncated");
-        return false;
-    }
+Status decodeCompressedBlock(const uint8_t* data, size_t size, int64_t width, int64_t height,
+                             QImage& picture) {
+    if (!storedSizeAllowed(width, height))
+        return {ErrorKind::Malformed, "Invalid picture size"};
+    if (size < 4)
+        return {ErrorKind::Truncated, "Compressed picture is truncated"};
     int32_t n = getLE<int32_t>(data);
-    if (n < 0 || uint64_t(n) > size - 4) {
-        setError(error, "Compressed picture is truncated");
-        return false;
-    }
+    if (n < 0 || uint64_t(n) > size - 4)
+        return {ErrorKind::Truncated, "Compressed picture is truncated"};
     // Deflate expands at most 1032:1, so a stream too short for the picture
     // is refused before the picture is allocated.
     uint64_t expected = uint64_t(bitmapByteSize(width, height));
-    if (expected > uint64_t(n) * kMaxInflateRatio + 1024) {
-        setError(error, "Compressed picture data is corrupt");
-        return false;
-    }
+    if (expected > uint64_t(n) * kMaxInflateRatio + 1024)
+        return {ErrorKind::Malformed, "Compressed picture data is corrupt"};
     QImage img;
-    if (!allocatePicture(width, height, img, error))
-        return false;
+    if (Status s = allocatePicture(width, height, img); !s)
+        return s;
     uint8_t* out = img.isNull() ? nullptr : img.bits();
-    if (!zlibInflateExact(data + 4, size_t(n), out, size_t(expected))) {
-        setError(error, "Compressed picture data is corrupt");
-        return false;
-    }
+    if (!zlibInflateExact(data + 4, size_t(n), out, size_t(expected)))
+        return {ErrorKind::Malformed, "Compressed picture data is corrupt"};
     picture = std::move(img);
-    return true;
+    return {};
 }
 
 std::vector<uint8_t> encodeCompressedBitmap(const QImage& picture) {
@@ -183,122 +159,93 @@ std::vector<uint8_t> encodeCompressedBitmap(const QImage& picture) {
     return out;
 }
 
-bool decodeCompressedBitmap(const uint8_t* data, size_t size, QImage& picture, std::string* error) {
-    if (size < kCompressedBitmapHeaderBytes) {
-        setError(error, "Not a compressed picture");
-        return false;
-    }
+Status decodeCompressedBitmap(const uint8_t* data, size_t size, QImage& picture) {
+    if (size < kCompressedBitmapHeaderBytes)
+        return {ErrorKind::Malformed, "Not a compressed picture"};
     return decodeCompressedBlock(data + kCompressedBitmapSizeBytes,
                                  size - kCompressedBitmapSizeBytes, getLE<int32_t>(data),
-                                 getLE<int32_t>(data + 4), picture, error);
+                                 getLE<int32_t>(data + 4), picture);
 }
 
-bool decodeRawBitmap(const uint8_t* data, size_t size, QImage& picture, std::string* error) {
-    if (size < kCompressedBitmapSizeBytes) {
-        setError(error, "Not a raw picture");
-        return false;
-    }
+Status decodeRawBitmap(const uint8_t* data, size_t size, QImage& picture) {
+    if (size < kCompressedBitmapSizeBytes)
+        return {ErrorKind::Malformed, "Not a raw picture"};
     int64_t w = getLE<int32_t>(data);
     int64_t h = getLE<int32_t>(data + 4);
-    if (!storedSizeAllowed(w, h)) {
-        setError(error, "Invalid picture size");
-        return false;
-    }
+    if (!storedSizeAllowed(w, h))
+        return {ErrorKind::Malformed, "Invalid picture size"};
     uint64_t bytes = uint64_t(bitmapByteSize(w, h));
-    if (bytes > size - kCompressedBitmapSizeBytes) {
-        setError(error, "Raw picture is truncated");
-        return false;
-    }
+    if (bytes > size - kCompressedBitmapSizeBytes)
+        return {ErrorKind::Truncated, "Raw picture is truncated"};
     QImage img;
-    if (!allocatePicture(w, h, img, error))
-        return false;
+    if (Status s = allocatePicture(w, h, img); !s)
+        return s;
     if (bytes)
         std::memcpy(img.bits(), data + kCompressedBitmapSizeBytes, bytes);
     picture = std::move(img);
-    return true;
+    return {};
 }
 
-bool saveCompressedBitmap(const QImage& picture, const std::filesystem::path& file,
-                          std::string* error) {
-    if (!isEmptyBitmap(picture) && !bitmapSizeAllowed(picture.width(), picture.height())) {
-        setError(error, "Picture is too large to store");
-        return false;
-    }
+Status saveCompressedBitmap(const QImage& picture, const std::filesystem::path& file) {
+    if (!isEmptyBitmap(picture) && !bitmapSizeAllowed(picture.width(), picture.height()))
+        return {ErrorKind::TooLarge, "Picture is too large to store"};
     AtomicFile out(file);
-    if (!out.write(encodeCompressedBitmap(picture)) || !out.commit()) {
-        setError(error,
-                 out.error().empty() ? "Cannot write \"" + file.string() + "\"" : out.error());
-        return false;
-    }
-    return true;
+    out.write(encodeCompressedBitmap(picture));
+    return out.commit();
 }
 
-bool loadCompressedBitmap(QImage& picture, const std::filesystem::path& file, std::string* error) {
+Status loadCompressedBitmap(QImage& picture, const std::filesystem::path& file) {
     int w = 0, h = 0;
     std::vector<uint8_t> block;
-    if (!readCompressedBitmapBlock(file, w, h, block, error))
-        return false;
-    if (!decodeCompressedBlock(block.data(), block.size(), w, h, picture, error)) {
-        if (error)
-            *error += " in \"" + file.string() + "\"";
-        return false;
-    }
-    return true;
+    if (Status s = readCompressedBitmapBlock(file, w, h, block); !s)
+        return s;
+    if (Status s = decodeCompressedBlock(block.data(), block.size(), w, h, picture); !s)
+        return {s.kind(), s.message() + " in \"" + file.string() + "\""};
+    return {};
 }
 
-bool loadRawBitmap(QImage& picture, const std::filesystem::path& file, std::string* error) {
+Status loadRawBitmap(QImage& picture, const std::filesystem::path& file) {
     InFile in(file);
     int w = 0, h = 0;
-    if (!readSizeHeader(in, file, w, h, error))
-        return false;
+    if (Status s = readSizeHeader(in, file, w, h); !s)
+        return s;
     int64_t bytes = bitmapByteSize(w, h);
-    if (bytes > in.size() - int64_t(kCompressedBitmapSizeBytes)) {
-        setError(error, "Raw picture \"" + file.string() + "\" is truncated");
-        return false;
-    }
+    if (bytes > in.size() - int64_t(kCompressedBitmapSizeBytes))
+        return {ErrorKind::Truncated, "Raw picture \"" + file.string() + "\" is truncated"};
     QImage img;
-    if (!allocatePicture(w, h, img, error))
-        return false;
-    if (bytes > 0 && !in.read(img.bits(), size_t(bytes))) {
-        setError(error, readError(file));
-        return false;
-    }
+    if (Status s = allocatePicture(w, h, img); !s)
+        return s;
+    if (bytes > 0 && !in.read(img.bits(), size_t(bytes)))
+        return {ErrorKind::Io, readError(file)};
     picture = std::move(img);
-    return true;
+    return {};
 }
 
-bool readBitmapFileSize(const std::filesystem::path& file, int& width, int& height,
-                        std::string* error) {
+Status readBitmapFileSize(const std::filesystem::path& file, int& width, int& height) {
     InFile in(file);
-    return readSizeHeader(in, file, width, height, error);
+    return readSizeHeader(in, file, width, height);
 }
 
-bool readCompressedBitmapBlock(const std::filesystem::path& file, int& width, int& height,
-                               std::vector<uint8_t>& block, std::string* error) {
+Status readCompressedBitmapBlock(const std::filesystem::path& file, int& width, int& height,
+                                 std::vector<uint8_t>& block) {
     InFile in(file);
     int w = 0, h = 0;
-    if (!readSizeHeader(in, file, w, h, error))
-        return false;
+    if (Status s = readSizeHeader(in, file, w, h); !s)
+        return s;
     uint8_t nBytes[4];
-    if (in.size() < int64_t(kCompressedBitmapHeaderBytes) || !in.read(nBytes, sizeof nBytes)) {
-        setError(error, "Compressed picture \"" + file.string() + "\" is truncated");
-        return false;
-    }
+    if (in.size() < int64_t(kCompressedBitmapHeaderBytes) || !in.read(nBytes, sizeof nBytes))
+        return {ErrorKind::Truncated, "Compressed picture \"" + file.string() + "\" is truncated"};
     int32_t n = getLE<int32_t>(nBytes);
-    if (n < 0 || int64_t(n) > in.size() - int64_t(kCompressedBitmapHeaderBytes)) {
-        setError(error, "Compressed picture \"" + file.string() + "\" is truncated");
-        return false;
-    }
+    if (n < 0 || int64_t(n) > in.size() - int64_t(kCompressedBitmapHeaderBytes))
+        return {ErrorKind::Truncated, "Compressed picture \"" + file.string() + "\" is truncated"};
     std::vector<uint8_t> bytes(nBytes, nBytes + 4);
     bytes.resize(4 + size_t(n));
-    if (n > 0 && !in.read(bytes.data() + 4, size_t(n))) {
-        setError(error, readError(file));
-        return false;
-    }
+    if (n > 0 && !in.read(bytes.data() + 4, size_t(n)))
+        return {ErrorKind::Io, readError(file)};
     width = w;
     height = h;
     block = std::move(bytes);
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
@@ -33,42 +35,36 @@ std::vector<uint8_t> encodeCompressedBlock(const QImage& picture);
 // from `size` bytes at `data`. Checks the size against kMaxBitmapSide, N
 // against the bytes given and the inflated length before anything is
 // allocated. A 0 x 0 (or 0 x h) size gives a null picture. Bytes after the
-// stream are ignored. On failure returns false, sets *error when given and
+// stream are ignored. On failure returns the error and
 // leaves `picture` untouched.
-bool decodeCompressedBlock(const uint8_t* data, size_t size, int64_t width, int64_t height,
-                           QImage& picture, std::string* error = nullptr);
+Status decodeCompressedBlock(const uint8_t* data, size_t size, int64_t width, int64_t height,
+                             QImage& picture);
 
 // Whole-file forms in memory.
 std::vector<uint8_t> encodeCompressedBitmap(const QImage& picture);
-bool decodeCompressedBitmap(const uint8_t* data, size_t size, QImage& picture,
-                            std::string* error = nullptr);
-bool decodeRawBitmap(const uint8_t* data, size_t size, QImage& picture,
-                     std::string* error = nullptr);
+Status decodeCompressedBitmap(const uint8_t* data, size_t size, QImage& picture);
+Status decodeRawBitmap(const uint8_t* data, size_t size, QImage& picture);
 
 // Writes the compressed file; the target is replaced atomically, so a failure
 // leaves any old file intact.
-bool saveCompressedBitmap(const QImage& picture, const std::filesystem::path& file,
-                          std::string* error = nullptr);
+Status saveCompressedBitmap(const QImage& picture, const std::filesystem::path& file);
 
 // Reads a compressed file; the picture takes its size and pixels. On failure
 // the picture is untouched.
-bool loadCompressedBitmap(QImage& picture, const std::filesystem::path& file,
-                          std::string* error = nullptr);
+Status loadCompressedBitmap(QImage& picture, const std::filesystem::path& file);
 
 // Reads a raw (uncompressed) file.
-bool loadRawBitmap(QImage& picture, const std::filesystem::path& file,
-                   std::string* error = nullptr);
+Status loadRawBitmap(QImage& picture, const std::filesystem::path& file);
 
 // Reads only the width and height of either file form. False when the file
 // cannot be read, is shorter than 8 bytes or holds a negative size.
-bool readBitmapFileSize(const std::filesystem::path& file, int& width, int& height,
-                        std::string* error = nullptr);
+Status readBitmapFileSize(const std::filesystem::path& file, int& width, int& height);
 
 // Reads a compressed file's size and its compressed block (the bytes from
 // offset 8: N and exactly N stream bytes), for copying into another container
 // without decoding. Checks the size caps and that N fits in the file; the
 // stream itself is not inflated.
-bool readCompressedBitmapBlock(const std::filesystem::path& file, int& width, int& height,
-                               std::vector<uint8_t>& block, std::string* error = nullptr);
+Status readCompressedBitmapBlock(const std::filesystem::path& file, int& width, int& height,
+                                 std::vector<uint8_t>& block);
 
 } // namespace sc

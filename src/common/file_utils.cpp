@@ -383,7 +383,7 @@ std::optional<std::string> readFileToString(const std::string& fileName) {
 }
 
 bool writeStringToFile(std::string_view bytes, const std::string& fileName) {
-    return writeFileAtomically(fileName, bytes.data(), bytes.size());
+    return writeFileAtomically(fileName, bytes.data(), bytes.size()).ok();
 }
 
 } // namespace sc

@@ -98,31 +98,37 @@ std::unique_ptr<TKFMFile> TKFMFile::createEmpty() {
     return store;
 }
 
-bool TKFMFile::fail(const std::string& text) {
+Status TKFMFile::fail(ErrorKind kind, const std::string& text) {
     m_lastError = text;
-    return false;
+    return {kind, text};
+}
+
+Status TKFMFile::fail(const Status& status) {
+    m_lastError = status.message();
+    return status;
 }
 
 // --- data file ---
 
-bool TKFMFile::openDataFile(bool write) {
+Status TKFMFile::openDataFile(bool write) {
     if (m_fd >= 0 && (m_dataFileWritable || !write))
-        return true;
+        return {};
     closeDataFile();
     const std::string path = dataFilePath();
     const int flags = (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
-        return fail("Cannot open frame data \"" + path + "\": " + std::strerror(errno));
+        return fail(ErrorKind::Io,
+                    "Cannot open frame data \"" + path + "\": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail("Frame data \"" + path + "\" is not a regular file");
+        return fail(ErrorKind::Malformed, "Frame data \"" + path + "\" is not a regular file");
     }
     m_fd = fd;
     m_dataFileWritable = write;
     m_dataSize = st.st_size;
-    return true;
+    return {};
 }
 
 void TKFMFile::closeDataFile() {
@@ -133,9 +139,9 @@ void TKFMFile::closeDataFile() {
     m_dataSize = 0;
 }
 
-bool TKFMFile::appendBytes(const uint8_t* data, size_t size, int64_t& offset) {
-    if (!openDataFile(true))
-        return false;
+Status TKFMFile::appendBytes(const uint8_t* data, size_t size, int64_t& offset) {
+    if (Status s = openDataFile(true); !s)
+        return s;
     const int64_t start = m_dataSize;
     size_t done = 0;
     while (done < size) {
@@ -146,83 +152,87 @@ bool TKFMFile::appendBytes(const uint8_t* data, size_t size, int64_t& offset) {
             const std::string why = std::strerror(n < 0 ? errno : ENOSPC);
             // A half-written block must not stay in front of the next one.
             [[maybe_unused]] const int rc = ::ftruncate(m_fd, off_t(start));
-            return fail("Cannot write frame data \"" + dataFilePath() + "\": " + why);
+            return fail(ErrorKind::Io,
+                        "Cannot write frame data \"" + dataFilePath() + "\": " + why);
         }
         done += size_t(n);
     }
     offset = start;
     m_dataSize = start + int64_t(size);
-    return true;
+    return {};
 }
 
-bool TKFMFile::readRaw(int64_t offset, void* out, size_t size) {
-    if (!openDataFile(false))
-        return false;
+Status TKFMFile::readRaw(int64_t offset, void* out, size_t size) {
+    if (Status s = openDataFile(false); !s)
+        return s;
     if (offset < 0 || int64_t(size) > m_dataSize - offset)
-        return fail("Frame block lies outside the data file \"" + dataFilePath() + "\"");
+        return fail(ErrorKind::Malformed,
+                    "Frame block lies outside the data file \"" + dataFilePath() + "\"");
     auto p = static_cast<uint8_t*>(out);
     while (size > 0) {
         const ssize_t n = ::pread(m_fd, p, size, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return fail("Cannot read frame data \"" + dataFilePath() + "\"");
+            return fail(ErrorKind::Io, "Cannot read frame data \"" + dataFilePath() + "\"");
         p += n;
         offset += n;
         size -= size_t(n);
     }
-    return true;
+    return {};
 }
 
 // --- blocks ---
 
-bool TKFMFile::finishBlock(TKFrameRecord& rec, int64_t blockSize) {
+Status TKFMFile::finishBlock(TKFrameRecord& rec, int64_t blockSize) {
     if (blockSize < 0)
         blockSize =
             m_deflater->compress(m_contentBuffer.data(), m_contentBuffer.size(), m_blockBuffer,
                                  m_fastCompression ? kFastBlockLevel : kZlibDefaultLevel);
     if (blockSize < 0)
-        return fail("Cannot compress frame block");
+        return fail(ErrorKind::Failed, "Cannot compress frame block");
     int64_t offset = 0;
-    if (!appendBytes(m_blockBuffer.data(), size_t(blockSize), offset))
-        return false;
+    if (Status s = appendBytes(m_blockBuffer.data(), size_t(blockSize), offset); !s)
+        return s;
     rec.offset = offset;
     rec.size = int32_t(blockSize);
-    return true;
+    return {};
 }
 
-bool TKFMFile::writeKeyBlock(TKFrameRecord& rec, const QImage& source) {
+Status TKFMFile::writeKeyBlock(TKFrameRecord& rec, const QImage& source) {
     const QImage picture = toBitmapFormat(source);
     if (!bitmapSizeAllowed(picture.width(), picture.height()))
-        return fail("Frame picture size out of range");
+        return fail(ErrorKind::TooLarge, "Frame picture size out of range");
     if (rec.format == TKFrameRecord::kFormatRaw) {
         const int64_t blockSize = m_keyBands->encode(picture, m_blockBuffer);
         if (blockSize < 0)
-            return fail("Cannot compress frame block");
-        if (!finishBlock(rec, blockSize))
-            return false;
+            return fail(ErrorKind::Failed, "Cannot compress frame block");
+        if (Status s = finishBlock(rec, blockSize); !s)
+            return s;
     } else if (rec.format == TKFrameRecord::kFormatPalette) {
         m_contentBuffer.clear();
         if (!appendPaletteBmp(picture, picture.rect(), m_contentBuffer))
-            return fail("Cannot reduce the frame picture to 256 colours");
-        if (!finishBlock(rec))
-            return false;
+            return fail(ErrorKind::Failed, "Cannot reduce the frame picture to 256 colours");
+        if (Status s = finishBlock(rec); !s)
+            return s;
     } else {
-        return fail("Unknown frame pixel format " + std::to_string(rec.format));
+        return fail(ErrorKind::Unsupported,
+                    "Unknown frame pixel format " + std::to_string(rec.format));
     }
     rec.kind = TKFrameRecord::kKey;
     rec.width = picture.width();
     rec.height = picture.height();
-    return true;
+    return {};
 }
 
-bool TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
-                               const RectsArray& changed) {
+Status TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
+                                 const RectsArray& changed) {
     const QImage picture = toBitmapFormat(source);
     if (!bitmapSizeAllowed(picture.width(), picture.height()))
-        return fail("Frame picture size out of range");
+        return fail(ErrorKind::TooLarge, "Frame picture size out of range");
     if (rec.format != TKFrameRecord::kFormatRaw && rec.format != TKFrameRecord::kFormatPalette)
-        return fail("Unknown frame pixel format " + std::to_string(rec.format));
+        return fail(ErrorKind::Unsupported,
+                    "Unknown frame pixel format " + std::to_string(rec.format));
     std::vector<TKFrameRect> rects;
     rects.reserve(changed.size());
     int64_t content = 0;
@@ -230,7 +240,7 @@ bool TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
     for (const PixelRect& c : changed) {
         TKFrameRect r{c.left, c.top, c.right, c.bottom, 0, 0, false};
         if (!rectInside(r, picture.width(), picture.height()))
-            return fail("Changed rectangle outside the frame picture");
+            return fail(ErrorKind::Malformed, "Changed rectangle outside the frame picture");
         int64_t payload = 0;
         if (rec.format == TKFrameRecord::kFormatRaw) {
             payload = int64_t(r.width()) * r.height() * 4;
@@ -238,11 +248,11 @@ bool TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
             const size_t before = m_contentBuffer.size();
             if (!appendPaletteBmp(picture, QRect(r.left, r.top, r.width(), r.height()),
                                   m_contentBuffer))
-                return fail("Cannot reduce a changed rectangle to 256 colours");
+                return fail(ErrorKind::Failed, "Cannot reduce a changed rectangle to 256 colours");
             payload = int64_t(m_contentBuffer.size() - before);
         }
         if (content + payload > INT32_MAX)
-            return fail("Changed rectangles too large for one frame block");
+            return fail(ErrorKind::TooLarge, "Changed rectangles too large for one frame block");
         r.payloadOffset = int32_t(content);
         r.payloadSize = int32_t(payload);
         content += payload;
@@ -263,56 +273,58 @@ bool TKFMFile::writeDeltaBlock(TKFrameRecord& rec, const QImage& source,
                     std::memcpy(out, picture.constScanLine(y) + size_t(r.left) * 4, rowBytes);
             }
         }
-        if (!finishBlock(rec))
-            return false;
+        if (Status s = finishBlock(rec); !s)
+            return s;
     }
     rec.kind = TKFrameRecord::kChanged;
     rec.rects = std::move(rects);
     rec.width = picture.width();
     rec.height = picture.height();
-    return true;
+    return {};
 }
 
-bool TKFMFile::loadBlock(const TKFrameRecord& rec, int64_t& contentSize, const uint8_t*& stream,
-                         size_t& streamSize) {
+Status TKFMFile::loadBlock(const TKFrameRecord& rec, int64_t& contentSize, const uint8_t*& stream,
+                           size_t& streamSize) {
     if (rec.size < kBlockHeaderBytes || rec.offset < 0)
-        return fail("Frame record has no valid block");
-    if (!openDataFile(false))
-        return false;
+        return fail(ErrorKind::Malformed, "Frame record has no valid block");
+    if (Status s = openDataFile(false); !s)
+        return s;
     if (int64_t(rec.size) > m_dataSize - rec.offset)
-        return fail("Frame block lies outside the data file \"" + dataFilePath() + "\"");
+        return fail(ErrorKind::Malformed,
+                    "Frame block lies outside the data file \"" + dataFilePath() + "\"");
     if (m_blockBuffer.size() < size_t(rec.size))
         m_blockBuffer.resize(size_t(rec.size));
-    if (!readRaw(rec.offset, m_blockBuffer.data(), size_t(rec.size)))
-        return false;
+    if (Status s = readRaw(rec.offset, m_blockBuffer.data(), size_t(rec.size)); !s)
+        return s;
     const int64_t r = getLE<int32_t>(m_blockBuffer.data());
     const int64_t z = getLE<int32_t>(m_blockBuffer.data() + 4);
     if (r < 0 || z < 0 || z > int64_t(rec.size) - kBlockHeaderBytes)
-        return fail("Frame block header is corrupt");
+        return fail(ErrorKind::Malformed, "Frame block header is corrupt");
     if (r > z * kMaxInflateRatio + 64)
-        return fail("Frame block claims more content than its stream can hold");
+        return fail(ErrorKind::Malformed,
+                    "Frame block claims more content than its stream can hold");
     contentSize = r;
     stream = m_blockBuffer.data() + kBlockHeaderBytes;
     streamSize = size_t(z);
-    return true;
+    return {};
 }
 
-bool TKFMFile::readBlock(const TKFrameRecord& rec, std::vector<uint8_t>& content,
-                         int64_t* contentSize, int64_t needed) {
+Status TKFMFile::readBlock(const TKFrameRecord& rec, std::vector<uint8_t>& content,
+                           int64_t* contentSize, int64_t needed) {
     int64_t r = 0;
     const uint8_t* stream = nullptr;
     size_t z = 0;
-    if (!loadBlock(rec, r, stream, z))
-        return false;
+    if (Status s = loadBlock(rec, r, stream, z); !s)
+        return s;
     if (r > contentCap(rec))
-        return fail("Frame block content is larger than its record allows");
+        return fail(ErrorKind::Malformed, "Frame block content is larger than its record allows");
     const int64_t n = needed < 0 ? r : std::min(needed, r);
     content.resize(size_t(n));
     if (!zlibInflateExact(stream, z, content.data(), size_t(n)))
-        return fail("Frame block is not valid zlib data");
+        return fail(ErrorKind::Malformed, "Frame block is not valid zlib data");
     if (contentSize)
         *contentSize = r;
-    return true;
+    return {};
 }
 
 // --- appending ---
@@ -331,22 +343,22 @@ bool TKFMFile::needsKeyFrame(const QImage& picture) const {
     return std::nearbyint(double(area) * 100.0 / kKeyRuleArea) >= kKeyRulePercent;
 }
 
-bool TKFMFile::cacheLastPicture() {
+Status TKFMFile::cacheLastPicture() {
     const int last = count() - 1;
     if (m_cachedIndex == last)
-        return true;
+        return {};
     QImage picture;
     return getFrame(picture, last);
 }
 
-bool TKFMFile::addFrame(const QImage& source, uint8_t format, double time) {
+Status TKFMFile::addFrame(const QImage& source, uint8_t format, double time) {
     if (format != TKFrameRecord::kFormatRaw && format != TKFrameRecord::kFormatPalette)
-        return fail("Unknown frame pixel format " + std::to_string(format));
+        return fail(ErrorKind::Unsupported, "Unknown frame pixel format " + std::to_string(format));
     const QImage picture = toBitmapFormat(source);
     if (isEmptyBitmap(picture))
-        return fail("Cannot add an empty frame picture");
+        return fail(ErrorKind::Failed, "Cannot add an empty frame picture");
     if (!bitmapSizeAllowed(picture.width(), picture.height()))
-        return fail("Frame picture size out of range");
+        return fail(ErrorKind::TooLarge, "Frame picture size out of range");
 
     TKFrameRecord rec;
     rec.time = time;
@@ -357,45 +369,45 @@ bool TKFMFile::addFrame(const QImage& source, uint8_t format, double time) {
 
     RectsArray changed;
     if (!m_records.empty()) {
-        if (!cacheLastPicture())
-            return false;
+        if (Status s = cacheLastPicture(); !s)
+            return s;
         findChangedRects(m_cachedPicture, picture, changed);
         if (changed.empty())
-            return true; // the previous record simply shows longer
+            return {}; // the previous record simply shows longer
     }
 
     if (key) {
         rec.rects.reserve(changed.size());
         for (const PixelRect& c : changed)
             rec.rects.push_back({c.left, c.top, c.right, c.bottom, 0, 0, false});
-        if (!writeKeyBlock(rec, picture))
-            return false;
-    } else if (!writeDeltaBlock(rec, picture, changed)) {
-        return false;
+        if (Status s = writeKeyBlock(rec, picture); !s)
+            return s;
+    } else if (Status s = writeDeltaBlock(rec, picture, changed); !s) {
+        return s;
     }
     m_records.push_back(std::move(rec));
     m_frameTable.clear();
     m_cachedPicture = picture;
     m_cachedIndex = count() - 1;
-    return true;
+    return {};
 }
 
-bool TKFMFile::addFrameFromFile(const std::filesystem::path& file, int time) {
+Status TKFMFile::addFrameFromFile(const std::filesystem::path& file, int time) {
     int w = 0, h = 0;
     std::vector<uint8_t> block;
-    std::string error;
-    if (!readCompressedBitmapBlock(file, w, h, block, &error))
-        return fail(error);
+    if (Status read = readCompressedBitmapBlock(file, w, h, block); !read)
+        return fail(read);
     const int64_t content = bitmapByteSize(w, h);
     if (int64_t(block.size()) + 4 > INT32_MAX || content > INT32_MAX)
-        return fail("Compressed picture \"" + file.string() + "\" is too large");
+        return fail(ErrorKind::TooLarge,
+                    "Compressed picture \"" + file.string() + "\" is too large");
     // R, then the file's N and zlib stream unchanged: exactly a raw key block.
     std::vector<uint8_t> bytes;
     putLE<int32_t>(bytes, int32_t(content));
     bytes.insert(bytes.end(), block.begin(), block.end());
     int64_t offset = 0;
-    if (!appendBytes(bytes.data(), bytes.size(), offset))
-        return false;
+    if (Status s = appendBytes(bytes.data(), bytes.size(), offset); !s)
+        return s;
     TKFrameRecord rec;
     rec.kind = TKFrameRecord::kKey;
     rec.format = TKFrameRecord::kFormatRaw;
@@ -406,7 +418,7 @@ bool TKFMFile::addFrameFromFile(const std::filesystem::path& file, int time) {
     rec.height = h;
     m_records.push_back(std::move(rec));
     m_frameTable.clear();
-    return true;
+    return {};
 }
 
 int TKFMFile::addEmptyFrame() {
@@ -432,56 +444,56 @@ void TKFMFile::releaseMemory() {
     m_contentBuffer = {};
 }
 
-bool TKFMFile::getFrame(QImage& picture, int index) {
+Status TKFMFile::getFrame(QImage& picture, int index) {
     // Dropping the caller's old picture first lets the decode paint into
     // memory nobody else shares.
     picture = QImage();
     if (index < 0 || index >= count())
-        return true;
+        return {};
     QImage result;
-    if (!decodeFrame(result, index))
-        return false;
+    if (Status s = decodeFrame(result, index); !s)
+        return s;
     m_cachedPicture = result;
     m_cachedIndex = index;
     picture = std::move(result);
-    return true;
+    return {};
 }
 
-bool TKFMFile::decodeKey(const TKFrameRecord& rec, QImage& picture) {
+Status TKFMFile::decodeKey(const TKFrameRecord& rec, QImage& picture) {
     int64_t r = 0;
     const uint8_t* stream = nullptr;
     size_t z = 0;
     if (!bitmapSizeAllowed(rec.width, rec.height))
-        return fail("Frame picture size out of range");
+        return fail(ErrorKind::TooLarge, "Frame picture size out of range");
     if (rec.format == TKFrameRecord::kFormatRaw) {
-        if (!loadBlock(rec, r, stream, z))
-            return false;
+        if (Status s = loadBlock(rec, r, stream, z); !s)
+            return s;
         const int64_t bytes = bitmapByteSize(rec.width, rec.height);
         if (r < bytes)
-            return fail("Key frame block holds fewer bytes than its picture");
+            return fail(ErrorKind::Truncated, "Key frame block holds fewer bytes than its picture");
         QImage img(rec.width, rec.height, kBitmapFormat);
         if (img.isNull())
-            return fail("Out of memory for a frame picture");
+            return fail(ErrorKind::TooLarge, "Out of memory for a frame picture");
         if (!zlibInflateExact(stream, z, img.bits(), size_t(bytes)))
-            return fail("Frame block is not valid zlib data");
+            return fail(ErrorKind::Malformed, "Frame block is not valid zlib data");
         picture = std::move(img);
-        return true;
+        return {};
     }
     if (rec.format != TKFrameRecord::kFormatPalette)
-        return fail("Unknown frame pixel format " + std::to_string(rec.format));
-    if (!readBlock(rec, m_contentBuffer))
-        return false;
+        return fail(ErrorKind::Unsupported,
+                    "Unknown frame pixel format " + std::to_string(rec.format));
+    if (Status s = readBlock(rec, m_contentBuffer); !s)
+        return s;
     QImage img;
-    std::string error;
-    if (!readPaletteBmp(m_contentBuffer.data(), m_contentBuffer.size(), img, &error))
-        return fail("Key frame picture: " + error);
+    if (Status read = readPaletteBmp(m_contentBuffer.data(), m_contentBuffer.size(), img); !read)
+        return fail(read.kind(), "Key frame picture: " + read.message());
     if (img.width() != rec.width || img.height() != rec.height)
-        return fail("Key frame picture has another size than its record");
+        return fail(ErrorKind::Malformed, "Key frame picture has another size than its record");
     picture = std::move(img);
-    return true;
+    return {};
 }
 
-bool TKFMFile::paintChanged(const TKFrameRecord& rec, QImage& picture) {
+Status TKFMFile::paintChanged(const TKFrameRecord& rec, QImage& picture) {
     int64_t needed = 0;
     bool visible = false;
     for (const TKFrameRect& r : rec.rects) {
@@ -489,28 +501,28 @@ bool TKFMFile::paintChanged(const TKFrameRecord& rec, QImage& picture) {
             continue;
         visible = true;
         if (r.payloadOffset < 0 || r.payloadSize < 0)
-            return fail("Changed rectangle payload is corrupt");
+            return fail(ErrorKind::Malformed, "Changed rectangle payload is corrupt");
         if (rec.format == TKFrameRecord::kFormatRaw &&
             int64_t(r.payloadSize) < int64_t(r.width()) * r.height() * 4)
-            return fail("Changed rectangle payload is too short");
+            return fail(ErrorKind::Truncated, "Changed rectangle payload is too short");
         needed = std::max(needed, int64_t(r.payloadOffset) + r.payloadSize);
     }
     if (!visible)
-        return true;
+        return {};
 
     int64_t r = 0;
     const uint8_t* stream = nullptr;
     size_t z = 0;
-    if (!loadBlock(rec, r, stream, z))
-        return false;
+    if (Status s = loadBlock(rec, r, stream, z); !s)
+        return s;
     if (needed > r)
-        return fail("Changed rectangle payload lies outside its block");
+        return fail(ErrorKind::Malformed, "Changed rectangle payload lies outside its block");
     if (r > contentCap(rec))
-        return fail("Frame block content is larger than its record allows");
+        return fail(ErrorKind::Malformed, "Frame block content is larger than its record allows");
     // Only the payloads still visible are needed; later bytes stay packed.
     m_contentBuffer.resize(size_t(needed));
     if (!zlibInflateExact(stream, z, m_contentBuffer.data(), size_t(needed)))
-        return fail("Frame block is not valid zlib data");
+        return fail(ErrorKind::Malformed, "Frame block is not valid zlib data");
 
     for (const TKFrameRect& rect : rec.rects) {
         if (rect.hidden)
@@ -524,27 +536,27 @@ bool TKFMFile::paintChanged(const TKFrameRecord& rec, QImage& picture) {
             continue;
         }
         QImage part;
-        std::string error;
-        if (!readPaletteBmp(payload, size_t(rect.payloadSize), part, &error))
-            return fail("Changed rectangle picture: " + error);
+        if (Status read = readPaletteBmp(payload, size_t(rect.payloadSize), part); !read)
+            return fail(read.kind(), "Changed rectangle picture: " + read.message());
         if (part.width() != rect.width() || part.height() != rect.height())
-            return fail("Changed rectangle picture has another size than its rectangle");
+            return fail(ErrorKind::Malformed,
+                        "Changed rectangle picture has another size than its rectangle");
         for (int y = 0; y < rect.height(); ++y)
             std::memcpy(picture.scanLine(rect.top + y) + size_t(rect.left) * 4,
                         part.constScanLine(y), rowBytes);
     }
-    return true;
+    return {};
 }
 
-bool TKFMFile::decodeFrame(QImage& picture, int index) {
+Status TKFMFile::decodeFrame(QImage& picture, int index) {
     if (index == m_cachedIndex) {
         picture = m_cachedPicture;
-        return true;
+        return {};
     }
     const TKFrameRecord& target = m_records[size_t(index)];
     if (target.isEmpty()) {
         picture = QImage();
-        return true;
+        return {};
     }
 
     // Walk back to the nearest key record or the cached picture, collecting
@@ -562,20 +574,21 @@ bool TKFMFile::decodeFrame(QImage& picture, int index) {
             break;
         }
         if (rec.isEmpty())
-            return fail("Changed-rectangle frame follows an empty frame");
+            return fail(ErrorKind::Malformed, "Changed-rectangle frame follows an empty frame");
         if (rec.width != target.width || rec.height != target.height)
-            return fail("Changed-rectangle frame follows a frame of another size");
+            return fail(ErrorKind::Malformed,
+                        "Changed-rectangle frame follows a frame of another size");
         if (rec.kind == TKFrameRecord::kKey) {
-            if (!decodeKey(rec, base))
-                return false;
+            if (Status s = decodeKey(rec, base); !s)
+                return s;
             break;
         }
         if (rec.kind != TKFrameRecord::kChanged)
-            return fail("Unknown frame record kind");
+            return fail(ErrorKind::Unsupported, "Unknown frame record kind");
         QRegion added;
         for (TKFrameRect& r : rec.rects) {
             if (!rectInside(r, rec.width, rec.height))
-                return fail("Changed rectangle outside the frame picture");
+                return fail(ErrorKind::Malformed, "Changed rectangle outside the frame picture");
             const QRect area(r.left, r.top, r.width(), r.height());
             r.hidden = !covered.isEmpty() && QRegion(area).subtracted(covered).isEmpty();
             added += area;
@@ -586,16 +599,17 @@ bool TKFMFile::decodeFrame(QImage& picture, int index) {
             covered += added;
         chain.push_back(j);
         if (j == 0)
-            return fail("Changed-rectangle frame without a frame before it");
+            return fail(ErrorKind::Malformed, "Changed-rectangle frame without a frame before it");
     }
     if (base.width() != target.width || base.height() != target.height)
-        return fail("Changed-rectangle frame follows a frame of another size");
+        return fail(ErrorKind::Malformed,
+                    "Changed-rectangle frame follows a frame of another size");
 
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (!paintChanged(m_records[size_t(*it)], base))
-            return false;
+        if (Status s = paintChanged(m_records[size_t(*it)], base); !s)
+            return s;
     picture = std::move(base);
-    return true;
+    return {};
 }
 
 // --- timeline ---
@@ -714,14 +728,14 @@ bool TKFMFile::isLastFrameBlank() const {
 
 // --- index ---
 
-bool TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint8_t& pixelFormat,
-                          int32_t& extraFrames) {
-    auto truncated = [&] { return fail("Frame index is truncated"); };
+Status TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint8_t& pixelFormat,
+                            int32_t& extraFrames) {
+    auto truncated = [&] { return fail(ErrorKind::Truncated, "Frame index is truncated"); };
     const int32_t format = s.readInteger();
     if (s.failed())
         return truncated();
     if (format != 1 && format != 2)
-        return fail("Unknown frame index format " + std::to_string(format));
+        return fail(ErrorKind::Unsupported, "Unknown frame index format " + std::to_string(format));
     if (s.getVersion() >= 100)
         pixelFormat = s.readByte();
     extraFrames = std::max(s.readInteger(), 0);
@@ -729,7 +743,7 @@ bool TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint
     if (s.failed())
         return truncated();
     if (extraFrames > kMaxFrameNumber)
-        return fail("Frame index holds an impossible length");
+        return fail(ErrorKind::Malformed, "Frame index holds an impossible length");
     const bool wideOffset = format == 2;
     if (count > s.remaining() / frameRecordHeadBytes(wideOffset))
         return truncated();
@@ -741,21 +755,22 @@ bool TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint
         if (!readFrameRecord(s, rec, wideOffset))
             return truncated();
         if (rec.kind != TKFrameRecord::kKey && rec.kind != TKFrameRecord::kChanged)
-            return fail("Frame index holds an unknown record kind");
+            return fail(ErrorKind::Malformed, "Frame index holds an unknown record kind");
         if (!std::isfinite(rec.time) || std::fabs(rec.time) > double(kMaxFrameNumber))
-            return fail("Frame index holds an impossible time");
+            return fail(ErrorKind::Malformed, "Frame index holds an impossible time");
         if (rec.offset < 0 || rec.size < 0)
-            return fail("Frame index holds a negative block position");
+            return fail(ErrorKind::Malformed, "Frame index holds a negative block position");
         if (rec.format != TKFrameRecord::kFormatRaw && rec.format != TKFrameRecord::kFormatPalette)
-            return fail("Frame index holds an unknown pixel format");
+            return fail(ErrorKind::Malformed, "Frame index holds an unknown pixel format");
         if (rec.width < 0 || rec.height < 0 || rec.width > kMaxBitmapSide ||
             rec.height > kMaxBitmapSide)
-            return fail("Frame index holds a picture size out of range");
+            return fail(ErrorKind::TooLarge, "Frame index holds a picture size out of range");
         for (const TKFrameRect& r : rec.rects) {
             if (!rectInside(r, rec.width, rec.height))
-                return fail("Frame index holds a rectangle outside its picture");
+                return fail(ErrorKind::Malformed,
+                            "Frame index holds a rectangle outside its picture");
             if (r.payloadOffset < 0 || r.payloadSize < 0)
-                return fail("Frame index holds a negative payload position");
+                return fail(ErrorKind::Malformed, "Frame index holds a negative payload position");
         }
         records.push_back(std::move(rec));
     }
@@ -781,24 +796,24 @@ bool TKFMFile::parseIndex(TKStream& s, std::vector<TKFrameRecord>& records, uint
                 t += 1.0;
         }
         if (t > double(kMaxFrameNumber))
-            return fail("Frame index holds an impossible time");
+            return fail(ErrorKind::Malformed, "Frame index holds an impossible time");
         records[i].time = t;
     }
-    return true;
+    return {};
 }
 
-bool TKFMFile::readIndex(TKStream& stream) {
+Status TKFMFile::readIndex(TKStream& stream) {
     std::vector<TKFrameRecord> records;
     uint8_t pixelFormat = m_pixelFormat;
     int32_t extraFrames = 0;
-    if (!parseIndex(stream, records, pixelFormat, extraFrames))
-        return false;
+    if (Status s = parseIndex(stream, records, pixelFormat, extraFrames); !s)
+        return s;
     m_pixelFormat = pixelFormat;
     m_extraFrames = extraFrames;
     for (TKFrameRecord& rec : records)
         m_records.push_back(std::move(rec));
     m_frameTable.clear();
-    return true;
+    return {};
 }
 
 void TKFMFile::writeIndex(TKStream& s) const {
@@ -810,38 +825,36 @@ void TKFMFile::writeIndex(TKStream& s) const {
         writeFrameRecord(s, rec);
 }
 
-bool TKFMFile::saveIndex() {
+Status TKFMFile::saveIndex() {
     // A failed compaction leaves the blocks where the index says they are:
     // the index is written all the same, only the dead blocks stay.
-    compact();
+    (void)compact();
     // The blocks reach the disk before an index that points at them.
     if (m_fd >= 0 && m_dataFileWritable && ::fdatasync(m_fd) != 0) {
         const std::string why = std::strerror(errno);
         closeDataFile();
-        return fail("Cannot write frame data \"" + dataFilePath() + "\": " + why);
+        return fail(ErrorKind::Io, "Cannot write frame data \"" + dataFilePath() + "\": " + why);
     }
     TKStream stream;
     writeIndex(stream);
-    std::string error;
-    const bool saved = stream.saveToFile(indexFilePath(), 0, &error);
+    const Status saved = stream.saveToFile(indexFilePath(), 0);
     closeDataFile();
     if (!saved)
-        return fail(error);
-    return true;
+        return fail(saved);
+    return {};
 }
 
-bool TKFMFile::loadFromFile(const std::string& base) {
+Status TKFMFile::loadFromFile(const std::string& base) {
     const std::string indexPath = base + ".sc60h";
     const std::string sourcePath = base + ".sc60";
     TKStream stream;
-    std::string error;
-    if (!stream.loadFromFile(indexPath, &error))
-        return fail(error);
+    if (Status loaded = stream.loadFromFile(indexPath); !loaded)
+        return fail(loaded);
     std::vector<TKFrameRecord> records;
     uint8_t pixelFormat = m_pixelFormat;
     int32_t extraFrames = 0;
-    if (!parseIndex(stream, records, pixelFormat, extraFrames))
-        return false;
+    if (Status s = parseIndex(stream, records, pixelFormat, extraFrames); !s)
+        return s;
 
     closeDataFile();
     const std::string targetPath = dataFilePath();
@@ -853,15 +866,16 @@ bool TKFMFile::loadFromFile(const std::string& base) {
             const bool ownBlocks = std::any_of(m_records.begin(), m_records.end(),
                                                [](const TKFrameRecord& r) { return r.size > 0; });
             if (ownBlocks && std::filesystem::exists(targetPath, ec))
-                return fail("Frame store \"" + targetPath + "\" already holds recorded frames");
+                return fail(ErrorKind::Failed,
+                            "Frame store \"" + targetPath + "\" already holds recorded frames");
             // The data moves first: until it has, the recording keeps its index.
             std::filesystem::rename(sourcePath, targetPath, ec);
             if (ec)
-                return fail("Cannot move recording \"" + sourcePath + "\" to \"" + targetPath +
-                            "\": " + ec.message());
+                return fail(ErrorKind::Io, "Cannot move recording \"" + sourcePath + "\" to \"" +
+                                               targetPath + "\": " + ec.message());
         }
     } else if (hasBlocks) {
-        return fail("Recording data \"" + sourcePath + "\" is missing");
+        return fail(ErrorKind::Missing, "Recording data \"" + sourcePath + "\" is missing");
     }
 
     m_pixelFormat = pixelFormat;
@@ -871,7 +885,7 @@ bool TKFMFile::loadFromFile(const std::string& base) {
     m_frameTable.clear();
     clearCache();
     std::filesystem::remove(indexPath, ec);
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -4,6 +4,7 @@
 #include "common/changed_rects.h"
 #include "common/frame_record.h"
 #include "common/typed_stream.h"
+#include "platform/error.h"
 
 #include <QImage>
 #include <cstdint>
@@ -24,8 +25,9 @@ class KeyBlockDeflater;
 // of records lives in memory and is written into a typed stream: the scene's
 // record, or for a recording the index file fileName() + ".sc60h".
 //
-// Failing operations return false (or an empty picture) and set lastError();
-// the records stay as they were. A store is used by one thread at a time and
+// Failing operations return the error (and an empty picture where one is
+// asked for); the records stay as they were. lastError() keeps the text of
+// the last failure. A store is used by one thread at a time and
 // takes no locks.
 class TKFMFile {
 public:
@@ -71,7 +73,7 @@ public:
     // Appends picture P starting at `time` in `format` (0 palette, 1 raw):
     // a key record or a changed-rectangle record by the key rule. A picture
     // equal to the last one adds nothing (and succeeds).
-    bool addFrame(const QImage& picture, uint8_t format, double time);
+    Status addFrame(const QImage& picture, uint8_t format, double time);
     // A recording appends pictures while the screen keeps changing: its
     // changed-rectangle blocks are deflated at the fastest level. The blocks
     // are ordinary zlib streams either way and read the same.
@@ -79,7 +81,7 @@ public:
     // Appends a key record whose block is the compressed block of a
     // compressed bitmap file, copied without decoding. False (nothing
     // appended) when the file is missing or malformed.
-    bool addFrameFromFile(const std::filesystem::path& file, int time);
+    Status addFrameFromFile(const std::filesystem::path& file, int time);
     // Appends an empty record at getLength(); answers its index.
     int addEmptyFrame();
 
@@ -87,7 +89,7 @@ public:
     // Decodes record `index` and caches it. An index outside the records
     // gives a null picture and true, leaving the cache alone; a failed decode
     // gives a null picture and false.
-    bool getFrame(QImage& picture, int index);
+    Status getFrame(QImage& picture, int index);
     void clearCache();
     // Drops everything the store keeps in memory between uses: the decoded
     // picture, the encoder state that lets the next key record copy the
@@ -116,7 +118,7 @@ public:
     bool isLastFrameBlank() const;
 
     // --- data file ---
-    bool openDataFile(bool write);
+    Status openDataFile(bool write);
     void closeDataFile();
     bool dataFileOpen() const { return m_fd >= 0; }
     bool dataFileWritable() const { return m_fd >= 0 && m_dataFileWritable; }
@@ -124,15 +126,15 @@ public:
     // --- index ---
     // Appends the records of an index read from the stream. A truncated or
     // malformed index gives false and appends nothing.
-    bool readIndex(TKStream& stream);
+    Status readIndex(TKStream& stream);
     void writeIndex(TKStream& stream) const;
     // Compacts (a failed compaction only leaves the dead blocks), writes the
     // index file and closes the data file.
-    bool saveIndex();
+    Status saveIndex();
     // Takes over the recording at base path `base`: reads its index file,
     // moves its data file to this store's data file name and deletes the
     // index file. On failure nothing changes and the recording's files stay.
-    bool loadFromFile(const std::string& base);
+    Status loadFromFile(const std::string& base);
 
     // --- editing ---
     // Gives record `index` a new picture: the record is encoded again against
@@ -142,21 +144,21 @@ public:
     // the record empty. A store without records takes the picture as its
     // first record at frame 1. Every new encoding is complete before a
     // record is replaced: on failure the records are as before.
-    bool replaceFrame(const QImage& picture, int index, bool noFollow = false);
+    Status replaceFrame(const QImage& picture, int index, bool noFollow = false);
     // Removes record `index`; the record after it is encoded against the one
     // before, and the previous record shows for the removed one's time.
     // False (nothing changed) when the index is outside the records or a
     // picture cannot be decoded or encoded.
-    bool deleteFrame(int index);
+    Status deleteFrame(int index);
     // Removes frames `first` to `last` of the timeline. Without `shift` the
     // range shows the picture shown just before it; with `shift` the frames
     // are cut out and every later record starts that many frames earlier.
-    bool deleteTimeRange(int first, int last, bool shift);
+    Status deleteTimeRange(int first, int last, bool shift);
     // Rewrites the data file with the blocks of the live records only, in
     // record order. The copy is written beside the data file and replaces
     // it only when complete; on failure the data file, the offsets and
     // modified() stay as they were. Nothing when modified() is false.
-    bool compact();
+    Status compact();
     // Keeps every record's time and the extra frames, and brings them back.
     void saveTimes();
     void restoreTimes();
@@ -170,46 +172,48 @@ public:
     // --- building blocks of the record encodings ---
     // Encodes `picture` as record `rec`'s key block and appends it; sets
     // kind, offset, size, width and height (the rectangles are the caller's).
-    bool writeKeyBlock(TKFrameRecord& rec, const QImage& picture);
+    Status writeKeyBlock(TKFrameRecord& rec, const QImage& picture);
     // Encodes the given rectangles of `picture` as `rec`'s changed-rectangle
     // block and appends it; sets kind, rects with their payloads, offset,
     // size, width and height. No rectangles give no block (size 0).
-    bool writeDeltaBlock(TKFrameRecord& rec, const QImage& picture, const RectsArray& changed);
+    Status writeDeltaBlock(TKFrameRecord& rec, const QImage& picture, const RectsArray& changed);
     // Reads and inflates at least the first `needed` bytes (all when -1) of
     // a record's block into `content`; answers R through `contentSize`.
-    bool readBlock(const TKFrameRecord& rec, std::vector<uint8_t>& content,
-                   int64_t* contentSize = nullptr, int64_t needed = -1);
+    Status readBlock(const TKFrameRecord& rec, std::vector<uint8_t>& content,
+                     int64_t* contentSize = nullptr, int64_t needed = -1);
 
 private:
-    bool fail(const std::string& text);
-    bool decodeFrame(QImage& picture, int index);
-    bool decodeKey(const TKFrameRecord& rec, QImage& picture);
-    bool paintChanged(const TKFrameRecord& rec, QImage& picture);
+    // Keeps the failure for lastError() and answers it.
+    Status fail(ErrorKind kind, const std::string& text);
+    Status fail(const Status& status);
+    Status decodeFrame(QImage& picture, int index);
+    Status decodeKey(const TKFrameRecord& rec, QImage& picture);
+    Status paintChanged(const TKFrameRecord& rec, QImage& picture);
     bool needsKeyFrame(const QImage& picture) const;
     // Appends the block in m_blockBuffer of `blockSize` bytes (when -1, the
     // block compressed from m_contentBuffer) and sets the record's offset and
     // size.
-    bool finishBlock(TKFrameRecord& rec, int64_t blockSize = -1);
-    bool appendBytes(const uint8_t* data, size_t size, int64_t& offset);
-    bool readRaw(int64_t offset, void* out, size_t size);
+    Status finishBlock(TKFrameRecord& rec, int64_t blockSize = -1);
+    Status appendBytes(const uint8_t* data, size_t size, int64_t& offset);
+    Status readRaw(int64_t offset, void* out, size_t size);
     // Reads a record's block into m_blockBuffer and checks its header;
     // answers R and the zlib stream's bytes.
-    bool loadBlock(const TKFrameRecord& rec, int64_t& contentSize, const uint8_t*& stream,
-                   size_t& streamSize);
-    bool parseIndex(TKStream& stream, std::vector<TKFrameRecord>& records, uint8_t& pixelFormat,
-                    int32_t& extraFrames);
+    Status loadBlock(const TKFrameRecord& rec, int64_t& contentSize, const uint8_t*& stream,
+                     size_t& streamSize);
+    Status parseIndex(TKStream& stream, std::vector<TKFrameRecord>& records, uint8_t& pixelFormat,
+                      int32_t& extraFrames);
     // Makes m_cachedPicture the picture of the last record.
-    bool cacheLastPicture();
+    Status cacheLastPicture();
     // Editing steps (frame_store_edit.cpp).
     // Encodes `picture` into `rec` (a fresh copy of the record it replaces)
     // against `previous`, the picture of the record before (null when none).
-    bool encodeRecord(TKFrameRecord& rec, const QImage& picture, const QImage& previous);
+    Status encodeRecord(TKFrameRecord& rec, const QImage& picture, const QImage& previous);
     // The picture a freshly encoded record decodes to.
-    bool storedPicture(TKFrameRecord& rec, const QImage& previous, const QImage& picture,
-                       QImage& out);
+    Status storedPicture(TKFrameRecord& rec, const QImage& previous, const QImage& picture,
+                         QImage& out);
     // Removes records first..last (an empty range removes nothing) and
     // encodes the record after them against the record before them.
-    bool removeRecords(int first, int last);
+    Status removeRecords(int first, int last);
 
     std::string m_fileName;
     uint8_t m_pixelFormat = 1;

@@ -35,7 +35,7 @@ void clearSwfParts(TKFrameRecord& r) {
 
 } // namespace
 
-bool TKFMFile::encodeRecord(TKFrameRecord& rec, const QImage& source, const QImage& previous) {
+Status TKFMFile::encodeRecord(TKFrameRecord& rec, const QImage& source, const QImage& previous) {
     const QImage picture = toBitmapFormat(source);
     if (isEmptyBitmap(picture)) {
         // No picture: an empty record, which shows nothing.
@@ -45,10 +45,10 @@ bool TKFMFile::encodeRecord(TKFrameRecord& rec, const QImage& source, const QIma
         rec.width = 0;
         rec.height = 0;
         rec.rects.clear();
-        return true;
+        return {};
     }
     if (!bitmapSizeAllowed(picture.width(), picture.height()))
-        return fail("Frame picture size out of range");
+        return fail(ErrorKind::TooLarge, "Frame picture size out of range");
     const bool previousFits = !isEmptyBitmap(previous) && previous.size() == picture.size();
     const bool key = rec.kind == TKFrameRecord::kKey || rec.width != picture.width() ||
                      rec.height != picture.height() || !previousFits;
@@ -66,23 +66,23 @@ bool TKFMFile::encodeRecord(TKFrameRecord& rec, const QImage& source, const QIma
         rects.push_back({0, 0, picture.width(), picture.height(), 0, 0, false});
     for (const PixelRect& c : changed)
         rects.push_back({c.left, c.top, c.right, c.bottom, 0, 0, false});
-    if (!writeKeyBlock(rec, picture))
-        return false;
+    if (Status s = writeKeyBlock(rec, picture); !s)
+        return s;
     rec.rects = std::move(rects);
-    return true;
+    return {};
 }
 
-bool TKFMFile::storedPicture(TKFrameRecord& rec, const QImage& previous, const QImage& picture,
-                             QImage& out) {
+Status TKFMFile::storedPicture(TKFrameRecord& rec, const QImage& previous, const QImage& picture,
+                               QImage& out) {
     if (rec.isEmpty()) {
         out = QImage();
-        return true;
+        return {};
     }
     // Raw pixels store the picture exactly; palette blocks store its
     // 256-colour reduction, which only a decode gives.
     if (rec.format == TKFrameRecord::kFormatRaw) {
         out = toBitmapFormat(picture);
-        return true;
+        return {};
     }
     if (rec.kind == TKFrameRecord::kKey)
         return decodeKey(rec, out);
@@ -90,7 +90,7 @@ bool TKFMFile::storedPicture(TKFrameRecord& rec, const QImage& previous, const Q
     return paintChanged(rec, out);
 }
 
-bool TKFMFile::removeRecords(int first, int last) {
+Status TKFMFile::removeRecords(int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, count() - 1);
     const int next = last + 1;
@@ -99,13 +99,15 @@ bool TKFMFile::removeRecords(int first, int last) {
     if (reencode) {
         QImage picture;
         QImage previous;
-        if (!getFrame(picture, next))
-            return false;
-        if (first > 0 && !getFrame(previous, first - 1))
-            return false;
+        if (Status s = getFrame(picture, next); !s)
+            return s;
+        if (first > 0) {
+            if (Status s = getFrame(previous, first - 1); !s)
+                return s;
+        }
         rebuilt = shellOf(m_records[size_t(next)]);
-        if (!encodeRecord(rebuilt, picture, previous))
-            return false;
+        if (Status s = encodeRecord(rebuilt, picture, previous); !s)
+            return s;
     }
 
     if (reencode)
@@ -119,38 +121,43 @@ bool TKFMFile::removeRecords(int first, int last) {
     clearCache();
     m_frameTable.clear();
     m_modified = true;
-    return true;
+    return {};
 }
 
-bool TKFMFile::replaceFrame(const QImage& source, int index, bool noFollow) {
+Status TKFMFile::replaceFrame(const QImage& source, int index, bool noFollow) {
     if (m_records.empty() && index == 0)
         return addFrame(source, TKFrameRecord::kFormatRaw, 1.0);
     if (index < 0 || index >= count())
-        return fail("Frame record " + std::to_string(index) + " does not exist");
+        return fail(ErrorKind::Missing,
+                    "Frame record " + std::to_string(index) + " does not exist");
     const QImage picture = toBitmapFormat(source);
 
     // Everything that depends on the old pictures is decoded first.
     QImage previous;
     QImage following;
-    if (index > 0 && !getFrame(previous, index - 1))
-        return false;
+    if (index > 0) {
+        if (Status s = getFrame(previous, index - 1); !s)
+            return s;
+    }
     const bool follow = !noFollow && index + 1 < count();
-    if (follow && !getFrame(following, index + 1))
-        return false;
+    if (follow) {
+        if (Status s = getFrame(following, index + 1); !s)
+            return s;
+    }
 
     TKFrameRecord rec = shellOf(m_records[size_t(index)]);
-    if (!encodeRecord(rec, picture, previous))
-        return false;
+    if (Status s = encodeRecord(rec, picture, previous); !s)
+        return s;
     TKFrameRecord next;
     if (follow) {
         // The following record keeps showing its own picture, now encoded
         // against the new one.
         QImage stored;
-        if (!storedPicture(rec, previous, picture, stored))
-            return false;
+        if (Status s = storedPicture(rec, previous, picture, stored); !s)
+            return s;
         next = shellOf(m_records[size_t(index + 1)]);
-        if (!encodeRecord(next, following, stored))
-            return false;
+        if (Status s = encodeRecord(next, following, stored); !s)
+            return s;
     }
 
     m_records[size_t(index)] = std::move(rec);
@@ -161,33 +168,34 @@ bool TKFMFile::replaceFrame(const QImage& source, int index, bool noFollow) {
         clearSwfParts(m_records[size_t(after)]);
     clearCache();
     m_modified = true;
-    return true;
+    return {};
 }
 
-bool TKFMFile::deleteFrame(int index) {
+Status TKFMFile::deleteFrame(int index) {
     const int n = count();
     if (index < 0 || index >= n)
-        return fail("Frame record " + std::to_string(index) + " does not exist");
+        return fail(ErrorKind::Missing,
+                    "Frame record " + std::to_string(index) + " does not exist");
     int64_t extra = m_extraFrames;
     // The previous record shows for the removed last one's time as well.
     if (index == n - 1 && n > 1)
         extra += int64_t(getFrameStart(index)) - getFrameStart(index - 1);
     const double firstTime = m_records.front().time;
-    if (!removeRecords(index, index))
-        return false;
+    if (Status s = removeRecords(index, index); !s)
+        return s;
     m_extraFrames = int32_t(std::clamp<int64_t>(extra, 0, INT32_MAX));
     // The record that follows the first one starts where it did.
     if (index == 0 && n > 1)
         m_records.front().time = firstTime;
-    return true;
+    return {};
 }
 
-bool TKFMFile::deleteTimeRange(int first, int last, bool shift) {
+Status TKFMFile::deleteTimeRange(int first, int last, bool shift) {
     const int length = getLength();
     const int a = std::max(first, 1);
     const int b = std::min(last, length);
     if (b < a)
-        return true;
+        return {};
     const int n = b - a + 1;
     auto shownAt = [this](int frame) {
         for (int k = count() - 1; k >= 0; --k)
@@ -201,23 +209,23 @@ bool TKFMFile::deleteTimeRange(int first, int last, bool shift) {
     if (i == j) {
         // The range lies inside the span of one record.
         if (!shift)
-            return true;
+            return {};
         if (i == count() - 1) {
             m_extraFrames = std::max(m_extraFrames - n, 1);
             clearCache();
-            return true;
+            return {};
         }
         if (i >= 0 && getFrameStart(i) == a && getFrameStart(i + 1) == b + 1) {
             // The range is the record's whole span: the record goes.
-            if (!removeRecords(i, i))
-                return false;
+            if (Status s = removeRecords(i, i); !s)
+                return s;
             --i;
         }
         for (int k = i + 1; k < count(); ++k)
             m_records[size_t(k)].time -= n;
         m_frameTable.clear();
         clearCache();
-        return true;
+        return {};
     }
 
     const bool toEnd = b == length;
@@ -227,13 +235,13 @@ bool TKFMFile::deleteTimeRange(int first, int last, bool shift) {
         ++j; // so does record j, up to the end
     // The records inside go; the record shown at b keeps its picture,
     // encoded against record i.
-    if (!removeRecords(i + 1, j - 1))
-        return false;
+    if (Status s = removeRecords(i + 1, j - 1); !s)
+        return s;
     if (a == 1 && toEnd) {
         m_extraFrames = 0;
         m_frameTable.clear();
         m_modified = true;
-        return true;
+        return {};
     }
 
     const int r = toEnd ? i : i + 1;
@@ -259,29 +267,30 @@ bool TKFMFile::deleteTimeRange(int first, int last, bool shift) {
     m_frameTable.clear();
     m_modified = true;
     clearCache();
-    return true;
+    return {};
 }
 
-bool TKFMFile::compact() {
+Status TKFMFile::compact() {
     if (!m_modified)
-        return true;
+        return {};
     const std::string path = dataFilePath();
     const bool hasBlocks = std::any_of(m_records.begin(), m_records.end(),
                                        [](const TKFrameRecord& r) { return r.size > 0; });
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         if (hasBlocks)
-            return fail("Cannot compact frame data \"" + path + "\": the file is missing");
+            return fail(ErrorKind::Missing,
+                        "Cannot compact frame data \"" + path + "\": the file is missing");
         m_modified = false;
-        return true;
+        return {};
     }
     auto failed = [&](const std::string& why) {
-        return fail("Cannot compact frame data \"" + path + "\": " + why);
+        return fail(ErrorKind::Io, "Cannot compact frame data \"" + path + "\": " + why);
     };
 
     AtomicFile copy(path);
     if (!copy.isOpen() || m_compactFault == CompactStep::CreateCopy)
-        return failed(copy.error().empty() ? "cannot create the copy" : copy.error());
+        return failed(copy.status() ? "cannot create the copy" : copy.status().message());
     std::vector<int64_t> offsets(m_records.size());
     std::vector<uint8_t> block;
     int64_t end = 0;
@@ -293,20 +302,22 @@ bool TKFMFile::compact() {
         block.resize(size_t(rec.size));
         if (m_compactFault == CompactStep::ReadBlock)
             return failed("cannot read a block");
-        if (!readRaw(rec.offset, block.data(), block.size()))
-            return failed(m_lastError);
+        if (Status read = readRaw(rec.offset, block.data(), block.size()); !read)
+            return failed(read.message());
         if (m_compactFault == CompactStep::WriteBlock || !copy.write(block))
-            return failed(copy.error().empty() ? "cannot write a block" : copy.error());
+            return failed(copy.status() ? "cannot write a block" : copy.status().message());
         end += rec.size;
     }
     // Until the copy replaces the data file, the old offsets stay right.
-    if (m_compactFault == CompactStep::Commit || !copy.commit())
-        return failed(copy.error().empty() ? "cannot replace the data file" : copy.error());
+    if (m_compactFault == CompactStep::Commit)
+        return failed("cannot replace the data file");
+    if (Status committed = copy.commit(); !committed)
+        return failed(committed.message());
     closeDataFile();
     for (size_t k = 0; k < m_records.size(); ++k)
         m_records[k].offset = offsets[k];
     m_modified = false;
-    return true;
+    return {};
 }
 
 void TKFMFile::saveTimes() {

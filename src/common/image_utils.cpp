@@ -206,7 +206,7 @@ bool saveWithQt(const QImage& picture, const std::string& fileName, const char* 
     writer.setQuality(quality);
     if (!writer.write(opaqueCopy(picture)))
         return false;
-    return writeFileAtomically(fileName, bytes.constData(), size_t(bytes.size()));
+    return writeFileAtomically(fileName, bytes.constData(), size_t(bytes.size())).ok();
 }
 
 std::string lowerExtension(const std::string& fileName) {
@@ -438,7 +438,7 @@ bool saveBitmap32AsGif(const QImage& picture, const std::string& fileName) {
     std::vector<uint8_t> bytes;
     if (!encodeGif(opaqueCopy(picture), bytes))
         return false;
-    return writeFileAtomically(fileName, bytes);
+    return writeFileAtomically(fileName, bytes).ok();
 }
 
 bool loadBitmapFile(const std::string& fileName, QImage& picture) {

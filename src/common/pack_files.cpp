@@ -177,9 +177,8 @@ int openPack(const std::filesystem::path& source, bool* current, int64_t* size, 
 
 TPackFiles::TPackFiles() : m_thumbnail(newBitmap(kThumbnailWidth, kThumbnailHeight)) {}
 
-bool TPackFiles::fail(const std::string& text) {
-    m_errorText = text;
-    return false;
+Status TPackFiles::fail(ErrorKind kind, const std::string& text) {
+    return {kind, text};
 }
 
 void TPackFiles::addFile(const std::filesystem::path& path) {
@@ -196,20 +195,21 @@ void TPackFiles::addData(const std::string& name, std::vector<uint8_t> bytes) {
 }
 
 // Appends one entry as a record to `out`, copying a file's data in chunks.
-bool TPackFiles::packEntry(AtomicFile& out, const Entry& entry,
-                           const std::function<bool()>& cancelled) {
-    auto failed = [this](const std::string& why) {
-        return fail(std::string(kCannotPack) + ": " + why);
+Status TPackFiles::packEntry(AtomicFile& out, const Entry& entry,
+                             const std::function<bool()>& cancelled) {
+    auto failed = [](ErrorKind kind, const std::string& why) {
+        return fail(kind, std::string(kCannotPack) + ": " + why);
     };
     const std::string bare = entry.data ? entry.name : entry.path.filename().string();
     const std::string shown = entry.data ? bare : entry.path.string();
     if (!recordNameAllowed(bare))
-        return failed("the file name " + inQuotes(shown) + " cannot be stored");
+        return failed(ErrorKind::Malformed,
+                      "the file name " + inQuotes(shown) + " cannot be stored");
     bool lossy = false;
     std::string stored = toStoredText(bare, &lossy);
     if (lossy) // the name would come back as another file's name
-        return failed("the file name " + inQuotes(bare) +
-                      " holds characters the project file cannot store");
+        return failed(ErrorKind::Malformed, "the file name " + inQuotes(bare) +
+                                                " holds characters the project file cannot store");
     int64_t size = 0;
     Fd in;
     if (entry.data) {
@@ -217,11 +217,13 @@ bool TPackFiles::packEntry(AtomicFile& out, const Entry& entry,
     } else {
         in.reset(openRegularForRead(entry.path, &size));
         if (!in.isOpen())
-            return failed("cannot read " + inQuotes(shown) + ": " +
-                          (errno == 0 ? std::string("not a regular file") : systemReason(errno)));
+            return failed(ErrorKind::Io, "cannot read " + inQuotes(shown) + ": " +
+                                             (errno == 0 ? std::string("not a regular file")
+                                                         : systemReason(errno)));
         if (entry.length >= 0) {
             if (size < entry.length)
-                return failed(inQuotes(shown) + " is shorter than when it was listed");
+                return failed(ErrorKind::Io,
+                              inQuotes(shown) + " is shorter than when it was listed");
             size = entry.length;
         }
     }
@@ -230,63 +232,64 @@ bool TPackFiles::packEntry(AtomicFile& out, const Entry& entry,
     head.insert(head.end(), stored.begin(), stored.end());
     putLE<int64_t>(head, size);
     if (!out.write(head))
-        return failed(out.error());
+        return failed(ErrorKind::Io, out.status().message());
     if (entry.data) {
         if (!entry.data->empty() && !out.write(*entry.data))
-            return failed(out.error());
-        return true;
+            return failed(ErrorKind::Io, out.status().message());
+        return {};
     }
     std::vector<uint8_t> buf(kCopyChunk);
     for (int64_t left = size; left > 0;) {
         if (cancelled && cancelled())
-            return failed("cancelled");
+            return failed(ErrorKind::Cancelled, "cancelled");
         size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
         errno = 0;
         // A file that shrinks while it is read fails: its record would lie.
         if (!readExact(in.get(), buf.data(), n))
-            return failed("cannot read " + inQuotes(shown) + ": " +
-                          (errno == 0 ? std::string("it became shorter while it was read")
-                                      : systemReason(errno)));
+            return failed(ErrorKind::Io,
+                          "cannot read " + inQuotes(shown) + ": " +
+                              (errno == 0 ? std::string("it became shorter while it was read")
+                                          : systemReason(errno)));
         if (!out.write(buf.data(), n))
-            return failed(out.error());
+            return failed(ErrorKind::Io, out.status().message());
         left -= int64_t(n);
     }
-    return true;
+    return {};
 }
 
-bool TPackFiles::pack(const std::filesystem::path& target, const std::function<bool()>& cancelled) {
-    m_errorText.clear();
+Status TPackFiles::pack(const std::filesystem::path& target,
+                        const std::function<bool()>& cancelled) {
     AtomicFile out(target);
     if (!out.isOpen())
-        return fail(std::string(kCannotPack) + ": " + out.error());
+        return fail(ErrorKind::Io, std::string(kCannotPack) + ": " + out.status().message());
     std::vector<uint8_t> head(kMagic, kMagic + kMagicSize);
     putLE<int64_t>(head, m_movieLength);
     std::vector<uint8_t> thumb = thumbnailBytes(m_thumbnail);
     head.insert(head.end(), thumb.begin(), thumb.end());
     if (!out.write(head))
-        return fail(std::string(kCannotPack) + ": " + out.error());
+        return fail(ErrorKind::Io, std::string(kCannotPack) + ": " + out.status().message());
     for (const Entry& entry : m_entries)
-        if (!packEntry(out, entry, cancelled))
-            return false;
+        if (Status packed = packEntry(out, entry, cancelled); !packed)
+            return packed;
     if (cancelled && cancelled())
-        return fail(std::string(kCannotPack) + ": cancelled");
+        return fail(ErrorKind::Cancelled, std::string(kCannotPack) + ": cancelled");
     if (!out.commit())
-        return fail(std::string(kCannotPack) + ": " + out.error());
-    return true;
+        return fail(ErrorKind::Io, std::string(kCannotPack) + ": " + out.status().message());
+    return {};
 }
 
-bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesystem::path& folder) {
-    m_errorText.clear();
+Status TPackFiles::unpack(const std::filesystem::path& source,
+                          const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::exists(source, ec))
-        return fail(doesNotExist(source));
+        return fail(ErrorKind::Missing, doesNotExist(source));
 
     if (!std::filesystem::is_directory(folder, ec)) {
         if (std::filesystem::exists(folder, ec) || ::mkdir(folder.c_str(), 0777) != 0)
-            return fail(kCannotCreateDirectory);
+            return fail(ErrorKind::Io, kCannotCreateDirectory);
     }
-    auto failed = [this](const std::string& why) {
-        return fail(std::string(kCannotExtract) + ": " + why);
+    auto failed = [](ErrorKind kind, const std::string& why) {
+        return fail(kind, std::string(kCannotExtract) + ": " + why);
     };
 
     bool current = false, notPack = false;
@@ -295,32 +298,36 @@ bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesyst
     Fd in(openPack(source, &current, &size, &notPack));
     if (!in.isOpen()) {
         if (notPack)
-            return fail(kNotPsc);
-        return failed("cannot read " + inQuotes(source.string()) + ": " +
-                      (errno == 0 ? std::string("not a regular file") : systemReason(errno)));
+            return fail(ErrorKind::Malformed, kNotPsc);
+        return failed(ErrorKind::Io,
+                      "cannot read " + inQuotes(source.string()) + ": " +
+                          (errno == 0 ? std::string("not a regular file") : systemReason(errno)));
     }
 
     int64_t pos = kMagicSize;
     if (current) {
         if (size < kRecordsOffset)
-            return failed("the file is truncated: its header is incomplete");
+            return failed(ErrorKind::Truncated, "the file is truncated: its header is incomplete");
         if (::lseek(in.get(), kRecordsOffset, SEEK_SET) != kRecordsOffset)
-            return failed("cannot read " + inQuotes(source.string()) + ": " + systemReason(errno));
+            return failed(ErrorKind::Io,
+                          "cannot read " + inQuotes(source.string()) + ": " + systemReason(errno));
         pos = kRecordsOffset;
     }
 
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.isOpen())
-        return failed("cannot open the folder " + inQuotes(folder.string()) + ": " +
-                      systemReason(errno));
+        return failed(ErrorKind::Io, "cannot open the folder " + inQuotes(folder.string()) + ": " +
+                                         systemReason(errno));
 
     auto truncated = [&](int record) {
-        return failed("the file is truncated: record " + std::to_string(record) +
-                      " ends after the end of the file");
+        return failed(ErrorKind::Truncated, "the file is truncated: record " +
+                                                std::to_string(record) +
+                                                " ends after the end of the file");
     };
     auto readError = [&]() {
-        return failed("cannot read " + inQuotes(source.string()) + ": " +
-                      (errno == 0 ? std::string("the file became shorter") : systemReason(errno)));
+        return failed(ErrorKind::Io, "cannot read " + inQuotes(source.string()) + ": " +
+                                         (errno == 0 ? std::string("the file became shorter")
+                                                     : systemReason(errno)));
     };
 
     std::vector<uint8_t> buf(kCopyChunk);
@@ -335,8 +342,9 @@ bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesyst
             return readError();
         pos += 8;
         if (nameLength <= 0 || nameLength > kMaxNameLength)
-            return failed("record " + std::to_string(record) + " has an impossible name length (" +
-                          std::to_string(nameLength) + ")");
+            return failed(ErrorKind::Malformed, "record " + std::to_string(record) +
+                                                    " has an impossible name length (" +
+                                                    std::to_string(nameLength) + ")");
         if (nameLength > size - pos)
             return truncated(record);
         std::string stored(size_t(nameLength), '\0');
@@ -356,12 +364,14 @@ bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesyst
             std::string shown;
             for (unsigned char c : name)
                 shown += c < 0x20 || c == 0x7F ? '?' : char(c);
-            return failed("the file name " + inQuotes(shown) + " of record " +
-                          std::to_string(record) + " is not a plain name inside the folder");
+            return failed(ErrorKind::Malformed, "the file name " + inQuotes(shown) + " of record " +
+                                                    std::to_string(record) +
+                                                    " is not a plain name inside the folder");
         }
         if (dataSize < 0 || dataSize > size)
-            return failed("record " + std::to_string(record) + " (" + inQuotes(name) +
-                          ") has an impossible size (" + std::to_string(dataSize) + " bytes)");
+            return failed(ErrorKind::Malformed, "record " + std::to_string(record) + " (" +
+                                                    inQuotes(name) + ") has an impossible size (" +
+                                                    std::to_string(dataSize) + " bytes)");
         if (dataSize > size - pos)
             return truncated(record);
 
@@ -370,10 +380,12 @@ bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesyst
         Fd out(::openat(dir.get(), name.c_str(),
                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
         if (!out.isOpen())
-            return failed("cannot create " + inQuotes(name) + ": " + systemReason(errno));
+            return failed(ErrorKind::Io,
+                          "cannot create " + inQuotes(name) + ": " + systemReason(errno));
         struct stat st {};
         if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return failed("cannot create " + inQuotes(name) + ": not a regular file");
+            return failed(ErrorKind::Io,
+                          "cannot create " + inQuotes(name) + ": not a regular file");
         for (int64_t left = dataSize; left > 0;) {
             size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
             errno = 0;
@@ -388,22 +400,23 @@ bool TPackFiles::unpack(const std::filesystem::path& source, const std::filesyst
                     errno = readErrno;
                     return readError();
                 }
-                return failed("cannot write " + inQuotes(name) + ": " + systemReason(writeErrno));
+                return failed(ErrorKind::Io,
+                              "cannot write " + inQuotes(name) + ": " + systemReason(writeErrno));
             }
             left -= int64_t(n);
         }
         if (::close(out.release()) != 0)
-            return failed("cannot write " + inQuotes(name) + ": " + systemReason(errno));
+            return failed(ErrorKind::Io,
+                          "cannot write " + inQuotes(name) + ": " + systemReason(errno));
         pos += dataSize;
     }
-    return true;
+    return {};
 }
 
-bool TPackFiles::readHeader(const std::filesystem::path& source, int what) {
-    m_errorText.clear();
+Status TPackFiles::readHeader(const std::filesystem::path& source, int what) {
     std::error_code ec;
     if (!std::filesystem::exists(source, ec))
-        return fail(doesNotExist(source));
+        return fail(ErrorKind::Missing, doesNotExist(source));
     m_movieLength = 0;
     m_thumbnail = newBitmap(kThumbnailWidth, kThumbnailHeight);
 
@@ -411,23 +424,23 @@ bool TPackFiles::readHeader(const std::filesystem::path& source, int what) {
     int64_t size = 0;
     Fd in(openPack(source, &current, &size, &notPack));
     if (!in.isOpen())
-        return fail(kNotPsc);
+        return fail(ErrorKind::Malformed, kNotPsc);
     if (!current)
-        return false; // older packs carry no header
+        return {ErrorKind::Unsupported, "the file is an older pack, which carries no header"};
 
     int64_t length = 0;
     if (what == kReadMovieLength) {
         if (!readInt64(in.get(), length))
-            return fail(kNotPsc);
+            return fail(ErrorKind::Malformed, kNotPsc);
         m_movieLength = length;
     } else if (what == kReadThumbnail) {
         QImage thumb = newBitmap(kThumbnailWidth, kThumbnailHeight);
         if (size < kRecordsOffset || !readInt64(in.get(), length) ||
             !readExact(in.get(), thumb.bits(), size_t(kThumbnailBytes)))
-            return fail(kNotPsc);
+            return fail(ErrorKind::Malformed, kNotPsc);
         m_thumbnail = std::move(thumb);
     }
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
@@ -59,27 +61,24 @@ public:
     const QImage& thumbnail() const { return m_thumbnail; }
     void setThumbnail(const QImage& picture) { m_thumbnail = picture; }
 
-    // Text of the last failure; empty after a success. Past the Part's
-    // texts ("Cannot pack files", "Cannot extract files") it says why, for
-    // example "Cannot pack files: cannot write /x/a.psc: No space left on
-    // device" or "Cannot extract files: the file is truncated".
-    const std::string& errorText() const { return m_errorText; }
-
     // Writes the container. The target is replaced only when the whole file
     // was written, so a failure leaves an existing target intact. The file
     // list is kept. `cancelled` is asked between chunks; when it answers
-    // true packing stops as a failure.
-    bool pack(const std::filesystem::path& target, const std::function<bool()>& cancelled = {});
+    // true packing stops as a failure. A failure's message starts with
+    // "Cannot pack files" (or "Cannot extract files" for unpack) and says
+    // why, for example "Cannot pack files: cannot write /x/a.psc: No space
+    // left on device" or "Cannot extract files: the file is truncated".
+    Status pack(const std::filesystem::path& target, const std::function<bool()>& cancelled = {});
 
     // Extracts every record into `folder` (created when missing; its parent
     // must exist). Files of the same name are overwritten; on a failure the
     // files extracted before it stay.
-    bool unpack(const std::filesystem::path& source, const std::filesystem::path& folder);
+    Status unpack(const std::filesystem::path& source, const std::filesystem::path& folder);
 
     // Reads only the header: kReadMovieLength fills movieLength(),
-    // kReadThumbnail fills thumbnail(). True when the file carries the current
-    // magic; an older pack gives false with an empty error text.
-    bool readHeader(const std::filesystem::path& source, int what);
+    // kReadThumbnail fills thumbnail(). Ok when the file carries the current
+    // magic; an older pack gives Unsupported.
+    Status readHeader(const std::filesystem::path& source, int what);
 
 private:
     struct Entry {
@@ -89,13 +88,12 @@ private:
         int64_t length = -1;                              // -1: the whole file
     };
 
-    bool fail(const std::string& text);
-    bool packEntry(AtomicFile& out, const Entry& entry, const std::function<bool()>& cancelled);
+    static Status fail(ErrorKind kind, const std::string& text);
+    Status packEntry(AtomicFile& out, const Entry& entry, const std::function<bool()>& cancelled);
 
     std::vector<Entry> m_entries;
     int64_t m_movieLength = 0;
     QImage m_thumbnail;
-    std::string m_errorText;
 };
 
 } // namespace sc

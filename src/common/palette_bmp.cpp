@@ -143,12 +143,6 @@ bool quantise(const QImage& picture, const QRect& area, std::array<uint32_t, 256
     return true;
 }
 
-bool fail(std::string* error, const char* text) {
-    if (error)
-        *error = text;
-    return false;
-}
-
 } // namespace
 
 bool appendPaletteBmp(const QImage& picture, const QRect& area, std::vector<uint8_t>& out) {
@@ -201,20 +195,20 @@ std::vector<uint8_t> writePaletteBmp(const QImage& picture) {
     return out;
 }
 
-bool readPaletteBmp(const uint8_t* data, size_t size, QImage& picture, std::string* error) {
+Status readPaletteBmp(const uint8_t* data, size_t size, QImage& picture) {
     if (size < kFileHeaderSize + 4)
-        return fail(error, "BMP file too short");
+        return {ErrorKind::Truncated, "BMP file too short"};
     if (data[0] != 'B' || data[1] != 'M')
-        return fail(error, "not a BMP file");
+        return {ErrorKind::Malformed, "not a BMP file"};
     const uint64_t fileSize = getLE<uint32_t>(data + 2);
     const uint64_t offBits = getLE<uint32_t>(data + 10);
     const uint64_t infoSize = getLE<uint32_t>(data + 14);
     // The plain info header and its later extensions; the old core header
     // has 16-bit fields and is not written by anything that makes these files.
     if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124)
-        return fail(error, "unsupported BMP header");
+        return {ErrorKind::Unsupported, "unsupported BMP header"};
     if (kFileHeaderSize + infoSize > size)
-        return fail(error, "BMP header truncated");
+        return {ErrorKind::Truncated, "BMP header truncated"};
     const uint8_t* info = data + kFileHeaderSize;
     const int64_t width = getLE<int32_t>(info + 4);
     const int64_t rawHeight = getLE<int32_t>(info + 8);
@@ -228,27 +222,27 @@ bool readPaletteBmp(const uint8_t* data, size_t size, QImage& picture, std::stri
     const int64_t height = topDown ? -rawHeight : rawHeight;
 
     if (!bitmapSizeAllowed(width, height))
-        return fail(error, "BMP picture size out of range");
+        return {ErrorKind::Malformed, "BMP picture size out of range"};
     if (planes != 1)
-        return fail(error, "BMP plane count is not 1");
+        return {ErrorKind::Malformed, "BMP plane count is not 1"};
     if (bits != 8)
-        return fail(error, "BMP is not an 8-bit palette picture");
+        return {ErrorKind::Malformed, "BMP is not an 8-bit palette picture"};
     if (compression != 0)
-        return fail(error, "compressed BMP files are not supported");
+        return {ErrorKind::Unsupported, "compressed BMP files are not supported"};
     if (clrUsed > 256 || clrImportant > 256)
-        return fail(error, "BMP palette too large");
+        return {ErrorKind::TooLarge, "BMP palette too large"};
     const uint64_t colours = clrUsed == 0 ? 256 : clrUsed;
     const uint64_t paletteStart = kFileHeaderSize + infoSize;
     const uint64_t stride = rowStride(width);
     const uint64_t imageSize = stride * uint64_t(height);
     if (offBits < paletteStart + colours * 4)
-        return fail(error, "BMP pixels overlap the palette");
+        return {ErrorKind::Malformed, "BMP pixels overlap the palette"};
     if (sizeImage != 0 && sizeImage < imageSize)
-        return fail(error, "BMP image size too small");
+        return {ErrorKind::Malformed, "BMP image size too small"};
     if (offBits + imageSize > size)
-        return fail(error, "BMP pixels truncated");
+        return {ErrorKind::Truncated, "BMP pixels truncated"};
     if (fileSize < offBits + imageSize || fileSize > size)
-        return fail(error, "BMP file size field is wrong");
+        return {ErrorKind::Malformed, "BMP file size field is wrong"};
 
     std::array<uint32_t, 256> palette;
     palette.fill(0xFF000000u); // indices beyond the palette show black
@@ -259,7 +253,7 @@ bool readPaletteBmp(const uint8_t* data, size_t size, QImage& picture, std::stri
 
     QImage result = newBitmap(int(width), int(height));
     if (result.isNull())
-        return fail(error, "out of memory");
+        return {ErrorKind::TooLarge, "out of memory"};
     const uint8_t* pixels = data + offBits;
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* src = pixels + uint64_t(topDown ? y : height - 1 - y) * stride;
@@ -268,7 +262,7 @@ bool readPaletteBmp(const uint8_t* data, size_t size, QImage& picture, std::stri
             dst[x] = palette[src[x]];
     }
     picture = std::move(result);
-    return true;
+    return {};
 }
 
 } // namespace sc

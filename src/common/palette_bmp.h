@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <QRect>
 #include <cstddef>
@@ -26,8 +28,7 @@ std::vector<uint8_t> writePaletteBmp(const QImage& picture);
 
 // Reads an uncompressed 8-bit BMP file into an opaque 32-bit picture. Every
 // header field is checked against the bytes given and the picture-size caps;
-// false (picture untouched, *error set) on anything malformed.
-bool readPaletteBmp(const uint8_t* data, size_t size, QImage& picture,
-                    std::string* error = nullptr);
+// an error (picture untouched) on anything malformed.
+Status readPaletteBmp(const uint8_t* data, size_t size, QImage& picture);
 
 } // namespace sc

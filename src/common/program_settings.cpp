@@ -98,7 +98,7 @@ bool TProgramSettings::loadSettings(const RecordStore& store) {
     return record && assign(*record);
 }
 
-bool TProgramSettings::saveSettings(RecordStore& store) const {
+Status TProgramSettings::saveSettings(RecordStore& store) const {
     return store.write(kProgramSettingsKey, kProgramSettingsValue, m_data.data(), m_data.size());
 }
 

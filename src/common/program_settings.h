@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -137,8 +139,8 @@ public:
     // Reads the stored record; true only when a value of exactly the
     // record's size was found. Otherwise the record is left as it was.
     bool loadSettings(const RecordStore& store);
-    // Writes the whole record; false when the store failed.
-    bool saveSettings(RecordStore& store) const;
+    // Writes the whole record; the store's failure, if any.
+    Status saveSettings(RecordStore& store) const;
     // Start-up: the stored record, else the defaults. True when the stored
     // record was used.
     bool loadSettingsOrDefaults(const RecordStore& store, const SettingsEnvironment& environment);

@@ -96,8 +96,7 @@ bool TRecoveryCopy::addFile(const fs::path& file) {
     return true;
 }
 
-bool TRecoveryCopy::write(const fs::path& target, const std::function<bool()>& cancelled,
-                          std::string* error) const {
+Status TRecoveryCopy::write(const fs::path& target, const std::function<bool()>& cancelled) const {
     TPackFiles pack;
     pack.setMovieLength(m_movieLength);
     if (!m_thumbnail.isNull())
@@ -115,53 +114,44 @@ bool TRecoveryCopy::write(const fs::path& target, const std::function<bool()>& c
             break;
         }
     }
-    if (pack.pack(target, cancelled))
-        return true;
-    if (error)
-        *error = pack.errorText();
-    return false;
+    return pack.pack(target, cancelled);
 }
 
-bool TRecoveryCopy::persist(const std::string& note, std::string* error) {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Status TRecoveryCopy::persist(const std::string& note) {
     if (m_frozenFolder.empty())
-        return fail("the copy has no folder");
+        return {ErrorKind::Missing, "the copy has no folder"};
     std::ostringstream list;
     list << "length " << m_movieLength << '\n';
     for (Item& item : m_items) {
         if (!plainName(item.name))
-            return fail("the file name \"" + item.name + "\" cannot be kept");
+            return {ErrorKind::Failed, "the file name \"" + item.name + "\" cannot be kept"};
         const fs::path file = m_frozenFolder / item.name;
-        std::string why;
         switch (item.kind) {
         case Kind::Bytes:
-            if (!writeFileAtomically(file, item.bytes, &why))
-                return fail(why);
+            if (Status written = writeFileAtomically(file, item.bytes); !written)
+                return written;
             break;
         case Kind::Picture:
-            if (!writeFileAtomically(file, encodeCompressedBitmap(item.picture), &why))
-                return fail(why);
+            if (Status written = writeFileAtomically(file, encodeCompressedBitmap(item.picture));
+                !written)
+                return written;
             break;
         case Kind::File:
             if (item.file != file)
-                return fail("\"" + item.file.string() + "\" could not be frozen");
+                return {ErrorKind::Failed, "\"" + item.file.string() + "\" could not be frozen"};
             break;
         }
         list << "item " << (item.kind == Kind::File ? item.length : -1) << ' ' << item.name << '\n';
     }
-    std::string why;
-    if (!writeFileAtomically(m_frozenFolder / kThumbnailFile, encodeCompressedBitmap(m_thumbnail),
-                             &why) ||
-        !writeFileAtomically(m_frozenFolder / kNoteFile, note.data(), note.size(), &why))
-        return fail(why);
+    if (Status written = writeFileAtomically(m_frozenFolder / kThumbnailFile,
+                                             encodeCompressedBitmap(m_thumbnail));
+        !written)
+        return written;
+    if (Status written = writeFileAtomically(m_frozenFolder / kNoteFile, note.data(), note.size());
+        !written)
+        return written;
     const std::string text = list.str();
-    if (!writeFileAtomically(m_frozenFolder / kListFile, text.data(), text.size(), &why))
-        return fail(why);
-    return true;
+    return writeFileAtomically(m_frozenFolder / kListFile, text.data(), text.size());
 }
 
 void TRecoveryCopy::markWritten() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
@@ -44,17 +46,16 @@ public:
     bool addFile(const std::filesystem::path& file);
 
     // Writes the copy as a project pack to target, replacing it only when
-    // complete; `cancelled` is asked between chunks. False with *error.
-    bool write(const std::filesystem::path& target, const std::function<bool()>& cancelled,
-               std::string* error) const;
+    // complete; `cancelled` is asked between chunks.
+    Status write(const std::filesystem::path& target, const std::function<bool()>& cancelled) const;
 
     // Puts what the copy holds in memory into its folder as files, with the
     // list of its files last, so that the copy outlives its process: a
     // later start finds the folder and writes the copy from it
-    // (fromFolder). `note` is kept beside it. False when a file of the copy
-    // lies outside the folder (it could not be frozen) or a file cannot be
-    // written.
-    bool persist(const std::string& note, std::string* error = nullptr);
+    // (fromFolder). `note` is kept beside it. An error when a file of the
+    // copy lies outside the folder (it could not be frozen) or a file cannot
+    // be written.
+    Status persist(const std::string& note);
     // The copy a folder of a persisted copy holds, owning that folder; empty
     // when the folder holds none or lacks a file of it.
     static std::optional<TRecoveryCopy> fromFolder(const std::filesystem::path& folder,

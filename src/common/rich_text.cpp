@@ -98,7 +98,7 @@ TTextServices::~TTextServices() = default;
 bool TTextServices::loadRtf(std::string_view rtf) {
     bool complete = true;
     if (looksLikeRtf(rtf)) {
-        complete = readRtf(rtf, m_document);
+        complete = readRtf(rtf, m_document).ok();
     } else {
         loadPlainText(fromStoredText(rtf));
     }

@@ -237,7 +237,7 @@ class RtfParser {
 public:
     RtfParser(std::string_view in, QTextDocument& doc) : m_in(in), m_cursor(&doc) {}
 
-    bool run(std::string* error);
+    Status run();
 
 private:
     enum class Step { Continue, Done, Fault };
@@ -287,7 +287,7 @@ private:
     bool m_paragraphPending = false;
 };
 
-bool RtfParser::run(std::string* error) {
+Status RtfParser::run() {
     m_stack.reserve(16);
     m_stack.push_back(GroupState{});
     bool started = false;
@@ -330,9 +330,9 @@ bool RtfParser::run(std::string* error) {
         }
     }
     flushText();
-    if (error)
-        *error = m_error;
-    return m_error.empty();
+    if (m_error.empty())
+        return {};
+    return {ErrorKind::Malformed, m_error};
 }
 
 RtfParser::Step RtfParser::controlWord() {
@@ -786,17 +786,14 @@ void RtfParser::paragraphEnd() {
 
 } // namespace
 
-bool readRtf(std::string_view rtf, QTextDocument& document, std::string* error) {
-    if (!looksLikeRtf(rtf)) {
-        if (error)
-            *error = "not an RTF text";
-        return false;
-    }
+Status readRtf(std::string_view rtf, QTextDocument& document) {
+    if (!looksLikeRtf(rtf))
+        return {ErrorKind::Malformed, "not an RTF text"};
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     document.clear();
     RtfParser parser(rtf, document);
-    const bool complete = parser.run(error);
+    Status complete = parser.run();
     document.setUndoRedoEnabled(undo);
     return complete;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QTextFormat>
 #include <string>
 #include <string_view>
@@ -35,9 +37,9 @@ bool looksLikeRtf(std::string_view bytes);
 //
 // Malformed input never fails hard: reading stops at the first fault
 // (nesting deeper than kMaxRtfGroupDepth, a \bin longer than the bytes left,
-// a missing "{\rtf" head) and keeps what was read. Returns false, with the
-// reason in *error, when reading stopped early. Closing braces missing at
-// the end and bytes after the outermost group are not faults.
-bool readRtf(std::string_view rtf, QTextDocument& document, std::string* error = nullptr);
+// a missing "{\rtf" head) and keeps what was read. Returns the reason
+// (Malformed) when reading stopped early. Closing braces missing at the end
+// and bytes after the outermost group are not faults.
+Status readRtf(std::string_view rtf, QTextDocument& document);
 
 } // namespace sc

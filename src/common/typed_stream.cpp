@@ -358,8 +358,7 @@ std::vector<uint8_t> TKStream::fileBytes(const std::filesystem::path& name, uint
     return bytes;
 }
 
-bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag, std::string* error,
-                          bool durable) const {
+Status TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag, bool durable) const {
     const std::string magic = streamFileMagic(path);
     std::vector<uint8_t> header(magic.begin(), magic.end());
     header.push_back(kStreamMajorVersion);
@@ -368,34 +367,26 @@ bool TKStream::saveToFile(const std::filesystem::path& path, uint8_t flag, std::
     AtomicFile file(path);
     file.write(header);
     file.write(m_data);
-    if (!file.commit(durable)) {
-        if (error)
-            *error = file.error();
-        return false;
-    }
-    return true;
+    return file.commit(durable);
 }
 
-bool TKStream::loadFromFile(const std::filesystem::path& path, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Status TKStream::loadFromFile(const std::filesystem::path& path) {
     clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return fail("Cannot open file \"" + path.string() + "\": " + std::strerror(errno));
+        return {errno == ENOENT ? ErrorKind::Missing : ErrorKind::Io,
+                "Cannot open file \"" + path.string() + "\": " + std::strerror(errno)};
     std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)),
                                  std::istreambuf_iterator<char>());
     if (in.bad())
-        return fail("Cannot read file \"" + path.string() + "\".");
+        return {ErrorKind::Io, "Cannot read file \"" + path.string() + "\"."};
     const std::string magic = streamFileMagic(path);
     const size_t m = magic.size();
     if (content.size() < m + kFileHeaderTail)
-        return fail("File \"" + path.string() + "\" is too short.");
+        return {ErrorKind::Truncated, "File \"" + path.string() + "\" is too short."};
     if (upperAscii(std::string(content.begin(), content.begin() + m)) != magic)
-        return fail("File \"" + path.string() + "\" is not a " + magic + " file.");
+        return {ErrorKind::Malformed,
+                "File \"" + path.string() + "\" is not a " + magic + " file."};
     const uint8_t major = content[m];
     const uint8_t minor = content[m + 1];
     const uint8_t flag = content[m + 2];
@@ -405,7 +396,7 @@ bool TKStream::loadFromFile(const std::filesystem::path& path, std::string* erro
         m_data = std::move(content);
     }
     m_position = 0;
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
@@ -142,15 +144,15 @@ public:
     // the header (magic, 11, 0, flag) and every byte of the stream.
     std::vector<uint8_t> fileBytes(const std::filesystem::path& name, uint8_t flag = 0) const;
     // Writes the header (magic, 11, 0, flag) and every byte of the stream,
-    // atomically: on failure the old file stays and `error` says why. Not
-    // durable: without waiting for the disk (see AtomicFile::commit).
-    bool saveToFile(const std::filesystem::path& path, uint8_t flag = 0,
-                    std::string* error = nullptr, bool durable = true) const;
+    // atomically: on failure the old file stays. Not durable: without
+    // waiting for the disk (see AtomicFile::commit).
+    Status saveToFile(const std::filesystem::path& path, uint8_t flag = 0,
+                      bool durable = true) const;
     // Replaces the content with the body of a stream file and takes its
     // version; position 0. A missing, unreadable or short file, or one whose
-    // magic does not name its extension, gives false and an empty stream.
-    // A non-zero flag loads an empty stream with the header's version.
-    bool loadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+    // magic does not name its extension, gives an error and an empty
+    // stream. A non-zero flag loads an empty stream with the header's version.
+    Status loadFromFile(const std::filesystem::path& path);
 
 private:
     // Reads exactly n bytes into out, or zeros and the failed flag.

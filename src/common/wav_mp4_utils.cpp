@@ -17,12 +17,6 @@ namespace sc {
 
 namespace {
 
-bool setError(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
-    return false;
-}
-
 uint32_t getBE32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -60,38 +54,32 @@ struct TopAtom {
 
 // The top-level atoms of the file, in order. A 64-bit size (size field 1)
 // is followed; size 0 runs to the end of the file.
-bool walkTopLevel(std::ifstream& in, uint64_t fileSize, std::vector<TopAtom>& atoms,
-                  std::string& error) {
+Status walkTopLevel(std::ifstream& in, uint64_t fileSize, std::vector<TopAtom>& atoms) {
     uint64_t pos = 0;
     while (pos < fileSize) {
         uint8_t h[16];
-        if (fileSize - pos < 8 || !readAt(in, pos, h, 8)) {
-            error = "truncated atom header at offset " + std::to_string(pos);
-            return false;
-        }
+        if (fileSize - pos < 8 || !readAt(in, pos, h, 8))
+            return {ErrorKind::Truncated, "truncated atom header at offset " + std::to_string(pos)};
         TopAtom a;
         a.pos = pos;
         a.type.assign(reinterpret_cast<const char*>(h + 4), 4);
         const uint32_t size32 = getBE32(h);
         if (size32 == 1) {
-            if (fileSize - pos < 16 || !readAt(in, pos + 8, h + 8, 8)) {
-                error = "truncated atom header at offset " + std::to_string(pos);
-                return false;
-            }
+            if (fileSize - pos < 16 || !readAt(in, pos + 8, h + 8, 8))
+                return {ErrorKind::Truncated,
+                        "truncated atom header at offset " + std::to_string(pos)};
             a.size = getBE64(h + 8);
             a.headerSize = 16;
         } else {
             a.size = size32 == 0 ? fileSize - pos : size32;
         }
-        if (a.size < a.headerSize || a.size > fileSize - pos) {
-            error = "atom \"" + a.type + "\" at offset " + std::to_string(pos) +
-                    " has an impossible size";
-            return false;
-        }
+        if (a.size < a.headerSize || a.size > fileSize - pos)
+            return {ErrorKind::Malformed, "atom \"" + a.type + "\" at offset " +
+                                              std::to_string(pos) + " has an impossible size"};
         atoms.push_back(a);
         pos += a.size;
     }
-    return true;
+    return {};
 }
 
 // Where the bytes of the input's top-level atoms lie in the output.
@@ -114,9 +102,7 @@ public:
     MoovPatcher(std::vector<uint8_t>& moov, const OffsetMap* offsets, int frameCount)
         : m_moov(moov), m_offsets(offsets), m_frameCount(frameCount) {}
 
-    bool patch(size_t headerSize, std::string& error) {
-        return walk(headerSize, m_moov.size(), 0, error);
-    }
+    Status patch(size_t headerSize) { return walk(headerSize, m_moov.size(), 0); }
 
 private:
     static bool isContainer(const uint8_t* type) {
@@ -126,74 +112,74 @@ private:
         return false;
     }
 
-    bool walk(size_t from, size_t to, int depth, std::string& error) {
+    Status walk(size_t from, size_t to, int depth) {
         size_t a = from;
         while (a < to) {
             if (to - a < 8)
-                return fail("trailing bytes inside an atom", a, error);
+                return fail("trailing bytes inside an atom", a);
             const uint8_t* p = m_moov.data() + a;
             const uint32_t z = getBE32(p);
             if (z < 8 || z > to - a)
-                return fail("atom size that does not fit its parent", a, error);
+                return fail("atom size that does not fit its parent", a);
             const uint8_t* type = p + 4;
-            bool ok = true;
+            Status done;
             if (isContainer(type)) {
-                ok = depth < 8 && walk(a + 8, a + z, depth + 1, error);
+                done =
+                    depth < 8 ? walk(a + 8, a + z, depth + 1) : fail("atoms nested too deeply", a);
             } else if (std::memcmp(type, "stco", 4) == 0) {
-                ok = patchOffsets(a, z, 4, error);
+                done = patchOffsets(a, z, 4);
             } else if (std::memcmp(type, "co64", 4) == 0) {
-                ok = patchOffsets(a, z, 8, error);
+                done = patchOffsets(a, z, 8);
             } else if (std::memcmp(type, "mdhd", 4) == 0) {
-                ok = patchDuration(a, z, error);
+                done = patchDuration(a, z);
             }
-            if (!ok)
-                return false;
+            if (!done)
+                return done;
             a += z;
         }
-        return true;
+        return {};
     }
 
-    bool patchOffsets(size_t a, size_t z, size_t width, std::string& error) {
+    Status patchOffsets(size_t a, size_t z, size_t width) {
         if (z < 16)
-            return fail("chunk offset table too short", a, error);
+            return fail("chunk offset table too short", a);
         uint8_t* p = m_moov.data() + a;
         const uint64_t n = getBE32(p + 12);
         if (n > (z - 16) / width)
-            return fail("chunk offset table longer than its atom", a, error);
+            return fail("chunk offset table longer than its atom", a);
         if (!m_offsets)
-            return true;
+            return {};
         for (uint64_t i = 0; i < n; ++i) {
             uint8_t* e = p + 16 + i * width;
             const uint64_t old = width == 4 ? getBE32(e) : getBE64(e);
             const auto moved = m_offsets->map(old);
             if (!moved)
-                return fail("chunk offset " + std::to_string(old) + " outside the media data", a,
-                            error);
+                return fail("chunk offset " + std::to_string(old) + " outside the media data", a);
             if (width == 4) {
                 if (*moved > 0xFFFFFFFFu)
-                    return fail("chunk offset that no longer fits 32 bits", a, error);
+                    return fail("chunk offset that no longer fits 32 bits", a);
                 putBE32(e, uint32_t(*moved));
             } else {
                 putBE64(e, *moved);
             }
         }
-        return true;
+        return {};
     }
 
-    bool patchDuration(size_t a, size_t z, std::string& error) {
+    Status patchDuration(size_t a, size_t z) {
         if (m_frameCount <= 0)
-            return true;
+            return {};
         uint8_t* p = m_moov.data() + a;
         if (z < 9)
-            return fail("media header too short", a, error);
+            return fail("media header too short", a);
         const uint8_t version = p[8];
         if (version > 1)
-            return fail("media header of unknown version", a, error);
+            return fail("media header of unknown version", a);
         const size_t scaleAt = version == 0 ? 20 : 28;
         const size_t durationAt = scaleAt + 4;
         const size_t durationSize = version == 0 ? 4 : 8;
         if (z < durationAt + durationSize)
-            return fail("media header too short", a, error);
+            return fail("media header too short", a);
         const uint32_t scale = getBE32(p + scaleAt);
         const uint64_t target = scale == 30000   ? uint64_t(m_frameCount) * 1000
                                 : scale == 44100 ? uint64_t(m_frameCount) * 1470
@@ -204,12 +190,12 @@ private:
         } else if (getBE64(p + durationAt) < target) {
             putBE64(p + durationAt, target);
         }
-        return true;
+        return {};
     }
 
-    static bool fail(const std::string& what, size_t at, std::string& error) {
-        error = "damaged index: " + what + " at offset " + std::to_string(at) + " of moov";
-        return false;
+    static Status fail(const std::string& what, size_t at) {
+        return {ErrorKind::Malformed,
+                "damaged index: " + what + " at offset " + std::to_string(at) + " of moov"};
     }
 
     std::vector<uint8_t>& m_moov;
@@ -241,20 +227,16 @@ struct WavInput {
 // Opens a WAV file at the start of its samples; it must be 16-bit mono PCM
 // at 22,050 Hz. A data chunk that claims more than the file holds is taken
 // as far as the file goes.
-bool openMonoWav(const std::filesystem::path& file, WavInput& wav, std::string& error) {
+Status openMonoWav(const std::filesystem::path& file, WavInput& wav) {
     std::error_code ec;
     const uint64_t fileSize = std::filesystem::file_size(file, ec);
     wav.in.open(file, std::ios::binary);
-    if (ec || !wav.in) {
-        error = "Sound file cannot be opened: " + file.string();
-        return false;
-    }
+    if (ec || !wav.in)
+        return {ErrorKind::Io, "Sound file cannot be opened: " + file.string()};
     uint8_t h[12];
     if (fileSize < 12 || !readAt(wav.in, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 ||
-        std::memcmp(h + 8, "WAVE", 4) != 0) {
-        error = "Not a WAV file: " + file.string();
-        return false;
-    }
+        std::memcmp(h + 8, "WAVE", 4) != 0)
+        return {ErrorKind::Malformed, "Not a WAV file: " + file.string()};
     bool haveFormat = false, formatOk = false;
     uint64_t dataPos = 0, dataSize = 0;
     bool haveData = false;
@@ -277,18 +259,17 @@ bool openMonoWav(const std::filesystem::path& file, WavInput& wav, std::string& 
         }
         pos = body + size + (size & 1);
     }
-    if (!haveFormat || !haveData) {
-        error = "WAV file without format or data: " + file.string();
-        return false;
-    }
-    if (!formatOk) {
-        error = "WAV file is not 16-bit mono PCM at 22050 Hz: " + file.string();
-        return false;
-    }
+    if (!haveFormat || !haveData)
+        return {ErrorKind::Malformed, "WAV file without format or data: " + file.string()};
+    if (!formatOk)
+        return {ErrorKind::Unsupported,
+                "WAV file is not 16-bit mono PCM at 22050 Hz: " + file.string()};
     wav.samples = dataSize / 2;
     wav.in.clear();
     wav.in.seekg(std::streamoff(dataPos));
-    return bool(wav.in);
+    if (!wav.in)
+        return {ErrorKind::Io, "Sound file cannot be read: " + file.string()};
+    return {};
 }
 
 // Reads up to `count` samples into `out`; the rest of it becomes silence.
@@ -314,13 +295,11 @@ bool samePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 } // namespace
 
-Mp4FastStartResult makeMP4FastStart(const std::filesystem::path& folder,
-                                    const std::string& fileName, int frameCount,
-                                    std::string* error) {
+Result<Mp4FastStartResult> makeMP4FastStart(const std::filesystem::path& folder,
+                                            const std::string& fileName, int frameCount) {
     const std::filesystem::path file = folder / fileName;
-    auto failed = [&](const std::string& why) {
-        setError(error, "MP4 file cannot be made fast-start: " + file.string() + ": " + why);
-        return Mp4FastStartResult::Failed;
+    auto failed = [&](ErrorKind kind, const std::string& why) -> Result<Mp4FastStartResult> {
+        return Error{kind, "MP4 file cannot be made fast-start: " + file.string() + ": " + why};
     };
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
@@ -328,27 +307,26 @@ Mp4FastStartResult makeMP4FastStart(const std::filesystem::path& folder,
     const uint64_t fileSize = std::filesystem::file_size(file, ec);
     std::ifstream in(file, std::ios::binary);
     if (ec || !in)
-        return failed("cannot be opened");
+        return failed(ErrorKind::Io, "cannot be opened");
 
     std::vector<TopAtom> atoms;
-    std::string why;
-    if (!walkTopLevel(in, fileSize, atoms, why))
-        return failed(why);
+    if (Status walked = walkTopLevel(in, fileSize, atoms); !walked)
+        return failed(walked.kind(), walked.message());
     int moovIndex = -1, ftypIndex = -1;
     for (size_t i = 0; i < atoms.size(); ++i) {
         if (atoms[i].type == "moov") {
             if (moovIndex >= 0)
-                return failed("more than one moov atom");
+                return failed(ErrorKind::Malformed, "more than one moov atom");
             moovIndex = int(i);
         } else if (atoms[i].type == "ftyp" && ftypIndex < 0) {
             ftypIndex = int(i);
         }
     }
     if (moovIndex < 0)
-        return failed("no moov atom");
+        return failed(ErrorKind::Malformed, "no moov atom");
     const TopAtom& moovAtom = atoms[size_t(moovIndex)];
     if (moovAtom.size > kMaxMoovBytes)
-        return failed("moov atom too large");
+        return failed(ErrorKind::TooLarge, "moov atom too large");
 
     // The index only moves when media data comes before it.
     bool dataFirst = false;
@@ -377,38 +355,39 @@ Mp4FastStartResult makeMP4FastStart(const std::filesystem::path& folder,
 
     std::vector<uint8_t> moov(size_t(moovAtom.size));
     if (!readAt(in, moovAtom.pos, moov.data(), moov.size()))
-        return failed("moov atom cannot be read");
+        return failed(ErrorKind::Io, "moov atom cannot be read");
     const std::vector<uint8_t> original = dataFirst ? std::vector<uint8_t>() : moov;
     MoovPatcher patcher(moov, dataFirst ? &offsets : nullptr, frameCount);
-    if (!patcher.patch(moovAtom.headerSize, why))
-        return failed(why);
+    if (Status patched = patcher.patch(moovAtom.headerSize); !patched)
+        return failed(patched.kind(), patched.message());
     if (!dataFirst && moov == original)
         return Mp4FastStartResult::Unchanged;
 
     AtomicFile out(file);
     if (!out.isOpen())
-        return failed(out.error());
+        return failed(ErrorKind::Io, out.status().message());
     for (size_t i : order) {
         const bool ok =
             int(i) == moovIndex ? out.write(moov) : copyRange(in, atoms[i].pos, atoms[i].size, out);
         if (!ok)
-            return failed(out.error().empty() ? "read error" : out.error());
+            return failed(ErrorKind::Io, out.status() ? "read error" : out.status().message());
     }
-    if (!out.commit())
-        return failed(out.error());
+    if (Status committed = out.commit(); !committed)
+        return failed(ErrorKind::Io, committed.message());
     return Mp4FastStartResult::Rewritten;
 }
 
-bool mixWavFiles(const std::filesystem::path& first, const std::filesystem::path& second,
-                 const std::filesystem::path& output, std::string* error) {
+Status mixWavFiles(const std::filesystem::path& first, const std::filesystem::path& second,
+                   const std::filesystem::path& output) {
     WavInput a, b;
-    std::string why;
-    if (!openMonoWav(first, a, why) || !openMonoWav(second, b, why))
-        return setError(error, why);
+    if (Status opened = openMonoWav(first, a); !opened)
+        return opened;
+    if (Status opened = openMonoWav(second, b); !opened)
+        return opened;
     const uint64_t total = std::max(a.samples, b.samples);
     const uint64_t dataSize = total * 2;
     if (dataSize + kMixedWavHeaderSize > 0xFFFFFFFFu)
-        return setError(error, "Mixed sound would be too long for a WAV file");
+        return {ErrorKind::TooLarge, "Mixed sound would be too long for a WAV file"};
 
     std::vector<uint8_t> header;
     header.insert(header.end(), {'R', 'I', 'F', 'F'});
@@ -427,16 +406,16 @@ bool mixWavFiles(const std::filesystem::path& first, const std::filesystem::path
 
     AtomicFile out(output);
     if (!out.isOpen() || !out.write(header))
-        return setError(error, "Mixed sound cannot be written: " + out.error());
+        return {ErrorKind::Io, "Mixed sound cannot be written: " + out.status().message()};
     constexpr size_t kBlock = 1024;
     std::vector<int16_t> sa(kBlock), sb(kBlock);
     std::vector<uint8_t> raw(kBlock * 2), mixed;
     uint64_t leftA = a.samples, leftB = b.samples;
     for (uint64_t done = 0; done < total;) {
         if (!readSamples(a, leftA, raw, sa))
-            return setError(error, "Sound file cannot be read: " + first.string());
+            return {ErrorKind::Io, "Sound file cannot be read: " + first.string()};
         if (!readSamples(b, leftB, raw, sb))
-            return setError(error, "Sound file cannot be read: " + second.string());
+            return {ErrorKind::Io, "Sound file cannot be read: " + second.string()};
         const size_t n = size_t(std::min<uint64_t>(kBlock, total - done));
         mixed.clear();
         for (size_t i = 0; i < n; ++i) {
@@ -444,13 +423,13 @@ bool mixWavFiles(const std::filesystem::path& first, const std::filesystem::path
             putLE<int16_t>(mixed, int16_t(s));
         }
         if (!out.write(mixed))
-            return setError(error, "Mixed sound cannot be written: " + out.error());
+            return {ErrorKind::Io, "Mixed sound cannot be written: " + out.status().message()};
         done += n;
     }
     const bool keepFirst = samePath(first, output);
     const bool keepSecond = samePath(second, output) || samePath(first, second);
-    if (!out.commit())
-        return setError(error, "Mixed sound cannot be written: " + out.error());
+    if (Status committed = out.commit(); !committed)
+        return {ErrorKind::Io, "Mixed sound cannot be written: " + committed.message()};
     a.in.close();
     b.in.close();
     std::error_code ec;
@@ -458,15 +437,14 @@ bool mixWavFiles(const std::filesystem::path& first, const std::filesystem::path
         std::filesystem::remove(first, ec);
     if (!keepSecond)
         std::filesystem::remove(second, ec);
-    return true;
+    return {};
 }
 
-std::optional<int64_t> getMP3Duration(const std::filesystem::path& file, std::string* error) {
+Result<int64_t> getMP3Duration(const std::filesystem::path& file) {
     Mp3Decoder decoder;
-    if (!decoder.openFile(file) || decoder.sampleRate() <= 0) {
-        setError(error, "Sound file cannot be read: " + file.string() + ": " + decoder.error());
-        return std::nullopt;
-    }
+    if (Status opened = decoder.openFile(file); !opened || decoder.sampleRate() <= 0)
+        return Error{opened ? ErrorKind::Malformed : opened.kind(),
+                     "Sound file cannot be read: " + file.string() + ": " + opened.message()};
     return int64_t(std::nearbyint(double(decoder.lengthSamples()) * 1000.0 / decoder.sampleRate()));
 }
 

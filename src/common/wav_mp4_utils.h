@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,7 +16,6 @@ enum class Mp4FastStartResult {
     Rewritten, // the file was replaced by its fast-start form
     Unchanged, // the index already came first and nothing needed patching
     NoFile,    // the file does not exist; nothing was done
-    Failed,    // the file is left as it was; see the error text
 };
 
 // Largest index atom (moov) read into memory.
@@ -32,9 +33,8 @@ constexpr uint64_t kMaxMoovBytes = uint64_t(256) << 20;
 // pass their parent, a chunk offset outside the data, 32-bit offsets that
 // would overflow) is refused. The file is replaced atomically: on any
 // failure it keeps its old content.
-Mp4FastStartResult makeMP4FastStart(const std::filesystem::path& folder,
-                                    const std::string& fileName, int frameCount,
-                                    std::string* error = nullptr);
+Result<Mp4FastStartResult> makeMP4FastStart(const std::filesystem::path& folder,
+                                            const std::string& fileName, int frameCount);
 
 // ---- WAV ----
 
@@ -46,17 +46,16 @@ constexpr int kMixedWavHeaderSize = 46;
 // continues as silence, so the mix is as long as the longer one. The output
 // has a 46-byte header (an 18-byte format chunk) and is written atomically.
 // The inputs are deleted once the mix is complete; after a failure (an input
-// missing, unreadable or of another format, the output not writable) false
-// is returned, the inputs stay and `output` keeps its old content.
-bool mixWavFiles(const std::filesystem::path& first, const std::filesystem::path& second,
-                 const std::filesystem::path& output, std::string* error = nullptr);
+// missing, unreadable or of another format, the output not writable) the
+// inputs stay and `output` keeps its old content.
+Status mixWavFiles(const std::filesystem::path& first, const std::filesystem::path& second,
+                   const std::filesystem::path& output);
 
 // ---- MP3 ----
 
 // Play time of an MP3 file in milliseconds (its decoded samples counted
-// exactly, rounded to the nearest millisecond). Nothing, with *error, when
-// the file holds no MPEG audio or cannot be read.
-std::optional<int64_t> getMP3Duration(const std::filesystem::path& file,
-                                      std::string* error = nullptr);
+// exactly, rounded to the nearest millisecond). An error when the file
+// holds no MPEG audio or cannot be read.
+Result<int64_t> getMP3Duration(const std::filesystem::path& file);
 
 } // namespace sc

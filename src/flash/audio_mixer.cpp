@@ -51,7 +51,8 @@ void mixClip(const std::filesystem::path& file, int rate, size_t offset, std::ve
              std::vector<std::string>& errors) {
     Mp3Decoder decoder;
     if (!decoder.openFile(file)) {
-        errors.push_back("Sound file cannot be decoded: " + file.string() + ": " + decoder.error());
+        errors.push_back("Sound file cannot be decoded: " + file.string() + ": " +
+                         decoder.status().message());
         return;
     }
     std::unique_ptr<KResampler> resampler;
@@ -93,7 +94,8 @@ void mixClip(const std::filesystem::path& file, int rate, size_t offset, std::ve
         addClamped(mix, pos, converted.data(), converted.size());
     }
     if (decoder.failed())
-        errors.push_back("Sound file is damaged: " + file.string() + ": " + decoder.error());
+        errors.push_back("Sound file is damaged: " + file.string() + ": " +
+                         decoder.status().message());
 }
 
 // Encodes mono samples as MP3 at `rate` (both channels alike when stereo).
@@ -270,10 +272,9 @@ bool TKAudioMixer::openGroup(Slot& slot, TKMovie& movie, bool& headPending, FDTS
     }
 
     const std::filesystem::path file = m_folder / g.clips.front().fileName;
-    std::string error;
-    auto walker = Mp3FrameWalker::open(file, &error);
+    auto walker = Mp3FrameWalker::open(file);
     if (!walker) {
-        movie.reportError(error);
+        movie.reportError(walker.message());
         return false;
     }
     auto first = walker->firstHeader();

@@ -292,9 +292,11 @@ EncodedBitmap256 encodePart(const QImage& src, const QRect& r, bool grey, bool i
             row[x] |= 0xFF000000u;
     }
     QImage indexed;
-    std::string error;
-    if (!quantizeTo256(rgb, indexed, &error) && !quantizeThroughJpeg(rgb, indexed, &error)) {
-        e.error = error;
+    Status reduced = quantizeTo256(rgb, indexed);
+    if (!reduced)
+        reduced = quantizeThroughJpeg(rgb, indexed);
+    if (!reduced) {
+        e.error = reduced.message();
         return e;
     }
     return encodeLossless8(indexed, inPieces);
@@ -500,10 +502,10 @@ uint16_t addSharedLosslessFromStream(TKMovie& movie, TKStream& stream) {
     e.data.resize(size_t(size));
     if (!stream.readBytes(e.data.data(), e.data.size()))
         return damaged("Cached picture data is damaged.");
-    std::string why;
-    if (!FDTDefineBitsLosslessCache::verifyData(SwfBitmapFormat::ColorMapped8, w, h, colours,
-                                                e.data, &why))
-        return damaged("Cached picture is damaged (" + why + ").");
+    if (Status valid = FDTDefineBitsLosslessCache::verifyData(SwfBitmapFormat::ColorMapped8, w, h,
+                                                              colours, e.data);
+        !valid)
+        return damaged("Cached picture is damaged (" + valid.message() + ").");
     return addSharedBitmap256(movie, std::move(e), x, y, nullptr);
 }
 

@@ -32,11 +32,6 @@ void jpegErrorExit(j_common_ptr cinfo) {
 
 void jpegSilence(j_common_ptr, int) {}
 
-void setError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-}
-
 // Round to nearest, ties to even, of c x a / 256 for every colour and alpha.
 const std::array<uint8_t, 65536>& premultiplyTable() {
     static const std::array<uint8_t, 65536> table = [] {
@@ -147,13 +142,10 @@ std::vector<uint8_t> premultipliedArgb(const QImage& picture, bool colorKey) {
     return out;
 }
 
-std::optional<std::vector<uint8_t>> encodeJpeg(const QImage& picture, int quality,
-                                               std::string* error) {
+Result<std::vector<uint8_t>> encodeJpeg(const QImage& picture, int quality) {
     const QImage src = toBitmapFormat(picture);
-    if (isEmptyBitmap(src)) {
-        setError(error, "JPEG: empty picture");
-        return std::nullopt;
-    }
+    if (isEmptyBitmap(src))
+        return Error{ErrorKind::Failed, "JPEG: empty picture"};
     jpeg_compress_struct cinfo;
     JpegError jerr;
     unsigned char* buffer = nullptr;
@@ -162,10 +154,9 @@ std::optional<std::vector<uint8_t>> encodeJpeg(const QImage& picture, int qualit
     jerr.mgr.error_exit = jpegErrorExit;
     jerr.mgr.emit_message = jpegSilence;
     if (setjmp(jerr.jump)) {
-        setError(error, std::string("JPEG encoder: ") + jerr.message);
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        return std::nullopt;
+        return Error{ErrorKind::Failed, std::string("JPEG encoder: ") + jerr.message};
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
@@ -212,19 +203,17 @@ bool readJpegSize(const std::vector<uint8_t>& jpeg, int& width, int& height) {
     return true;
 }
 
-bool quantizeTo256(const QImage& picture, QImage& indexed, std::string* error) {
+Status quantizeTo256(const QImage& picture, QImage& indexed) {
     const QImage src = toBitmapFormat(picture);
-    if (isEmptyBitmap(src)) {
-        setError(error, "Quantiser: empty picture");
-        return false;
-    }
+    if (isEmptyBitmap(src))
+        return {ErrorKind::Failed, "Quantiser: empty picture"};
     const int w = src.width(), h = src.height();
     std::vector<uint8_t> indices;
     std::array<uint32_t, 256> palette{};
     int count = 0;
     if (exactPalette(src, indices, palette, count)) {
         indexed = indexedPicture(w, h, indices.data(), palette.data(), count);
-        return true;
+        return {};
     }
 
     // libimagequant takes R, G, B, A bytes; the picture holds B, G, R, A.
@@ -240,43 +229,35 @@ bool quantizeTo256(const QImage& picture, QImage& indexed, std::string* error) {
         }
     }
     std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), 256) != LIQ_OK) {
-        setError(error, "Quantiser: cannot be set up");
-        return false;
-    }
+    if (!attr || liq_set_max_colors(attr.get(), 256) != LIQ_OK)
+        return {ErrorKind::Failed, "Quantiser: cannot be set up"};
     std::unique_ptr<liq_image, LiqDeleter> image(
         liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0));
     liq_result* raw = nullptr;
-    if (!image || liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) {
-        setError(error, "Quantiser: the picture cannot be reduced to 256 colours");
-        return false;
-    }
+    if (!image || liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw)
+        return {ErrorKind::Failed, "Quantiser: the picture cannot be reduced to 256 colours"};
     std::unique_ptr<liq_result, LiqDeleter> result(raw);
     // Screen pictures are mostly flat areas and text: dithering only adds noise.
     liq_set_dithering_level(result.get(), 0.0f);
     indices.assign(size_t(w) * size_t(h), 0);
     if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) !=
-        LIQ_OK) {
-        setError(error, "Quantiser: remapping failed");
-        return false;
-    }
+        LIQ_OK)
+        return {ErrorKind::Failed, "Quantiser: remapping failed"};
     const liq_palette* pal = liq_get_palette(result.get());
-    if (!pal || pal->count == 0 || pal->count > 256) {
-        setError(error, "Quantiser: no palette");
-        return false;
-    }
+    if (!pal || pal->count == 0 || pal->count > 256)
+        return {ErrorKind::Failed, "Quantiser: no palette"};
     for (unsigned i = 0; i < pal->count; ++i) {
         const liq_color& c = pal->entries[i];
         palette[i] = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
     }
     indexed = indexedPicture(w, h, indices.data(), palette.data(), int(pal->count));
-    return true;
+    return {};
 }
 
-bool quantizeThroughJpeg(const QImage& picture, QImage& indexed, std::string* error) {
-    auto jpeg = encodeJpeg(picture, 90, error);
+Status quantizeThroughJpeg(const QImage& picture, QImage& indexed) {
+    auto jpeg = encodeJpeg(picture, 90);
     if (!jpeg)
-        return false;
+        return jpeg.status();
     jpeg_decompress_struct cinfo;
     JpegError jerr;
     std::vector<uint8_t> indices;
@@ -285,9 +266,8 @@ bool quantizeThroughJpeg(const QImage& picture, QImage& indexed, std::string* er
     jerr.mgr.error_exit = jpegErrorExit;
     jerr.mgr.emit_message = jpegSilence;
     if (setjmp(jerr.jump)) {
-        setError(error, std::string("JPEG decoder: ") + jerr.message);
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return {ErrorKind::Failed, std::string("JPEG decoder: ") + jerr.message};
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, jpeg->data(), (unsigned long)jpeg->size());
@@ -310,12 +290,10 @@ bool quantizeThroughJpeg(const QImage& picture, QImage& indexed, std::string* er
                              uint32_t(cinfo.colormap[1][i]) << 8 | cinfo.colormap[2][i];
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    if (colours < 1 || colours > 256) {
-        setError(error, "JPEG decoder: no palette");
-        return false;
-    }
+    if (colours < 1 || colours > 256)
+        return {ErrorKind::Failed, "JPEG decoder: no palette"};
     indexed = indexedPicture(w, h, indices.data(), palette.data(), colours);
-    return true;
+    return {};
 }
 
 } // namespace sc

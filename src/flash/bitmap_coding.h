@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <array>
 #include <cstdint>
@@ -56,9 +58,8 @@ QImage greyCopy(const QImage& picture);
 std::vector<uint8_t> premultipliedArgb(const QImage& picture, bool colorKey);
 
 // A baseline JPEG file of the picture (alpha ignored) at quality 0..100.
-// Nothing, with *error, when the encoder fails.
-std::optional<std::vector<uint8_t>> encodeJpeg(const QImage& picture, int quality,
-                                               std::string* error = nullptr);
+// An error when the encoder fails.
+Result<std::vector<uint8_t>> encodeJpeg(const QImage& picture, int quality);
 
 // Width and height from a JPEG file's header; false when the bytes are not a
 // JPEG file the decoder accepts.
@@ -66,12 +67,12 @@ bool readJpegSize(const std::vector<uint8_t>& jpeg, int& width, int& height);
 
 // The picture (alpha ignored) as an 8-bit palette picture (Format_Indexed8)
 // of at most 256 colours: its exact colours when it has no more, else
-// quantised with libimagequant without dithering. False when quantisation
-// fails.
-bool quantizeTo256(const QImage& picture, QImage& indexed, std::string* error = nullptr);
+// quantised with libimagequant without dithering. An error when
+// quantisation fails.
+Status quantizeTo256(const QImage& picture, QImage& indexed);
 
 // The fallback quantiser: the picture encoded as a JPEG at quality 90 and
 // decoded with the JPEG library's own 256-colour quantisation.
-bool quantizeThroughJpeg(const QImage& picture, QImage& indexed, std::string* error = nullptr);
+Status quantizeThroughJpeg(const QImage& picture, QImage& indexed);
 
 } // namespace sc

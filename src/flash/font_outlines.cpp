@@ -243,16 +243,14 @@ struct FontOutlines::Impl {
 FontOutlines::FontOutlines(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 FontOutlines::~FontOutlines() = default;
 
-std::unique_ptr<FontOutlines> FontOutlines::open(const std::string& family, bool bold, bool italic,
-                                                 uint16_t charset, std::string* error) {
-    auto fail = [&](std::string message) {
-        if (error)
-            *error = std::move(message);
-        return nullptr;
+Result<std::unique_ptr<FontOutlines>> FontOutlines::open(const std::string& family, bool bold,
+                                                         bool italic, uint16_t charset) {
+    auto fail = [](std::string message) -> Result<std::unique_ptr<FontOutlines>> {
+        return Error{ErrorKind::Failed, std::move(message)};
     };
     std::optional<FontMatch> match = matchFont(family, bold, italic, charset);
     if (!match)
-        return fail("no installed font matches \"" + family + "\"");
+        return Error{ErrorKind::Missing, "no installed font matches \"" + family + "\""};
 
     auto impl = std::make_unique<Impl>();
     impl->match = *match;
@@ -319,11 +317,9 @@ FontTextMetrics FontOutlines::textMetrics() const {
     return m;
 }
 
-std::optional<GlyphOutline> FontOutlines::glyph(char16_t code, std::string* error) {
-    auto fail = [&](std::string message) -> std::optional<GlyphOutline> {
-        if (error)
-            *error = std::move(message);
-        return std::nullopt;
+Result<GlyphOutline> FontOutlines::glyph(char16_t code) {
+    auto fail = [](std::string message) -> Result<GlyphOutline> {
+        return Error{ErrorKind::Failed, std::move(message)};
     };
     FT_Face face = m_impl->face;
     FT_UInt index = m_impl->glyphIndex(code);

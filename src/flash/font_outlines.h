@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -64,10 +66,10 @@ class GlyphSource {
 public:
     virtual ~GlyphSource() = default;
     virtual FontTextMetrics textMetrics() const = 0;
-    // Outline and metrics of one UTF-16 character; nullopt with the reason in
-    // *error when the face cannot give them. A character the face lacks gives
-    // the face's missing-glyph shape, not a failure.
-    virtual std::optional<GlyphOutline> glyph(char16_t code, std::string* error) = 0;
+    // Outline and metrics of one UTF-16 character; an error when the face
+    // cannot give them. A character the face lacks gives the face's
+    // missing-glyph shape, not a failure.
+    virtual Result<GlyphOutline> glyph(char16_t code) = 0;
 };
 
 // The installed face chosen for a request.
@@ -91,17 +93,16 @@ std::optional<FontMatch> matchFont(const std::string& family, bool bold, bool it
 // pieces within kCubicTolerance.
 class FontOutlines : public GlyphSource {
 public:
-    // Null, with the reason in *error, when no face matches or the chosen one
-    // cannot be read.
-    static std::unique_ptr<FontOutlines> open(const std::string& family, bool bold, bool italic,
-                                              uint16_t charset, std::string* error = nullptr);
+    // An error when no face matches or the chosen one cannot be read.
+    static Result<std::unique_ptr<FontOutlines>> open(const std::string& family, bool bold,
+                                                      bool italic, uint16_t charset);
     ~FontOutlines() override;
     FontOutlines(const FontOutlines&) = delete;
     FontOutlines& operator=(const FontOutlines&) = delete;
 
     const FontMatch& match() const;
     FontTextMetrics textMetrics() const override;
-    std::optional<GlyphOutline> glyph(char16_t code, std::string* error) override;
+    Result<GlyphOutline> glyph(char16_t code) override;
 
 private:
     struct Impl;

@@ -63,10 +63,9 @@ uint16_t TKMovie::addMP3StreamSprite(const std::filesystem::path& fileName, bool
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec))
         return 0;
-    std::string error;
-    auto walker = Mp3FrameWalker::open(fileName, &error);
+    auto walker = Mp3FrameWalker::open(fileName);
     if (!walker) {
-        reportError(error);
+        reportError(walker.message());
         return 0;
     }
     auto first = walker->firstHeader();

@@ -31,25 +31,20 @@ std::string sizeText(int64_t w, int64_t h) {
 }
 
 // Reads a whole file of at most `cap` bytes.
-bool readCacheFile(const std::string& name, uint64_t cap, std::vector<uint8_t>& bytes,
-                   std::string& error) {
+Status readCacheFile(const std::string& name, uint64_t cap, std::vector<uint8_t>& bytes) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) {
-        error = "Cache file not found: " + name;
-        return false;
-    }
+    if (!std::filesystem::is_regular_file(name, ec))
+        return {ErrorKind::Missing, "Cache file not found: " + name};
     uint64_t size = std::filesystem::file_size(name, ec);
-    if (ec || size > cap) {
-        error = ec ? "Cache file cannot be read: " + name : "Cache file is too large: " + name;
-        return false;
-    }
+    if (ec)
+        return {ErrorKind::Io, "Cache file cannot be read: " + name};
+    if (size > cap)
+        return {ErrorKind::TooLarge, "Cache file is too large: " + name};
     bytes.resize(size_t(size));
     std::ifstream in(name, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-        error = "Cache file cannot be read: " + name;
-        return false;
-    }
-    return true;
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+        return {ErrorKind::Io, "Cache file cannot be read: " + name};
+    return {};
 }
 
 } // namespace
@@ -79,10 +74,9 @@ uint16_t TKMovie::addBitmapJPEG(const QImage& bitmap, int x, int y,
                     " pixels is too large for the movie.");
         return 0;
     }
-    std::string error;
-    auto jpeg = encodeJpeg(grey ? greyCopy(bitmap) : bitmap, m_jpegQuality, &error);
+    auto jpeg = encodeJpeg(grey ? greyCopy(bitmap) : bitmap, m_jpegQuality);
     if (!jpeg) {
-        reportError(error);
+        reportError(jpeg.message());
         return 0;
     }
     if (!cacheFileName.empty() && !writeFileAtomically(cacheFileName, *jpeg))
@@ -107,8 +101,10 @@ uint16_t TKMovie::addJPEGFromCache(int width, int height, int x, int y,
         jpeg = cacheStream->bytes();
     } else if (!cacheFileName.empty()) {
         // A JPEG above 8 bytes a pixel is no JPEG this program wrote.
-        ok = readCacheFile(cacheFileName, uint64_t(width) * uint64_t(height) * 8 + 65536, jpeg,
-                           error);
+        const Status read =
+            readCacheFile(cacheFileName, uint64_t(width) * uint64_t(height) * 8 + 65536, jpeg);
+        ok = read.ok();
+        error = read.message();
     } else {
         ok = false;
         error = "No JPEG cache given.";
@@ -169,7 +165,9 @@ uint16_t TKMovie::addLosslessFromCache(int width, int height, int x, int y,
             error = "Cached picture data is damaged.";
     } else if (!cacheFileName.empty()) {
         std::vector<uint8_t> file;
-        ok = readCacheFile(cacheFileName, 4 + uint64_t(cap), file, error);
+        const Status read = readCacheFile(cacheFileName, 4 + uint64_t(cap), file);
+        ok = read.ok();
+        error = read.message();
         if (ok && file.size() < 5) {
             ok = false;
             error = "Cache file is damaged: " + cacheFileName;
@@ -183,11 +181,11 @@ uint16_t TKMovie::addLosslessFromCache(int width, int height, int x, int y,
     }
 
     if (ok) {
-        std::string why;
-        if (!FDTDefineBitsLosslessCache::verifyData(SwfBitmapFormat::ColorMapped8, width, height,
-                                                    colours, data, &why)) {
+        if (Status valid = FDTDefineBitsLosslessCache::verifyData(SwfBitmapFormat::ColorMapped8,
+                                                                  width, height, colours, data);
+            !valid) {
             ok = false;
-            error = "Cached picture is damaged (" + why + ")" +
+            error = "Cached picture is damaged (" + valid.message() + ")" +
                     (cacheStream ? "." : ": " + cacheFileName);
         }
     }

@@ -137,25 +137,19 @@ Mp3FrameWalker::Mp3FrameWalker(std::shared_ptr<const std::vector<uint8_t>> data)
     m_pos = m_begin;
 }
 
-std::optional<Mp3FrameWalker> Mp3FrameWalker::open(const std::filesystem::path& file,
-                                                   std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<Mp3FrameWalker> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
+Result<Mp3FrameWalker> Mp3FrameWalker::open(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        return fail("Sound file not found: " + file.string());
+        return Error{ErrorKind::Missing, "Sound file not found: " + file.string()};
     uint64_t size = std::filesystem::file_size(file, ec);
     if (ec)
-        return fail("Sound file cannot be read: " + file.string());
+        return Error{ErrorKind::Io, "Sound file cannot be read: " + file.string()};
     if (size > kMaxMp3FileSize)
-        return fail("Sound file is too large: " + file.string());
+        return Error{ErrorKind::TooLarge, "Sound file is too large: " + file.string()};
     std::ifstream in(file, std::ios::binary);
     auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(size));
     if (!in || !in.read(reinterpret_cast<char*>(bytes->data()), std::streamsize(size)))
-        return fail("Sound file cannot be read: " + file.string());
+        return Error{ErrorKind::Io, "Sound file cannot be read: " + file.string()};
     return Mp3FrameWalker(std::move(bytes));
 }
 
@@ -232,10 +226,10 @@ std::optional<Mp3FrameHeader> Mp3FrameWalker::firstHeader() {
     return m_first;
 }
 
-std::optional<Mp3StreamInfo> probeMp3File(const std::filesystem::path& file, std::string* error) {
-    auto walker = Mp3FrameWalker::open(file, error);
+Result<Mp3StreamInfo> probeMp3File(const std::filesystem::path& file) {
+    auto walker = Mp3FrameWalker::open(file);
     if (!walker)
-        return std::nullopt;
+        return walker.error();
     Mp3StreamInfo info;
     while (auto f = walker->next()) {
         if (info.frameCount == 0)
@@ -243,11 +237,9 @@ std::optional<Mp3StreamInfo> probeMp3File(const std::filesystem::path& file, std
         ++info.frameCount;
         info.sampleCount += f->header.samplesPerFrame;
     }
-    if (info.frameCount == 0) {
-        if (error)
-            *error = "Sound file holds no MPEG audio frame: " + file.string();
-        return std::nullopt;
-    }
+    if (info.frameCount == 0)
+        return Error{ErrorKind::Malformed,
+                     "Sound file holds no MPEG audio frame: " + file.string()};
     return info;
 }
 

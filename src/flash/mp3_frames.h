@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -61,10 +63,9 @@ public:
     // Walks `data`, which the walker keeps alive (frames point into it).
     explicit Mp3FrameWalker(std::shared_ptr<const std::vector<uint8_t>> data);
 
-    // Reads the whole file (up to kMaxMp3FileSize). False with *error when it
-    // does not exist, cannot be read or is too large.
-    static std::optional<Mp3FrameWalker> open(const std::filesystem::path& file,
-                                              std::string* error = nullptr);
+    // Reads the whole file (up to kMaxMp3FileSize). An error when it does
+    // not exist, cannot be read or is too large.
+    static Result<Mp3FrameWalker> open(const std::filesystem::path& file);
 
     struct Frame {
         Mp3FrameHeader header;
@@ -110,9 +111,8 @@ struct Mp3StreamInfo {
     }
 };
 
-// Walks the file's frames; nothing (with *error) when it cannot be read or
-// holds no frame.
-std::optional<Mp3StreamInfo> probeMp3File(const std::filesystem::path& file,
-                                          std::string* error = nullptr);
+// Walks the file's frames; an error when it cannot be read or holds no
+// frame.
+Result<Mp3StreamInfo> probeMp3File(const std::filesystem::path& file);
 
 } // namespace sc

@@ -175,22 +175,15 @@ FDTDefineBitsLosslessCache::FDTDefineBitsLosslessCache(FObjCollection& movie, ui
                                                        int width, int height)
     : FDTDefineBitsLosslessBase(movie, format, width, height, false) {}
 
-bool FDTDefineBitsLosslessCache::verify(std::string* error) const {
-    if (!m_error.empty()) {
-        if (error)
-            *error = m_error;
-        return false;
-    }
-    return verifyData(m_format, m_width, m_height, m_colorCount, m_compressedData, error);
+Status FDTDefineBitsLosslessCache::verify() const {
+    if (!m_error.empty())
+        return {ErrorKind::Malformed, m_error};
+    return verifyData(m_format, m_width, m_height, m_colorCount, m_compressedData);
 }
 
-bool FDTDefineBitsLosslessCache::verifyData(uint8_t format, int width, int height, int colorCount,
-                                            const std::vector<uint8_t>& data, std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
+Status FDTDefineBitsLosslessCache::verifyData(uint8_t format, int width, int height, int colorCount,
+                                              const std::vector<uint8_t>& data) {
+    auto fail = [](std::string why) { return Status(ErrorKind::Malformed, std::move(why)); };
     if (width < 1 || width > 0xFFFF || height < 1 || height > 0xFFFF)
         return fail("size " + std::to_string(width) + " x " + std::to_string(height) +
                     " is outside 1..65535");
@@ -205,7 +198,7 @@ bool FDTDefineBitsLosslessCache::verifyData(uint8_t format, int width, int heigh
     if (!losslessDataInflates(data, need))
         return fail("compressed data does not inflate to the " + std::to_string(need) +
                     " bytes of the bitmap");
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "flash/swf_tag.h"
+#include "platform/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -111,12 +112,12 @@ public:
     void setColorCount(int colorCount) { m_colorCount = colorCount; }
     void setCompressedData(std::vector<uint8_t> data) { m_compressedData = std::move(data); }
 
-    // True when the data is one complete zlib stream of exactly the colour
-    // table and rows of this record; otherwise false with the reason.
-    bool verify(std::string* error = nullptr) const;
+    // Ok when the data is one complete zlib stream of exactly the colour
+    // table and rows of this record; otherwise the reason.
+    Status verify() const;
     // The same check before a record is made.
-    static bool verifyData(uint8_t format, int width, int height, int colorCount,
-                           const std::vector<uint8_t>& data, std::string* error = nullptr);
+    static Status verifyData(uint8_t format, int width, int height, int colorCount,
+                             const std::vector<uint8_t>& data);
 };
 
 // Largest compressed data accepted for a lossless record of the given

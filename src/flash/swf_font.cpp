@@ -123,10 +123,12 @@ void FDTDefineFont2::setGlyphSource(std::unique_ptr<GlyphSource> source) {
 GlyphSource* FDTDefineFont2::source() {
     if (!m_source && !m_sourceTried) {
         m_sourceTried = true;
-        std::string error;
-        m_source = FontOutlines::open(m_name, m_bold, m_italic, m_charset, &error);
-        if (!m_source)
-            addError("The font \"" + m_name + "\" cannot be embedded: " + error + ".");
+        Result<std::unique_ptr<FontOutlines>> opened =
+            FontOutlines::open(m_name, m_bold, m_italic, m_charset);
+        if (opened)
+            m_source = std::move(opened).value();
+        else
+            addError("The font \"" + m_name + "\" cannot be embedded: " + opened.message() + ".");
     }
     return m_source.get();
 }
@@ -171,12 +173,11 @@ void FDTDefineFont2::buildGlyphs() {
     int unsupported = 0;
     for (; m_builtChars < m_chars.size(); ++m_builtChars) {
         char16_t c = m_chars[m_builtChars];
-        std::string error;
-        std::optional<GlyphOutline> outline = src->glyph(c, &error);
+        Result<GlyphOutline> outline = src->glyph(c);
         if (!outline) {
             size_t missing = m_chars.size() - m_builtChars;
             addError("The font \"" + m_name + "\" gives no outline for " + codeName(c) + " (" +
-                     error + "); " + std::to_string(missing) +
+                     outline.message() + "); " + std::to_string(missing) +
                      (missing == 1 ? " character is" : " characters are") +
                      " left out of the movie.");
             break;

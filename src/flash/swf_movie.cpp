@@ -133,7 +133,7 @@ bool FObjCollection::saveToFile(const std::filesystem::path& fileName, Twips wid
     AtomicFile file(fileName);
     auto fileError = [&] {
         m_error = "Movie file cannot be written: " + fileName.string() +
-                  (file.error().empty() ? std::string() : ": " + file.error());
+                  (file.status() ? std::string() : ": " + file.status().message());
         return false;
     };
     if (!file.isOpen())

@@ -159,9 +159,11 @@ bool TKAudioClip::updateDuration(std::string* error) {
         setError(error, "The clip has no sound file.");
         return false;
     }
-    const std::optional<int64_t> ms = getMP3Duration(file, error);
-    if (!ms)
+    const Result<int64_t> ms = getMP3Duration(file);
+    if (!ms) {
+        setError(error, ms.message());
         return false;
+    }
     m_duration = uint32_t(std::clamp<int64_t>(*ms, 0, UINT32_MAX));
     return true;
 }

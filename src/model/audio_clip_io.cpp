@@ -18,7 +18,7 @@ bool ClipSampleReader::open(const std::filesystem::path& file, std::string* erro
     close();
     if (file.empty() || !m_decoder.openFile(file)) {
         if (error)
-            *error = "Cannot decode " + file.string() + ": " + m_decoder.error();
+            *error = "Cannot decode " + file.string() + ": " + m_decoder.status().message();
         return false;
     }
     if (m_decoder.sampleRate() != kClipSampleRate) {
@@ -159,8 +159,9 @@ bool ClipEncoder::finish(std::vector<uint8_t>& mp3, std::string* error) {
 // ---- Mp3FrameCopier ------------------------------------------------------------------
 
 bool Mp3FrameCopier::open(const std::filesystem::path& file, std::string* error) {
-    std::string why;
-    auto walker = file.empty() ? std::nullopt : Mp3FrameWalker::open(file, &why);
+    Result<Mp3FrameWalker> walker =
+        file.empty() ? Result<Mp3FrameWalker>(ErrorKind::Missing, "") : Mp3FrameWalker::open(file);
+    const std::string why = walker.message();
     std::optional<Mp3FrameWalker::Frame> first;
     if (walker)
         first = walker->next();

@@ -36,7 +36,7 @@ public:
     bool next(std::vector<int16_t>& block, int& decoded);
     // A read error ended the sound early.
     bool failed() const { return m_decoder.failed(); }
-    const std::string& error() const { return m_decoder.error(); }
+    const std::string& error() const { return m_decoder.status().message(); }
     // Share of the input read, 0..100.
     int percent() const;
 

@@ -594,13 +594,19 @@ void TKCursors::assign(TKCursors* other) {
 bool TKCursors::saveToFile(const std::filesystem::path& path, std::string* error) {
     TKStream s;
     saveToStream(s);
-    return s.saveToFile(path, 0, error);
+    const Status saved = s.saveToFile(path, 0);
+    if (!saved && error)
+        *error = saved.message();
+    return saved.ok();
 }
 
 bool TKCursors::loadFromFile(const std::filesystem::path& path, std::string* error) {
     TKStream s;
-    if (!s.loadFromFile(path, error))
+    if (Status loaded = s.loadFromFile(path); !loaded) {
+        if (error)
+            *error = loaded.message();
         return false;
+    }
     TKCursors parsed;
     // Blocks older than the lock byte keep the lock as it is.
     parsed.m_locked = m_locked;

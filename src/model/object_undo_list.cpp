@@ -227,7 +227,9 @@ bool TKUndoObjectList::saveObjectSnapshot(TKBase& item, TUndoRec& entry) {
             entry.fileName =
                 (folder / (std::to_string(m_slide.number()) + "u" + std::to_string(last) + ".sc"))
                     .string();
-        written = stream.saveToFile(entry.fileName, 0, &why);
+        const Status saved = stream.saveToFile(entry.fileName, 0);
+        written = saved.ok();
+        why = saved.message();
     }
     if (written) {
         entry.pending.reset();
@@ -249,8 +251,12 @@ bool TKUndoObjectList::loadSnapshot(const TUndoRec& entry, TKStream& stream) {
         return true;
     }
     std::string why = "it was never written";
-    if (!entry.fileName.empty() && stream.loadFromFile(entry.fileName, &why))
-        return true;
+    if (!entry.fileName.empty()) {
+        const Status loaded = stream.loadFromFile(entry.fileName);
+        if (loaded)
+            return true;
+        why = loaded.message();
+    }
     m_lastError = "The undo snapshot " + entry.fileName + " cannot be read: " + why;
     return false;
 }

@@ -263,7 +263,7 @@ TKCanvasBackground TKProject::getCanvasBackground() const {
         if (path && fs::is_regular_file(*path, ec)) {
             QImage picture;
             const bool ok = m_settings.backgroundPicture == "custom"
-                                ? loadCompressedBitmap(picture, *path)
+                                ? loadCompressedBitmap(picture, *path).ok()
                                 : loadBitmapFile(path->string(), picture);
             if (ok)
                 bg.picture = picture;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "common/error.h"
 #include "common/program_context.h"
 #include "flash/swf_font.h"
 #include "model/observer_list.h"
 #include "model/project_observer.h"
 #include "model/slide.h"
 #include "model/slides_collection.h"
+#include "platform/error.h"
 
 #include <QImage>
 #include <array>

@@ -35,7 +35,7 @@ int textLineHeight(const std::string& family, double points) {
     auto font = FontOutlines::open(family, false, false, 1);
     if (!font)
         return 0;
-    const FontTextMetrics m = font->textMetrics();
+    const FontTextMetrics m = (*font)->textMetrics();
     const double pixels = std::nearbyint(points * 96.0 / 72.0);
     return int(std::nearbyint(double(m.ascent + m.descent) * pixels / kGlyphEmSize));
 }

@@ -248,8 +248,9 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
     const fs::path marksFile = folder / kRecMarksFile;
     if (isFile(marksFile)) {
         TKStream stream;
-        std::string error;
-        if (stream.loadFromFile(marksFile, &error) && slide->marks().loadFromStream(stream, &error))
+        const Status loaded = stream.loadFromFile(marksFile);
+        std::string error = loaded.message();
+        if (loaded && slide->marks().loadFromStream(stream, &error))
             removeFile(marksFile);
         else
             sink.addError("Cannot import the marks of the recording: " + error);
@@ -431,7 +432,9 @@ bool TKProject::importTakeShotRecording(const std::vector<std::unique_ptr<TShotR
             std::string error;
             bool mixedOk = false;
             sink.runFileWork([&](const std::function<void(int)>&, const std::function<bool()>&) {
-                mixedOk = mixWavFiles(microphone, systemSound, mixed, &error);
+                const Status done = mixWavFiles(microphone, systemSound, mixed);
+                mixedOk = done.ok();
+                error = done.message();
             });
             if (mixedOk) {
                 wav = mixed;

@@ -60,9 +60,8 @@ bool TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
     cancelled = false;
     const fs::path folder(m_workFolder);
     TKStream index;
-    std::string error;
-    if (!index.loadFromFile(folder / kIndexFile, &error))
-        return fail(progress, "Movie cannot be opened: " + error);
+    if (Status loaded = index.loadFromFile(folder / kIndexFile); !loaded)
+        return fail(progress, "Movie cannot be opened: " + loaded.message());
     std::vector<TKSceneIndexEntry> entries;
     if (const Status read = readSceneIndex(index, entries); !read)
         return fail(progress, "Movie cannot be opened: " + read.message());
@@ -124,9 +123,9 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
 
     removeStaleTemporaries(source);
     TPackFiles pack;
-    if (!pack.unpack(source, folder)) {
+    if (Status unpacked = pack.unpack(source, folder); !unpacked) {
         if (!isCabinetFile(source))
-            return fail(progress, pack.errorText());
+            return fail(progress, unpacked.message());
         // Older program versions packed the folder as a cabinet; whatever the
         // failed unpack left goes first.
         deleteFolderTree(m_workFolder, m_workFolder);
@@ -136,9 +135,8 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     }
 
     TKStream stream;
-    std::string error;
-    if (!stream.loadFromFile(folder / kProjectFile, &error))
-        return fail(progress, "Movie cannot be opened: " + error);
+    if (Status loaded = stream.loadFromFile(folder / kProjectFile); !loaded)
+        return fail(progress, "Movie cannot be opened: " + loaded.message());
     if (stream.majorVersion() > 11 || (stream.majorVersion() == 11 && stream.minorVersion() > 0))
         return fail(progress, "Incorrect file version number.");
 

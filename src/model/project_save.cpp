@@ -47,10 +47,13 @@ bool TKProject::writeProjectFiles(std::string& error) {
     TKStream project;
     writeProjectSettings(project, m_settings);
     const fs::path folder(m_workFolder);
-    if (!index.saveToFile(folder / kIndexFile, 0, &error))
+    Status saved = index.saveToFile(folder / kIndexFile, 0);
+    if (saved)
+        saved = project.saveToFile(folder / kProjectFile, 0);
+    if (!saved) {
+        error = saved.message();
         return false;
-    if (!project.saveToFile(folder / kProjectFile, 0, &error))
-        return false;
+    }
     if (index.lossy() || project.lossy())
         m_lastError = "Some texts hold characters the project file cannot store; they were "
                       "saved as \"?\".";
@@ -165,8 +168,9 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
             files.push_back(data);
         }
         const fs::path thumb = folder / (n + "th.sc51");
-        if (!saveCompressedBitmap(slide.thumbnail(), thumb, &error)) {
-            m_lastError = "Cannot save the thumbnail of scene \"" + slide.name() + "\": " + error;
+        if (Status saved = saveCompressedBitmap(slide.thumbnail(), thumb); !saved) {
+            m_lastError =
+                "Cannot save the thumbnail of scene \"" + slide.name() + "\": " + saved.message();
             cancelled = true;
             files.clear();
             return files;
@@ -251,9 +255,9 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
     }
     for (const fs::path& file : files)
         pack.addFile(file);
-    if (!pack.pack(target)) {
+    if (Status packed = pack.pack(target); !packed) {
         dropBackup();
-        return fail(progress, pack.errorText());
+        return fail(progress, packed.message());
     }
     dropBackup();
     m_unreadScenes.clear();

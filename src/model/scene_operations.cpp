@@ -176,7 +176,7 @@ TKSlide* TKSlide::duplicate(TKProject& target) {
 
     // The recording: the compacted index, and the data file beside it. A
     // copy without its pictures is no copy.
-    m_frames->compact();
+    (void)m_frames->compact();
     TKStream index;
     m_frames->writeIndex(index);
     index.setPosition(0);
@@ -239,7 +239,7 @@ bool TKSlide::appendTo(TKSlide& target) {
         QImage picture;
         const int before = to.count();
         if (m_frames->getFrame(picture, 0) && !picture.isNull())
-            to.addFrame(picture, m_frames->records()[0].format, a + 1);
+            (void)to.addFrame(picture, m_frames->records()[0].format, a + 1);
         if (to.count() == before)
             to.setExtraFrames(calcLength() + to.extraFrames());
         else
@@ -250,7 +250,7 @@ bool TKSlide::appendTo(TKSlide& target) {
             if (!m_frames->getFrame(picture, i) || picture.isNull())
                 continue;
             const double time = i == 0 ? double(a + 1) : double(m_frames->getFrameStart(i) + a);
-            to.addFrame(picture, m_frames->records()[size_t(i)].format, time);
+            (void)to.addFrame(picture, m_frames->records()[size_t(i)].format, time);
         }
         to.setExtraFrames(m_frames->extraFrames());
     } else {
@@ -390,7 +390,7 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
             if (other != &target)
                 other->appendTo(target);
         target.frames().clearCache();
-        target.frames().saveIndex();
+        (void)target.frames().saveIndex();
         target.objectUndo().clear();
         target.setThumbnailDirty(true);
         target.releaseImageCache();

@@ -210,7 +210,9 @@ bool TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
     if (!folder.empty()) {
         if (entry.fileName.empty())
             entry.fileName = folder + "u" + std::to_string(last) + ".sc";
-        written = stream.saveToFile(entry.fileName, 0, &why);
+        const Status saved = stream.saveToFile(entry.fileName, 0);
+        written = saved.ok();
+        why = saved.message();
     }
     if (written) {
         entry.pending.reset();
@@ -232,8 +234,12 @@ bool TKUndoSlideList::loadSnapshot(const TUndoSRec& entry, TKStream& stream) {
         return true;
     }
     std::string why = "it was never written";
-    if (!entry.fileName.empty() && stream.loadFromFile(entry.fileName, &why))
-        return true;
+    if (!entry.fileName.empty()) {
+        const Status loaded = stream.loadFromFile(entry.fileName);
+        if (loaded)
+            return true;
+        why = loaded.message();
+    }
     m_lastError = "The undo snapshot " + entry.fileName + " cannot be read: " + why;
     return false;
 }

@@ -551,7 +551,7 @@ void TKSlide::convertOldBackground(int32_t oldLength) {
                 continue;
             QImage picture;
             const bool loaded = std::string(ext) == ".sc31"
-                                    ? loadRawBitmap(picture, *file)
+                                    ? loadRawBitmap(picture, *file).ok()
                                     : loadBitmapFile(file->string(), picture);
             if (loaded && !picture.isNull() &&
                 m_frames->addFrame(picture, m_frames->pixelFormat(), 1.0))
@@ -696,12 +696,12 @@ bool TKSlide::saveToFile(std::string* error) {
     // A record that is not whole never replaces the scene file on disk.
     if (!saveToStream(s, false, error))
         return false;
-    std::string why;
-    if (!s.saveToFile(sceneFilePath(), 0, &why)) {
+    if (Status saved = s.saveToFile(sceneFilePath(), 0); !saved) {
         if (error)
-            *error = "The " + describe() + " cannot be saved: " + why;
+            *error = "The " + describe() + " cannot be saved: " + saved.message();
         return false;
     }
+    std::string why;
     if (m_character && !m_character->saveToFile(&why)) {
         if (error)
             *error = "The character of the " + describe() + " cannot be saved: " + why;
@@ -716,14 +716,14 @@ bool TKSlide::loadFromFile(std::string* error) {
     if (!fileExists(path))
         return true;
     TKStream s;
-    std::string why;
-    if (!s.loadFromFile(path, &why)) {
+    if (Status loaded = s.loadFromFile(path); !loaded) {
         if (error)
-            *error = "The " + describe() + " cannot be read: " + why;
+            *error = "The " + describe() + " cannot be read: " + loaded.message();
         return false;
     }
     if (!loadFromStream(s, false, error))
         return false;
+    std::string why;
     if (m_character && !m_character->loadFromFile(&why)) {
         if (error)
             *error = "The character of the " + describe() + " cannot be read: " + why;

@@ -286,7 +286,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
             if (!deleteRangeFromClip(clip, a, b))
                 deleteAudioClip(i);
         }
-        m_frames->deleteTimeRange(a, b, true);
+        (void)m_frames->deleteTimeRange(a, b, true);
         m_frames->clearFrameTable();
     } else {
         TKEvent& ev = owner->event(kind);
@@ -297,7 +297,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
             if (!deleteRangeFromClip(clip, a, b))
                 ev.audioClips.erase(ev.audioClips.begin() + i);
         }
-        ev.length->deleteTimeRange(a, b, true);
+        (void)ev.length->deleteTimeRange(a, b, true);
     }
 
     const int32_t playhead = a == 1 ? 1 : a - 1;
@@ -465,7 +465,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
         if (!m_frames->getFrame(picture, i) || picture.isNull())
             continue;
         const double time = i == firstChange ? 1.0 : double(m_frames->getFrameStart(i) - p + 1);
-        fresh->frames().addFrame(picture, m_frames->records()[size_t(i)].format, time);
+        (void)fresh->frames().addFrame(picture, m_frames->records()[size_t(i)].format, time);
     }
     fresh->setLength(length - p + 1);
 
@@ -553,7 +553,7 @@ TKSlide* TKSlide::splitAtPlayhead() {
                 o->deleteFromSlide();
                 break;
             }
-    m_frames->deleteTimeRange(p, length, true);
+    (void)m_frames->deleteTimeRange(p, length, true);
     m_frames->clearFrameTable();
     m_currentFrame = p - 1;
     notify(&TKSlideObserver::playheadMoved, *this, p - 1);

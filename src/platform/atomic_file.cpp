@@ -85,8 +85,8 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::fail(const std::string& what) {
-    if (m_error.empty())
-        m_error = what + ": " + std::strerror(errno);
+    if (m_status)
+        m_status = Status(ErrorKind::Io, what + ": " + std::strerror(errno));
 }
 
 void AtomicFile::discard() {
@@ -102,7 +102,7 @@ void AtomicFile::discard() {
 }
 
 bool AtomicFile::write(const void* data, size_t size) {
-    if (m_fd < 0 || !m_error.empty())
+    if (m_fd < 0 || !m_status)
         return false;
     auto p = static_cast<const char*>(data);
     while (size > 0) {
@@ -131,14 +131,14 @@ bool AtomicFile::makeExecutable() {
     return false;
 }
 
-bool AtomicFile::commit(bool durable) {
-    if (m_fd < 0 || !m_error.empty()) {
+Status AtomicFile::commit(bool durable) {
+    if (m_fd < 0 || !m_status) {
         discard();
-        return false;
+        return m_status ? Status(ErrorKind::Io, "cannot write " + m_target.string()) : m_status;
     }
     if (durable && ::fsync(m_fd) != 0)
         fail("cannot write " + m_target.string());
-    if (m_error.empty() && m_temp.empty()) {
+    if (m_status.ok() && m_temp.empty()) {
         // The unnamed file gets a name beside the target for the rename.
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -152,16 +152,16 @@ bool AtomicFile::commit(bool durable) {
                 break;
             }
         }
-        if (m_error.empty() && m_temp.empty()) {
+        if (m_status.ok() && m_temp.empty()) {
             errno = EEXIST;
             fail("cannot create a temporary name for " + m_target.string());
         }
     }
-    if (m_error.empty() && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
+    if (m_status.ok() && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
         fail("cannot replace " + m_target.string());
-    if (!m_error.empty()) {
+    if (!m_status) {
         discard();
-        return false;
+        return m_status;
     }
     m_temp.clear();
     // Closing gives the lock back; a durable commit's data reached the disk
@@ -169,23 +169,19 @@ bool AtomicFile::commit(bool durable) {
     ::close(m_fd);
     m_fd = -1;
     if (!durable)
-        return true;
+        return {};
     int dfd = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return true;
+    return {};
 }
 
-bool writeFileAtomically(const std::filesystem::path& target, const void* data, size_t size,
-                         std::string* error) {
+Status writeFileAtomically(const std::filesystem::path& target, const void* data, size_t size) {
     AtomicFile f(target);
-    if (f.write(data, size) && f.commit())
-        return true;
-    if (error)
-        *error = f.error();
-    return false;
+    f.write(data, size);
+    return f.commit();
 }
 
 int removeStaleTemporaries(const std::filesystem::path& target) {

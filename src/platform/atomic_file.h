@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,14 +34,14 @@ public:
     bool write(const std::vector<uint8_t>& bytes) { return write(bytes.data(), bytes.size()); }
     // Gives the file the execute bits the umask allows (a program's mode).
     bool makeExecutable();
-    // Flushes, renames over the target and syncs the folder. False on any
-    // failure so far; the target then keeps its old content. Not durable:
+    // Flushes, renames over the target and syncs the folder. The first
+    // failure so far, if any; the target then keeps its old content. Not durable:
     // the same without waiting for the disk, for files rewritten often that
     // only need to survive the program (the rename keeps them whole).
-    bool commit(bool durable = true);
-    // Text of the first failure with the system's reason (empty when none),
-    // for example "cannot write /x/a.psc: No space left on device".
-    const std::string& error() const { return m_error; }
+    Status commit(bool durable = true);
+    // The first failure with the system's reason (ok when none), for
+    // example "cannot write /x/a.psc: No space left on device".
+    const Status& status() const { return m_status; }
 
 private:
     void fail(const std::string& what);
@@ -48,15 +50,14 @@ private:
     std::filesystem::path m_target;
     std::string m_temp; // empty while the file has no name
     int m_fd = -1;
-    std::string m_error;
+    Status m_status;
 };
 
-// Replaces a file's whole content atomically. False (target untouched) on failure.
-bool writeFileAtomically(const std::filesystem::path& target, const void* data, size_t size,
-                         std::string* error = nullptr);
-inline bool writeFileAtomically(const std::filesystem::path& target,
-                                const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
-    return writeFileAtomically(target, bytes.data(), bytes.size(), error);
+// Replaces a file's whole content atomically. On failure the target is untouched.
+Status writeFileAtomically(const std::filesystem::path& target, const void* data, size_t size);
+inline Status writeFileAtomically(const std::filesystem::path& target,
+                                  const std::vector<uint8_t>& bytes) {
+    return writeFileAtomically(target, bytes.data(), bytes.size());
 }
 
 // Deletes the temporary files of target ("<target>.tmp-XXXXXX") that writers

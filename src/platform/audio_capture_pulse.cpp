@@ -3,6 +3,7 @@
 // asynchronous client API (PulseAudio; PipeWire serves the same API).
 #include "platform/audio_capture.h"
 #include "platform/audio_inputs.h"
+#include "platform/error.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -32,37 +33,28 @@ class PulseConnection {
 public:
     ~PulseConnection() { close(); }
 
-    bool open(const char* clientName, std::string& error) {
+    Status open(const char* clientName) {
         m_loop = pa_threaded_mainloop_new();
-        if (!m_loop) {
-            error = "Sound server: cannot create the event loop";
-            return false;
-        }
+        if (!m_loop)
+            return {ErrorKind::Failed, "Sound server: cannot create the event loop"};
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), clientName);
-        if (!m_context) {
-            error = "Sound server: cannot create a client";
-            return false;
-        }
+        if (!m_context)
+            return {ErrorKind::Failed, "Sound server: cannot create a client"};
         pa_context_set_state_callback(m_context, &PulseConnection::onState, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            error = std::string("Sound server: ") + pa_strerror(pa_context_errno(m_context));
-            return false;
-        }
-        if (pa_threaded_mainloop_start(m_loop) < 0) {
-            error = "Sound server: cannot start the event loop";
-            return false;
-        }
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return {ErrorKind::Failed,
+                    std::string("Sound server: ") + pa_strerror(pa_context_errno(m_context))};
+        if (pa_threaded_mainloop_start(m_loop) < 0)
+            return {ErrorKind::Failed, "Sound server: cannot start the event loop"};
         m_started = true;
         Lock lock(*this);
         const bool ready = waitUntil([this] {
             const pa_context_state_t s = pa_context_get_state(m_context);
             return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
         });
-        if (!ready || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
-            error = "Sound server: no connection";
-            return false;
-        }
-        return true;
+        if (!ready || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            return {ErrorKind::Failed, "Sound server: no connection"};
+        return {};
     }
 
     void close() {
@@ -182,8 +174,10 @@ public:
         stop();
         m_error.clear();
         auto conn = std::make_unique<PulseConnection>();
-        if (!conn->open("Show Crafter", m_error))
+        if (Status opened = conn->open("Show Crafter"); !opened) {
+            m_error = opened.message();
             return false;
+        }
         PulseConnection::Lock lock(*conn);
 
         SourceInfo info;
@@ -350,8 +344,7 @@ private:
     static std::vector<std::string> query(bool ids) {
         std::vector<std::string> out;
         PulseConnection conn;
-        std::string error;
-        if (!conn.open("Show Crafter", error))
+        if (!conn.open("Show Crafter"))
             return out;
         PulseConnection::Lock lock(conn);
         for (const SourceInfo& s : listSources(conn))
@@ -365,16 +358,14 @@ private:
 
 std::unique_ptr<AudioCapture> createPulseAudioCapture() {
     PulseConnection probe;
-    std::string error;
-    if (!probe.open("Show Crafter", error))
+    if (!probe.open("Show Crafter"))
         return nullptr;
     return std::make_unique<PulseAudioCapture>();
 }
 
 bool systemSoundCaptureAvailable() {
     PulseConnection conn;
-    std::string error;
-    if (!conn.open("Show Crafter", error))
+    if (!conn.open("Show Crafter"))
         return false;
     PulseConnection::Lock lock(conn);
     const SourceInfo monitor = lookUpSource(conn, "@DEFAULT_MONITOR@");
@@ -383,8 +374,7 @@ bool systemSoundCaptureAvailable() {
 
 std::unique_ptr<AudioInputs> makePulseAudioInputs() {
     PulseConnection probe;
-    std::string error;
-    if (!probe.open("Show Crafter", error))
+    if (!probe.open("Show Crafter"))
         return nullptr;
     return std::make_unique<PulseAudioInputs>();
 }

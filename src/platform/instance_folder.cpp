@@ -205,36 +205,31 @@ InstanceFolder::~InstanceFolder() {
     release();
 }
 
-bool InstanceFolder::create(const fs::path& base, const std::string& program) {
+Status InstanceFolder::create(const fs::path& base, const std::string& program) {
     release();
-    m_error.clear();
     Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (baseFd.get() < 0) {
-        m_error = errnoText("cannot open " + base.string());
-        return false;
-    }
+    if (baseFd.get() < 0)
+        return {ErrorKind::Io, errnoText("cannot open " + base.string())};
     const std::string prefix = program + "-";
     for (int restart = 0; restart < 10; ++restart) {
         // The lock is complete (locked, process named) before it gets its
         // final name, so a lock under that name is never mistaken for dead.
         std::string pending = (base / ("." + prefix + "XXXXXX" + kNewExt)).string();
         Fd lockFd(::mkostemps(pending.data(), int(sizeof(kNewExt) - 1), O_CLOEXEC));
-        if (lockFd.get() < 0) {
-            m_error = errnoText("cannot create a file in " + base.string());
-            return false;
-        }
+        if (lockFd.get() < 0)
+            return {ErrorKind::Io, errnoText("cannot create a file in " + base.string())};
         const std::string pendingName = fs::path(pending).filename().string();
         if (::flock(lockFd.get(), LOCK_EX) != 0 && errno != ENOLCK && errno != EINVAL) {
-            m_error = errnoText("cannot lock " + pending);
+            const Status failed(ErrorKind::Io, errnoText("cannot lock " + pending));
             ::unlinkat(baseFd.get(), pendingName.c_str(), 0);
-            return false;
+            return failed;
         }
         std::string text =
             std::to_string(::getpid()) + " " + processStartTime(::getpid()) + " " + bootId() + "\n";
         if (::write(lockFd.get(), text.data(), text.size()) != ssize_t(text.size())) {
-            m_error = errnoText("cannot write " + pending);
+            const Status failed(ErrorKind::Io, errnoText("cannot write " + pending));
             ::unlinkat(baseFd.get(), pendingName.c_str(), 0);
-            return false;
+            return failed;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string folderName = prefix + randomSuffix();
@@ -245,9 +240,10 @@ bool InstanceFolder::create(const fs::path& base, const std::string& program) {
                     continue;
                 if (errno == ENOENT)
                     break; // a cleaner took the pending file for a dead one: start again
-                m_error = errnoText("cannot create " + (base / lockName).string());
+                const Status failed(ErrorKind::Io,
+                                    errnoText("cannot create " + (base / lockName).string()));
                 ::unlinkat(baseFd.get(), pendingName.c_str(), 0);
-                return false;
+                return failed;
             }
             if (::mkdirat(baseFd.get(), folderName.c_str(), 0700) != 0) {
                 int err = errno;
@@ -255,20 +251,20 @@ bool InstanceFolder::create(const fs::path& base, const std::string& program) {
                 if (err == EEXIST)
                     continue;
                 errno = err;
-                m_error = errnoText("cannot create " + (base / folderName).string());
+                const Status failed(ErrorKind::Io,
+                                    errnoText("cannot create " + (base / folderName).string()));
                 ::unlinkat(baseFd.get(), pendingName.c_str(), 0);
-                return false;
+                return failed;
             }
             ::unlinkat(baseFd.get(), pendingName.c_str(), 0);
             m_path = base / folderName;
             m_lock = base / lockName;
             m_lockFd = lockFd.release();
-            return true;
+            return {};
         }
         ::unlinkat(baseFd.get(), pendingName.c_str(), 0);
     }
-    m_error = "cannot find a free name in " + base.string();
-    return false;
+    return {ErrorKind::Io, "cannot find a free name in " + base.string()};
 }
 
 void InstanceFolder::release() {

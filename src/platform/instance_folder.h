@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <string>
 
@@ -20,16 +22,15 @@ public:
     InstanceFolder(const InstanceFolder&) = delete;
     InstanceFolder& operator=(const InstanceFolder&) = delete;
 
-    // Makes a new folder for this process in base. False (with error())
-    // when base is not a usable folder or nothing could be created.
-    bool create(const std::filesystem::path& base, const std::string& program);
+    // Makes a new folder for this process in base. An error when base is
+    // not a usable folder or nothing could be created.
+    Status create(const std::filesystem::path& base, const std::string& program);
     // Deletes the folder with everything in it, then the lock.
     void release();
 
     bool isValid() const { return m_lockFd >= 0; }
     const std::filesystem::path& path() const { return m_path; }
     const std::filesystem::path& lockPath() const { return m_lock; }
-    const std::string& error() const { return m_error; }
 
     // Deletes the folders of dead instances of program in base that belong
     // to this user, and their locks. Symbolic links are never followed and
@@ -40,7 +41,6 @@ private:
     std::filesystem::path m_path;
     std::filesystem::path m_lock;
     int m_lockFd = -1;
-    std::string m_error;
 };
 
 } // namespace sc

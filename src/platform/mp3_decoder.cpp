@@ -78,41 +78,42 @@ Mp3Decoder::~Mp3Decoder() {
     close();
 }
 
-bool Mp3Decoder::fail(const std::string& text) {
+Status Mp3Decoder::fail(ErrorKind kind, const std::string& text) {
     close();
-    m_error = text;
-    return false;
+    m_status = Status(kind, text);
+    return m_status;
 }
 
-bool Mp3Decoder::openFile(const std::filesystem::path& file) {
+Status Mp3Decoder::openFile(const std::filesystem::path& file) {
     close();
-    m_error.clear();
+    m_status = {};
     m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
-        return fail(file.string() + ": " + std::strerror(errno));
+        return fail(errno == ENOENT ? ErrorKind::Missing : ErrorKind::Io,
+                    file.string() + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(file.string() + ": not a regular file");
+        return fail(ErrorKind::Missing, file.string() + ": not a regular file");
     m_inputSize = st.st_size;
     return openHandle(&Mp3DecoderIo::attachFd);
 }
 
-bool Mp3Decoder::openMemory(std::shared_ptr<const std::vector<uint8_t>> data) {
+Status Mp3Decoder::openMemory(std::shared_ptr<const std::vector<uint8_t>> data) {
     close();
-    m_error.clear();
+    m_status = {};
     if (!data)
-        return fail("no data");
+        return fail(ErrorKind::Missing, "no data");
     m_memory = std::move(data);
     m_memoryPos = 0;
     m_inputSize = static_cast<int64_t>(m_memory->size());
     return openHandle(&Mp3DecoderIo::attachMem);
 }
 
-bool Mp3Decoder::openHandle(bool (*attach)(mpg123_handle_struct*, Mp3Decoder*)) {
+Status Mp3Decoder::openHandle(bool (*attach)(mpg123_handle_struct*, Mp3Decoder*)) {
     int err = MPG123_OK;
     m_handle = mpg123_new(nullptr, &err);
     if (!m_handle)
-        return fail(std::string("MP3 decoder: ") + mpg123_plain_strerror(err));
+        return fail(ErrorKind::Failed, std::string("MP3 decoder: ") + mpg123_plain_strerror(err));
     mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     // Every rate, mono or stereo, as signed 16-bit: the decoder never
     // converts rate or channels.
@@ -123,20 +124,20 @@ bool Mp3Decoder::openHandle(bool (*attach)(mpg123_handle_struct*, Mp3Decoder*)) 
     for (size_t i = 0; i < count; ++i)
         mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (!attach(m_handle, this) || mpg123_open_handle(m_handle, this) != MPG123_OK)
-        return fail(std::string("MP3 decoder: ") + mpg123_strerror(m_handle));
+        return fail(ErrorKind::Failed, std::string("MP3 decoder: ") + mpg123_strerror(m_handle));
     // Counting the frames gives the exact length; it reads headers only.
     if (mpg123_scan(m_handle) != MPG123_OK)
-        return fail(std::string("MP3 decoder: ") + mpg123_strerror(m_handle));
+        return fail(ErrorKind::Failed, std::string("MP3 decoder: ") + mpg123_strerror(m_handle));
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK ||
         (channels != 1 && channels != 2) || rate <= 0)
-        return fail("Not an MPEG audio file, or a damaged one.");
+        return fail(ErrorKind::Malformed, "Not an MPEG audio file, or a damaged one.");
     m_channels = channels;
     m_sampleRate = static_cast<int>(rate);
     const off_t length = mpg123_length(m_handle);
     m_length = length > 0 ? length : 0;
-    return true;
+    return {};
 }
 
 void Mp3Decoder::close() {
@@ -187,7 +188,8 @@ int Mp3Decoder::readFrame(int16_t* buffer, bool& end) {
         } else if (r != MPG123_OK) {
             m_failed = true;
             m_ended = true;
-            m_error = std::string("MP3 decoder: ") + mpg123_strerror(m_handle);
+            m_status = Status(ErrorKind::Malformed,
+                              std::string("MP3 decoder: ") + mpg123_strerror(m_handle));
             end = true;
             return 0;
         }

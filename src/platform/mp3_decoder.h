@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,13 +32,14 @@ public:
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
     // Opens a file or bytes in memory (the decoder keeps its own reference).
-    // Closes what was open before. False with error() set when the data holds
-    // no MPEG audio frame or cannot be read.
-    bool openFile(const std::filesystem::path& file);
-    bool openMemory(std::shared_ptr<const std::vector<uint8_t>> data);
+    // Closes what was open before. An error when the data holds no MPEG
+    // audio frame or cannot be read.
+    Status openFile(const std::filesystem::path& file);
+    Status openMemory(std::shared_ptr<const std::vector<uint8_t>> data);
     void close();
     bool isOpen() const { return m_handle != nullptr; }
-    const std::string& error() const { return m_error; }
+    // The failure of the last open or read (ok when none).
+    const Status& status() const { return m_status; }
 
     // Format of the open stream: 1 or 2 channels, rate in Hz.
     int channels() const { return m_channels; }
@@ -46,7 +49,7 @@ public:
     // first channel from index 0, the second from index kMaxFrameSamples.
     // Returns the samples per channel delivered (0 .. kMaxFrameSamples). `end`
     // becomes true once the input is exhausted, or after a read error (then
-    // error() says so and failed() is true); a call may deliver samples and
+    // status() says so and failed() is true); a call may deliver samples and
     // set `end` together.
     int readFrame(int16_t* buffer, bool& end);
     bool failed() const { return m_failed; }
@@ -62,8 +65,8 @@ public:
     bool seekSample(int64_t sample);
 
 private:
-    bool openHandle(bool (*attach)(mpg123_handle_struct*, Mp3Decoder*));
-    bool fail(const std::string& text);
+    Status openHandle(bool (*attach)(mpg123_handle_struct*, Mp3Decoder*));
+    Status fail(ErrorKind kind, const std::string& text);
 
     mpg123_handle_struct* m_handle = nullptr;
     std::shared_ptr<const std::vector<uint8_t>> m_memory;
@@ -76,7 +79,7 @@ private:
     bool m_failed = false;
     bool m_ended = false;
     bool m_foreign = false; // inside frames of another format
-    std::string m_error;
+    Status m_status;
 
     friend struct Mp3DecoderIo;
 };

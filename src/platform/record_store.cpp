@@ -151,41 +151,30 @@ RecordStore::readUpTo(const std::string& key, const std::string& value, size_t m
     return readFile(key, value, 0, maxSize);
 }
 
-bool RecordStore::write(const std::string& key, const std::string& value, const void* data,
-                        size_t size) {
-    m_error.clear();
-    if (m_root.empty()) {
-        m_error = "no folder for settings (HOME is not set)";
-        return false;
-    }
+Status RecordStore::write(const std::string& key, const std::string& value, const void* data,
+                          size_t size) {
+    if (m_root.empty())
+        return {ErrorKind::Missing, "no folder for settings (HOME is not set)"};
     fs::path folder = keyPath(key);
-    if (!makePrivateFolders(folder)) {
-        m_error = "cannot create " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!makePrivateFolders(folder))
+        return {ErrorKind::Io, "cannot create " + folder.string() + ": " + std::strerror(errno)};
     fs::path file = folder / escapeName(value);
     AtomicFile out(file);
-    if (!out.write(data, size) || !out.commit()) {
-        m_error = out.error();
-        return false;
-    }
-    if (::chmod(file.c_str(), 0600) != 0) {
-        m_error = "cannot restrict " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    out.write(data, size);
+    if (Status committed = out.commit(); !committed)
+        return committed;
+    if (::chmod(file.c_str(), 0600) != 0)
+        return {ErrorKind::Io, "cannot restrict " + file.string() + ": " + std::strerror(errno)};
+    return {};
 }
 
-bool RecordStore::remove(const std::string& key, const std::string& value) {
-    m_error.clear();
+Status RecordStore::remove(const std::string& key, const std::string& value) {
     if (m_root.empty())
-        return true;
+        return {};
     fs::path file = valuePath(key, value);
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        m_error = "cannot delete " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+        return {ErrorKind::Io, "cannot delete " + file.string() + ": " + std::strerror(errno)};
+    return {};
 }
 
 std::vector<std::string> RecordStore::valueNames(const std::string& key) const {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -39,20 +41,17 @@ public:
     std::optional<std::vector<uint8_t>> readUpTo(const std::string& key, const std::string& value,
                                                  size_t maxSize) const;
 
-    bool write(const std::string& key, const std::string& value, const void* data, size_t size);
-    bool write(const std::string& key, const std::string& value,
-               const std::vector<uint8_t>& bytes) {
+    Status write(const std::string& key, const std::string& value, const void* data, size_t size);
+    Status write(const std::string& key, const std::string& value,
+                 const std::vector<uint8_t>& bytes) {
         return write(key, value, bytes.data(), bytes.size());
     }
 
-    // Deletes a value; true when it is gone afterwards.
-    bool remove(const std::string& key, const std::string& value);
+    // Deletes a value; ok when it is gone afterwards.
+    Status remove(const std::string& key, const std::string& value);
 
     // Names of the values of a key, in no particular order.
     std::vector<std::string> valueNames(const std::string& key) const;
-
-    // Text of the last failure of write or remove.
-    const std::string& error() const { return m_error; }
 
     // File that holds a value (for diagnostics and tests).
     std::filesystem::path valuePath(const std::string& key, const std::string& value) const;
@@ -63,7 +62,6 @@ private:
                                                  size_t minSize, size_t maxSize) const;
 
     std::filesystem::path m_root;
-    std::string m_error;
 };
 
 } // namespace sc

@@ -174,10 +174,11 @@ ScreenShareResult runRequest(const std::shared_ptr<PortalConnection>& portal,
         options.contains(QStringLiteral("cursor_mode")) ? cursorMode : kCursorEmbedded;
     // The message keeps its own descriptor; the stream takes a copy.
     grant.pipewireFd = fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-    QString error;
-    result.share = openPipeWireShare(portal, grant, request.maxRate, error);
-    if (!result.share)
-        result.error = error;
+    Result<std::shared_ptr<ScreenShare>> share = openPipeWireShare(portal, grant, request.maxRate);
+    if (share)
+        result.share = std::move(share).value();
+    else
+        result.error = QString::fromStdString(share.message());
     return result;
 }
 

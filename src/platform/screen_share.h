@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/pipewire_frames.h"
 #include "platform/portal_client.h"
 
@@ -40,8 +41,8 @@ public:
     // into the pictures or not shown at all.
     virtual bool pointer(StreamCursorState& state) = 0;
     virtual bool pointerIsData() const = 0;
-    // True once the desktop ended the share (or it failed), with the reason.
-    virtual bool ended(std::string* why = nullptr) = 0;
+    // True once the desktop ended the share (or it failed).
+    virtual bool ended() = 0;
 };
 
 // The share that the screen grabbers, the pointer and the cursor images of
@@ -88,7 +89,7 @@ void openScreenShareAsync(std::shared_ptr<PortalConnection> portal, ScreenShareR
 
 // The stream of a screen cast the portal granted: the PipeWire remote's
 // file descriptor (taken over) and the stream's node; the portal session is
-// closed when the share ends. Nullptr with error when it cannot connect.
+// closed when the share ends. An error when it cannot connect.
 struct ScreenCastGrant {
     QString session;
     uint32_t node = 0;
@@ -97,7 +98,7 @@ struct ScreenCastGrant {
     uint32_t cursorMode = kCursorEmbedded;
     int pipewireFd = -1;
 };
-std::shared_ptr<ScreenShare> openPipeWireShare(std::shared_ptr<PortalConnection> portal,
-                                               ScreenCastGrant grant, int maxRate, QString& error);
+Result<std::shared_ptr<ScreenShare>> openPipeWireShare(std::shared_ptr<PortalConnection> portal,
+                                                       ScreenCastGrant grant, int maxRate);
 
 } // namespace sc

@@ -103,17 +103,15 @@ public:
                            QStringLiteral("Close"), {}, 2000);
     }
 
-    bool connect(int maxRate, QString& error) {
+    Status connect(int maxRate) {
         initPipeWire();
         m_loop = pw_thread_loop_new("sc-screen-share", nullptr);
         if (!m_loop) {
-            error = QStringLiteral("The screen stream could not be started.");
-            return false;
+            return {ErrorKind::Failed, "The screen stream could not be started."};
         }
         m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
         if (!m_context || pw_thread_loop_start(m_loop) < 0) {
-            error = QStringLiteral("The screen stream could not be started.");
-            return false;
+            return {ErrorKind::Failed, "The screen stream could not be started."};
         }
         pw_thread_loop_lock(m_loop);
         // The core takes the descriptor over.
@@ -121,8 +119,7 @@ public:
         m_grant.pipewireFd = -1;
         if (!m_core) {
             pw_thread_loop_unlock(m_loop);
-            error = QStringLiteral("The screen stream of the desktop could not be reached.");
-            return false;
+            return {ErrorKind::Failed, "The screen stream of the desktop could not be reached."};
         }
         static const pw_core_events coreEvents = [] {
             pw_core_events e{};
@@ -143,8 +140,7 @@ public:
                                             "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
         if (!m_stream) {
             pw_thread_loop_unlock(m_loop);
-            error = QStringLiteral("The screen stream could not be started.");
-            return false;
+            return {ErrorKind::Failed, "The screen stream could not be started."};
         }
         static const pw_stream_events streamEvents = [] {
             pw_stream_events e{};
@@ -178,11 +174,10 @@ public:
             pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 2);
         pw_thread_loop_unlock(m_loop);
         if (res < 0) {
-            error = QStringLiteral("The screen stream could not be connected: %1")
-                        .arg(QString::fromUtf8(spa_strerror(res)));
-            return false;
+            return {ErrorKind::Failed,
+                    std::string("The screen stream could not be connected: ") + spa_strerror(res)};
         }
-        return true;
+        return {};
     }
 
     QRect sourceRect() override {
@@ -254,10 +249,8 @@ public:
 
     bool pointerIsData() const override { return m_grant.cursorMode == kCursorMetadata; }
 
-    bool ended(std::string* why) override {
+    bool ended() override {
         std::lock_guard lock(m_mutex);
-        if (why)
-            *why = m_error;
         return !m_error.empty();
     }
 
@@ -394,12 +387,12 @@ private:
 
 } // namespace
 
-std::shared_ptr<ScreenShare> openPipeWireShare(std::shared_ptr<PortalConnection> portal,
-                                               ScreenCastGrant grant, int maxRate, QString& error) {
+Result<std::shared_ptr<ScreenShare>> openPipeWireShare(std::shared_ptr<PortalConnection> portal,
+                                                       ScreenCastGrant grant, int maxRate) {
     auto share = std::make_shared<PipeWireShare>(std::move(portal), std::move(grant));
-    if (!share->connect(std::clamp(maxRate, 1, 360), error))
-        return nullptr;
-    return share;
+    if (Status connected = share->connect(std::clamp(maxRate, 1, 360)); !connected)
+        return connected.error();
+    return std::shared_ptr<ScreenShare>(std::move(share));
 }
 
 } // namespace sc

@@ -29,32 +29,24 @@ bool siblingProgramExists(const std::string& name) {
     return isProgramFile(siblingProgramPath(name));
 }
 
-bool startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                  std::string* error) {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Status startProgram(const std::filesystem::path& program,
+                    const std::vector<std::string>& arguments) {
     if (!isProgramFile(program))
-        return fail("The program " + program.string() + " is not installed.");
+        return {ErrorKind::Missing, "The program " + program.string() + " is not installed."};
     QStringList args;
     for (const std::string& a : arguments)
         args << QString::fromStdString(a);
     if (!QProcess::startDetached(QString::fromStdString(program.string()), args))
-        return fail("The program " + program.string() + " could not be started.");
-    if (error)
-        error->clear();
-    return true;
+        return {ErrorKind::Failed, "The program " + program.string() + " could not be started."};
+    return {};
 }
 
-bool startSiblingProgram(const std::string& name, const std::vector<std::string>& arguments,
-                         std::string* error) {
-    return startProgram(siblingProgramPath(name), arguments, error);
+Status startSiblingProgram(const std::string& name, const std::vector<std::string>& arguments) {
+    return startProgram(siblingProgramPath(name), arguments);
 }
 
-bool handOffToUploader(const std::filesystem::path& video, std::string* error) {
-    return startSiblingProgram(kUploaderProgram, {video.string()}, error);
+Status handOffToUploader(const std::filesystem::path& video) {
+    return startSiblingProgram(kUploaderProgram, {video.string()});
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,16 +23,15 @@ bool siblingProgramExists(const std::string& name);
 
 // Starts a program with its arguments handed over as they are (no shell
 // reads them, so quotes, spaces and ";" in a path stay part of it) and lets it
-// run on its own. False, with a reason, when the file is not a program or
+// run on its own. An error, with the reason, when the file is not a program or
 // does not start.
-bool startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                  std::string* error = nullptr);
-bool startSiblingProgram(const std::string& name, const std::vector<std::string>& arguments,
-                         std::string* error = nullptr);
+Status startProgram(const std::filesystem::path& program,
+                    const std::vector<std::string>& arguments);
+Status startSiblingProgram(const std::string& name, const std::vector<std::string>& arguments);
 
 // Hands a video to the uploader: starts it beside this program with the
-// video's path as its only argument. False (nothing started) when it is not
-// installed.
-bool handOffToUploader(const std::filesystem::path& video, std::string* error = nullptr);
+// video's path as its only argument. An error (nothing started) when it is
+// not installed.
+Status handOffToUploader(const std::filesystem::path& video);
 
 } // namespace sc

@@ -153,7 +153,7 @@ std::string TKDocxWriter::picture(const QImage& image, int maxWidth, int maxHeig
            "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
-bool TKDocxWriter::save(const std::filesystem::path& file, std::string* error) const {
+Status TKDocxWriter::save(const std::filesystem::path& file) const {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     TKZipWriter zip(file);
     zip.addBytes(
@@ -200,7 +200,7 @@ bool TKDocxWriter::save(const std::filesystem::path& file, std::string* error) c
             "w:gutter=\"0\"/></w:sectPr></w:body></w:document>");
     for (size_t i = 0; i < m_media.size(); ++i)
         zip.addBytes("word/media/image" + std::to_string(i + 1) + ".png", m_media[i], false);
-    return zip.commit(error);
+    return zip.commit();
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <filesystem>
 #include <string>
@@ -64,9 +66,9 @@ public:
     // document's media.
     std::string picture(const QImage& image, int maxWidth, int maxHeight);
 
-    // Writes the document; false, with error, when it cannot be written
-    // whole. The file is replaced only when the new one is complete.
-    bool save(const std::filesystem::path& file, std::string* error = nullptr) const;
+    // Writes the document; an error when it cannot be written whole. The
+    // file is replaced only when the new one is complete.
+    Status save(const std::filesystem::path& file) const;
 
     // XML text escaping.
     static std::string escape(std::string_view text);

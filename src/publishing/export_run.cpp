@@ -235,10 +235,11 @@ bool TMExport::buildStandalone() {
     if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error, true, swf), error))
         return false;
     fs::path exe = work / p.fileName;
-    if (!writeProjector(siblingProgramPath(kProjectorProgram), swf,
-                        {p.titleBar, s.company, s.description, s.name}, exe, &error)) {
+    if (Status written = writeProjector(siblingProgramPath(kProjectorProgram), swf,
+                                        {p.titleBar, s.company, s.description, s.name}, exe);
+        !written) {
         fail("File cannot be created");
-        return error.empty() ? false : fail(error);
+        return written.message().empty() ? false : fail(written.message());
     }
     m_outputs.push_back(exe);
     m_progress.endTask();
@@ -248,8 +249,9 @@ bool TMExport::buildStandalone() {
     fs::path autorun = work;
     const fs::path autorunTemplate =
         fs::path(m_project.context().folders().miscFolder) / "autorun.inf";
-    if (!writeAutorunInf(autorunTemplate, exe.filename().string(), autorun, &error))
-        return fail(error);
+    if (Status written = writeAutorunInf(autorunTemplate, exe.filename().string(), autorun);
+        !written)
+        return fail(written.message());
     m_outputs.push_back(autorun);
     m_progress.endTask();
     return true;
@@ -261,11 +263,10 @@ bool TMExport::buildFlash() {
     if (s.swfInfo.withHtml) {
         const std::string page = s.swfInfo.html.fileName + ".html";
         m_progress.addTask(page);
-        std::string error;
-        if (!writeFlashHtmlPage(m_project, work / page, &error)) {
+        if (Status written = writeFlashHtmlPage(m_project, work / page); !written) {
             fail("File cannot be created");
-            if (!error.empty())
-                m_progress.addError(error);
+            if (!written.message().empty())
+                m_progress.addError(written.message());
             return false;
         }
         m_outputs.push_back(work / page);
@@ -287,9 +288,8 @@ bool TMExport::buildFlash() {
 
 bool TMExport::buildLMSPackage() {
     m_progress.addTask("lms files");
-    std::string error;
-    if (!buildLmsPackage(m_project, m_outputs, &error)) {
-        fail(error.empty() ? std::string("File cannot be created") : error);
+    if (Status built = buildLmsPackage(m_project, m_outputs); !built) {
+        fail(built.message().empty() ? std::string("File cannot be created") : built.message());
         return false;
     }
     m_progress.endTask();

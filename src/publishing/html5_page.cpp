@@ -201,11 +201,10 @@ std::string html5Page(const TKProject& project, std::string page, const std::str
     return replaceFirstNoCase(std::move(page), "<!--MOVIE-->", video);
 }
 
-bool writeHtml5Page(const TKProject& project, const std::filesystem::path& file,
-                    std::string* error) {
-    const auto text = readPageTemplate(project, error);
+Status writeHtml5Page(const TKProject& project, const std::filesystem::path& file) {
+    const auto text = readPageTemplate(project);
     if (!text)
-        return false;
+        return text.status();
     const std::string setupText = " data-setup='" + html5SetupJson(project) + "'";
     std::string menuText;
     const std::filesystem::path menuFile = std::filesystem::path(project.workFolder()) / "menu.xml";
@@ -216,7 +215,7 @@ bool writeHtml5Page(const TKProject& project, const std::filesystem::path& file,
             if (!json.empty())
                 menuText = " data-menu='" + json + "'";
         }
-    return writePageFile(html5Page(project, *text, setupText, menuText), file, error);
+    return writePageFile(html5Page(project, *text, setupText, menuText), file);
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <string>
 
@@ -26,10 +28,9 @@ std::string html5MenuJson(const TKProject& project, TKMenuFile menu);
 std::string html5Page(const TKProject& project, std::string templateText,
                       const std::string& setupText, const std::string& menuText);
 
-// Writes the page of format 9 to file. False, with error, when the template
-// cannot be read or the file cannot be written; a menu file that cannot be
-// read leaves the menu out.
-bool writeHtml5Page(const TKProject& project, const std::filesystem::path& file,
-                    std::string* error = nullptr);
+// Writes the page of format 9 to file. An error when the template cannot be
+// read or the file cannot be written; a menu file that cannot be read
+// leaves the menu out.
+Status writeHtml5Page(const TKProject& project, const std::filesystem::path& file);
 
 } // namespace sc

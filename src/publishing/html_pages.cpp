@@ -250,38 +250,38 @@ std::filesystem::path flashPageTemplate(const TKProject& project) {
     return project.templateFile(pageTemplateKind(project)).value_or(std::filesystem::path());
 }
 
-std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error) {
-    return pageTemplateText(project, pageTemplateKind(project), error);
-}
-
-bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error) {
-    if (writeStringToFile(text, file.string()))
-        return true;
-    if (error)
-        *error = "File cannot be created\n" + file.string();
-    return false;
-}
-
-bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& file,
-                        std::string* error, bool mp4Shell) {
-    const auto text = readPageTemplate(project, error);
+Result<std::string> readPageTemplate(const TKProject& project) {
+    std::string error;
+    auto text = pageTemplateText(project, pageTemplateKind(project), &error);
     if (!text)
-        return false;
+        return Error{ErrorKind::Missing, error};
+    return std::move(*text);
+}
+
+Status writePageFile(const std::string& text, const std::filesystem::path& file) {
+    if (writeStringToFile(text, file.string()))
+        return {};
+    return {ErrorKind::Io, "File cannot be created\n" + file.string()};
+}
+
+Status writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& file,
+                          bool mp4Shell) {
+    const auto text = readPageTemplate(project);
+    if (!text)
+        return text.status();
     const bool rightClicks = needsRightClick(project);
     std::string rightClickScript;
     if (rightClicks) {
         const auto script =
             readFileToString(project.context().folders().miscFolder + "SWFRightClick.js");
-        if (!script) {
-            if (error)
-                *error = "File does not exist.\n" + project.context().folders().miscFolder +
-                         "SWFRightClick.js";
-            return false;
-        }
+        if (!script)
+            return {ErrorKind::Missing, "File does not exist.\n" +
+                                            project.context().folders().miscFolder +
+                                            "SWFRightClick.js"};
         rightClickScript = *script;
     }
     return writePageFile(flashHtmlPage(project, *text, mp4Shell, rightClicks, rightClickScript),
-                         file, error);
+                         file);
 }
 
 } // namespace sc

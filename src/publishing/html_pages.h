@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -57,17 +59,17 @@ std::string flashHtmlPage(const TKProject& project, std::string templateText, bo
 std::filesystem::path flashPageTemplate(const TKProject& project);
 
 // The text the page is made from: the project's own text of that template,
-// else the user's default, else the template itself (page_templates.h).
-// Empty optional, with error, when none can be read.
-std::optional<std::string> readPageTemplate(const TKProject& project, std::string* error = nullptr);
+// else the user's default, else the template itself (page_templates.h); an
+// error when none can be read.
+Result<std::string> readPageTemplate(const TKProject& project);
 
-// Writes a page's text to file; false, with error, when it cannot.
-bool writePageFile(const std::string& text, const std::filesystem::path& file, std::string* error);
+// Writes a page's text to file.
+Status writePageFile(const std::string& text, const std::filesystem::path& file);
 
 // Writes the page of the project's movie (for the MP4 player shell with
-// mp4Shell) to file. False, with error, when the template cannot be read or
-// the file cannot be written.
-bool writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& file,
-                        std::string* error = nullptr, bool mp4Shell = false);
+// mp4Shell) to file. An error when the template cannot be read or the file
+// cannot be written.
+Status writeFlashHtmlPage(const TKProject& project, const std::filesystem::path& file,
+                          bool mp4Shell = false);
 
 } // namespace sc

@@ -73,10 +73,8 @@ std::string csvField(const std::string& text) {
     return out + "\"";
 }
 
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
+Status fail(ErrorKind kind, const std::string& text) {
+    return {kind, text};
 }
 
 fs::path lmsFolder(const TKProject& project) {
@@ -107,8 +105,7 @@ std::vector<std::string> packagedFileNames(const std::vector<fs::path>& outputs)
     return names;
 }
 
-bool writeScormManifest(const TKProject& project, const std::vector<fs::path>& outputs,
-                        std::string* error) {
+Status writeScormManifest(const TKProject& project, const std::vector<fs::path>& outputs) {
     const TKProjectSettings& s = project.settings();
     const TSCORMManifest& m = s.lmsData.manifest;
     const std::string_view text = m.scorm2004 ? "string" : "langstring";
@@ -117,8 +114,8 @@ bool writeScormManifest(const TKProject& project, const std::vector<fs::path>& o
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_file(templateFile.c_str());
     if (!parsed)
-        return fail(error, "The manifest template " + templateFile.string() +
-                               " cannot be read: " + parsed.description());
+        return fail(ErrorKind::Io, "The manifest template " + templateFile.string() +
+                                       " cannot be read: " + parsed.description());
     pugi::xml_node root = doc.document_element();
     setAttribute(root, "identifier", m.identifier);
     const std::string keyword = m.keywordsFlag ? m.keywords : std::string();
@@ -188,11 +185,11 @@ bool writeScormManifest(const TKProject& project, const std::vector<fs::path>& o
     doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
     const fs::path target = fs::path(project.workFolder()) / "imsmanifest.xml";
     if (!writeStringToFile(out.str(), target.string()))
-        return fail(error, "File cannot be created\n" + target.string());
-    return true;
+        return fail(ErrorKind::Io, "File cannot be created\n" + target.string());
+    return {};
 }
 
-bool writeAiccFiles(const TKProject& project, std::vector<fs::path>& written, std::string* error) {
+Status writeAiccFiles(const TKProject& project, std::vector<fs::path>& written) {
     const std::string& name = project.settings().swfInfo.html.fileName;
     const fs::path work(project.workFolder());
     const std::string product = "Morvek Show Crafter";
@@ -219,22 +216,22 @@ bool writeAiccFiles(const TKProject& project, std::vector<fs::path>& written, st
     for (const auto& [extension, text] : files) {
         const fs::path target = work / (name + extension);
         if (!writeStringToFile(text, target.string()))
-            return fail(error, "File cannot be created\n" + target.string());
+            return fail(ErrorKind::Io, "File cannot be created\n" + target.string());
         written.push_back(target);
     }
     for (const char* page : {"comm.html", "main.html", "results.html"}) {
         const fs::path source = fs::path(project.context().folders().aiccFolder) / page;
         std::optional<std::string> text = readFileToString(source.string());
         if (!text)
-            return fail(error, "File " + source.string() + " is missing.");
+            return fail(ErrorKind::Missing, "File " + source.string() + " is missing.");
         if (std::string_view(page) == "main.html")
             *text = replaceAllNoCase(std::move(*text), "<%HTML%>", urlPathEscape(name));
         const fs::path target = work / (name + "_" + page);
         if (!writeStringToFile(*text, target.string()))
-            return fail(error, "File cannot be created\n" + target.string());
+            return fail(ErrorKind::Io, "File cannot be created\n" + target.string());
         written.push_back(target);
     }
-    return true;
+    return {};
 }
 
 std::string lmsZipName(const TKProject& project) {
@@ -244,28 +241,27 @@ std::string lmsZipName(const TKProject& project) {
                                                                                 : "_scorm12.zip");
 }
 
-bool buildLmsPackage(const TKProject& project, std::vector<fs::path>& outputs, std::string* error) {
+Status buildLmsPackage(const TKProject& project, std::vector<fs::path>& outputs) {
     const TLMSData& lms = project.settings().lmsData;
     if (lms.scorm) {
         const fs::path script = lmsFolder(project) / "APIWrapper.js";
         std::error_code ec;
         if (!fs::is_regular_file(script, ec))
-            return fail(error, "File " + script.string() + " is missing.");
+            return fail(ErrorKind::Missing, "File " + script.string() + " is missing.");
         outputs.push_back(script);
-        if (!writeScormManifest(project, outputs, error))
-            return false;
+        if (Status written = writeScormManifest(project, outputs); !written)
+            return written;
         outputs.push_back(fs::path(project.workFolder()) / "imsmanifest.xml");
-    } else if (!writeAiccFiles(project, outputs, error)) {
-        return false;
+    } else if (Status written = writeAiccFiles(project, outputs); !written) {
+        return written;
     }
     if (!lms.zip)
-        return true;
+        return {};
     const fs::path zip = fs::path(project.workFolder()) / lmsZipName(project);
-    std::string why;
-    if (!zipFiles(outputs, zip, &why))
-        return fail(error, "Cannot create zip file.\n" + why);
+    if (Status zipped = zipFiles(outputs, zip); !zipped)
+        return fail(zipped.kind(), "Cannot create zip file.\n" + zipped.message());
     outputs.assign(1, zip);
-    return true;
+    return {};
 }
 
 } // namespace sc

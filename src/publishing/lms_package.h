@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,18 +19,17 @@ std::vector<std::string> packagedFileNames(const std::vector<std::filesystem::pa
 // data folder's LMS folder) with the manifest settings and writes it as
 // "imsmanifest.xml" to the working folder, UTF-8 without byte-order mark,
 // indented with tabs. The resource lists exactly the files of outputs
-// (packagedFileNames). False, with error, when the template cannot be read
+// (packagedFileNames). An error when the template cannot be read
 // or the manifest cannot be written.
-bool writeScormManifest(const TKProject& project, const std::vector<std::filesystem::path>& outputs,
-                        std::string* error = nullptr);
+Status writeScormManifest(const TKProject& project,
+                          const std::vector<std::filesystem::path>& outputs);
 
 // Writes the four AICC course description files and the three pages of the
 // AICC folder (named after the HTML file name) to the working folder and
 // appends their paths to written, in the order ".des", ".cst", ".crs", ".au",
-// "_comm.html", "_main.html", "_results.html". False, with error, at the
+// "_comm.html", "_main.html", "_results.html". An error at the
 // first file that cannot be read or written.
-bool writeAiccFiles(const TKProject& project, std::vector<std::filesystem::path>& written,
-                    std::string* error = nullptr);
+Status writeAiccFiles(const TKProject& project, std::vector<std::filesystem::path>& written);
 
 // The name of the package's zip: HTML name + "_aicc.zip", "_scorm2004.zip"
 // or "_scorm12.zip".
@@ -36,10 +37,8 @@ std::string lmsZipName(const TKProject& project);
 
 // Adds the LMS files of the project's package kind to outputs (SCORM: the
 // API script, then the manifest listing everything; AICC: the course files
-// and pages) and, with "Zip Files", replaces outputs by the one zip. False,
-// with error, when a step failed; outputs are then as the failed step left
-// them.
-bool buildLmsPackage(const TKProject& project, std::vector<std::filesystem::path>& outputs,
-                     std::string* error = nullptr);
+// and pages) and, with "Zip Files", replaces outputs by the one zip. An
+// error when a step failed; outputs are then as the failed step left them.
+Status buildLmsPackage(const TKProject& project, std::vector<std::filesystem::path>& outputs);
 
 } // namespace sc

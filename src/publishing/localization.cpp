@@ -49,10 +49,8 @@ std::string plainTextOf(const TKBase& object) {
     return !s ? std::string() : p->type == TKPropertyType::RichText ? getRTFPlainText(*s) : *s;
 }
 
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
+Status fail(ErrorKind kind, const std::string& text) {
+    return {kind, text};
 }
 
 bool isW(const pugi::xml_node& n, const char* local) {
@@ -92,34 +90,34 @@ std::vector<pugi::xml_node> elements(const pugi::xml_node& parent, const char* l
 }
 
 // The rows (ID, To text) of the document's one table, or an error.
-bool readTable(const fs::path& file, std::map<std::string, std::string>& rows, std::string* error) {
+Status readTable(const fs::path& file, std::map<std::string, std::string>& rows) {
     TKZipReader zip;
-    if (!zip.open(file, error))
-        return false;
-    const std::optional<std::string> xml = zip.read("word/document.xml", error);
+    if (Status opened = zip.open(file); !opened)
+        return opened;
+    const Result<std::string> xml = zip.read("word/document.xml");
     if (!xml)
-        return false;
+        return xml.status();
     pugi::xml_document doc;
     // No DOCTYPE processing: entities other than the five of XML stay text.
     if (!doc.load_buffer(xml->data(), xml->size(), pugi::parse_default & ~pugi::parse_doctype))
-        return fail(error, "Word cannot open file");
+        return fail(ErrorKind::Malformed, "Word cannot open file");
     const pugi::xml_node body = doc.child("w:document").child("w:body");
     if (doc.select_nodes("//w:tbl").size() != 1 || elements(body, "tbl").size() != 1)
-        return fail(error, "Invalid number of tables");
+        return fail(ErrorKind::Malformed, "Invalid number of tables");
     const pugi::xml_node table = elements(body, "tbl").front();
     const std::vector<pugi::xml_node> trs = elements(table, "tr");
     if (elements(table.child("w:tblGrid"), "gridCol").size() != 3)
-        return fail(error, "Invalid table structure");
+        return fail(ErrorKind::Malformed, "Invalid table structure");
     for (const pugi::xml_node& tr : trs)
         if (elements(tr, "tc").size() != 3)
-            return fail(error, "Invalid table structure");
+            return fail(ErrorKind::Malformed, "Invalid table structure");
     if (trs.size() < 2)
-        return fail(error, "No items to import");
+        return fail(ErrorKind::Missing, "No items to import");
     for (size_t r = 1; r < trs.size(); ++r) {
         const std::vector<pugi::xml_node> cells = elements(trs[r], "tc");
         rows[trimBlanks(cellText(cells[0]))] = cellText(cells[2]);
     }
-    return true;
+    return {};
 }
 
 // Gives the object the translated text in its own colour.
@@ -160,7 +158,7 @@ fs::path localizationFile(const TKProject& project, const std::string& folder) {
     return fs::path(folder) / (project.name() + "_captions.docx");
 }
 
-bool exportCaptions(const TKProject& project, const fs::path& file, std::string* error) {
+Status exportCaptions(const TKProject& project, const fs::path& file) {
     TKDocxWriter doc;
     doc.setHeaderText(project.name());
     doc.setPageWidth(710, 30);
@@ -196,16 +194,16 @@ bool exportCaptions(const TKProject& project, const fs::path& file, std::string*
         }
     }
     if (t.rows.size() == 1)
-        return fail(error, "No items to export");
+        return fail(ErrorKind::Missing, "No items to export");
     doc.append(TKDocxWriter::table(t));
     doc.append(TKDocxWriter::paragraph("", tahoma));
-    return doc.save(file, error);
+    return doc.save(file);
 }
 
-int importCaptions(TKProject& project, const fs::path& file, bool autoResize, std::string* error) {
+Result<int> importCaptions(TKProject& project, const fs::path& file, bool autoResize) {
     std::map<std::string, std::string> rows;
-    if (!readTable(file, rows, error))
-        return 0;
+    if (Status read = readTable(file, rows); !read)
+        return read.error();
     int changed = 0;
     for (int s = 0; s < project.slides().count(); ++s) {
         TKSlide& scene = *project.slides().getItem(s);
@@ -225,10 +223,8 @@ int importCaptions(TKProject& project, const fs::path& file, bool autoResize, st
         if (sceneChanged && &scene != project.getCurrentSlide())
             scene.clearExportCache();
     }
-    if (!changed) {
-        fail(error, "No items to import");
-        return 0;
-    }
+    if (!changed)
+        return Error{ErrorKind::Missing, "No items to import"};
     project.setModified(true);
     return changed;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <string>
 
@@ -19,17 +21,15 @@ std::filesystem::path localizationFile(const TKProject& project, const std::stri
 // Writes every non-empty text of the project's balloons, notes, texts,
 // buttons, edit boxes and animated texts into the three-column table (ID,
 // From, To) of a new document. The old document is replaced only when the
-// new one is complete. False, with error ("No items to export", or why it
-// could not be written).
-bool exportCaptions(const TKProject& project, const std::filesystem::path& file,
-                    std::string* error = nullptr);
+// new one is complete. An error ("No items to export", or why it could not
+// be written) otherwise.
+Status exportCaptions(const TKProject& project, const std::filesystem::path& file);
 
 // Reads a translated document (untrusted: sizes capped, no external
 // entities, the table's shape checked) and gives each object whose ID has a
 // row the text of its "To" cell; with autoResize the object sizes itself to
-// it. Returns the number of objects changed; 0, with error, when nothing
-// was imported (the project is then unchanged).
-int importCaptions(TKProject& project, const std::filesystem::path& file, bool autoResize,
-                   std::string* error = nullptr);
+// it. Returns the number of objects changed (at least 1); an error when
+// nothing was imported (the project is then unchanged).
+Result<int> importCaptions(TKProject& project, const std::filesystem::path& file, bool autoResize);
 
 } // namespace sc

@@ -233,9 +233,12 @@ std::unique_ptr<TKP_TagDefineSprite> loadTemplateSprite(const TKMovieSpriteConte
 
 std::unique_ptr<FDTDefineSoundMP3> defineMp3Sound(TKMovie& movie, const fs::path& file,
                                                   std::string* error) {
-    auto walker = Mp3FrameWalker::open(file, error);
-    if (!walker)
+    auto walker = Mp3FrameWalker::open(file);
+    if (!walker) {
+        if (error)
+            *error = walker.message();
         return nullptr;
+    }
     int rate = 0;
     bool stereo = false;
     uint64_t samples = 0;
@@ -284,7 +287,7 @@ void addBackgroundImage(TKMovieSpriteContext& c) {
         QImage picture;
         bool loaded = false;
         if (path && fileExists(*path))
-            loaded = s.backgroundPicture == "custom" ? loadCompressedBitmap(picture, *path)
+            loaded = s.backgroundPicture == "custom" ? loadCompressedBitmap(picture, *path).ok()
                                                      : loadBitmapFile(path->string(), picture);
         if (loaded && !isEmptyBitmap(picture)) {
             picture = toBitmapFormat(picture);

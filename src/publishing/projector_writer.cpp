@@ -76,13 +76,9 @@ bool patchProjectorFields(std::vector<uint8_t>& program, const TKProjectorTexts&
     return true;
 }
 
-bool writeProjector(const fs::path& program, const fs::path& swf, const TKProjectorTexts& texts,
-                    fs::path& output, std::string* error) {
-    auto fail = [error](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
+Status writeProjector(const fs::path& program, const fs::path& swf, const TKProjectorTexts& texts,
+                      fs::path& output) {
+    auto fail = [](std::string why) { return Status(ErrorKind::Failed, std::move(why)); };
     output += ".exe";
     const std::optional<std::string> player = readFileToString(program.string());
     if (!player)
@@ -103,18 +99,16 @@ bool writeProjector(const fs::path& program, const fs::path& swf, const TKProjec
     AtomicFile out(output);
     if (!out.isOpen())
         return fail(cannotOpen(output));
-    if (!out.makeExecutable() || !out.write(bytes) || !out.commit())
-        return fail(out.error());
-    return true;
+    out.makeExecutable();
+    out.write(bytes);
+    if (Status committed = out.commit(); !committed)
+        return fail(committed.message());
+    return {};
 }
 
-bool writeAutorunInf(const fs::path& templateFile, const std::string& exeFileName, fs::path& folder,
-                     std::string* error) {
-    auto fail = [error](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
+Status writeAutorunInf(const fs::path& templateFile, const std::string& exeFileName,
+                       fs::path& folder) {
+    auto fail = [](std::string why) { return Status(ErrorKind::Failed, std::move(why)); };
     const std::optional<std::string> text = readFileToString(templateFile.string());
     if (!text)
         return fail("File autorun.inf is missing.\r\nPlease reinstall Show Crafter.");
@@ -127,10 +121,9 @@ bool writeAutorunInf(const fs::path& templateFile, const std::string& exeFileNam
         content += line + "\r\n";
     }
     folder /= "autorun.inf";
-    std::string why;
-    if (!writeFileAtomically(folder, content.data(), content.size(), &why))
-        return fail(why.empty() ? "File cannot be created" : why);
-    return true;
+    if (Status written = writeFileAtomically(folder, content.data(), content.size()); !written)
+        return fail(written.message().empty() ? "File cannot be created" : written.message());
+    return {};
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,16 +31,14 @@ bool patchProjectorFields(std::vector<uint8_t>& program, const TKProjectorTexts&
 // Writes a standalone projector: the projector program with the patched
 // texts, the SWF, then the trailer (0xFA123456 and the SWF's length). ".exe"
 // is appended to `output`, which then names the file written; the file may
-// be run. False with a message in *error when nothing was written.
-bool writeProjector(const std::filesystem::path& program, const std::filesystem::path& swf,
-                    const TKProjectorTexts& texts, std::filesystem::path& output,
-                    std::string* error);
+// be run. An error when nothing was written.
+Status writeProjector(const std::filesystem::path& program, const std::filesystem::path& swf,
+                      const TKProjectorTexts& texts, std::filesystem::path& output);
 
 // Writes "autorun.inf" into `folder` from `templateFile` (the data folder's
 // template), with every "<%FILENAME%>" (any letter case) replaced by the
-// projector's file name; `folder` then names the file written. False with a
-// message in *error.
-bool writeAutorunInf(const std::filesystem::path& templateFile, const std::string& exeFileName,
-                     std::filesystem::path& folder, std::string* error);
+// projector's file name; `folder` then names the file written.
+Status writeAutorunInf(const std::filesystem::path& templateFile, const std::string& exeFileName,
+                       std::filesystem::path& folder);
 
 } // namespace sc

@@ -95,8 +95,7 @@ QPainterPath textPath(GlyphSource& font, const QString& line, double& width) {
     QPainterPath path;
     double pen = 0;
     for (const QChar c : line) {
-        std::string error;
-        const auto glyph = font.glyph(char16_t(c.unicode()), &error);
+        const auto glyph = font.glyph(char16_t(c.unicode()));
         if (!glyph)
             continue;
         for (const OutlineContour& contour : glyph->contours) {
@@ -183,14 +182,14 @@ QImage renderSecurityText(const std::string& text) {
     const QStringList lines = QString::fromStdString(text).split('\n');
     auto font = FontOutlines::open(kMessageFont, false, false, 1);
     const double scale = kMessagePixels / kGlyphEmSize;
-    const FontTextMetrics m = font ? font->textMetrics() : FontTextMetrics{};
+    const FontTextMetrics m = font ? (*font)->textMetrics() : FontTextMetrics{};
     const int lineHeight = std::max(1, roundHalfEven((m.ascent + m.descent) * scale));
     std::vector<QPainterPath> paths;
     std::vector<double> widths;
     double widest = 0;
     for (const QString& line : lines) {
         double w = 0;
-        paths.push_back(font ? textPath(*font, QString(line).remove('\r'), w) : QPainterPath());
+        paths.push_back(font ? textPath(**font, QString(line).remove('\r'), w) : QPainterPath());
         widths.push_back(w);
         widest = std::max(widest, w);
     }

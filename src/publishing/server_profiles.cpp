@@ -189,14 +189,14 @@ void ServerProfiles::save(const Kind& kind, const std::string& name, const std::
         return;
     erase(kind, name);
     const std::string stored = protectPassword(password, kind.label + name + ")");
-    m_store.write(kind.key, name, bytes(stored));
+    (void)m_store.write(kind.key, name, bytes(stored));
 }
 
 void ServerProfiles::erase(const Kind& kind, const std::string& name) {
     if (!given(name))
         return;
     forgetPassword(kind.key, name, kind.size, kind.passwordOffset);
-    m_store.remove(kind.key, name);
+    (void)m_store.remove(kind.key, name);
 }
 
 std::vector<std::string> ServerProfiles::ftpServers() const {
@@ -264,7 +264,7 @@ void ServerProfiles::saveRecentRecipients(const RecentRecipients& list) {
     FixedRecord r(kRecipientsRecordSize);
     for (size_t i = 0; i < kRecentRecipients; ++i)
         r.setTextAt(i * 256, list[i]);
-    m_store.write(kEmailKey, kRecipientsValue, r.bytes());
+    (void)m_store.write(kEmailKey, kRecipientsValue, r.bytes());
 }
 
 } // namespace sc

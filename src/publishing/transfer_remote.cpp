@@ -91,9 +91,9 @@ void setPlainLoginAllowed(RecordStore& store, ProfileKind kind, const std::strin
         return;
     if (allowed) {
         const uint8_t one = 1;
-        store.write(plainLoginKey(kind), trimmed(name), &one, 1);
+        (void)store.write(plainLoginKey(kind), trimmed(name), &one, 1);
     } else {
-        store.remove(plainLoginKey(kind), trimmed(name));
+        (void)store.remove(plainLoginKey(kind), trimmed(name));
     }
 }
 

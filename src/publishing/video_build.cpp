@@ -39,8 +39,10 @@ TKBuildResult buildMp4FlashPlayer(TKProject& project, TKExportProgress& progress
     const fs::path work(project.workFolder());
     const std::string page = s.swfInfo.html.fileName + ".html";
     progress.addTask(page);
-    if (!writeFlashHtmlPage(project, work / page, &error, true))
+    if (Status written = writeFlashHtmlPage(project, work / page, true); !written) {
+        error = written.message();
         return TKBuildResult::Failed;
+    }
     outputs.push_back(work / page);
     progress.endTask();
     const std::string movie = s.swfInfo.fileName + ".swf";
@@ -65,8 +67,10 @@ TKBuildResult buildHtml5Player(TKProject& project, const std::string& outputFold
     const fs::path work(project.workFolder());
     const std::string page = s.swfInfo.html.fileName + ".html";
     progress.addTask(page);
-    if (!writeHtml5Page(project, work / page, &error))
+    if (Status written = writeHtml5Page(project, work / page); !written) {
+        error = written.message();
         return TKBuildResult::Failed;
+    }
     outputs.push_back(work / page);
     progress.endTask();
 

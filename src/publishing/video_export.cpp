@@ -268,11 +268,10 @@ TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& out
         return failWith(encoder.error().empty() ? "The video could not be encoded."
                                                 : encoder.error());
     if (output.mp4) {
-        std::string fastStartError;
-        if (makeMP4FastStart(output.file.parent_path(), output.file.filename().string(),
-                             int(encoder.videoFrames()),
-                             &fastStartError) == Mp4FastStartResult::Failed)
-            return failWith(fastStartError);
+        const Result<Mp4FastStartResult> fastStart = makeMP4FastStart(
+            output.file.parent_path(), output.file.filename().string(), int(encoder.videoFrames()));
+        if (!fastStart)
+            return failWith(fastStart.message());
     }
     if (cancelled)
         return TKVideoExportResult::Cancelled;

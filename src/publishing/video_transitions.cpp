@@ -193,7 +193,7 @@ QImage projectBackground(const TKProject& project) {
         QImage picture;
         std::error_code ec;
         if (path && std::filesystem::is_regular_file(*path, ec) &&
-            (s.backgroundPicture == "custom" ? loadCompressedBitmap(picture, *path)
+            (s.backgroundPicture == "custom" ? loadCompressedBitmap(picture, *path).ok()
                                              : loadBitmapFile(path->string(), picture)) &&
             !picture.isNull()) {
             QPainter painter(&out);

@@ -123,10 +123,9 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress,
     if (current)
         progress.onCanvasThread([&] { current->showOnCanvas(); });
     // What was made so far is kept, also after Cancel.
-    std::string error;
-    if (!doc.save(handoutFile(project), &error)) {
+    if (Status saved = doc.save(handoutFile(project)); !saved) {
         progress.addError("File cannot be created");
-        progress.addError(error);
+        progress.addError(saved.message());
         return false;
     }
     if (cancelled)

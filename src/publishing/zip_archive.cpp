@@ -44,12 +44,8 @@ bool TKZipWriter::addFolder(const std::string& prefix, const fs::path& folder) {
     return true;
 }
 
-bool TKZipWriter::commit(std::string* error) {
-    auto failWith = [&](const std::string& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+Status TKZipWriter::commit() {
+    auto failWith = [&](const std::string& text) { return Status(ErrorKind::Io, text); };
     const fs::path part = m_target.string() + ".part";
     std::error_code ec;
     fs::remove(part, ec);
@@ -93,29 +89,24 @@ bool TKZipWriter::commit(std::string* error) {
         fs::remove(part, ec);
         return failWith(m_target.string() + ": " + ec.message());
     }
-    return true;
+    return {};
 }
 
-bool zipFiles(const std::vector<fs::path>& files, const fs::path& zip, std::string* error) {
+Status zipFiles(const std::vector<fs::path>& files, const fs::path& zip) {
     TKZipWriter writer(zip);
     std::error_code ec;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         if (fs::is_directory(file, ec)) {
-            if (!writer.addFolder(name, file)) {
-                if (error)
-                    *error = file.string() + " cannot be read.";
-                return false;
-            }
+            if (!writer.addFolder(name, file))
+                return {ErrorKind::Io, file.string() + " cannot be read."};
         } else if (!fs::is_regular_file(file, ec)) {
-            if (error)
-                *error = file.string() + " does not exist.";
-            return false;
+            return {ErrorKind::Missing, file.string() + " does not exist."};
         } else {
             writer.addFile(name, file);
         }
     }
-    return writer.commit(error);
+    return writer.commit();
 }
 
 // ---- reading ----------------------------------------------------------------
@@ -131,36 +122,33 @@ struct TKZipReader::Archive {
 TKZipReader::TKZipReader() = default;
 TKZipReader::~TKZipReader() = default;
 
-bool TKZipReader::open(const fs::path& file, std::string* error) {
+Status TKZipReader::open(const fs::path& file) {
     m_archive.reset();
     m_readTotal = 0;
     int code = 0;
     zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip) {
-        if (error)
-            *error = file.string() + " is not a readable document.";
-        return false;
+        return {ErrorKind::Malformed, file.string() + " is not a readable document."};
     }
     m_archive = std::make_unique<Archive>();
     m_archive->zip = zip;
     if (zip_get_num_entries(zip, 0) > zip_int64_t(kEntryCap)) {
         m_archive.reset();
-        if (error)
-            *error = file.string() + " holds too many parts.";
-        return false;
+        return {ErrorKind::TooLarge, file.string() + " holds too many parts."};
     }
-    return true;
+    return {};
 }
 
 bool TKZipReader::has(std::string_view name) const {
     return m_archive && zip_name_locate(m_archive->zip, std::string(name).c_str(), 0) >= 0;
 }
 
-std::optional<std::string> TKZipReader::read(std::string_view name, std::string* error) {
-    auto failWith = [&](const std::string& text) -> std::optional<std::string> {
-        if (error)
-            *error = text;
-        return std::nullopt;
+Result<std::string> TKZipReader::read(std::string_view name) {
+    auto failWith = [&](const std::string& text) -> Result<std::string> {
+        return Error{text.find("no part") != std::string::npos     ? ErrorKind::Missing
+                     : text.find("too large") != std::string::npos ? ErrorKind::TooLarge
+                                                                   : ErrorKind::Malformed,
+                     text};
     };
     const std::string member(name);
     zip_stat_t st;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,8 +32,8 @@ public:
     // be listed.
     bool addFolder(const std::string& prefix, const std::filesystem::path& folder);
 
-    // False, with error, when the archive could not be written whole.
-    bool commit(std::string* error = nullptr);
+    // An error when the archive could not be written whole.
+    Status commit();
 
 private:
     struct Member {
@@ -46,10 +48,8 @@ private:
 
 // Zips the files (and folders, with their files below their names) into
 // zip, each under its own name without its path. An existing zip is
-// replaced only when the new one is complete. False, with error, on any
-// failure.
-bool zipFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& zip,
-              std::string* error = nullptr);
+// replaced only when the new one is complete. An error on any failure.
+Status zipFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& zip);
 
 // Reads archives that come from outside: every size is checked against the
 // caps before anything is inflated.
@@ -65,13 +65,12 @@ public:
     TKZipReader(const TKZipReader&) = delete;
     TKZipReader& operator=(const TKZipReader&) = delete;
 
-    // False, with error, when the file is no ZIP archive or holds too many
-    // members.
-    bool open(const std::filesystem::path& file, std::string* error = nullptr);
+    // An error when the file is no ZIP archive or holds too many members.
+    Status open(const std::filesystem::path& file);
     bool has(std::string_view name) const;
-    // The member's bytes; nullopt, with error, when it is missing, larger
-    // than the caps allow or damaged.
-    std::optional<std::string> read(std::string_view name, std::string* error = nullptr);
+    // The member's bytes; an error when it is missing, larger than the caps
+    // allow or damaged.
+    Result<std::string> read(std::string_view name);
 
 private:
     struct Archive;

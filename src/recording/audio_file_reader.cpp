@@ -18,7 +18,7 @@ int KMp3LameAudioFile::open(const std::filesystem::path& file) {
     close();
     m_errorText.clear();
     if (!m_decoder.openFile(file)) {
-        m_errorText = m_decoder.error();
+        m_errorText = m_decoder.status().message();
         return -1;
     }
     m_format = {};

@@ -89,7 +89,7 @@ bool TKAudioSpectrum::build(int from, int to, const Progress& progress) {
             putLE(records, highest);
         }
     }
-    const bool written = writeFileAtomically(m_peaksFileName, records);
+    const bool written = writeFileAtomically(m_peaksFileName, records).ok();
     resetKey();
     return written;
 }

@@ -160,8 +160,10 @@ bool TFMRec::prepare() {
         m_error = "The folder holds a recording that was cut off; recover or discard it first.";
         return false;
     }
-    if (!m_session.begin(m_folder, m_rect, m_rate, monotonicUs(), &m_error))
+    if (Status begun = m_session.begin(m_folder, m_rect, m_rate, monotonicUs()); !begun) {
+        m_error = begun.message();
         return false;
+    }
 
     TCursorRecorder::Options options;
     options.captureRect = m_rect;
@@ -172,7 +174,11 @@ bool TFMRec::prepare() {
                                              m_clock);
     m_mouse = std::make_unique<TMouseThread>(m_folder, options, m_insertCursors, m_clock,
                                              m_devices.mouse);
-    if (!m_video->prepare(&m_error) || !m_mouse->prepare(&m_error)) {
+    Status prepared = m_video->prepare();
+    if (prepared)
+        prepared = m_mouse->prepare();
+    if (!prepared) {
+        m_error = prepared.message();
         discardPrepared();
         return false;
     }
@@ -204,9 +210,11 @@ bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
         m_video->setClock(m_clock);
         m_mouse->setClock(m_clock);
     }
-    std::string error;
-    if (!m_video->start(kReadyWaitMs, &error) || !m_mouse->start(&error)) {
-        m_error = error;
+    Status started = m_video->start(kReadyWaitMs);
+    if (started)
+        started = m_mouse->start();
+    if (!started) {
+        m_error = started.message();
         m_mouse.reset();
         m_video.reset();
         m_session.end();
@@ -272,10 +280,11 @@ bool TFMRec::stop() {
     }
 
     const int64_t end = monotonicUs();
-    std::string mouseError, videoError;
-    const bool mouseOk = m_mouse->stop(&mouseError);
-    const bool videoOk = m_video->stop(end, &videoError);
-    m_error = !videoOk ? videoError : !mouseOk ? mouseError : std::string();
+    const Status mouseStopped = m_mouse->stop();
+    const Status videoStopped = m_video->stop(end);
+    const bool mouseOk = mouseStopped.ok();
+    const bool videoOk = videoStopped.ok();
+    m_error = !videoOk ? videoStopped.message() : mouseStopped.message();
     // Only a complete take gives up its session: otherwise the next start
     // finds it cut off and offers to recover it.
     if (mouseOk && videoOk)

@@ -33,37 +33,32 @@ TMouseThread::~TMouseThread() {
     discard();
 }
 
-bool TMouseThread::prepare(std::string* error) {
+Status TMouseThread::prepare() {
     if (m_prepared)
-        return true;
-    if (!m_journal.open(m_folder / kRecCursorJournalFile)) {
-        if (error)
-            *error = m_journal.error();
-        return false;
-    }
+        return {};
+    if (Status opened = m_journal.open(m_folder / kRecCursorJournalFile); !opened)
+        return opened;
     m_recorder.cursor().setJournal(&m_journal);
     // While the take runs the file is rewritten without waiting for the
     // disk, which on a busy machine would hold up the pointer's polling.
     m_recorder.setOnMarksChanged([this] { saveMarks(false); });
     // An empty marks file from the start, so a cut-off take always has one.
     saveMarks();
-    if (!m_marksError.empty()) {
-        if (error)
-            *error = m_marksError;
+    if (!m_marksSaved) {
         m_recorder.cursor().setJournal(nullptr);
         m_journal.remove();
-        return false;
+        return m_marksSaved;
     }
     m_prepared = true;
-    return true;
+    return {};
 }
 
-bool TMouseThread::start(std::string* error) {
-    if (!prepare(error))
-        return false;
+Status TMouseThread::start() {
+    if (Status prepared = prepare(); !prepared)
+        return prepared;
     m_started = true;
     m_thread = std::thread([this] { run(); });
-    return true;
+    return {};
 }
 
 void TMouseThread::discard() {
@@ -151,12 +146,11 @@ void TMouseThread::poll() {
 }
 
 void TMouseThread::saveMarks(bool durable) {
-    std::string error;
-    if (!m_recorder.marks().saveToFile(m_folder / kRecMarksFile, &error, durable))
-        m_marksError = error;
+    if (Status saved = m_recorder.marks().saveToFile(m_folder / kRecMarksFile, durable); !saved)
+        m_marksSaved = saved;
 }
 
-bool TMouseThread::stop(std::string* error) {
+Status TMouseThread::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -167,22 +161,17 @@ bool TMouseThread::stop(std::string* error) {
 
     m_recorder.cursor().setJournal(nullptr);
     m_recorder.finish();
-    std::string fail;
-    bool ok = m_recorder.cursor().saveToFile(m_folder / kRecCursorFile, &fail);
-    m_marksError.clear();
+    Status saved = m_recorder.cursor().saveToFile(m_folder / kRecCursorFile);
+    m_marksSaved = {};
     saveMarks();
-    if (!m_marksError.empty()) {
-        ok = false;
-        fail = m_marksError;
-    }
+    if (!m_marksSaved)
+        saved = m_marksSaved;
     // The log is needed until the cursor file is safely written.
-    if (ok)
+    if (saved)
         m_journal.remove();
     else
         m_journal.close();
-    if (!ok && error)
-        *error = fail;
-    return ok;
+    return saved;
 }
 
 } // namespace sc

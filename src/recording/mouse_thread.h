@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "recording/cursor_recorder.h"
 #include "recording/recording_journal.h"
 #include "recording/take_clock.h"
@@ -42,10 +43,10 @@ public:
 
     // Creates the cursor log and an empty marks file, the slow part of a
     // start, so that it can happen before the take begins.
-    bool prepare(std::string* error = nullptr);
+    Status prepare();
     // Starts the thread (preparing first when that has not been done). The
     // pointer is followed from the moment the take's clock starts.
-    bool start(std::string* error = nullptr);
+    Status start();
     // Deletes what prepare made when the take never started.
     void discard();
     // The clock to record on; only before start.
@@ -56,7 +57,7 @@ public:
     void forwardEvent(int code, int x, int y, int64_t timeUs);
     // Ends the thread and writes the files; false (with error) when one
     // could not be written.
-    bool stop(std::string* error = nullptr);
+    Status stop();
 
     // After stop: what was recorded.
     const TCursorRecorder& recorder() const { return m_recorder; }
@@ -80,7 +81,7 @@ private:
     Devices m_devices;
     TCursorRecorder m_recorder;
     RecordingJournal m_journal;
-    std::string m_marksError;
+    Status m_marksSaved;
     bool m_prepared = false;
     bool m_started = false;
     QPoint m_last{-1, -1};

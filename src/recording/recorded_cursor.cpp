@@ -253,10 +253,10 @@ void RecordedCursor::saveToStream(TKStream& s) const {
     }
 }
 
-bool RecordedCursor::saveToFile(const std::filesystem::path& path, std::string* error) const {
+Status RecordedCursor::saveToFile(const std::filesystem::path& path) const {
     TKStream s;
     saveToStream(s);
-    return s.saveToFile(path, 0, error);
+    return s.saveToFile(path, 0);
 }
 
 bool RecordedCursor::replay(const JournalEntry& entry) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/changed_rects.h"
+#include "platform/error.h"
 
 #include <QImage>
 #include <cstdint>
@@ -92,7 +93,7 @@ public:
     // The cursor block in the newest layout (lock byte, pictures, motions).
     void saveToStream(TKStream& s) const;
     // A typed-stream file holding just the block ("rec.fmc").
-    bool saveToFile(const std::filesystem::path& path, std::string* error = nullptr) const;
+    Status saveToFile(const std::filesystem::path& path) const;
 
     // Applies one logged change; false for an entry that is not one (a
     // damaged journal), leaving the cursor as it was.

@@ -92,11 +92,10 @@ void RecordedMarks::saveToStream(TKStream& s) const {
     }
 }
 
-bool RecordedMarks::saveToFile(const std::filesystem::path& path, std::string* error,
-                               bool durable) const {
+Status RecordedMarks::saveToFile(const std::filesystem::path& path, bool durable) const {
     TKStream s;
     saveToStream(s);
-    return s.saveToFile(path, 0, error, durable);
+    return s.saveToFile(path, 0, durable);
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -53,8 +55,7 @@ public:
     // A typed-stream file holding just the record ("rec.mrk"), written
     // atomically.
     // Not durable: without waiting for the disk (see AtomicFile::commit).
-    bool saveToFile(const std::filesystem::path& path, std::string* error = nullptr,
-                    bool durable = true) const;
+    Status saveToFile(const std::filesystem::path& path, bool durable = true) const;
 
 private:
     std::vector<RecordedMark> m_marks;

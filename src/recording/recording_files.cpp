@@ -43,10 +43,8 @@ std::vector<std::unique_ptr<TShotRecord>> TShotList::take() {
 
 namespace {
 
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
+Status fail(ErrorKind kind, const std::string& text) {
+    return {kind, text};
 }
 
 } // namespace
@@ -73,29 +71,30 @@ std::array<uint8_t, kRecWaveHeaderBytes> recordingWaveHeader(uint32_t sampleRate
     return h;
 }
 
-bool repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes,
-                         uint32_t* bytesPerSecond, std::string* error) {
+Status repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes,
+                           uint32_t* bytesPerSecond) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return fail(error, "Cannot open \"" + file.string() + "\": " + std::strerror(errno));
+        return fail(errno == ENOENT ? ErrorKind::Missing : ErrorKind::Io,
+                    "Cannot open \"" + file.string() + "\": " + std::strerror(errno));
     uint8_t h[kRecWaveHeaderBytes];
     const ssize_t got = ::pread(fd, h, sizeof h, 0);
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
-    auto done = [&](bool ok, const std::string& why) {
+    auto done = [&](ErrorKind kind, const std::string& why) {
         ::close(fd);
-        return ok ? true : fail(error, "\"" + file.string() + "\" " + why);
+        return why.empty() ? Status() : fail(kind, "\"" + file.string() + "\" " + why);
     };
     if (!statted || got < 44)
-        return done(false, "is too short for a sound file");
+        return done(ErrorKind::Truncated, "is too short for a sound file");
     if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 ||
         std::memcmp(h + 12, "fmt ", 4) != 0)
-        return done(false, "is not a WAV file");
+        return done(ErrorKind::Malformed, "is not a WAV file");
     const uint32_t fmtSize = getLE<uint32_t>(h + 16);
     const size_t dataAt = 20 + fmtSize;
     if ((fmtSize != 16 && fmtSize != 18) || size_t(got) < dataAt + 8 ||
         std::memcmp(h + dataAt, "data", 4) != 0 || getLE<uint16_t>(h + 20) != 1)
-        return done(false, "is not a recording of this program");
+        return done(ErrorKind::Unsupported, "is not a recording of this program");
     const uint64_t headerBytes = dataAt + 8;
     uint64_t data = uint64_t(st.st_size) > headerBytes ? uint64_t(st.st_size) - headerBytes : 0;
     const uint16_t blockAlign = std::max<uint16_t>(1, getLE<uint16_t>(h + 32));
@@ -106,7 +105,7 @@ bool repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes,
         data = limit - limit % blockAlign;
     if (uint64_t(st.st_size) != headerBytes + data &&
         ::ftruncate(fd, off_t(headerBytes + data)) != 0)
-        return done(false, "cannot be shortened: " + std::string(std::strerror(errno)));
+        return done(ErrorKind::Io, "cannot be shortened: " + std::string(std::strerror(errno)));
     uint8_t sizes[4];
     // As the recorders write it: both sizes 0 while there are no samples.
     putLEAt<uint32_t>(sizes, data == 0 ? 0 : uint32_t(data + headerBytes - 8));
@@ -114,12 +113,12 @@ bool repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes,
     putLEAt<uint32_t>(sizes, uint32_t(data));
     ok = ok && ::pwrite(fd, sizes, 4, off_t(dataAt + 4)) == 4;
     if (!ok)
-        return done(false, "cannot be written: " + std::string(std::strerror(errno)));
+        return done(ErrorKind::Io, "cannot be written: " + std::string(std::strerror(errno)));
     if (dataBytes)
         *dataBytes = data;
     if (bytesPerSecond)
         *bytesPerSecond = getLE<uint32_t>(h + 28);
-    return done(true, "");
+    return done(ErrorKind::Failed, "");
 }
 
 } // namespace sc

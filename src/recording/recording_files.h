@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/changed_rects.h"
+#include "platform/error.h"
 
 #include <array>
 #include <cstdint>
@@ -88,10 +89,10 @@ std::array<uint8_t, kRecWaveHeaderBytes> recordingWaveHeader(uint32_t sampleRate
 
 // Sets the RIFF and data sizes of a PCM WAV file (our 46-byte header or
 // the plain 44-byte one) from its length, as a recorder that was cut off
-// could not; an odd last byte is cut. False, file unchanged, when it is not
-// such a file. dataBytes receives the sample bytes, bytesPerSecond the
+// could not; an odd last byte is cut. An error, file unchanged, when it is
+// not such a file. dataBytes receives the sample bytes, bytesPerSecond the
 // header's byte rate.
-bool repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes = nullptr,
-                         uint32_t* bytesPerSecond = nullptr, std::string* error = nullptr);
+Status repairRecordingWave(const std::filesystem::path& file, uint64_t* dataBytes = nullptr,
+                           uint32_t* bytesPerSecond = nullptr);
 
 } // namespace sc

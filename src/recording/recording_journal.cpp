@@ -52,28 +52,28 @@ RecordingJournal::~RecordingJournal() {
     close();
 }
 
-bool RecordingJournal::open(const std::filesystem::path& file) {
+Status RecordingJournal::open(const std::filesystem::path& file) {
     close();
-    m_error.clear();
+    m_status = {};
     m_path = file;
     m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        m_error = "Cannot create \"" + file.string() + "\": " + std::strerror(errno);
-        return false;
-    }
+    if (m_fd < 0)
+        return m_status = Status(ErrorKind::Io, "Cannot create \"" + file.string() +
+                                                    "\": " + std::strerror(errno));
     if (!writeAll(m_fd, reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic)) {
-        m_error = "Cannot write \"" + file.string() + "\": " + std::strerror(errno);
+        m_status = Status(ErrorKind::Io,
+                          "Cannot write \"" + file.string() + "\": " + std::strerror(errno));
         close();
-        return false;
+        return m_status;
     }
-    return true;
+    return {};
 }
 
 bool RecordingJournal::append(uint8_t type, const void* data, size_t size) {
     if (m_fd < 0)
         return false;
     if (size > kMaxPayload) {
-        m_error = "Journal entry too large";
+        m_status = Status(ErrorKind::TooLarge, "Journal entry too large");
         return false;
     }
     m_buffer.resize(kEntryOverhead + size);
@@ -84,7 +84,8 @@ bool RecordingJournal::append(uint8_t type, const void* data, size_t size) {
         std::memcpy(p + 5, data, size);
     putU32(p + 5 + size, entryCrc(type, p + 5, size));
     if (!writeAll(m_fd, m_buffer.data(), m_buffer.size())) {
-        m_error = "Cannot write \"" + m_path.string() + "\": " + std::strerror(errno);
+        m_status = Status(ErrorKind::Io,
+                          "Cannot write \"" + m_path.string() + "\": " + std::strerror(errno));
         close();
         return false;
     }
@@ -110,15 +111,12 @@ void RecordingJournal::remove() {
     }
 }
 
-bool readJournal(const std::filesystem::path& file, std::vector<JournalEntry>& entries,
-                 std::string* error) {
+Status readJournal(const std::filesystem::path& file, std::vector<JournalEntry>& entries) {
     entries.clear();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = "Cannot open \"" + file.string() + "\": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return {errno == ENOENT ? ErrorKind::Missing : ErrorKind::Io,
+                "Cannot open \"" + file.string() + "\": " + std::strerror(errno)};
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (;;) {
@@ -126,21 +124,18 @@ bool readJournal(const std::filesystem::path& file, std::vector<JournalEntry>& e
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const Status failed(ErrorKind::Io,
+                                "Cannot read \"" + file.string() + "\": " + std::strerror(errno));
             ::close(fd);
-            if (error)
-                *error = "Cannot read \"" + file.string() + "\": " + std::strerror(errno);
-            return false;
+            return failed;
         }
         if (n == 0)
             break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     ::close(fd);
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-        if (error)
-            *error = "\"" + file.string() + "\" is not a recording journal";
-        return false;
-    }
+    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return {ErrorKind::Malformed, "\"" + file.string() + "\" is not a recording journal"};
     size_t pos = sizeof kMagic;
     while (bytes.size() - pos >= kEntryOverhead) {
         const uint32_t size = getLE<uint32_t>(bytes.data() + pos);
@@ -153,7 +148,7 @@ bool readJournal(const std::filesystem::path& file, std::vector<JournalEntry>& e
         entries.push_back({type, std::vector<uint8_t>(payload, payload + size)});
         pos += kEntryOverhead + size;
     }
-    return true;
+    return {};
 }
 
 } // namespace sc

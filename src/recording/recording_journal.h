@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,7 +31,7 @@ public:
     RecordingJournal& operator=(const RecordingJournal&) = delete;
 
     // Creates (or empties) the journal file.
-    bool open(const std::filesystem::path& file);
+    Status open(const std::filesystem::path& file);
     bool isOpen() const { return m_fd >= 0; }
     // False once a write failed; the entries before it stay readable.
     bool append(uint8_t type, const void* data, size_t size);
@@ -38,19 +40,19 @@ public:
     // Closes and deletes the file.
     void remove();
     const std::filesystem::path& path() const { return m_path; }
-    const std::string& error() const { return m_error; }
+    // The first failure since open (ok when none).
+    const Status& status() const { return m_status; }
 
 private:
     int m_fd = -1;
     std::filesystem::path m_path;
     std::vector<uint8_t> m_buffer;
-    std::string m_error;
+    Status m_status;
 };
 
 // Reads the whole entries at the start of a journal file; reading stops at
 // a torn or damaged entry (the rest is what a cut-off write left). False
 // only when the file cannot be read or is not a journal.
-bool readJournal(const std::filesystem::path& file, std::vector<JournalEntry>& entries,
-                 std::string* error = nullptr);
+Status readJournal(const std::filesystem::path& file, std::vector<JournalEntry>& entries);
 
 } // namespace sc

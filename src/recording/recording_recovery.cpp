@@ -23,10 +23,8 @@ namespace {
 
 constexpr int32_t kSessionFormat = 1;
 
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
+Status fail(ErrorKind kind, const std::string& text) {
+    return {kind, text};
 }
 
 std::filesystem::path sessionPath(const std::filesystem::path& folder) {
@@ -55,14 +53,15 @@ bool sessionIsOrphaned(const std::filesystem::path& file) {
 
 // Reads the frame log: the records whose blocks lie whole in the data file
 // (up to the first that does not) and the last time the take reached.
-bool readFrameLog(const std::filesystem::path& log, const std::filesystem::path& data,
-                  std::vector<TKFrameRecord>& records, int64_t& endMs, std::string* error) {
+Status readFrameLog(const std::filesystem::path& log, const std::filesystem::path& data,
+                    std::vector<TKFrameRecord>& records, int64_t& endMs) {
     std::vector<JournalEntry> entries;
-    if (!readJournal(log, entries, error))
-        return false;
+    if (Status s = readJournal(log, entries); !s)
+        return s;
     const int fd = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return fail(error, "Cannot open \"" + data.string() + "\": " + std::strerror(errno));
+        return fail(ErrorKind::Io,
+                    "Cannot open \"" + data.string() + "\": " + std::strerror(errno));
     struct stat st {};
     ::fstat(fd, &st);
     const int64_t dataSize = int64_t(st.st_size);
@@ -91,7 +90,7 @@ bool readFrameLog(const std::filesystem::path& log, const std::filesystem::path&
         records.push_back(std::move(r));
     }
     ::close(fd);
-    return true;
+    return {};
 }
 
 bool indexIsReadable(const std::filesystem::path& base) {
@@ -102,8 +101,7 @@ bool indexIsReadable(const std::filesystem::path& base) {
 }
 
 // Rebuilds "rec.sc60h" from the frame log; answers the records and length.
-bool recoverFrames(const std::filesystem::path& folder, int& records, int& length,
-                   std::string* error) {
+Status recoverFrames(const std::filesystem::path& folder, int& records, int& length) {
     TKFMFile store;
     store.setFileName((folder / kRecFrameStoreBase).string());
     const std::filesystem::path log = folder / kRecFrameJournalFile;
@@ -111,51 +109,52 @@ bool recoverFrames(const std::filesystem::path& folder, int& records, int& lengt
         // The take ended after its index was written.
         removeFile(log);
         TKStream s;
-        s.loadFromFile(store.indexFilePath());
-        store.readIndex(s);
+        (void)s.loadFromFile(store.indexFilePath());
+        (void)store.readIndex(s);
         records = store.count();
         length = store.getLength();
-        return true;
+        return {};
     }
     if (!isFile(log))
-        return fail(error, "The recording has no frame log to rebuild its frames from.");
+        return fail(ErrorKind::Missing,
+                    "The recording has no frame log to rebuild its frames from.");
     std::vector<TKFrameRecord> found;
     int64_t endMs = 0;
-    if (!readFrameLog(log, store.dataFilePath(), found, endMs, error))
-        return false;
+    if (Status s = readFrameLog(log, store.dataFilePath(), found, endMs); !s)
+        return s;
     if (found.empty())
-        return fail(error, "No frame of the recording could be recovered.");
+        return fail(ErrorKind::Missing, "No frame of the recording could be recovered.");
     store.records() = std::move(found);
     store.setExtraFrames(takeExtraFrames(endMs, store.records().back().time));
-    if (!store.saveIndex())
-        return fail(error, store.lastError());
+    if (Status saved = store.saveIndex(); !saved)
+        return saved;
     removeFile(log);
     records = store.count();
     length = store.getLength();
-    return true;
+    return {};
 }
 
-bool recoverCursor(const std::filesystem::path& folder, int& groups, std::string* error) {
+Status recoverCursor(const std::filesystem::path& folder, int& groups) {
     const std::filesystem::path log = folder / kRecCursorJournalFile;
     const std::filesystem::path file = folder / kRecCursorFile;
     RecordedCursor cursor;
     if (isFile(log)) {
         std::vector<JournalEntry> entries;
-        if (!readJournal(log, entries, error))
-            return false;
+        if (Status s = readJournal(log, entries); !s)
+            return s;
         for (const JournalEntry& e : entries)
             if (!cursor.replay(e))
                 break;
         // As a finished take leaves it.
         cursor.removeShortMotions();
     } else if (isFile(file)) {
-        return true;
+        return {};
     }
-    if (!cursor.saveToFile(file, error))
-        return false;
+    if (Status saved = cursor.saveToFile(file); !saved)
+        return saved;
     removeFile(log);
     groups = cursor.groupCount();
-    return true;
+    return {};
 }
 
 } // namespace
@@ -166,12 +165,12 @@ TakeSession::~TakeSession() {
     abandon();
 }
 
-bool TakeSession::begin(const std::filesystem::path& folder, const QRect& captureRect, int rate,
-                        int64_t originUs, std::string* error) {
+Status TakeSession::begin(const std::filesystem::path& folder, const QRect& captureRect, int rate,
+                          int64_t originUs) {
     abandon();
     const std::filesystem::path file = sessionPath(folder);
     if (isFile(file) && !sessionIsOrphaned(file))
-        return fail(error, "Another recording is running in this folder.");
+        return fail(ErrorKind::Failed, "Another recording is running in this folder.");
     TKStream s;
     s.writeInteger(kSessionFormat);
     s.writeInteger(int32_t(::getpid()));
@@ -181,18 +180,17 @@ bool TakeSession::begin(const std::filesystem::path& folder, const QRect& captur
     s.writeInteger(captureRect.height());
     s.writeInteger(rate);
     s.writeInt64(originUs);
-    std::string why;
-    if (!s.saveToFile(file, 0, &why))
-        return fail(error, why);
+    if (Status saved = s.saveToFile(file, 0); !saved)
+        return saved;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (fd >= 0)
             ::close(fd);
-        return fail(error, "Cannot lock \"" + file.string() + "\".");
+        return fail(ErrorKind::Failed, "Cannot lock \"" + file.string() + "\".");
     }
     m_file = file;
     m_fd = fd;
-    return true;
+    return {};
 }
 
 void TakeSession::end() {
@@ -243,19 +241,20 @@ bool holdsInterruptedRecording(const std::filesystem::path& workingFolder) {
     return findInterruptedRecording(workingFolder).has_value();
 }
 
-bool recoverRecording(const InterruptedRecording& take, RecoveredRecording* result,
-                      std::string* error) {
+Status recoverRecording(const InterruptedRecording& take, RecoveredRecording* result) {
     const std::filesystem::path& folder = take.folder;
     if (!holdsInterruptedRecording(folder))
-        return fail(error, "The folder holds no recording that was cut off.");
+        return fail(ErrorKind::Missing, "The folder holds no recording that was cut off.");
     RecoveredRecording r;
-    if (!recoverFrames(folder, r.frameRecords, r.lengthFrames, error))
-        return false;
-    if (!recoverCursor(folder, r.cursorGroups, error))
-        return false;
+    if (Status s = recoverFrames(folder, r.frameRecords, r.lengthFrames); !s)
+        return s;
+    if (Status s = recoverCursor(folder, r.cursorGroups); !s)
+        return s;
     const std::filesystem::path marks = folder / kRecMarksFile;
-    if (!isFile(marks) && !RecordedMarks().saveToFile(marks, error))
-        return false;
+    if (!isFile(marks)) {
+        if (Status saved = RecordedMarks().saveToFile(marks); !saved)
+            return saved;
+    }
     TKStream markStream;
     if (markStream.loadFromFile(marks))
         r.marks = markStream.readInteger();
@@ -264,14 +263,14 @@ bool recoverRecording(const InterruptedRecording& take, RecoveredRecording* resu
         const std::filesystem::path wave = folder / name;
         uint64_t bytes = 0;
         uint32_t byteRate = 0;
-        if (isFile(wave) && repairRecordingWave(wave, &bytes, &byteRate, error) && byteRate > 0)
+        if (isFile(wave) && repairRecordingWave(wave, &bytes, &byteRate) && byteRate > 0)
             *seconds = double(bytes) / byteRate;
     }
     // Every file is complete: the take is no longer cut off.
     removeFile(sessionPath(folder));
     if (result)
         *result = r;
-    return true;
+    return {};
 }
 
 bool discardInterruptedRecording(const std::filesystem::path& workingFolder) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QRect>
 #include <cstdint>
 #include <filesystem>
@@ -20,10 +22,10 @@ public:
     TakeSession(const TakeSession&) = delete;
     TakeSession& operator=(const TakeSession&) = delete;
 
-    // Writes and locks the session file. False (with error) when it cannot
-    // be written or another running take holds it.
-    bool begin(const std::filesystem::path& folder, const QRect& captureRect, int rate,
-               int64_t originUs, std::string* error = nullptr);
+    // Writes and locks the session file. An error when it cannot be written
+    // or another running take holds it.
+    Status begin(const std::filesystem::path& folder, const QRect& captureRect, int rate,
+                 int64_t originUs);
     // Deletes the session file: call once every file of the take is
     // complete.
     void end();
@@ -72,10 +74,8 @@ struct RecoveredRecording {
 // cursor file "rec.fmc" (from the log of cursor changes), the marks file
 // "rec.mrk" and the sound files with their sizes set. Each file is written
 // completely before the logs it replaces are deleted; the session file goes
-// last. False (with error) when nothing could be recovered; what was there
-// stays.
-bool recoverRecording(const InterruptedRecording& take, RecoveredRecording* result = nullptr,
-                      std::string* error = nullptr);
+// last. An error when nothing could be recovered; what was there stays.
+Status recoverRecording(const InterruptedRecording& take, RecoveredRecording* result = nullptr);
 
 // Deletes every file of an interrupted take (the user chose not to keep
 // it). Nothing when the folder holds none or its take still runs.

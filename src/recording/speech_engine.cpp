@@ -537,7 +537,7 @@ bool writeSpeechWave(const std::filesystem::path& file, const std::vector<int16_
     putLE<uint32_t>(bytes, dataBytes);
     for (int16_t v : samples)
         putLE<int16_t>(bytes, v);
-    return writeFileAtomically(file, bytes);
+    return writeFileAtomically(file, bytes).ok();
 }
 
 bool isBlank(const std::string& text) {

@@ -163,9 +163,13 @@ uint8_t openDecoder(const AVStream* stream, AVCodecContextPtr& out, uint8_t noDe
     return video_error::kNone;
 }
 
+std::string errorText(const char* half, uint8_t code) {
+    return std::string(half) + " - error code " + std::to_string(code);
+}
+
 void report(VideoImportProgress* progress, const char* half, uint8_t code) {
     if (progress)
-        progress->showError(std::string(half) + " - error code " + std::to_string(code));
+        progress->showError(errorText(half, code));
 }
 
 bool isCancelled(const VideoImportProgress* progress) {
@@ -258,7 +262,7 @@ public:
             !m_out->write(m_mp3.data(), size_t(bytes)))
             return false;
         m_coder.closeStream();
-        return m_out->commit();
+        return m_out->commit().ok();
     }
 
 private:
@@ -409,15 +413,14 @@ bool probeVideo(const std::string& fileName, int& width, int& height, bool& hasA
     return true;
 }
 
-bool importVideoFrames(const std::string& fileName, int rate, TKFMFile& frames, uint8_t& errorCode,
-                       int progressStart, int progressEnd, VideoImportProgress* progress) {
+Status importVideoFrames(const std::string& fileName, int rate, TKFMFile& frames, int progressStart,
+                         int progressEnd, VideoImportProgress* progress) {
     using namespace video_error;
     const auto fail = [&](uint8_t code) {
-        errorCode = code;
         report(progress, "Video", code);
-        return false;
+        return Status(code == kVideoReadFailed ? ErrorKind::Io : ErrorKind::Failed,
+                      errorText("Video", code));
     };
-    errorCode = kNone;
     AVInputContextPtr format;
     switch (openInput(fileName, format)) {
     case OpenResult::NoContext:
@@ -522,18 +525,19 @@ bool importVideoFrames(const std::string& fileName, int rate, TKFMFile& frames, 
     if (i > 0)
         frames.setExtraFrames(
             std::max(0, roundToInt(30.0 * double(step) / double(kTicksPerSecond)) - 1));
-    return !cancelled;
+    if (cancelled)
+        return {ErrorKind::Cancelled, "The import was cancelled."};
+    return {};
 }
 
-bool importVideoAudio(const std::string& fileName, const std::string& audioFile, int progressStart,
-                      uint8_t& errorCode, int progressEnd, VideoImportProgress* progress) {
+Status importVideoAudio(const std::string& fileName, const std::string& audioFile,
+                        int progressStart, int progressEnd, VideoImportProgress* progress) {
     using namespace video_error;
     const auto fail = [&](uint8_t code) {
-        errorCode = code;
         report(progress, "Audio", code);
-        return false;
+        return Status(code == kAudioReadFailed ? ErrorKind::Io : ErrorKind::Failed,
+                      errorText("Audio", code));
     };
-    errorCode = kNone;
     AVInputContextPtr format;
     switch (openInput(fileName, format)) {
     case OpenResult::NoContext:
@@ -614,7 +618,7 @@ bool importVideoAudio(const std::string& fileName, const std::string& audioFile,
             break;
     }
     if (cancelled)
-        return false;
+        return {ErrorKind::Cancelled, "The import was cancelled."};
     if (!mono.flush(samples) || !push())
         return fail(kAudioReadFailed);
     if (resampler) {
@@ -625,7 +629,7 @@ bool importVideoAudio(const std::string& fileName, const std::string& audioFile,
     }
     if (!encoder.finish())
         return fail(kAudioReadFailed);
-    return true;
+    return {};
 }
 
 void importVideoFile(const std::string& fileName, TKFMFile& frames, int rate, bool withAudio,
@@ -635,14 +639,11 @@ void importVideoFile(const std::string& fileName, TKFMFile& frames, int rate, bo
     audioFailed = false;
     const int pictureEnd =
         withAudio ? progressStart + roundToInt((progressEnd - progressStart) * 0.75) : progressEnd;
-    uint8_t code = 0;
-    videoFailed =
-        trimmedName(fileName).empty() ||
-        !importVideoFrames(fileName, rate, frames, code, progressStart, pictureEnd, progress);
+    videoFailed = trimmedName(fileName).empty() ||
+                  !importVideoFrames(fileName, rate, frames, progressStart, pictureEnd, progress);
     if (!isCancelled(progress) && withAudio)
-        audioFailed =
-            trimmedName(audioFile).empty() ||
-            !importVideoAudio(fileName, audioFile, pictureEnd, code, progressEnd, progress);
+        audioFailed = trimmedName(audioFile).empty() ||
+                      !importVideoAudio(fileName, audioFile, pictureEnd, progressEnd, progress);
     if (!isCancelled(progress) && videoFailed && progress)
         progress->showError("Video stream error");
     if (progress)

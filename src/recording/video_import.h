@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,7 +25,8 @@ public:
 };
 
 // Error codes of the two halves of an import (0 = none). The picture's
-// failures show "Video - error code %d", the sound's "Audio - error code %d".
+// failures show "Video - error code %d", the sound's "Audio - error code %d";
+// the halves answer that text as their error.
 namespace video_error {
 inline constexpr uint8_t kNone = 0;
 // Picture
@@ -73,14 +76,15 @@ void importVideoFile(const std::string& fileName, TKFMFile& frames, int rate, bo
 
 // The picture half: frame i of the import starts at round(i x 30 x step) + 1
 // (step in seconds) and the last one lasts one step. Frames already stored
-// stay when a later frame fails. False on failure (errorCode set, the error
-// shown) or cancel.
-bool importVideoFrames(const std::string& fileName, int rate, TKFMFile& frames, uint8_t& errorCode,
-                       int progressStart, int progressEnd, VideoImportProgress* progress = nullptr);
+// stay when a later frame fails. An error on failure (the error shown) or
+// cancel (Cancelled).
+Status importVideoFrames(const std::string& fileName, int rate, TKFMFile& frames, int progressStart,
+                         int progressEnd, VideoImportProgress* progress = nullptr);
 
 // The sound half. The MP3 replaces audioFile only when the whole sound was
-// encoded. False on failure (errorCode set, the error shown) or cancel.
-bool importVideoAudio(const std::string& fileName, const std::string& audioFile, int progressStart,
-                      uint8_t& errorCode, int progressEnd, VideoImportProgress* progress = nullptr);
+// encoded. An error on failure (the error shown) or cancel (Cancelled).
+Status importVideoAudio(const std::string& fileName, const std::string& audioFile,
+                        int progressStart, int progressEnd,
+                        VideoImportProgress* progress = nullptr);
 
 } // namespace sc

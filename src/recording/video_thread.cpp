@@ -60,16 +60,11 @@ TVideoThread::~TVideoThread() {
     discard();
 }
 
-bool TVideoThread::prepare(std::string* error) {
-    auto failed = [&](const std::string& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+Status TVideoThread::prepare() {
     if (m_prepared)
-        return true;
+        return {};
     if (m_rect.isEmpty() || !bitmapSizeAllowed(m_rect.width(), m_rect.height()))
-        return failed("The capture area is empty or too large.");
+        return {ErrorKind::TooLarge, "The capture area is empty or too large."};
     const std::filesystem::path base = m_folder / kRecFrameStoreBase;
     m_store.setFileName(base.string());
     m_store.setFastCompression(true);
@@ -77,14 +72,14 @@ bool TVideoThread::prepare(std::string* error) {
     std::error_code ec;
     std::filesystem::remove(m_store.dataFilePath(), ec);
     std::filesystem::remove(m_store.indexFilePath(), ec);
-    if (!m_store.openDataFile(true))
-        return failed(m_store.lastError());
-    if (!m_journal.open(m_folder / kRecFrameJournalFile)) {
+    if (Status opened = m_store.openDataFile(true); !opened)
+        return opened;
+    if (Status opened = m_journal.open(m_folder / kRecFrameJournalFile); !opened) {
         m_store.closeDataFile();
-        return failed(m_journal.error());
+        return opened;
     }
     m_prepared = true;
-    return true;
+    return {};
 }
 
 void TVideoThread::discard() {
@@ -97,9 +92,9 @@ void TVideoThread::discard() {
     m_prepared = false;
 }
 
-bool TVideoThread::start(int waitMs, std::string* error) {
-    if (!prepare(error))
-        return false;
+Status TVideoThread::start(int waitMs) {
+    if (Status prepared = prepare(); !prepared)
+        return prepared;
     m_started = true;
     m_compressThread = std::thread([this] { compressLoop(); });
     m_grabThread = std::thread([this] { grabLoop(); });
@@ -121,11 +116,9 @@ bool TVideoThread::start(int waitMs, std::string* error) {
         m_journal.remove();
         m_prepared = false;
         m_started = false;
-        if (error)
-            *error = text;
-        return false;
+        return {ErrorKind::Failed, text};
     }
-    return true;
+    return {};
 }
 
 void TVideoThread::setPaused(bool paused) {
@@ -256,7 +249,7 @@ void TVideoThread::fail(const std::string& text) {
         m_error = text;
 }
 
-bool TVideoThread::stop(int64_t endUs, std::string* error) {
+Status TVideoThread::stop(int64_t endUs) {
     {
         std::lock_guard lock(m_mutex);
         m_stopGrab = true;
@@ -280,7 +273,7 @@ bool TVideoThread::stop(int64_t endUs, std::string* error) {
     }
     if (m_store.count() > 0)
         m_store.setExtraFrames(takeExtraFrames(endMs, m_store.getFrameTime(m_store.count() - 1)));
-    const bool saved = m_store.saveIndex();
+    const Status saved = m_store.saveIndex();
     std::string text;
     {
         std::lock_guard lock(m_mutex);
@@ -288,7 +281,7 @@ bool TVideoThread::stop(int64_t endUs, std::string* error) {
         text = m_error;
     }
     if (!saved)
-        text = m_store.lastError();
+        text = saved.message();
     else if (m_store.count() == 0 && text.empty())
         text = "No frame was recorded.";
     // The log is kept until the index that replaces it is written.
@@ -296,10 +289,11 @@ bool TVideoThread::stop(int64_t endUs, std::string* error) {
         m_journal.remove();
     else
         m_journal.close();
-    const bool ok = saved && m_store.count() > 0;
-    if (!ok && error)
-        *error = text;
-    return ok;
+    if (!saved)
+        return saved;
+    if (m_store.count() == 0)
+        return {ErrorKind::Failed, text};
+    return {};
 }
 
 VideoStats TVideoThread::stats() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/frame_store.h"
+#include "platform/error.h"
 #include "platform/screen_grabber.h"
 #include "recording/recording_journal.h"
 #include "recording/take_clock.h"
@@ -66,13 +67,13 @@ public:
     // Creates the frame store and the log, the slow part of a start (the
     // file system may take its time), so that it can happen before the take
     // begins. False (with error) when the files cannot be created.
-    bool prepare(std::string* error = nullptr);
+    Status prepare();
     // Starts both threads (preparing first when that has not been done);
     // returns once the first frame is grabbed (or waitMs passed). A clock
     // that has not started yet starts with the first copy, so that frame
     // is at the take's very beginning. False (with error) when the files
     // cannot be created or the screen cannot be copied.
-    bool start(int waitMs, std::string* error = nullptr);
+    Status start(int waitMs);
     // Deletes what prepare made when the take never started.
     void discard();
     // The clock to record on; only before start.
@@ -81,7 +82,7 @@ public:
     // Ends grabbing, compresses every queued copy, sets the extra frames
     // for the take's end and writes the index "rec.sc60h". False when the
     // store could not be written or holds no frame.
-    bool stop(int64_t endUs, std::string* error = nullptr);
+    Status stop(int64_t endUs);
 
     VideoStats stats() const;
 

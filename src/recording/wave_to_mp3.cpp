@@ -77,7 +77,7 @@ public:
             !m_out->write(m_mp3.data(), static_cast<size_t>(bytes)))
             return false;
         m_coder.closeStream();
-        return m_out->commit();
+        return m_out->commit().ok();
     }
 
 private:

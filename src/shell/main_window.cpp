@@ -719,7 +719,8 @@ void TMainForm::releaseWorkspace() {
     m_thumbnails->releaseResources();
     m_characterPanel->releaseResources();
     RecordStore store;
-    prefs.saveSettings(store);
+    // Nothing is left to tell about settings that cannot be stored on the way out.
+    (void)prefs.saveSettings(store);
     const UCommon& common = ucommon();
     if (!common.tempFolder.empty())
         deleteFolderTree(common.tempFolder, common.tempFolder);

@@ -241,7 +241,8 @@ void TMainForm::saveProject(const QString& path) {
     TProgressForm::execute(tr("Save Movie"), [this, project] { return doSaveProject(*project); });
     m_pendingPath.clear();
     RecordStore store;
-    prefs.saveSettings(store);
+    // The list of recent movies is kept for this run even when it cannot be stored.
+    (void)prefs.saveSettings(store);
     rebuildRecentMenu();
 }
 

@@ -280,12 +280,14 @@ bool ProjectRecovery::copyIfChanged(TKProject& project) {
             return;
         // Kept beside its frozen files first: when the program dies while
         // the pack is written, the next start writes it from there.
-        copy->persist(info + "folder=" + folder.string() + "\n");
+        // A copy that cannot be kept there is still written now.
+        (void)copy->persist(info + "folder=" + folder.string() + "\n");
         removeStaleTemporaries(folder / kPackFile);
-        std::string error;
-        bool ok = copy->write(
-                      folder / kPackFile, [&cancelled] { return cancelled.load(); }, &error) &&
-                  writeFileAtomically(folder / kInfoFile, info.data(), info.size(), &error);
+        Status status = copy->write(folder / kPackFile, [&cancelled] { return cancelled.load(); });
+        if (status)
+            status = writeFileAtomically(folder / kInfoFile, info.data(), info.size());
+        const bool ok = status.ok();
+        const std::string error = status.message();
         if (ok)
             copy->markWritten();
         if (cancelled)
@@ -359,13 +361,15 @@ void ProjectRecovery::completeCopies(const std::vector<fs::path>& folders,
                 if (info.folder.empty() || info.folder.parent_path() != m_keptFolder ||
                     !lock->acquire(info.folder))
                     lock = claimCopyFolder(m_keptFolder);
-                std::string error;
-                const bool ok = lock &&
-                                copy->write(
-                                    lock->folder() / kPackFile,
-                                    [&cancelled] { return cancelled.load(); }, &error) &&
-                                writeFileAtomically(lock->folder() / kInfoFile, note.data(),
-                                                    note.size(), &error);
+                Status status;
+                if (lock)
+                    status = copy->write(lock->folder() / kPackFile,
+                                         [&cancelled] { return cancelled.load(); });
+                if (lock && status)
+                    status =
+                        writeFileAtomically(lock->folder() / kInfoFile, note.data(), note.size());
+                const bool ok = lock && status.ok();
+                const std::string error = status.message();
                 if (!ok) {
                     copy->keepFolder();
                     std::fprintf(stderr,

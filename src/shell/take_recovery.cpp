@@ -304,7 +304,8 @@ std::vector<fs::path> keepSetAsideTakes(const std::vector<fs::path>& takes,
     for (const fs::path& folder : kept) {
         if (const std::optional<InterruptedRecording> take = findInterruptedRecording(folder)) {
             writeSize(folder, *take);
-            recoverRecording(*take);
+            // A take that cannot be recovered stays where it is and is offered all the same.
+            (void)recoverRecording(*take);
         }
         if (holdsTake(folder))
             result.push_back(folder);

@@ -4,6 +4,7 @@
 #include "common/bitmap.h"
 #include "common/byte_order.h"
 #include "common/zlib_block.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,7 @@ std::vector<uint8_t> header(int32_t w, int32_t h) {
 TEST(CompressedBitmap, FileLayoutAndRoundTrip) {
     TempDir dir;
     QImage src = pattern(7, 5);
-    std::string error;
-    ASSERT_TRUE(saveCompressedBitmap(src, dir / "p.sc51", &error)) << error;
+    ASSERT_TRUE(test::isOk(saveCompressedBitmap(src, dir / "p.sc51")));
     auto bytes = readFile(dir / "p.sc51");
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(getLE<int32_t>(bytes.data()), 7);
@@ -59,7 +59,7 @@ TEST(CompressedBitmap, FileLayoutAndRoundTrip) {
     sc::test::keepArtifact(dir / "p.sc51", "compressed_bitmap.sc51");
 
     QImage back;
-    ASSERT_TRUE(loadCompressedBitmap(back, dir / "p.sc51", &error)) << error;
+    ASSERT_TRUE(test::isOk(loadCompressedBitmap(back, dir / "p.sc51")));
     EXPECT_EQ(back.size(), src.size());
     EXPECT_EQ(back.format(), kBitmapFormat);
     EXPECT_EQ(pixelBytes(back), pixelBytes(src));
@@ -111,8 +111,7 @@ TEST(CompressedBitmap, LargeUniformPictureRoundTrips) {
     QImage src = newBitmap(4096, 2048);
     auto file = encodeCompressedBitmap(src);
     QImage back;
-    std::string error;
-    ASSERT_TRUE(decodeCompressedBitmap(file.data(), file.size(), back, &error)) << error;
+    ASSERT_TRUE(test::isOk(decodeCompressedBitmap(file.data(), file.size(), back)));
     EXPECT_EQ(back.size(), src.size());
 }
 
@@ -172,17 +171,17 @@ TEST(CompressedBitmap, BadFilesFailAndLeaveThePicture) {
         writeFile(dir / "bad.sc51", c.bytes);
         QImage pic = pattern(2, 2);
         auto before = pixelBytes(pic);
-        std::string error;
-        EXPECT_FALSE(loadCompressedBitmap(pic, dir / "bad.sc51", &error));
-        EXPECT_FALSE(error.empty());
+        const Status loaded = loadCompressedBitmap(pic, dir / "bad.sc51");
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(loaded.message().empty());
         EXPECT_EQ(pixelBytes(pic), before);
         EXPECT_FALSE(decodeCompressedBitmap(c.bytes.data(), c.bytes.size(), pic));
         EXPECT_EQ(pixelBytes(pic), before);
     }
     QImage pic;
-    std::string error;
-    EXPECT_FALSE(loadCompressedBitmap(pic, dir / "missing.sc51", &error));
-    EXPECT_NE(error.find("missing.sc51"), std::string::npos);
+    const Status missing = loadCompressedBitmap(pic, dir / "missing.sc51");
+    EXPECT_EQ(missing.kind(), ErrorKind::Io);
+    EXPECT_NE(missing.message().find("missing.sc51"), std::string::npos);
     int w = 0, h = 0;
     EXPECT_FALSE(readBitmapFileSize(dir / "missing.sc51", w, h));
     writeFile(dir / "seven.sc51", {1, 0, 0, 0, 1, 0, 0});
@@ -191,14 +190,15 @@ TEST(CompressedBitmap, BadFilesFailAndLeaveThePicture) {
 
 TEST(CompressedBitmap, SaveFailureReportsAndKeepsOldFile) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(saveCompressedBitmap(pattern(2, 2), dir / "no-such-folder" / "p.sc51", &error));
-    EXPECT_FALSE(error.empty());
+    const Status unwritable =
+        saveCompressedBitmap(pattern(2, 2), dir / "no-such-folder" / "p.sc51");
+    EXPECT_EQ(unwritable.kind(), ErrorKind::Io);
+    EXPECT_FALSE(unwritable.message().empty());
     // an over-sized picture is refused rather than written unreadable
     ASSERT_TRUE(saveCompressedBitmap(pattern(2, 2), dir / "p.sc51"));
     auto before = readFile(dir / "p.sc51");
     QImage wide(int(kMaxBitmapSide) + 1, 1, kBitmapFormat);
     wide.fill(0);
-    EXPECT_FALSE(saveCompressedBitmap(wide, dir / "p.sc51", &error));
+    EXPECT_EQ(saveCompressedBitmap(wide, dir / "p.sc51").kind(), ErrorKind::TooLarge);
     EXPECT_EQ(readFile(dir / "p.sc51"), before);
 }

@@ -2,6 +2,7 @@
 #include "common/bitmap.h"
 #include "common/frame_store.h"
 #include "common/palette_bmp.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -71,7 +72,7 @@ struct Store {
         fm.setExtraFrames(10);
     }
     void add(const QImage& p, uint8_t format, double time) {
-        EXPECT_TRUE(fm.addFrame(p, format, time)) << fm.lastError();
+        EXPECT_TRUE(test::isOk(fm.addFrame(p, format, time)));
         pictures.push_back(p);
     }
     std::vector<double> times() const {
@@ -91,13 +92,13 @@ void expectPictures(TKFMFile& fm, const std::vector<QImage>& expected) {
     s.setPosition(0);
     TKFMFile fresh;
     fresh.setFileName(fm.fileName());
-    ASSERT_TRUE(fresh.readIndex(s)) << fresh.lastError();
+    ASSERT_TRUE(test::isOk(fresh.readIndex(s)));
     // Backwards first, so that no decode leans on the cache of the one before.
     for (TKFMFile* store : {&fm, &fresh})
         for (int i = fm.count() - 1; i >= 0; --i) {
             store->clearCache();
             QImage out;
-            ASSERT_TRUE(store->getFrame(out, i)) << store->lastError();
+            ASSERT_TRUE(test::isOk(store->getFrame(out, i)));
             EXPECT_TRUE(samePixels(out, expected[size_t(i)])) << "record " << i;
         }
 }
@@ -148,7 +149,7 @@ TEST(FrameStoreEdit, ReplacedPictureKeepsTheFollowingRecordsPicture) {
         st.fm.records()[2].swfCache.writeInteger(1);
         st.fm.records()[2].swfPartCount = 1;
         const QImage p = painted(st.pictures[1], QRect(40, 30, 20, 10), 0xFFFF0000u);
-        ASSERT_TRUE(st.fm.replaceFrame(p, 1)) << st.fm.lastError();
+        ASSERT_TRUE(test::isOk(st.fm.replaceFrame(p, 1)));
         EXPECT_TRUE(st.fm.modified());
         EXPECT_EQ(st.fm.records()[1].kind, TKFrameRecord::kChanged);
         EXPECT_EQ(st.fm.records()[2].kind, TKFrameRecord::kChanged);
@@ -193,7 +194,7 @@ TEST(FrameStoreEdit, PaletteKeyRecordStoresAnEightBitBmp) {
     EXPECT_EQ(r.kind, TKFrameRecord::kKey);
     EXPECT_EQ(r.format, TKFrameRecord::kFormatPalette);
     std::vector<uint8_t> content;
-    ASSERT_TRUE(st.fm.readBlock(r, content)) << st.fm.lastError();
+    ASSERT_TRUE(test::isOk(st.fm.readBlock(r, content)));
     ASSERT_GT(content.size(), 54u);
     EXPECT_EQ(content[0], 'B');
     EXPECT_EQ(content[1], 'M');
@@ -256,7 +257,7 @@ TEST(FrameStoreEdit, FailedReencodingLeavesTheRecordsAsTheyWere) {
         const std::vector<uint8_t> before = test::readFile(fm.dataFilePath());
         TKStream index;
         fm.writeIndex(index);
-        bool ok = true;
+        Status ok;
         {
             // Room for a flat picture's block, not for a noisy one's.
             FileSizeLimit limit(before.size() + 2048);
@@ -299,7 +300,7 @@ TEST(FrameStoreEdit, DeletingTimeRanges) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last) +
                      (c.shift ? " shifted" : ""));
         Store st;
-        ASSERT_TRUE(st.fm.deleteTimeRange(c.first, c.last, c.shift)) << st.fm.lastError();
+        ASSERT_TRUE(test::isOk(st.fm.deleteTimeRange(c.first, c.last, c.shift)));
         EXPECT_EQ(st.times(), c.times);
         EXPECT_EQ(st.fm.getLength(), c.length);
         std::vector<QImage> expected;
@@ -325,7 +326,7 @@ TEST(FrameStoreEdit, CompactionKeepsOnlyLiveBlocksInRecordOrder) {
     ASSERT_TRUE(st.fm.replaceFrame(p, 1));
     ASSERT_TRUE(st.fm.modified());
     ASSERT_GT(fs::file_size(st.fm.dataFilePath()), appended.size());
-    ASSERT_TRUE(st.fm.compact()) << st.fm.lastError();
+    ASSERT_TRUE(test::isOk(st.fm.compact()));
     EXPECT_FALSE(st.fm.modified());
     int64_t at = 0;
     for (const TKFrameRecord& r : st.fm.records()) {
@@ -337,7 +338,7 @@ TEST(FrameStoreEdit, CompactionKeepsOnlyLiveBlocksInRecordOrder) {
 
     // The recording's save compacts before it writes the index.
     ASSERT_TRUE(st.fm.deleteFrame(1));
-    ASSERT_TRUE(st.fm.saveIndex()) << st.fm.lastError();
+    ASSERT_TRUE(test::isOk(st.fm.saveIndex()));
     EXPECT_FALSE(st.fm.modified());
     EXPECT_EQ(int64_t(fs::file_size(st.fm.dataFilePath())),
               st.fm.records()[0].size + st.fm.records()[1].size);
@@ -372,7 +373,7 @@ TEST(FrameStoreEdit, FailedCompactionLeavesAReadableStore) {
         EXPECT_EQ(files, 1);
 
         st.fm.failCompactAtForTesting(Step::None);
-        ASSERT_TRUE(st.fm.compact()) << st.fm.lastError();
+        ASSERT_TRUE(test::isOk(st.fm.compact()));
         expectPictures(st.fm, {st.pictures[0], st.pictures[1], p});
     }
 
@@ -381,10 +382,10 @@ TEST(FrameStoreEdit, FailedCompactionLeavesAReadableStore) {
         Store st;
         ASSERT_TRUE(st.fm.deleteFrame(1));
         st.fm.failCompactAtForTesting(Step::Commit);
-        ASSERT_TRUE(st.fm.saveIndex()) << st.fm.lastError();
+        ASSERT_TRUE(test::isOk(st.fm.saveIndex()));
         TKFMFile taken;
         taken.setFileName((st.dir.path() / "8").string());
-        ASSERT_TRUE(taken.loadFromFile(st.fm.fileName())) << taken.lastError();
+        ASSERT_TRUE(test::isOk(taken.loadFromFile(st.fm.fileName())));
         expectPictures(taken, {st.pictures[0], st.pictures[2]});
     }
 

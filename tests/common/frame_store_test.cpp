@@ -4,6 +4,7 @@
 #include "common/bitmap.h"
 #include "common/byte_order.h"
 #include "common/compressed_bitmap.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ std::unique_ptr<TKFMFile> reload(TKFMFile& fm) {
     s.setPosition(0);
     auto copy = std::make_unique<TKFMFile>();
     copy->setFileName(fm.fileName());
-    EXPECT_TRUE(copy->readIndex(s)) << copy->lastError();
+    EXPECT_TRUE(test::isOk(copy->readIndex(s)));
     return copy;
 }
 
@@ -133,7 +134,7 @@ TEST(FrameStore, KeyAndChangedRecordsFromAppends) {
     auto fresh = reload(st.fm);
     for (int i = 0; i < 3; ++i) {
         QImage out;
-        ASSERT_TRUE(fresh->getFrame(out, i)) << fresh->lastError();
+        ASSERT_TRUE(test::isOk(fresh->getFrame(out, i)));
         EXPECT_TRUE(samePixels(out, i == 0 ? a : i == 1 ? b : c)) << i;
     }
 }
@@ -224,7 +225,7 @@ TEST(FrameStore, KeyBlocksFollowAWindowThatKeepsChanging) {
     for (const auto& step : steps) {
         QImage img = pictures.back().copy();
         step(img);
-        ASSERT_TRUE(st.fm.addFrame(img, 1, 1.0 + double(pictures.size()))) << st.fm.lastError();
+        ASSERT_TRUE(test::isOk(st.fm.addFrame(img, 1, 1.0 + double(pictures.size()))));
         pictures.push_back(img);
     }
     ASSERT_EQ(st.fm.count(), int(pictures.size()));
@@ -251,7 +252,7 @@ TEST(FrameStore, KeyBlocksFollowAWindowThatKeepsChanging) {
     auto fresh = reload(st.fm);
     for (size_t i = pictures.size(); i-- > 0;) {
         QImage out;
-        ASSERT_TRUE(fresh->getFrame(out, int(i))) << fresh->lastError();
+        ASSERT_TRUE(test::isOk(fresh->getFrame(out, int(i))));
         fresh->clearCache();
         EXPECT_TRUE(samePixels(out, pictures[i])) << "record " << i;
     }
@@ -290,7 +291,7 @@ TEST(FrameStore, FastCompressionKeepsTheRecordsAndTheirPictures) {
     auto fresh = reload(fast.fm);
     for (size_t i = 0; i < pictures.size(); ++i) {
         QImage out;
-        ASSERT_TRUE(fresh->getFrame(out, int(i))) << fresh->lastError();
+        ASSERT_TRUE(test::isOk(fresh->getFrame(out, int(i))));
         EXPECT_TRUE(samePixels(out, pictures[i])) << "record " << i;
     }
 }
@@ -316,7 +317,7 @@ TEST(FrameStore, StillBandsOfKeyBlocksShrinkAndStillDecode) {
         paint(img, window, 0xFF101820u + uint32_t(i));
         paint(img, QRect(window.left() + (i * 13) % 200, window.top() + (i * 7) % 150, 40, 30),
               0xFFD0D0D0u);
-        ASSERT_TRUE(st.fm.addFrame(img, 1, 1.0 + i)) << st.fm.lastError();
+        ASSERT_TRUE(test::isOk(st.fm.addFrame(img, 1, 1.0 + i)));
         pictures.push_back(img);
     }
     ASSERT_EQ(st.fm.count(), int(pictures.size()));
@@ -344,7 +345,7 @@ TEST(FrameStore, StillBandsOfKeyBlocksShrinkAndStillDecode) {
     auto fresh = reload(st.fm);
     for (size_t i = pictures.size(); i-- > 0;) {
         QImage out;
-        ASSERT_TRUE(fresh->getFrame(out, int(i))) << fresh->lastError();
+        ASSERT_TRUE(test::isOk(fresh->getFrame(out, int(i))));
         fresh->clearCache();
         EXPECT_TRUE(samePixels(out, pictures[i])) << "record " << i;
     }
@@ -393,7 +394,7 @@ TEST(FrameStore, AnyFrameDecodesInAnyOrder) {
                           QRect(int(rng() % 60), int(rng() % 40), 1 + int(rng() % 12),
                                 1 + int(rng() % 10)),
                           0xFF000000u | uint32_t(rng() % 200) * 0x010101u);
-            ASSERT_TRUE(st.fm.addFrame(img, format, t)) << st.fm.lastError();
+            ASSERT_TRUE(test::isOk(st.fm.addFrame(img, format, t)));
             pictures.push_back(img);
             t += 3.0;
         }
@@ -406,7 +407,7 @@ TEST(FrameStore, AnyFrameDecodesInAnyOrder) {
         order.insert(order.end(), {59, 58, 57, 0, 1, 2, 3});
         for (int i : order) {
             QImage out;
-            ASSERT_TRUE(fresh->getFrame(out, i)) << fresh->lastError();
+            ASSERT_TRUE(test::isOk(fresh->getFrame(out, i)));
             ASSERT_TRUE(samePixels(out, pictures[size_t(i)]))
                 << "format " << int(format) << " record " << i;
             EXPECT_EQ(fresh->cachedIndex(), i);
@@ -434,7 +435,7 @@ TEST(FrameStore, LongChainsDecodeWithoutRecursion) {
     EXPECT_EQ(st.fm.records().back().kind, TKFrameRecord::kChanged);
     auto fresh = reload(st.fm);
     QImage out;
-    ASSERT_TRUE(fresh->getFrame(out, n - 1)) << fresh->lastError();
+    ASSERT_TRUE(test::isOk(fresh->getFrame(out, n - 1)));
     EXPECT_TRUE(samePixels(out, img));
 }
 
@@ -451,7 +452,7 @@ TEST(FrameStore, CoveredRectanglesAreNotRead) {
     auto fresh = reload(st.fm);
     fresh->records()[1].offset = 1 << 30; // unreadable
     QImage out;
-    ASSERT_TRUE(fresh->getFrame(out, 2)) << fresh->lastError();
+    ASSERT_TRUE(test::isOk(fresh->getFrame(out, 2)));
     EXPECT_TRUE(samePixels(out, img));
     EXPECT_FALSE(fresh->getFrame(out, 1));
     EXPECT_TRUE(out.isNull());
@@ -477,7 +478,7 @@ TEST(FrameStore, IndexTimesAreMadeStrictlyIncreasing) {
         src.writeIndex(s);
         s.setPosition(0);
         TKFMFile fm;
-        ASSERT_TRUE(fm.readIndex(s)) << fm.lastError();
+        ASSERT_TRUE(test::isOk(fm.readIndex(s)));
         ASSERT_EQ(fm.count(), int(c.out.size()));
         for (size_t i = 0; i < c.out.size(); ++i)
             EXPECT_DOUBLE_EQ(fm.getFrameTime(int(i)), c.out[i]) << "case " << c.in[1] << " #" << i;
@@ -530,7 +531,7 @@ TEST(FrameStore, IndexLayoutAndOlderForms) {
     s.setBytes(old);
     s.setVersion(9, 0);
     TKFMFile fm;
-    ASSERT_TRUE(fm.readIndex(s)) << fm.lastError();
+    ASSERT_TRUE(test::isOk(fm.readIndex(s)));
     EXPECT_EQ(fm.pixelFormat(), 1);
     EXPECT_EQ(fm.extraFrames(), 0);
     ASSERT_EQ(fm.count(), 1);
@@ -768,7 +769,7 @@ TEST(FrameStore, RecordingIsSavedAndTakenOver) {
     paint(img, QRect(1, 1, 9, 9), 0xFF777777u);
     ASSERT_TRUE(recording.addFrame(img, 1, 4.3));
     recording.setExtraFrames(5);
-    ASSERT_TRUE(recording.saveIndex()) << recording.lastError();
+    ASSERT_TRUE(test::isOk(recording.saveIndex()));
     EXPECT_FALSE(recording.dataFileOpen());
     const auto index = test::readFile(rec + ".sc60h");
     ASSERT_GE(index.size(), 8u);
@@ -787,7 +788,7 @@ TEST(FrameStore, RecordingIsSavedAndTakenOver) {
 
     TKFMFile scene;
     scene.setFileName((dir.path() / "3").string());
-    ASSERT_TRUE(scene.loadFromFile(rec)) << scene.lastError();
+    ASSERT_TRUE(test::isOk(scene.loadFromFile(rec)));
     EXPECT_FALSE(fs::exists(rec + ".sc60h"));
     EXPECT_FALSE(fs::exists(rec + ".sc60"));
     EXPECT_TRUE(fs::exists(dir.path() / "3.sc60"));
@@ -824,7 +825,7 @@ TEST(FrameStore, KeyRecordFromACompressedBitmapFile) {
     EXPECT_EQ(r.size, int32_t(fs::file_size(file)) - 4);
     EXPECT_TRUE(r.rects.empty());
     QImage out;
-    ASSERT_TRUE(st.fm.getFrame(out, 0)) << st.fm.lastError();
+    ASSERT_TRUE(test::isOk(st.fm.getFrame(out, 0)));
     EXPECT_TRUE(samePixels(out, img));
 
     EXPECT_FALSE(st.fm.addFrameFromFile(st.dir / "none.cap", 4));
@@ -908,9 +909,9 @@ TEST(FrameStore, ReleasingMemoryKeepsEveryPictureAndAppendingGoesOn) {
     auto fresh = reload(s.fm);
     for (int i = 5; i >= 0; --i) {
         QImage decoded;
-        ASSERT_TRUE(fresh->getFrame(decoded, i)) << fresh->lastError();
+        ASSERT_TRUE(test::isOk(fresh->getFrame(decoded, i)));
         EXPECT_TRUE(samePixels(decoded, pictures[size_t(i)])) << "record " << i;
-        ASSERT_TRUE(s.fm.getFrame(decoded, i)) << s.fm.lastError();
+        ASSERT_TRUE(test::isOk(s.fm.getFrame(decoded, i)));
         EXPECT_TRUE(samePixels(decoded, pictures[size_t(i)])) << "record " << i;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "common/bitmap.h"
 #include "common/byte_order.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,7 @@ TEST(PackFiles, EmptyPackIsHeaderOnly) {
     TempDir dir;
     TPackFiles pack;
     pack.setMovieLength(0x0102030405060708);
-    ASSERT_TRUE(pack.pack(dir / "e.psc")) << pack.errorText();
-    EXPECT_TRUE(pack.errorText().empty());
+    ASSERT_TRUE(test::isOk(pack.pack(dir / "e.psc")));
     auto bytes = readFile(dir / "e.psc");
     ASSERT_EQ(bytes.size(), 57435u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 19), "MORVEKSHOWCRAFTER01");
@@ -91,7 +91,7 @@ TEST(PackFiles, RoundTripWithThumbnail) {
     pack.addFile(dir / "work" / "project.sc");
     pack.addFile(dir / "work" / "empty.sc51");
     pack.addFile(dir / "work" / "caf\xC3\xA9.sc");
-    ASSERT_TRUE(pack.pack(dir / "p.psc")) << pack.errorText();
+    ASSERT_TRUE(test::isOk(pack.pack(dir / "p.psc")));
     sc::test::keepArtifact(dir / "p.psc", "project_pack.psc");
 
     auto bytes = readFile(dir / "p.psc");
@@ -103,7 +103,7 @@ TEST(PackFiles, RoundTripWithThumbnail) {
     EXPECT_EQ(tail, "caf\xE9.sc");
 
     TPackFiles reader;
-    ASSERT_TRUE(reader.unpack(dir / "p.psc", dir / "out")) << reader.errorText();
+    ASSERT_TRUE(test::isOk(reader.unpack(dir / "p.psc", dir / "out")));
     EXPECT_EQ(readFile(dir / "out" / "project.sc"), big);
     EXPECT_TRUE(readFile(dir / "out" / "empty.sc51").empty());
     EXPECT_EQ(readFile(dir / "out" / "caf\xC3\xA9.sc"), bytesOf("accent"));
@@ -163,9 +163,9 @@ TEST(PackFiles, FailedPackKeepsOldFileAndSaysWhy) {
     TPackFiles bad;
     bad.addFile(dir / "a.sc");
     bad.addFile(dir / "missing.sc");
-    EXPECT_FALSE(bad.pack(dir / "p.psc"));
-    EXPECT_EQ(bad.errorText(), "Cannot pack files: cannot read \"" + (dir / "missing.sc").string() +
-                                   "\": No such file or directory");
+    EXPECT_EQ(bad.pack(dir / "p.psc").message(), "Cannot pack files: cannot read \"" +
+                                                     (dir / "missing.sc").string() +
+                                                     "\": No such file or directory");
     EXPECT_EQ(readFile(dir / "p.psc"), before);
     EXPECT_EQ(listing(dir.path()), (std::vector<fs::path>{"a.sc", "p.psc"}));
 
@@ -173,26 +173,25 @@ TEST(PackFiles, FailedPackKeepsOldFileAndSaysWhy) {
     writeFile(dir / "\xD0\xB4.sc", bytesOf("x"));
     TPackFiles lossy;
     lossy.addFile(dir / "\xD0\xB4.sc");
-    EXPECT_FALSE(lossy.pack(dir / "p.psc"));
-    EXPECT_EQ(lossy.errorText(), "Cannot pack files: the file name \"\xD0\xB4.sc\" holds "
-                                 "characters the project file cannot store");
+    EXPECT_EQ(lossy.pack(dir / "p.psc").message(),
+              "Cannot pack files: the file name \"\xD0\xB4.sc\" holds "
+              "characters the project file cannot store");
     EXPECT_EQ(readFile(dir / "p.psc"), before);
 
     TPackFiles noFolder;
-    EXPECT_FALSE(noFolder.pack(dir / "no-such" / "p.psc"));
-    EXPECT_EQ(noFolder.errorText().rfind("Cannot pack files: cannot create ", 0), 0u)
-        << noFolder.errorText();
-    EXPECT_NE(noFolder.errorText().find("No such file or directory"), std::string::npos);
+    const Status noFolderPacked = noFolder.pack(dir / "no-such" / "p.psc");
+    EXPECT_EQ(noFolderPacked.kind(), ErrorKind::Io);
+    EXPECT_EQ(noFolderPacked.message().rfind("Cannot pack files: cannot create ", 0), 0u)
+        << noFolderPacked.message();
+    EXPECT_NE(noFolderPacked.message().find("No such file or directory"), std::string::npos);
 
     // a file listed with a length that it no longer has
     TPackFiles shrunk;
     shrunk.addFile(dir / "a.sc", 10);
-    EXPECT_FALSE(shrunk.pack(dir / "p.psc"));
-    EXPECT_NE(shrunk.errorText().find("is shorter than when it was listed"), std::string::npos);
+    EXPECT_NE(shrunk.pack(dir / "p.psc").message().find("is shorter than when it was listed"),
+              std::string::npos);
 
-    // a later success clears the text
     EXPECT_TRUE(good.pack(dir / "p.psc"));
-    EXPECT_TRUE(good.errorText().empty());
 }
 
 TEST(PackFiles, PacksBytesFromMemoryAndTheListedPartOfAGrowingFile) {
@@ -202,17 +201,16 @@ TEST(PackFiles, PacksBytesFromMemoryAndTheListedPartOfAGrowingFile) {
     pack.addData("index.sc", bytesOf("scenes"));
     pack.addFile(dir / "1.sc60", 6);
     pack.addData("empty.sc", {});
-    ASSERT_TRUE(pack.pack(dir / "p.psc")) << pack.errorText();
+    ASSERT_TRUE(test::isOk(pack.pack(dir / "p.psc")));
     TPackFiles reader;
-    ASSERT_TRUE(reader.unpack(dir / "p.psc", dir / "out")) << reader.errorText();
+    ASSERT_TRUE(test::isOk(reader.unpack(dir / "p.psc", dir / "out")));
     EXPECT_EQ(readFile(dir / "out" / "index.sc"), bytesOf("scenes"));
     EXPECT_EQ(readFile(dir / "out" / "1.sc60"), bytesOf("frames"));
     EXPECT_EQ(readFile(dir / "out" / "empty.sc"), std::vector<uint8_t>{});
 
     TPackFiles badName;
     badName.addData("../up.sc", bytesOf("x"));
-    EXPECT_FALSE(badName.pack(dir / "q.psc"));
-    EXPECT_EQ(badName.errorText(),
+    EXPECT_EQ(badName.pack(dir / "q.psc").message(),
               "Cannot pack files: the file name \"../up.sc\" cannot be stored");
     EXPECT_FALSE(fs::exists(dir / "q.psc"));
 }
@@ -223,8 +221,9 @@ TEST(PackFiles, ACancelledPackLeavesNothing) {
     TPackFiles pack;
     pack.addFile(dir / "big.sc60");
     int asked = 0;
-    EXPECT_FALSE(pack.pack(dir / "p.psc", [&] { return ++asked > 2; }));
-    EXPECT_EQ(pack.errorText(), "Cannot pack files: cancelled");
+    const Status packed = pack.pack(dir / "p.psc", [&] { return ++asked > 2; });
+    EXPECT_EQ(packed.kind(), ErrorKind::Cancelled);
+    EXPECT_EQ(packed.message(), "Cannot pack files: cancelled");
     EXPECT_EQ(listing(dir.path()), std::vector<fs::path>{"big.sc60"});
 }
 
@@ -236,24 +235,23 @@ TEST(PackFiles, AFullFileSystemIsNamedAndTheOldPackStays) {
     writeFile(dir / "a.sc", bytesOf("small"));
     TPackFiles small;
     small.addFile(dir / "a.sc");
-    ASSERT_TRUE(small.pack(disk / "p.psc")) << small.errorText();
+    ASSERT_TRUE(test::isOk(small.pack(disk / "p.psc")));
     const auto before = readFile(disk / "p.psc");
 
     writeFile(dir / "big.sc60", ramp(400 * 1024));
     TPackFiles big;
     big.addFile(dir / "a.sc");
     big.addFile(dir / "big.sc60");
-    EXPECT_FALSE(big.pack(disk / "p.psc"));
-    EXPECT_EQ(big.errorText(), "Cannot pack files: cannot write " + (disk / "p.psc").string() +
-                                   ": No space left on device");
+    EXPECT_EQ(big.pack(disk / "p.psc").message(), "Cannot pack files: cannot write " +
+                                                      (disk / "p.psc").string() +
+                                                      ": No space left on device");
     EXPECT_EQ(readFile(disk / "p.psc"), before);
     EXPECT_EQ(listing(disk.path()), std::vector<fs::path>{"p.psc"});
 
     // Unpacking into the full disk names the file and the reason too.
-    ASSERT_TRUE(big.pack(dir / "big.psc")) << big.errorText();
+    ASSERT_TRUE(test::isOk(big.pack(dir / "big.psc")));
     TPackFiles reader;
-    EXPECT_FALSE(reader.unpack(dir / "big.psc", disk / "out"));
-    EXPECT_EQ(reader.errorText(),
+    EXPECT_EQ(reader.unpack(dir / "big.psc", disk / "out").message(),
               "Cannot extract files: cannot write \"big.sc60\": No space left on device");
     EXPECT_EQ(listing(disk / "out"), std::vector<fs::path>{"a.sc"});
 }
@@ -265,14 +263,14 @@ TEST(PackFiles, OlderPack) {
     putRecord(old, "zero.sc", {});
     writeFile(dir / "old.psc", old);
     TPackFiles pack;
-    ASSERT_TRUE(pack.unpack(dir / "old.psc", dir / "out")) << pack.errorText();
+    ASSERT_TRUE(test::isOk(pack.unpack(dir / "old.psc", dir / "out")));
     EXPECT_EQ(readFile(dir / "out" / "a.sc"), bytesOf("old data"));
     EXPECT_TRUE(fs::exists(dir / "out" / "zero.sc"));
     EXPECT_EQ(fs::file_size(dir / "out" / "zero.sc"), 0u);
 
     pack.setMovieLength(77);
-    EXPECT_FALSE(pack.readHeader(dir / "old.psc", TPackFiles::kReadMovieLength));
-    EXPECT_TRUE(pack.errorText().empty());
+    EXPECT_EQ(pack.readHeader(dir / "old.psc", TPackFiles::kReadMovieLength).kind(),
+              ErrorKind::Unsupported);
     EXPECT_EQ(pack.movieLength(), 0);
 }
 
@@ -291,10 +289,9 @@ TEST(PackFiles, NotAPack) {
         SCOPED_TRACE(c.what);
         writeFile(dir / "x.psc", c.bytes);
         TPackFiles pack;
-        EXPECT_FALSE(pack.unpack(dir / "x.psc", dir / "out"));
-        EXPECT_EQ(pack.errorText(), "Not a PSC file");
-        EXPECT_FALSE(pack.readHeader(dir / "x.psc", TPackFiles::kReadThumbnail));
-        EXPECT_EQ(pack.errorText(), "Not a PSC file");
+        EXPECT_EQ(pack.unpack(dir / "x.psc", dir / "out").message(), "Not a PSC file");
+        EXPECT_EQ(pack.readHeader(dir / "x.psc", TPackFiles::kReadThumbnail).message(),
+                  "Not a PSC file");
     }
     // a current header cut short
     auto cut = currentHeader();
@@ -302,16 +299,16 @@ TEST(PackFiles, NotAPack) {
     writeFile(dir / "cut.psc", cut);
     TPackFiles pack;
     EXPECT_TRUE(pack.readHeader(dir / "cut.psc", TPackFiles::kReadMovieLength));
-    EXPECT_FALSE(pack.readHeader(dir / "cut.psc", TPackFiles::kReadThumbnail));
-    EXPECT_EQ(pack.errorText(), "Not a PSC file");
-    EXPECT_FALSE(pack.unpack(dir / "cut.psc", dir / "out"));
-    EXPECT_EQ(pack.errorText(), "Cannot extract files: the file is truncated: its header is "
-                                "incomplete");
+    EXPECT_EQ(pack.readHeader(dir / "cut.psc", TPackFiles::kReadThumbnail).message(),
+              "Not a PSC file");
+    EXPECT_EQ(pack.unpack(dir / "cut.psc", dir / "out").message(),
+              "Cannot extract files: the file is truncated: its header is "
+              "incomplete");
 
-    EXPECT_FALSE(pack.unpack(dir / "missing.psc", dir / "out"));
-    EXPECT_EQ(pack.errorText(), "File \"" + (dir / "missing.psc").string() + "\" does not exist");
-    EXPECT_FALSE(pack.readHeader(dir / "missing.psc", 1));
-    EXPECT_EQ(pack.errorText(), "File \"" + (dir / "missing.psc").string() + "\" does not exist");
+    EXPECT_EQ(pack.unpack(dir / "missing.psc", dir / "out").message(),
+              "File \"" + (dir / "missing.psc").string() + "\" does not exist");
+    EXPECT_EQ(pack.readHeader(dir / "missing.psc", 1).message(),
+              "File \"" + (dir / "missing.psc").string() + "\" does not exist");
 }
 
 TEST(PackFiles, BadRecordsStopExtraction) {
@@ -375,8 +372,7 @@ TEST(PackFiles, BadRecordsStopExtraction) {
         bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
         writeFile(dir / "p.psc", bytes);
         TPackFiles pack;
-        EXPECT_FALSE(pack.unpack(dir / "p.psc", dir / "out"));
-        EXPECT_EQ(pack.errorText(), c.error);
+        EXPECT_EQ(pack.unpack(dir / "p.psc", dir / "out").message(), c.error);
         EXPECT_EQ(listing(dir / "out"), std::vector<fs::path>{"a.sc"});
         EXPECT_EQ(readFile(dir / "out" / "a.sc"), bytesOf("first"));
         EXPECT_TRUE(fs::exists(dir / "p.psc"));
@@ -407,9 +403,9 @@ TEST(PackFiles, UnpackDoesNotFollowSymlinks) {
     putRecord(bytes, "a.sc", bytesOf("overwritten"));
     writeFile(dir / "p.psc", bytes);
     TPackFiles pack;
-    EXPECT_FALSE(pack.unpack(dir / "p.psc", dir / "out"));
-    EXPECT_EQ(pack.errorText(), "Cannot extract files: cannot create \"a.sc\": Too many levels of "
-                                "symbolic links");
+    EXPECT_EQ(pack.unpack(dir / "p.psc", dir / "out").message(),
+              "Cannot extract files: cannot create \"a.sc\": Too many levels of "
+              "symbolic links");
     EXPECT_EQ(readFile(dir / "outside.txt"), bytesOf("private"));
 }
 
@@ -417,11 +413,10 @@ TEST(PackFiles, TargetFolder) {
     TempDir dir;
     TPackFiles pack;
     ASSERT_TRUE(pack.pack(dir / "e.psc"));
-    EXPECT_FALSE(pack.unpack(dir / "e.psc", dir / "missing-parent" / "out"));
-    EXPECT_EQ(pack.errorText(), "Cannot create directory");
+    EXPECT_EQ(pack.unpack(dir / "e.psc", dir / "missing-parent" / "out").message(),
+              "Cannot create directory");
     writeFile(dir / "file", {});
-    EXPECT_FALSE(pack.unpack(dir / "e.psc", dir / "file"));
-    EXPECT_EQ(pack.errorText(), "Cannot create directory");
+    EXPECT_EQ(pack.unpack(dir / "e.psc", dir / "file").message(), "Cannot create directory");
     EXPECT_TRUE(pack.unpack(dir / "e.psc", dir / "made"));
     EXPECT_TRUE(fs::is_directory(dir / "made"));
     EXPECT_TRUE(pack.unpack(dir / "e.psc", dir / "made")); // existing folder

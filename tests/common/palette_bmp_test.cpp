@@ -3,6 +3,7 @@
 
 #include "common/bitmap.h"
 #include "common/byte_order.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -43,8 +44,7 @@ TEST(PaletteBmp, FewColoursRoundTripExactlyAndOpaque) {
     ASSERT_FALSE(bmp.empty());
     test::keepArtifact(bmp, "palette_bmp_few_colours.bmp");
     QImage back;
-    std::string error;
-    ASSERT_TRUE(readPaletteBmp(bmp.data(), bmp.size(), back, &error)) << error;
+    ASSERT_TRUE(test::isOk(readPaletteBmp(bmp.data(), bmp.size(), back)));
     ASSERT_EQ(back.size(), src.size());
     for (int y = 0; y < src.height(); ++y)
         for (int x = 0; x < src.width(); ++x) {
@@ -137,8 +137,7 @@ TEST(PaletteBmp, ReadsOtherLayoutsOfTheFormat) {
     b[px + 0] = 0, b[px + 1] = 1; // top row
     b[px + 4] = 1, b[px + 5] = 7; // bottom row, 7 has no entry
     QImage img;
-    std::string error;
-    ASSERT_TRUE(readPaletteBmp(b.data(), b.size(), img, &error)) << error;
+    ASSERT_TRUE(test::isOk(readPaletteBmp(b.data(), b.size(), img)));
     EXPECT_EQ(img.pixel(0, 0), 0xFF112233u);
     EXPECT_EQ(img.pixel(1, 0), 0xFFAABBCCu);
     EXPECT_EQ(img.pixel(0, 1), 0xFFAABBCCu);
@@ -182,9 +181,9 @@ TEST(PaletteBmp, MalformedHeadersAreRejected) {
             put32(bad, c.at, c.value);
         }
         QImage img = newBitmap(2, 2);
-        std::string error;
-        EXPECT_FALSE(readPaletteBmp(bad.data(), bad.size(), img, &error)) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
+        const Status read = readPaletteBmp(bad.data(), bad.size(), img);
+        EXPECT_FALSE(read) << c.name;
+        EXPECT_FALSE(read.message().empty()) << c.name;
         EXPECT_EQ(img.size(), QSize(2, 2)) << c.name << ": target changed";
     }
     for (size_t cut : {size_t(0), size_t(10), size_t(40), size_t(500), good.size() - 1}) {

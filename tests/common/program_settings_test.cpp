@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/program_settings.h"
 #include "platform/record_store.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <functional>
@@ -475,7 +476,7 @@ TEST(ProgramSettings, RoundTripKeepsEveryByteIncludingReservedOnes) {
     EXPECT_TRUE(std::equal(record.begin(), record.end(), settings.bytes().begin()));
 
     settings.setGridSize(25);
-    ASSERT_TRUE(settings.saveSettings(store)) << store.error();
+    ASSERT_TRUE(test::isOk(settings.saveSettings(store)));
     std::vector<uint8_t> saved = test::readFile(store.valuePath(kProgramSettingsKey, "Data"));
     ASSERT_EQ(saved.size(), 13396u);
     std::vector<uint8_t> expected = record;

@@ -2,6 +2,7 @@
 #include "common/recovery_copy.h"
 
 #include "common/pack_files.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <QColor>
@@ -53,7 +54,7 @@ TRecoveryCopy takeCopy(const fs::path& work, const fs::path& frozen) {
 
 void expectCopyOfItsMoment(const fs::path& pack, const fs::path& out) {
     TPackFiles reader;
-    ASSERT_TRUE(reader.unpack(pack, out)) << reader.errorText();
+    ASSERT_TRUE(test::isOk(reader.unpack(pack, out)));
     EXPECT_EQ(readFile(out / "index.sc"), bytesOf("scene list"));
     EXPECT_EQ(readFile(out / "1.sc60"), bytesOf("frames"));
     EXPECT_EQ(readFile(out / "1s1.mp3"), bytesOf("first sound"));
@@ -68,8 +69,7 @@ TEST(RecoveryCopy, FrozenFilesKeepTheirVersionOfTheMoment) {
     TempDir dir;
     {
         TRecoveryCopy copy = takeCopy(dir / "work", dir / "frozen");
-        std::string error;
-        ASSERT_TRUE(copy.write(dir / "copy.psc", {}, &error)) << error;
+        ASSERT_TRUE(test::isOk(copy.write(dir / "copy.psc", {})));
     }
     expectCopyOfItsMoment(dir / "copy.psc", dir / "out");
     EXPECT_FALSE(fs::exists(dir / "frozen")) << "the frozen names go with the copy";
@@ -87,8 +87,7 @@ TEST(RecoveryCopy, APersistedCopyOutlivesItsObjectAndIsWrittenFromItsFolder) {
     std::optional<TRecoveryCopy> found = TRecoveryCopy::fromFolder(dir / "frozen", &note);
     ASSERT_TRUE(found);
     EXPECT_EQ(note, "name=Lesson\n");
-    std::string error;
-    ASSERT_TRUE(found->write(dir / "copy.psc", {}, &error)) << error;
+    ASSERT_TRUE(test::isOk(found->write(dir / "copy.psc", {})));
     expectCopyOfItsMoment(dir / "copy.psc", dir / "out");
     // Written: the list goes, so a later start does not write it again.
     found->markWritten();
@@ -121,10 +120,8 @@ TEST(RecoveryCopy, AFileThatCouldNotBeFrozenIsNotPersisted) {
     // Without a folder of its own nothing can be frozen.
     TRecoveryCopy copy;
     EXPECT_TRUE(copy.addFile(dir / "work" / "1.sc60"));
-    std::string error;
-    EXPECT_FALSE(copy.persist("note", &error));
-    EXPECT_EQ(error, "the copy has no folder");
-    ASSERT_TRUE(copy.write(dir / "copy.psc", {}, &error)) << error;
+    EXPECT_EQ(copy.persist("note").message(), "the copy has no folder");
+    ASSERT_TRUE(test::isOk(copy.write(dir / "copy.psc", {})));
 }
 
 } // namespace

@@ -31,7 +31,7 @@ std::string flat(const QTextDocument& doc) {
 
 std::string textOf(const std::string& rtf) {
     QTextDocument doc;
-    readRtf(rtf, doc);
+    (void)readRtf(rtf, doc);
     return flat(doc);
 }
 
@@ -112,9 +112,9 @@ TEST(RtfReader, AnsiCodePageDecidesDefaultCharsetFonts) {
               "\xC3\x8F");
     // Font names are read in their charset too.
     QTextDocument doc;
-    readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0;}}\\f0 x}", doc);
+    (void)readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0;}}\\f0 x}", doc);
     EXPECT_EQ(family(fragments(doc).at(0).format).toStdString(), "\xD0\x90\xD1\x80");
-    readRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset0 A\\u1055\\'3fB;}}\\f0 x}", doc);
+    (void)readRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset0 A\\u1055\\'3fB;}}\\f0 x}", doc);
     EXPECT_EQ(family(fragments(doc).at(0).format).toStdString(), "A\xD0\x9F"
                                                                  "B");
 }
@@ -206,9 +206,9 @@ TEST(RtfReader, EmptyParagraphKeepsItsMarkFormat) {
 TEST(RtfReader, NonRtfInputIsRefusedAndLeavesTheDocument) {
     QTextDocument doc;
     doc.setPlainText("kept");
-    std::string error;
-    EXPECT_FALSE(readRtf("Hello {\\rtf1 x}", doc, &error));
-    EXPECT_FALSE(error.empty());
+    const Status read = readRtf("Hello {\\rtf1 x}", doc);
+    EXPECT_EQ(read.kind(), ErrorKind::Malformed);
+    EXPECT_FALSE(read.message().empty());
     EXPECT_EQ(doc.toPlainText().toStdString(), "kept");
     EXPECT_FALSE(looksLikeRtf(" {\\rtf1"));
     EXPECT_TRUE(looksLikeRtf("{\\rtf1"));
@@ -244,9 +244,9 @@ TEST(RtfReader, MalformedInputStopsSafelyAndKeepsWhatWasRead) {
     };
     for (const Case& c : cases) {
         QTextDocument doc;
-        std::string error;
-        EXPECT_EQ(readRtf(c.rtf, doc, &error), c.complete) << c.rtf.substr(0, 60);
-        EXPECT_EQ(error.empty(), c.complete);
+        const Status read = readRtf(c.rtf, doc);
+        EXPECT_EQ(read.ok(), c.complete) << c.rtf.substr(0, 60);
+        EXPECT_EQ(read.message().empty(), c.complete);
         EXPECT_EQ(flat(doc), c.text) << c.rtf.substr(0, 60);
     }
 }

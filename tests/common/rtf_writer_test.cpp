@@ -154,7 +154,7 @@ TEST(RtfWriter, CharactersOutsideTheFontCodePageBecomeUnicode) {
         const std::string rtf = writeRtf(doc);
         EXPECT_NE(rtf.find(c.expected), std::string::npos) << c.expected << " in " << rtf;
         QTextDocument back;
-        readRtf(rtf, back);
+        (void)readRtf(rtf, back);
         EXPECT_EQ(back.toPlainText().toStdString(), c.text) << rtf;
     }
 }
@@ -211,7 +211,7 @@ TEST(RtfWriter, RangeWritesOnlyItsCharacters) {
     }
     QTextDocument part;
     const std::string boldPart = writeRtf(doc, 6, 10);
-    readRtf(boldPart, part);
+    (void)readRtf(boldPart, part);
     EXPECT_EQ(part.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
     test::expectUnrtfAgrees(boldPart, part, "rtf_range_bold");
 }

@@ -4,6 +4,7 @@
 #include "common/bitmap.h"
 #include "common/byte_order.h"
 #include "common/zlib_block.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -385,9 +386,9 @@ TEST(StreamFile, BadFilesFailWithAnEmptyStream) {
         SCOPED_TRACE(name);
         TKStream s;
         s.writeInteger(5);
-        std::string error;
-        EXPECT_FALSE(s.loadFromFile(dir / name, &error));
-        EXPECT_FALSE(error.empty());
+        const Status loaded = s.loadFromFile(dir / name);
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(loaded.message().empty());
         EXPECT_EQ(s.size(), 0);
         EXPECT_EQ(s.position(), 0);
     }
@@ -397,9 +398,9 @@ TEST(StreamFile, FailedSaveReportsAndKeepsTheOldFile) {
     TempDir dir;
     TKStream s;
     s.writeByte(1);
-    std::string error;
-    EXPECT_FALSE(s.saveToFile(dir / "no" / "such" / "folder.sc", 0, &error));
-    EXPECT_FALSE(error.empty());
+    const Status saved = s.saveToFile(dir / "no" / "such" / "folder.sc", 0);
+    EXPECT_EQ(saved.kind(), ErrorKind::Io);
+    EXPECT_FALSE(saved.message().empty());
 
     // A target that is a folder cannot be replaced; nothing else is touched.
     std::filesystem::create_directory(dir / "taken.sc");

@@ -3,6 +3,7 @@
 
 #include "../recording/clip_fixtures.h"
 #include "common/byte_order.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,18 @@ std::vector<int16_t> samplesAfterHeader(const Bytes& wav) {
     return s;
 }
 
+// What makeMP4FastStart did, or nothing (the test failing with its
+// message) when it failed.
+std::optional<Mp4FastStartResult> fastStart(const std::filesystem::path& folder,
+                                            const std::string& name, int frames) {
+    const Result<Mp4FastStartResult> done = makeMP4FastStart(folder, name, frames);
+    if (!done) {
+        ADD_FAILURE() << done.message();
+        return std::nullopt;
+    }
+    return *done;
+}
+
 } // namespace
 
 // An outside encoder's movie with its index at the end: afterwards the index
@@ -171,9 +184,7 @@ TEST(MakeMP4FastStart, OutsideMovie) {
     const std::string sums = frameSums(file);
     test::writeFile(dir / "tmp.mp4", {1, 2, 3});
 
-    std::string error;
-    ASSERT_EQ(makeMP4FastStart(dir.path(), "movie.mp4", 0, &error), Mp4FastStartResult::Rewritten)
-        << error;
+    ASSERT_EQ(fastStart(dir.path(), "movie.mp4", 0), Mp4FastStartResult::Rewritten);
     const Bytes after = test::readFile(file);
     EXPECT_EQ(layoutOf(after), "ftyp,moov,free,mdat");
     EXPECT_EQ(after.size(), before.size());
@@ -185,7 +196,7 @@ TEST(MakeMP4FastStart, OutsideMovie) {
     EXPECT_EQ(test::readFile(dir / "tmp.mp4"), (Bytes{1, 2, 3}));
 
     // Once fast-start, the file stays as it is.
-    EXPECT_EQ(makeMP4FastStart(dir.path(), "movie.mp4", 0), Mp4FastStartResult::Unchanged);
+    EXPECT_EQ(fastStart(dir.path(), "movie.mp4", 0), Mp4FastStartResult::Unchanged);
     EXPECT_EQ(test::readFile(file), after);
 }
 
@@ -194,9 +205,9 @@ TEST(MakeMP4FastStart, AlreadyFastStartIsLeftAlone) {
     const auto file = makeMovie(dir / "movie.mp4", true);
     const Bytes before = test::readFile(file);
     ASSERT_EQ(layoutOf(before).rfind("ftyp,moov", 0), 0u);
-    EXPECT_EQ(makeMP4FastStart(dir.path(), "movie.mp4", 0), Mp4FastStartResult::Unchanged);
+    EXPECT_EQ(fastStart(dir.path(), "movie.mp4", 0), Mp4FastStartResult::Unchanged);
     EXPECT_EQ(test::readFile(file), before);
-    EXPECT_EQ(makeMP4FastStart(dir.path(), "absent.mp4", 0), Mp4FastStartResult::NoFile);
+    EXPECT_EQ(fastStart(dir.path(), "absent.mp4", 0), Mp4FastStartResult::NoFile);
 }
 
 // Offsets move with the data; durations are raised to the frame count and
@@ -212,9 +223,7 @@ TEST(MakeMP4FastStart, PatchesIndex) {
                                          track(mdhd0(600, 3), stco({data + 99}))}));
     test::TempDir dir;
     test::writeFile(dir / "m.mp4", cat({ftyp, mdat, moov}));
-    std::string error;
-    ASSERT_EQ(makeMP4FastStart(dir.path(), "m.mp4", 10, &error), Mp4FastStartResult::Rewritten)
-        << error;
+    ASSERT_EQ(fastStart(dir.path(), "m.mp4", 10), Mp4FastStartResult::Rewritten);
     const Bytes out = test::readFile(dir / "m.mp4");
     ASSERT_EQ(layoutOf(out), "ftyp,moov,mdat");
     const uint32_t shift = uint32_t(moov.size());
@@ -244,7 +253,7 @@ TEST(MakeMP4FastStart, PatchesIndex) {
 
     // With the index already first only the durations change.
     test::writeFile(dir / "first.mp4", cat({ftyp, moov, mdat}));
-    ASSERT_EQ(makeMP4FastStart(dir.path(), "first.mp4", 10), Mp4FastStartResult::Rewritten);
+    ASSERT_EQ(fastStart(dir.path(), "first.mp4", 10), Mp4FastStartResult::Rewritten);
     const Bytes first = test::readFile(dir / "first.mp4");
     EXPECT_EQ(be32At(first, findAll(first, "stco")[0] + 16), data);
     EXPECT_EQ(be32At(first, findAll(first, "mdhd")[0] + 24), 10000u);
@@ -280,9 +289,9 @@ TEST(MakeMP4FastStart, RefusesDamagedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeFile(dir / "bad.mp4", c.file);
-        std::string error;
-        EXPECT_EQ(makeMP4FastStart(dir.path(), "bad.mp4", 10, &error), Mp4FastStartResult::Failed);
-        EXPECT_NE(error.find("bad.mp4"), std::string::npos);
+        const Result<Mp4FastStartResult> done = makeMP4FastStart(dir.path(), "bad.mp4", 10);
+        EXPECT_FALSE(done);
+        EXPECT_NE(done.message().find("bad.mp4"), std::string::npos);
         EXPECT_EQ(test::readFile(dir / "bad.mp4"), c.file);
     }
 }
@@ -292,8 +301,7 @@ TEST(MixWavFiles, MixesAndPads) {
     const auto a = dir / "rec.wav", b = dir / "recsc.wav", out = dir / "recmix.wav";
     test::writeFile(a, test::wav16({30000, -30000, 100, 32767, 7, -9}, 1, 22050));
     test::writeFile(b, test::wav16({30000, -30000, -50}, 1, 22050));
-    std::string error;
-    ASSERT_TRUE(mixWavFiles(a, b, out, &error)) << error;
+    ASSERT_TRUE(test::isOk(mixWavFiles(a, b, out)));
     const Bytes wav = test::readFile(out);
     ASSERT_EQ(wav.size(), size_t(kMixedWavHeaderSize + 12));
     EXPECT_EQ(Bytes(wav.begin(), wav.begin() + kMixedWavHeaderSize), mixedHeader(12));
@@ -345,9 +353,9 @@ TEST(MixWavFiles, RefusedInputsAreKept) {
         SCOPED_TRACE(c.name);
         test::writeFile(a, good);
         test::writeFile(b, c.second);
-        std::string error;
-        EXPECT_FALSE(mixWavFiles(a, b, out, &error));
-        EXPECT_NE(error.find("b.wav"), std::string::npos) << error;
+        const Status mixed = mixWavFiles(a, b, out);
+        EXPECT_FALSE(mixed);
+        EXPECT_NE(mixed.message().find("b.wav"), std::string::npos) << mixed.message();
         EXPECT_EQ(test::readFile(a), good);
         EXPECT_EQ(test::readFile(b), c.second);
         EXPECT_FALSE(std::filesystem::exists(out));
@@ -362,7 +370,7 @@ TEST(GetMP3Duration, AgreesWithOutsideProbe) {
     const auto file = dir / "clip.mp3";
     test::writeMp3(file, test::tone(440, 22050, 2 * 22050), 22050, 1);
     const auto ms = getMP3Duration(file);
-    ASSERT_TRUE(ms);
+    ASSERT_TRUE(test::isOk(ms));
     const auto probe =
         test::runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
                                   "default=nw=1:nk=1", QString::fromStdString(file.string())});
@@ -371,8 +379,8 @@ TEST(GetMP3Duration, AgreesWithOutsideProbe) {
     EXPECT_GE(*ms, 2000);
 
     test::writeFile(dir / "noise.mp3", Bytes(3000, 0x33));
-    std::string error;
-    EXPECT_FALSE(getMP3Duration(dir / "noise.mp3", &error));
-    EXPECT_FALSE(error.empty());
+    const Result<int64_t> noise = getMP3Duration(dir / "noise.mp3");
+    EXPECT_FALSE(noise);
+    EXPECT_FALSE(noise.message().empty());
     EXPECT_FALSE(getMP3Duration(dir / "absent.mp3"));
 }

@@ -112,9 +112,8 @@ TEST(DepotContent, FadesChangeTheirAlphaSteadily) {
 
 TEST(DepotContent, ClickSoundsAreShortMonoMp3) {
     for (const char* file : {"Objects/Cursors/click.mp3", "Objects/Keystroke/keystroke.mp3"}) {
-        std::string error;
-        const auto info = probeMp3File(builtDepot() / file, &error);
-        ASSERT_TRUE(info) << file << ": " << error;
+        const auto info = probeMp3File(builtDepot() / file);
+        ASSERT_TRUE(info) << file << ": " << info.message();
         EXPECT_EQ(info->first.sampleRate, 22050) << file;
         EXPECT_FALSE(info->first.stereo()) << file;
         EXPECT_GE(info->durationMs(), 60) << file;

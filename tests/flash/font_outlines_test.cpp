@@ -33,12 +33,10 @@ TEST(FontOutlines, DefaultFaceNamesResolveToInstalledFaces) {
         EXPECT_TRUE(std::filesystem::is_regular_file(m->file)) << m->file;
         EXPECT_NE(fileName(*m).find(c.fileContains), std::string::npos) << fileName(*m);
         EXPECT_FALSE(m->family.empty());
-
-        std::string error;
-        auto face = FontOutlines::open(c.name, c.bold, c.italic, 0, &error);
-        ASSERT_TRUE(face) << error;
-        std::optional<GlyphOutline> a = face->glyph(u'A', &error);
-        ASSERT_TRUE(a) << error;
+        auto face = FontOutlines::open(c.name, c.bold, c.italic, 0);
+        ASSERT_TRUE(face) << face.message();
+        Result<GlyphOutline> a = (*face)->glyph(u'A');
+        ASSERT_TRUE(a) << a.message();
         EXPECT_FALSE(a->contours.empty());
         EXPECT_GT(a->metrics.advance, 0);
     }
@@ -53,14 +51,12 @@ TEST(FontOutlines, MetricsAtTheEmSize) {
     // units, the space 569.
     auto face = FontOutlines::open("Liberation Sans", false, false, 0);
     ASSERT_TRUE(face);
-    FontTextMetrics tm = face->textMetrics();
+    FontTextMetrics tm = (*face)->textMetrics();
     EXPECT_EQ(tm.ascent, 927);
     EXPECT_EQ(tm.descent, 217);
     EXPECT_EQ(tm.internalLeading, 120);
-
-    std::string error;
-    auto a = face->glyph(u'A', &error);
-    ASSERT_TRUE(a) << error;
+    auto a = (*face)->glyph(u'A');
+    ASSERT_TRUE(a) << a.message();
     EXPECT_EQ(a->metrics.advance, 683);
     // y grows downward: the letter stands on the baseline and rises above it.
     EXPECT_LT(a->metrics.origin.y, -600);
@@ -68,8 +64,8 @@ TEST(FontOutlines, MetricsAtTheEmSize) {
     for (const auto& contour : a->contours)
         EXPECT_LE(contour.start.y, 0);
 
-    auto space = face->glyph(u' ', &error);
-    ASSERT_TRUE(space) << error;
+    auto space = (*face)->glyph(u' ');
+    ASSERT_TRUE(space) << space.message();
     EXPECT_TRUE(space->contours.empty());
     EXPECT_EQ(space->metrics.advance, 285); // 284.5, halves up
 }
@@ -77,9 +73,8 @@ TEST(FontOutlines, MetricsAtTheEmSize) {
 TEST(FontOutlines, QuadraticOutlinesKeepTheirContours) {
     auto face = FontOutlines::open("DejaVu Sans", false, false, 0);
     ASSERT_TRUE(face);
-    std::string error;
-    auto o = face->glyph(u'o', &error);
-    ASSERT_TRUE(o) << error;
+    auto o = (*face)->glyph(u'o');
+    ASSERT_TRUE(o) << o.message();
     ASSERT_EQ(o->contours.size(), 2u);
     bool hasSpline = false;
     for (const auto& contour : o->contours) {
@@ -94,8 +89,8 @@ TEST(FontOutlines, QuadraticOutlinesKeepTheirContours) {
     EXPECT_TRUE(hasSpline);
 
     // A character the face lacks gives its missing-glyph shape.
-    auto missing = face->glyph(u'\uE123', &error);
-    ASSERT_TRUE(missing) << error;
+    auto missing = (*face)->glyph(u'\uE123');
+    ASSERT_TRUE(missing) << missing.message();
 }
 
 namespace {

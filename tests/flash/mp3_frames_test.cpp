@@ -156,17 +156,18 @@ TEST(Mp3Frames, ProbeFile) {
     append(bytes, mp3Clip(100));
     append(bytes, id3v1Tag());
     writeFile(file, bytes);
-    std::string error;
-    auto info = probeMp3File(file, &error);
-    ASSERT_TRUE(info) << error;
+    auto info = probeMp3File(file);
+    ASSERT_TRUE(info) << info.message();
     EXPECT_EQ(info->frameCount, 100);
     EXPECT_EQ(info->sampleCount, 57600);
     EXPECT_EQ(info->durationMs(), 2612);
     EXPECT_EQ(info->first.sampleRate, 22050);
 
-    EXPECT_FALSE(probeMp3File(dir / "missing.mp3", &error));
-    EXPECT_NE(error.find("not found"), std::string::npos);
+    const Result<Mp3StreamInfo> missing = probeMp3File(dir / "missing.mp3");
+    EXPECT_EQ(missing.error().kind, ErrorKind::Missing);
+    EXPECT_NE(missing.message().find("not found"), std::string::npos);
     writeFile(dir / "text.mp3", std::vector<uint8_t>(500, 'x'));
-    EXPECT_FALSE(probeMp3File(dir / "text.mp3", &error));
-    EXPECT_NE(error.find("no MPEG audio frame"), std::string::npos);
+    const Result<Mp3StreamInfo> text = probeMp3File(dir / "text.mp3");
+    EXPECT_EQ(text.error().kind, ErrorKind::Malformed);
+    EXPECT_NE(text.message().find("no MPEG audio frame"), std::string::npos);
 }

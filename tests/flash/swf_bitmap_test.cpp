@@ -187,13 +187,12 @@ TEST(SwfBitmap, CachedDataIsChecked) {
         {"zero width", 0, 2, 2, z, false},
     };
     for (const Case& c : cases) {
-        std::string why;
-        EXPECT_EQ(FDTDefineBitsLosslessCache::verifyData(SwfBitmapFormat::ColorMapped8, c.width,
-                                                         c.height, c.colours, c.data, &why),
-                  c.ok)
-            << c.what << ": " << why;
+        const Status valid = FDTDefineBitsLosslessCache::verifyData(
+            SwfBitmapFormat::ColorMapped8, c.width, c.height, c.colours, c.data);
+        EXPECT_EQ(valid.ok(), c.ok) << c.what << ": " << valid.message();
         if (!c.ok) {
-            EXPECT_FALSE(why.empty()) << c.what;
+            EXPECT_EQ(valid.kind(), ErrorKind::Malformed) << c.what;
+            EXPECT_FALSE(valid.message().empty()) << c.what;
         }
     }
 }

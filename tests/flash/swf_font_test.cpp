@@ -29,13 +29,11 @@ public:
     int calls = 0;
 
     FontTextMetrics textMetrics() const override { return metrics; }
-    std::optional<GlyphOutline> glyph(char16_t code, std::string* error) override {
+    Result<GlyphOutline> glyph(char16_t code) override {
         ++calls;
         auto it = glyphs.find(code);
-        if (it == glyphs.end()) {
-            *error = "test face has no such glyph";
-            return std::nullopt;
-        }
+        if (it == glyphs.end())
+            return Error{ErrorKind::Failed, "test face has no such glyph"};
         return it->second;
     }
 };

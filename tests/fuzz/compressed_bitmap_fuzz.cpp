@@ -8,11 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QImage picture;
-    sc::decodeCompressedBitmap(data, size, picture);
-    sc::decodeRawBitmap(data, size, picture);
+    (void)sc::decodeCompressedBitmap(data, size, picture);
+    (void)sc::decodeRawBitmap(data, size, picture);
     // The same bytes as a bare block, with the size taken from the front.
     if (size >= 8)
-        sc::decodeCompressedBlock(data + 8, size - 8, sc::getLE<int32_t>(data),
-                                  sc::getLE<int32_t>(data + 4), picture);
+        (void)sc::decodeCompressedBlock(data + 8, size - 8, sc::getLE<int32_t>(data),
+                                        sc::getLE<int32_t>(data + 4), picture);
     return 0;
 }

@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QImage picture;
     for (int i = fm.count() - 1; i >= 0; --i)
-        fm.getFrame(picture, i);
+        (void)fm.getFrame(picture, i);
     fm.clearCache();
     for (int i = 0; i < fm.count(); ++i)
-        fm.getFrame(picture, i);
+        (void)fm.getFrame(picture, i);
     fm.closeDataFile();
     std::remove(fm.dataFilePath().c_str());
     return 0;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int first = 0, last = 0;
         fm.getFrameRange(i, first, last);
         QImage picture;
-        fm.getFrame(picture, i); // no data file: fails cleanly
+        (void)fm.getFrame(picture, i); // no data file: fails cleanly
     }
 
     // What was read is written back and reads again to the same index.

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     sc::TPackFiles pack;
-    pack.unpack(source, out);
-    pack.readHeader(source, sc::TPackFiles::kReadMovieLength);
-    pack.readHeader(source, sc::TPackFiles::kReadThumbnail);
+    (void)pack.unpack(source, out);
+    (void)pack.readHeader(source, sc::TPackFiles::kReadMovieLength);
+    (void)pack.readHeader(source, sc::TPackFiles::kReadThumbnail);
     std::error_code ec;
     fs::remove_all(out, ec);
     return 0;

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     sc::TKStream s;
-    const bool loaded = s.loadFromFile(path);
+    const bool loaded = s.loadFromFile(path).ok();
     std::filesystem::remove(path);
     if (!loaded)
         return 0;

@@ -4,6 +4,7 @@
 #include "common/recovery_copy.h"
 #include "model/project.h"
 #include "project_test_support.h"
+#include "status_assert.h"
 #include "test_context.h"
 #include "test_support.h"
 
@@ -68,7 +69,7 @@ TEST(ProjectCopy, HoldsTheProjectOfItsMomentWhileEditingGoesOn) {
     p->rename("after the copy");
     ASSERT_TRUE(p->saveToFile()) << p->lastError();
 
-    ASSERT_TRUE(copy.write(dir / "copy.psc", {}, &error)) << error;
+    ASSERT_TRUE(test::isOk(copy.write(dir / "copy.psc", {})));
     auto q = makeProject(dir / "opened", dir / "copy.psc");
     q->setSecretStore(&secrets);
     ASSERT_TRUE(q->loadFromFile()) << q->lastError();

@@ -243,7 +243,7 @@ TEST(ProjectCreate, FirstScenePreviewIsAQuarterWithItsReflection) {
     EXPECT_FALSE(p->renderFirstScenePreview(out)) << "blank scenes do not count";
     p->addScene();
     TKSlide* recorded = p->addScene();
-    recorded->frames().addFrame(frame, TKFrameRecord::kFormatRaw, 1.0);
+    (void)recorded->frames().addFrame(frame, TKFrameRecord::kFormatRaw, 1.0);
     ASSERT_TRUE(p->renderFirstScenePreview(out));
     EXPECT_EQ(out, preview);
     ASSERT_TRUE(p->saveFirstScenePreview(dir / "preview.png"));

@@ -135,7 +135,7 @@ int expectedLineHeight(const std::string& family, double points) {
     auto font = FontOutlines::open(family, false, false, 1);
     if (!font)
         return -1;
-    const FontTextMetrics m = font->textMetrics();
+    const FontTextMetrics m = (*font)->textMetrics();
     return int(std::nearbyint((m.ascent + m.descent) * std::nearbyint(points * 96 / 72) / 1024.0));
 }
 

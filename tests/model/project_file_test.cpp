@@ -719,7 +719,7 @@ TEST(ProjectFile, ADuplicateSceneNumberIsNotReadTwice) {
     const fs::path file = repack(dir, "dup", [](const fs::path& files) {
         TKStream index;
         writeSceneIndex(index, {{"One", 1}, {"Again", 1}, {"Three", 3}});
-        index.saveToFile(files / "index.sc");
+        (void)index.saveToFile(files / "index.sc");
     });
     auto p = makeProject(dir / "work", file);
     ASSERT_TRUE(p->loadFromFile());
@@ -787,7 +787,7 @@ TEST(ProjectFile, AnOldPlainPasswordIsTakenAndMovedOnSave) {
         s.storedFtpPassword = "typed-long-ago";
         TKStream out;
         writeProjectSettings(out, s);
-        out.saveToFile(files / "project.sc");
+        (void)out.saveToFile(files / "project.sc");
     });
     auto p = makeProject(dir / "work", file);
     p->setSecretStore(&secrets);
@@ -821,7 +821,7 @@ TEST(ProjectFile, TemplatePathsStayInsideTheirFolders) {
         s.lmsData.aiccTemplate = "C:\\Program Files\\x\\template.html";
         TKStream out;
         writeProjectSettings(out, s);
-        out.saveToFile(files / "project.sc");
+        (void)out.saveToFile(files / "project.sc");
     });
     auto p = makeProject(dir / "work", file);
     ASSERT_TRUE(p->loadFromFile());

@@ -151,8 +151,8 @@ inline QImage testFrame(int w, int h, int seed) {
 // test kinds (one of them an event child).
 inline void fillScene(TKSlide& slide, int seed, int frames = 3, int w = 160, int h = 120) {
     for (int i = 0; i < frames; ++i)
-        slide.frames().addFrame(testFrame(w, h, seed + i), TKFrameRecord::kFormatRaw,
-                                1.0 + i * 10.0);
+        (void)slide.frames().addFrame(testFrame(w, h, seed + i), TKFrameRecord::kFormatRaw,
+                                      1.0 + i * 10.0);
     slide.frames().setLength(frames * 10 + 20);
 
     TKCursors& cursors = slide.cursors();

@@ -279,9 +279,9 @@ TEST_F(SceneOps, AppendingAnEqualPictureExtendsTheLastChange) {
     TKSlide* target = scene("T");
     TKSlide* tail = scene("U");
     const QImage picture = test::testFrame(64, 48, 3);
-    target->frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0);
+    (void)target->frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0);
     target->setLength(50);
-    tail->frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0);
+    (void)tail->frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0);
     tail->setLength(40);
     ASSERT_TRUE(tail->appendTo(*target));
     EXPECT_EQ(target->frames().count(), 1);

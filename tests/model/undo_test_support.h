@@ -107,8 +107,8 @@ inline TKBase* addButton(TKSlide& slide, int children, float x = 20.0f) {
 // add later, so recomputing it changes nothing.
 inline void fillUndoScene(TKSlide& slide, int seed) {
     for (int i = 0; i < 3; ++i)
-        slide.frames().addFrame(testFrame(64, 48, seed + i), TKFrameRecord::kFormatRaw,
-                                1.0 + i * 10.0);
+        (void)slide.frames().addFrame(testFrame(64, 48, seed + i), TKFrameRecord::kFormatRaw,
+                                      1.0 + i * 10.0);
     slide.setNote("note " + std::to_string(seed));
     slide.marks().addMark("Mark " + std::to_string(seed), 12.0);
     std::unique_ptr<TKSceneClip> clip = createSceneClip(slide);

@@ -120,7 +120,7 @@ struct SlideFormTest : ::testing::Test {
         project->addObserver(host);
         project->setWorkFolder((dir / "work").string() + "/");
         recorded = project->addScene();
-        recorded->frames().addFrame(recordedFrame(), TKFrameRecord::kFormatRaw, 1.0);
+        (void)recorded->frames().addFrame(recordedFrame(), TKFrameRecord::kFormatRaw, 1.0);
         recorded->frames().setLength(90);
         recorded->setName("Recorded");
         blank = project->addScene();

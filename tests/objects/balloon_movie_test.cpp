@@ -143,7 +143,7 @@ struct BalloonMovieTest : ::testing::Test {
         TKSlide* scene = p.addScene();
         QImage grey = newBitmap(kMovieWidth, kMovieHeight);
         grey.fill(0xFF808080u);
-        scene->frames().addFrame(grey, TKFrameRecord::kFormatRaw, 1.0);
+        (void)scene->frames().addFrame(grey, TKFrameRecord::kFormatRaw, 1.0);
         scene->frames().setLength(300);
         auto* b = dynamic_cast<TKBalloon*>(p.createObject(0, 120, 20, scene, 280));
         EXPECT_TRUE(b);

@@ -33,11 +33,11 @@ void fillProject(TKProject& p) {
         TKSlide* scene = p.addScene();
         QImage picture = newBitmap(48, 32);
         picture.fill(0xFF406080u + uint32_t(n));
-        scene->frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0);
+        (void)scene->frames().addFrame(picture, TKFrameRecord::kFormatRaw, 1.0);
         for (int y = 4; y < 12; ++y)
             for (int x = 8; x < 20; ++x)
                 picture.setPixel(x, y, 0xFFFFFFFFu);
-        scene->frames().addFrame(
+        (void)scene->frames().addFrame(
             picture, n == 0 ? TKFrameRecord::kFormatRaw : TKFrameRecord::kFormatPalette, 11.0);
         scene->frames().setLength(40);
 

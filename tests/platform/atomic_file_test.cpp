@@ -49,8 +49,10 @@ TEST(AtomicFile, FailsInMissingFolder) {
     test::TempDir dir;
     AtomicFile f(dir / "no" / "f.bin");
     EXPECT_FALSE(f.isOpen());
-    EXPECT_FALSE(f.commit());
-    EXPECT_FALSE(f.error().empty());
+    const Status committed = f.commit();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.kind(), ErrorKind::Io);
+    EXPECT_EQ(committed, f.status());
 }
 
 namespace {
@@ -123,9 +125,8 @@ TEST(AtomicFile, AFullFileSystemIsNamedAndTheTargetKeepsItsContent) {
         GTEST_SKIP() << disk.why();
     const auto target = disk / "f.bin";
     test::writeFile(target, {1, 2, 3});
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(target, std::vector<uint8_t>(200 * 1024, 9), &error));
-    EXPECT_EQ(error, "cannot write " + target.string() + ": No space left on device");
+    const Status written = writeFileAtomically(target, std::vector<uint8_t>(200 * 1024, 9));
+    EXPECT_EQ(written.message(), "cannot write " + target.string() + ": No space left on device");
     EXPECT_EQ(test::readFile(target), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(names(disk.path()), std::vector<std::string>{"f.bin"});
 }

@@ -85,7 +85,8 @@ TEST(InstanceFolder, IsPrivateLockedAndNamesItsProcess) {
     fs::path folder, lock;
     {
         InstanceFolder f;
-        ASSERT_TRUE(f.create(base.path(), "show-crafter")) << f.error();
+        const Status made = f.create(base.path(), "show-crafter");
+        ASSERT_TRUE(made) << made.message();
         folder = f.path();
         lock = f.lockPath();
         EXPECT_EQ(folder.parent_path(), base.path());
@@ -206,7 +207,9 @@ TEST(InstanceFolder, LeavesFoldersOfOtherUsersAlone) {
 TEST(InstanceFolder, FailsWithoutUsableBase) {
     test::TempDir base;
     InstanceFolder f;
-    EXPECT_FALSE(f.create(base / "missing", "show-crafter"));
+    const Status made = f.create(base / "missing", "show-crafter");
+    EXPECT_FALSE(made);
+    EXPECT_EQ(made.kind(), ErrorKind::Io);
     EXPECT_FALSE(f.isValid());
-    EXPECT_FALSE(f.error().empty());
+    EXPECT_FALSE(made.message().empty());
 }

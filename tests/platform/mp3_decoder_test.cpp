@@ -47,7 +47,7 @@ TEST(Mp3Decoder, FileAndMemoryDecodeAlikeWithProgressAndLength) {
     const auto bytes = encodeTone(500, 22050);
     test::writeFile(dir / "a.mp3", bytes);
     Mp3Decoder fromFile, fromMemory;
-    ASSERT_TRUE(fromFile.openFile(dir / "a.mp3")) << fromFile.error();
+    ASSERT_TRUE(fromFile.openFile(dir / "a.mp3")) << fromFile.status().message();
     ASSERT_TRUE(fromMemory.openMemory(std::make_shared<std::vector<uint8_t>>(bytes)));
     int64_t done = -1, total = -1;
     fromFile.progress(done, total);
@@ -92,12 +92,13 @@ TEST(Mp3Decoder, RefusesDataWithoutMpegAudio) {
     };
     for (const auto& c : cases) {
         Mp3Decoder dec;
-        EXPECT_FALSE(dec.openMemory(std::make_shared<std::vector<uint8_t>>(c.bytes))) << c.name;
-        EXPECT_FALSE(dec.error().empty()) << c.name;
+        const Status opened = dec.openMemory(std::make_shared<std::vector<uint8_t>>(c.bytes));
+        EXPECT_FALSE(opened) << c.name;
+        EXPECT_FALSE(opened.message().empty()) << c.name;
         EXPECT_FALSE(dec.isOpen());
     }
     Mp3Decoder dec;
-    EXPECT_FALSE(dec.openFile(dir / "missing.mp3"));
+    EXPECT_EQ(dec.openFile(dir / "missing.mp3").kind(), ErrorKind::Missing);
     EXPECT_FALSE(dec.openFile(dir.path()));
 }
 

@@ -144,7 +144,7 @@ TEST(TLameCoder, ToneKeepsFrequencyAndLengthThroughEncoderAndDecoder) {
     const auto input = test::tone(1000, 22050, count);
     auto mp3 = std::make_shared<std::vector<uint8_t>>(encodeMono(input));
     Mp3Decoder dec;
-    ASSERT_TRUE(dec.openMemory(mp3)) << dec.error();
+    ASSERT_TRUE(dec.openMemory(mp3)) << dec.status().message();
     EXPECT_EQ(dec.channels(), 1);
     EXPECT_EQ(dec.sampleRate(), 22050);
     const auto out = decodeAll(dec);

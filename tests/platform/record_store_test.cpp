@@ -25,7 +25,8 @@ TEST(RecordStore, ReadsOnlyRecordsOfExactlyTheExpectedSize) {
     std::vector<uint8_t> record(13396);
     for (size_t i = 0; i < record.size(); ++i)
         record[i] = uint8_t(i * 7);
-    ASSERT_TRUE(store.write(kKey, "Data", record)) << store.error();
+    const Status written = store.write(kKey, "Data", record);
+    ASSERT_TRUE(written) << written.message();
 
     EXPECT_EQ(store.read(kKey, "Data", 13396), record);
     EXPECT_FALSE(store.read(kKey, "Data", 13395));
@@ -74,8 +75,9 @@ TEST(RecordStore, ReplacesWholeFilesAndLeavesNothingBehind) {
 
     // a write that cannot happen says so and keeps the other values
     test::writeFile(dir / "Blocked", {0});
-    EXPECT_FALSE(store.write("Blocked/Key", "Data", std::vector<uint8_t>{1}));
-    EXPECT_FALSE(store.error().empty());
+    const Status blocked = store.write("Blocked/Key", "Data", std::vector<uint8_t>{1});
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(blocked.message().empty());
     EXPECT_EQ(store.read(kKey, "Data", 1), std::vector<uint8_t>{7});
 
     EXPECT_TRUE(store.remove(kKey, "Data"));

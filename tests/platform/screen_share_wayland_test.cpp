@@ -133,12 +133,12 @@ TEST(ScreenshotPortalWayland, StillShotMatchesGrim) {
     test::ChangingWindow window;
     ASSERT_TRUE(window.start());
     ASSERT_TRUE(window.next());
-    QImage shot, reference;
-    QString error;
-    ASSERT_TRUE(portalScreenshot(shot, error)) << error.toStdString();
+    QImage reference;
+    const Result<QImage> shot = portalScreenshot();
+    ASSERT_TRUE(shot) << shot.message();
     ASSERT_TRUE(test::grimShot(reference));
-    EXPECT_EQ(shot.format(), QImage::Format_ARGB32);
-    EXPECT_EQ(test::differingPixels(shot, reference), 0);
+    EXPECT_EQ(shot->format(), QImage::Format_ARGB32);
+    EXPECT_EQ(test::differingPixels(*shot, reference), 0);
 }
 
 TEST(HotkeysWayland, WithoutTheGlobalShortcutsPortalThereAreNone) {

@@ -47,9 +47,10 @@ TEST(SiblingProgram, ArgumentsArriveAsTheyAreWithoutAShell) {
 
 TEST(SiblingProgram, AMissingOrNonProgramFileStartsNothing) {
     test::TempDir dir;
-    std::string error;
-    EXPECT_FALSE(startProgram(dir / "nothing", {}, &error));
-    EXPECT_NE(error.find("not installed"), std::string::npos);
+    const Status missing = startProgram(dir / "nothing", {});
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.kind(), ErrorKind::Missing);
+    EXPECT_NE(missing.message().find("not installed"), std::string::npos);
     std::ofstream(dir / "plain") << "text";
     EXPECT_FALSE(startProgram(dir / "plain", {}));
     EXPECT_FALSE(siblingProgramExists("no-such-program-beside-the-tests"));

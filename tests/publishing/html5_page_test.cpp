@@ -5,6 +5,7 @@
 #include "model/slide.h"
 #include "publishing/menu_bar.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,7 @@ TEST(Html5Page, PasswordAndDomainNeverAppearInClearText) {
     s.login.enabled = true;
     s.login.presetPassword = "Open Sesame 42";
     const fs::path page = sample.work / "page.html";
-    std::string error;
-    ASSERT_TRUE(writeHtml5Page(*sample.project, page, &error)) << error;
+    ASSERT_TRUE(test::isOk(writeHtml5Page(*sample.project, page)));
     std::string text = readText(page);
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));

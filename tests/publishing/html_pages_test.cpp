@@ -5,6 +5,7 @@
 #include "common/common_unit.h"
 #include "model/project.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +111,7 @@ TEST(HtmlPages, PageFromTheDataFolderTemplate) {
     project.setSize(320, 240);
     project.settings().name = "Demo";
     const fs::path file = dir / "page.html";
-    std::string error;
-    ASSERT_TRUE(writeFlashHtmlPage(project, file, &error)) << error;
+    ASSERT_TRUE(test::isOk(writeFlashHtmlPage(project, file)));
     const auto text = test::readFile(file);
     const std::string page(text.begin(), text.end());
     EXPECT_NE(page.find("<title>Demo</title>"), std::string::npos);
@@ -122,8 +122,9 @@ TEST(HtmlPages, PageFromTheDataFolderTemplate) {
     // A template that is not there is an error; nothing is written.
     project.settings().swfInfo.html.templatePath = "missing.html";
     const fs::path other = dir / "other.html";
-    EXPECT_FALSE(writeFlashHtmlPage(project, other, &error));
-    EXPECT_NE(error.find("missing.html"), std::string::npos);
+    const Status written = writeFlashHtmlPage(project, other);
+    EXPECT_EQ(written.kind(), ErrorKind::Missing);
+    EXPECT_NE(written.message().find("missing.html"), std::string::npos);
     EXPECT_FALSE(fs::exists(other));
 }
 

@@ -5,6 +5,7 @@
 #include "publishing/export_run.h"
 #include "publishing_test_support.h"
 #include "ruffle_check.h"
+#include "status_assert.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,8 +75,7 @@ TEST(LmsPackage, ManifestListsTheExportsOwnFiles) {
         m.itemIdentifier = "SCO1";
         m.itemTitle = "Lesson";
         std::vector<fs::path> outputs = html5Outputs(sample.work);
-        std::string error;
-        ASSERT_TRUE(buildLmsPackage(p, outputs, &error)) << error;
+        ASSERT_TRUE(test::isOk(buildLmsPackage(p, outputs)));
         ASSERT_EQ(outputs.size(), 8u);
         EXPECT_EQ(outputs[6].filename(), "APIWrapper.js");
         EXPECT_EQ(outputs[6].parent_path().filename(), c.scorm2004 ? "Scorm13" : "Scorm12");
@@ -135,8 +135,7 @@ TEST(LmsPackage, TextElementsOfTheOtherVersionKeepTheirText) {
     ucommon().scorm13Folder = folder.path().string() + "/";
     p.settings().lmsData.manifest.scorm2004 = true;
     p.settings().lmsData.manifest.title = "new";
-    std::string error;
-    EXPECT_TRUE(writeScormManifest(p, {}, &error)) << error;
+    EXPECT_TRUE(test::isOk(writeScormManifest(p, {})));
     ucommon().scorm13Folder = saved;
     const std::string text = readText(sample.work / "imsmanifest.xml");
     EXPECT_NE(text.find("<langstring>old</langstring>"), std::string::npos) << text;
@@ -154,9 +153,8 @@ TEST(LmsPackage, ManifestErrorsAreReported) {
         writeText(empty.path() / "APIWrapper.js", "//");
         ucommon().scorm12Folder = empty.path().string() + "/";
         std::vector<fs::path> outputs{sample.work / "sample.html"};
-        std::string error;
-        EXPECT_FALSE(buildLmsPackage(p, outputs, &error));
-        EXPECT_NE(error.find("manifest template"), std::string::npos) << error;
+        const Status built = buildLmsPackage(p, outputs);
+        EXPECT_NE(built.message().find("manifest template"), std::string::npos) << built.message();
         EXPECT_FALSE(fs::exists(sample.work / "imsmanifest.xml"));
     }
     ucommon().scorm12Folder = saved;
@@ -169,8 +167,7 @@ TEST(LmsPackage, AiccFilesLineByLine) {
     p.settings().swfInfo.html.fileName = "say \"hi\"";
     p.settings().lmsData.scorm = false;
     std::vector<fs::path> written;
-    std::string error;
-    ASSERT_TRUE(writeAiccFiles(p, written, &error)) << error;
+    ASSERT_TRUE(test::isOk(writeAiccFiles(p, written)));
     const std::string n = "say \"hi\"";
     std::vector<std::string> names;
     for (const fs::path& f : written)
@@ -208,8 +205,7 @@ TEST(LmsPackage, ZipHoldsTheWholeListAndReplacesIt) {
     p.settings().lmsData.manifest.scorm2004 = true;
     writeText(sample.work / "sample_scorm2004.zip", "an old zip");
     std::vector<fs::path> outputs = html5Outputs(sample.work);
-    std::string error;
-    ASSERT_TRUE(buildLmsPackage(p, outputs, &error)) << error;
+    ASSERT_TRUE(test::isOk(buildLmsPackage(p, outputs)));
     ASSERT_EQ(outputs, std::vector<fs::path>{sample.work / "sample_scorm2004.zip"});
     const auto check = runMediaTool("unzip", {"-t", q(outputs[0])});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
@@ -222,8 +218,8 @@ TEST(LmsPackage, ZipHoldsTheWholeListAndReplacesIt) {
     fs::remove(sample.work / "sample.png");
     outputs = html5Outputs(sample.work);
     fs::remove(sample.work / "sample.mp4");
-    EXPECT_FALSE(buildLmsPackage(p, outputs, &error));
-    EXPECT_EQ(error.rfind("Cannot create zip file.", 0), 0u) << error;
+    const Status built = buildLmsPackage(p, outputs);
+    EXPECT_EQ(built.message().rfind("Cannot create zip file.", 0), 0u) << built.message();
     EXPECT_EQ(outputs.size(), 8u);
 }
 

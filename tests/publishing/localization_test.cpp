@@ -6,6 +6,7 @@
 #include "office_check.h"
 #include "publishing/zip_archive.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ struct LocalizationSample {
 
 TEST(Localization, RoundTripChangesExactlyThatObject) {
     LocalizationSample s;
-    std::string error;
-    ASSERT_TRUE(exportCaptions(*s.sample.project, s.file, &error)) << error;
+    ASSERT_TRUE(test::isOk(exportCaptions(*s.sample.project, s.file)));
     std::string why;
     const std::string text = test::documentTextThroughPdf(s.file, s.sample.dir.path(), &why);
     ASSERT_FALSE(text.empty()) << why;
@@ -64,7 +64,9 @@ TEST(Localization, RoundTripChangesExactlyThatObject) {
         body.replace(to, 11, "Bonjour &amp; salut");
     });
     s.sample.project->setModified(false);
-    EXPECT_EQ(importCaptions(*s.sample.project, s.file, false, &error), 2) << error;
+    const Result<int> imported = importCaptions(*s.sample.project, s.file, false);
+    ASSERT_TRUE(test::isOk(imported));
+    EXPECT_EQ(*imported, 2);
     EXPECT_EQ(s.plain(0), "Bonjour & salut");
     EXPECT_EQ(s.plain(1), "Second text");
     EXPECT_TRUE(s.sample.project->modified());
@@ -104,11 +106,10 @@ TEST(Localization, DocumentsOfTheWrongShapeAreRefused) {
         LocalizationSample s;
         ASSERT_TRUE(exportCaptions(*s.sample.project, s.file));
         rewriteBody(s.file, c.edit);
-        std::string error;
-        const int changed = importCaptions(*s.sample.project, s.file, false, &error);
+        const Result<int> changed = importCaptions(*s.sample.project, s.file, false);
         if (*c.error) {
-            EXPECT_EQ(changed, 0) << c.what;
-            EXPECT_EQ(error, c.error) << c.what;
+            EXPECT_FALSE(changed) << c.what;
+            EXPECT_EQ(changed.message(), c.error) << c.what;
         }
         EXPECT_EQ(s.plain(0).find("root:"), std::string::npos) << c.what;
         EXPECT_EQ(s.plain(1), "Second text") << c.what;
@@ -117,18 +118,19 @@ TEST(Localization, DocumentsOfTheWrongShapeAreRefused) {
 
 TEST(Localization, OversizedPartsAndOtherFilesAreRefused) {
     LocalizationSample s;
-    std::string error;
     test::writeFile(s.file, {'n', 'o', 't'});
-    EXPECT_EQ(importCaptions(*s.sample.project, s.file, false, &error), 0);
-    EXPECT_FALSE(error.empty());
+    const Result<int> notADocument = importCaptions(*s.sample.project, s.file, false);
+    EXPECT_EQ(notADocument.error().kind, ErrorKind::Malformed);
+    EXPECT_FALSE(notADocument.message().empty());
 
     // A part that inflates beyond the cap is not read.
     TKZipWriter big(s.file);
     big.addBytes("word/document.xml", std::string(TKZipReader::kMemberCap + 1, ' '));
     ASSERT_TRUE(big.commit());
     EXPECT_LT(fs::file_size(s.file), 1u << 20);
-    EXPECT_EQ(importCaptions(*s.sample.project, s.file, false, &error), 0);
-    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    const Result<int> oversized = importCaptions(*s.sample.project, s.file, false);
+    EXPECT_EQ(oversized.error().kind, ErrorKind::TooLarge);
+    EXPECT_NE(oversized.message().find("too large"), std::string::npos) << oversized.message();
     EXPECT_EQ(s.plain(0), "Hello world");
 }
 
@@ -138,15 +140,15 @@ TEST(Localization, AnExportThatCannotBeWrittenKeepsTheOldDocument) {
         GTEST_SKIP() << disk.why();
     LocalizationSample s;
     const fs::path file = disk / "Sample movie_captions.docx";
-    std::string error;
-    ASSERT_TRUE(exportCaptions(*s.sample.project, file, &error)) << error;
+    ASSERT_TRUE(test::isOk(exportCaptions(*s.sample.project, file)));
     const std::vector<uint8_t> old = test::readFile(file);
 
     // A longer text, and no room left for the new document.
     s.balloons[0]->setText(buildRTFFromText(std::string(4000, 'w'), "Arial", 12, 0, 0, clBlack));
     disk.fill();
-    EXPECT_FALSE(exportCaptions(*s.sample.project, file, &error));
-    EXPECT_FALSE(error.empty());
+    const Status exported = exportCaptions(*s.sample.project, file);
+    EXPECT_EQ(exported.kind(), ErrorKind::Io);
+    EXPECT_FALSE(exported.message().empty());
     EXPECT_EQ(test::readFile(file), old);
     for (const auto& entry : fs::directory_iterator(disk.path()))
         EXPECT_TRUE(entry.path() == file ||

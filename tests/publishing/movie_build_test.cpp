@@ -328,7 +328,7 @@ TEST(MovieBuild, AMovieTooLargeForTheSwfIsRefusedBeforeTheScenesAreWritten) {
         EXPECT_EQ(bar, 0);
 
     // The same take cut to 15,000 changes fits.
-    slide.frames().deleteTimeRange(15001, 24000, true);
+    (void)slide.frames().deleteTimeRange(15001, 24000, true);
     ASSERT_LE(slide.frames().count(), 15001);
     TKMovieBuild fits(*sample.project, TKMovieBuildOptions{});
     EXPECT_EQ(fits.run(), TKBuildResult::Written) << fits.error();

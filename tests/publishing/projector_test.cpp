@@ -82,20 +82,19 @@ TEST(ProjectorWriter, ProgramWithoutItsMarkersIsRefused) {
     for (const auto& [name, bytes] : stubs) {
         test::writeFile(dir / name, bytes);
         fs::path out = dir / (std::string("out-") + name);
-        std::string error;
-        EXPECT_FALSE(
-            writeProjector(dir / name, dir / "movie.swf", {"T", "C", "D", "N"}, out, &error))
-            << name;
-        EXPECT_NE(error.find("no marked fields"), std::string::npos) << error;
+        const auto written =
+            writeProjector(dir / name, dir / "movie.swf", {"T", "C", "D", "N"}, out);
+        EXPECT_FALSE(written) << name;
+        EXPECT_NE(written.message().find("no marked fields"), std::string::npos)
+            << written.message();
         EXPECT_FALSE(fs::exists(out)) << name;
     }
     fs::path out = dir / "out";
-    std::string error;
-    EXPECT_FALSE(writeProjector(dir / "absent", dir / "movie.swf", {}, out, &error));
-    EXPECT_EQ(error, "Cannot open absent file.");
+    EXPECT_EQ(writeProjector(dir / "absent", dir / "movie.swf", {}, out).message(),
+              "Cannot open absent file.");
     out = dir / "out";
-    EXPECT_FALSE(writeProjector(projectorProgram(), dir / "none.swf", {}, out, &error));
-    EXPECT_EQ(error, "Cannot open none.swf file.");
+    EXPECT_EQ(writeProjector(projectorProgram(), dir / "none.swf", {}, out).message(),
+              "Cannot open none.swf file.");
 }
 
 // Standalone export of the sample project, copied into the output folder.

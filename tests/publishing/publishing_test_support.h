@@ -142,7 +142,8 @@ struct SampleProject {
         TKSlide& slide = *project->addScene();
         slide.setName("Scene " + std::to_string(s + 1));
         for (int k = 0; k < 3; ++k)
-            slide.frames().addFrame(sampleFrame(s, k), TKFrameRecord::kFormatRaw, 1.0 + 10.0 * k);
+            (void)slide.frames().addFrame(sampleFrame(s, k), TKFrameRecord::kFormatRaw,
+                                          1.0 + 10.0 * k);
         slide.frames().setLength(kSampleSceneFrames);
 
         QImage pointer(12, 19, QImage::Format_ARGB32);

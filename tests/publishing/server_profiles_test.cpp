@@ -139,7 +139,7 @@ TEST(ServerProfileStore, AnOlderRecordWithAPlainPasswordIsReadAndProtectedOnSave
     MemorySecretStore secrets;
     ServerProfiles profiles(store, secrets);
     TKFtpInfo old = sampleFtp();
-    store.write("Show Crafter 11/Export/FTP", "old", ftpRecordBytes(old, "typed"));
+    (void)store.write("Show Crafter 11/Export/FTP", "old", ftpRecordBytes(old, "typed"));
     TKFtpInfo loaded;
     ASSERT_TRUE(profiles.loadFtp("old", loaded));
     EXPECT_EQ(loaded.password, "typed");

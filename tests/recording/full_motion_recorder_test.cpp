@@ -15,6 +15,7 @@
 #include "recording/sound_recorder.h"
 #include "recording/text_templates.h"
 #include "recording_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST(FullMotionRecorder, CompressionBehindSkipsCopiesAndKeepsTheSchedule) {
     // pictures are compressed.
     TVideoThread video([&] { return std::make_unique<NoiseGrabber>(&seq); }, dir.path(),
                        QRect(0, 0, NoiseGrabber::kWidth, NoiseGrabber::kHeight), 1, clock);
-    ASSERT_TRUE(video.start(500));
+    ASSERT_TRUE(test::isOk(video.start(500)));
     ASSERT_TRUE(test::waitUntil(
         [&] {
             const VideoStats s = video.stats();
@@ -180,7 +181,7 @@ TEST(FullMotionRecorder, CompressionBehindSkipsCopiesAndKeepsTheSchedule) {
         },
         30000));
     const int64_t end = monotonicUs();
-    ASSERT_TRUE(video.stop(end));
+    ASSERT_TRUE(test::isOk(video.stop(end)));
     const VideoStats stats = video.stats();
     EXPECT_GT(stats.dropped, 0);
     // Every copy is either in the store or counted as dropped.
@@ -442,8 +443,7 @@ TEST(FullMotionRecorder, TakeKilledMidwayIsRecovered) {
     EXPECT_FALSE(refused.start());
 
     RecoveredRecording got;
-    std::string error;
-    ASSERT_TRUE(recoverRecording(*take, &got, &error)) << error;
+    ASSERT_TRUE(test::isOk(recoverRecording(*take, &got)));
     EXPECT_GE(got.frameRecords, 40);
     EXPECT_GE(got.lengthFrames, 40);
     EXPECT_FALSE(holdsInterruptedRecording(dir.path()));
@@ -457,6 +457,7 @@ TEST(FullMotionRecorder, TakeKilledMidwayIsRecovered) {
     ASSERT_TRUE(store.getFrame(last, store.count() - 1));
     EXPECT_EQ(last, sequencePicture(200, 100, last.pixel(0, 0) & 0xFFFFFF, false));
     TKCursors cursors;
+    std::string error;
     ASSERT_TRUE(cursors.loadFromFile(dir / kRecCursorFile, &error)) << error;
     EXPECT_GE(cursors.groupCount(), 1);
     EXPECT_GT(cursors.getGroup(0)->pointCount(), 10);
@@ -621,8 +622,7 @@ TEST(FullMotionRecorderX11, TakeKilledAfterFiveSecondsIsRecovered) {
     EXPECT_EQ(take->captureRect, area);
     EXPECT_TRUE(take->hasSystemSound);
     RecoveredRecording got;
-    std::string error;
-    ASSERT_TRUE(recoverRecording(*take, &got, &error)) << error;
+    ASSERT_TRUE(test::isOk(recoverRecording(*take, &got)));
     EXPECT_GE(got.lengthFrames, 135) << "frames";
     EXPECT_GE(got.systemSoundSeconds, 4.5) << "sound";
 
@@ -633,6 +633,7 @@ TEST(FullMotionRecorderX11, TakeKilledAfterFiveSecondsIsRecovered) {
     for (int i = 0; i < store.count(); ++i)
         ASSERT_TRUE(store.getFrame(picture, i)) << i;
     TKCursors cursors;
+    std::string error;
     EXPECT_TRUE(cursors.loadFromFile(dir / kRecCursorFile, &error)) << error;
     int rate = 0;
     const std::vector<int16_t> sound = test::readMonoWave(dir / kRecSystemSoundFile, &rate);

@@ -8,6 +8,7 @@
 #include "recording/recorded_marks.h"
 #include "recording/recording_files.h"
 #include "recording/wave_file.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,9 @@ TEST(RecordingFiles, RepairSetsTheSizesOfACutOffRecording) {
     EXPECT_EQ(reader.format().samplesPerSec, 22050u);
 
     test::writeFile(dir / "other.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0});
-    std::string error;
-    EXPECT_FALSE(repairRecordingWave(dir / "other.wav", nullptr, nullptr, &error));
-    EXPECT_FALSE(error.empty());
+    const Status repaired = repairRecordingWave(dir / "other.wav", nullptr, nullptr);
+    EXPECT_EQ(repaired.kind(), ErrorKind::Truncated);
+    EXPECT_FALSE(repaired.message().empty());
     EXPECT_EQ(test::readFile(dir / "other.wav").size(), 8u);
 }
 

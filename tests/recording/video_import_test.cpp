@@ -3,6 +3,7 @@
 
 #include "clip_fixtures.h"
 #include "common/frame_store.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -174,9 +175,8 @@ TEST_F(VideoImport, TakesFramesAtTheSlowerRate) {
         test::TempDir out;
         frames.setFileName((out / "scene").string());
         RecordingProgress progress;
-        uint8_t code = 99;
-        ASSERT_TRUE(importVideoFrames(file("av.mp4"), c.rate, frames, code, 0, 100, &progress));
-        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(
+            test::isOk(importVideoFrames(file("av.mp4"), c.rate, frames, 0, 100, &progress)));
         EXPECT_TRUE(progress.errors.empty());
         ASSERT_EQ(frames.count(), c.records);
         for (int i = 0; i < c.records; ++i)
@@ -200,9 +200,7 @@ TEST_F(VideoImport, SoundBecomesTheCanonicalClip) {
     test::TempDir out;
     const auto clip = out / "clip.mp3";
     RecordingProgress progress;
-    uint8_t code = 99;
-    ASSERT_TRUE(importVideoAudio(file("av.mp4"), clip.string(), 75, code, 100, &progress));
-    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(test::isOk(importVideoAudio(file("av.mp4"), clip.string(), 75, 100, &progress)));
     test::expectCanonicalClip(clip);
     test::keepArtifact(clip, "video-import-sound.mp3");
     ASSERT_FALSE(progress.positions.empty());
@@ -314,9 +312,9 @@ TEST_F(VideoImport, RefusesListsThatOpenOtherFiles) {
         EXPECT_FALSE(probeVideo((out / name).string(), width, height, audio, rate));
         TKFMFile frames;
         frames.setFileName((out / "d").string());
-        uint8_t code = 0;
-        EXPECT_FALSE(importVideoFrames((out / name).string(), 10, frames, code, 0, 100));
-        EXPECT_EQ(code, video_error::kVideoCannotOpen);
+        const Status imported = importVideoFrames((out / name).string(), 10, frames, 0, 100);
+        EXPECT_EQ(imported.message(),
+                  "Video - error code " + std::to_string(video_error::kVideoCannotOpen));
         EXPECT_EQ(frames.count(), 0);
     }
 }

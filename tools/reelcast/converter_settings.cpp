@@ -41,7 +41,7 @@ bool ConverterSettings::load(const RecordStore& store) {
 }
 
 bool ConverterSettings::save(RecordStore& store) const {
-    return store.write(kSettingsKey, kSettingsValue, m_record.bytes());
+    return store.write(kSettingsKey, kSettingsValue, m_record.bytes()).ok();
 }
 
 OutputType ConverterSettings::outputType() const {

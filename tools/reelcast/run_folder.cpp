@@ -34,7 +34,7 @@ const char* outputExtension(OutputType type) {
     return ".avi";
 }
 
-bool RunFolder::create(const std::filesystem::path& base) {
+Status RunFolder::create(const std::filesystem::path& base) {
     InstanceFolder::clearDeadInstances(base, kProgram);
     return m_folder.create(base, kProgram);
 }

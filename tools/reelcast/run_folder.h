@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/instance_folder.h"
 #include "reelcast/converter_settings.h"
 
@@ -16,15 +17,14 @@ namespace sc::reelcast {
 // stay.
 class RunFolder {
 public:
-    // Clears dead runs in base and makes this run's folder. False, with
-    // error(), when no folder could be made.
-    bool create(const std::filesystem::path& base);
+    // Clears dead runs in base and makes this run's folder. An error when
+    // no folder could be made.
+    Status create(const std::filesystem::path& base);
     // Empties and removes the folder.
     void release() { m_folder.release(); }
 
     bool isValid() const { return m_folder.isValid(); }
     const std::filesystem::path& path() const { return m_folder.path(); }
-    const std::string& error() const { return m_folder.error(); }
 
     std::filesystem::path storeBase() const { return path() / "_rec"; }
     std::filesystem::path rawSound() const { return path() / "_temp"; }

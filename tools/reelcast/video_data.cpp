@@ -390,9 +390,10 @@ bool TVideoData::saveIndex() {
     const uint8_t header[] = {'S', 'C', '6', '0', 'H', kIndexMajor, kIndexMinor, 0};
     file.write(header, sizeof(header));
     file.write(body.bytes());
-    const bool ok = file.commit();
+    const Status committed = file.commit();
     closeDataFile();
-    return ok || fail("Cannot write " + indexFile().string() + ": " + file.error());
+    return committed.ok() ||
+           fail("Cannot write " + indexFile().string() + ": " + committed.message());
 }
 
 bool TVideoData::loadIndex() {

@@ -61,17 +61,17 @@ bool UploaderSettings::save(RecordStore& store, SecretStore& secrets) const {
             reference = newSecretReference();
         if (secrets.store(reference, "Uplinker account " + email(), m_password) ==
             SecretStatus::Ok) {
-            store.write(kSettingsKey, kPasswordValue, reference.data(), reference.size());
+            (void)store.write(kSettingsKey, kPasswordValue, reference.data(), reference.size());
         } else {
             // No secret store: the password is not remembered at all.
-            store.remove(kSettingsKey, kPasswordValue);
+            (void)store.remove(kSettingsKey, kPasswordValue);
         }
     } else {
         if (!reference.empty())
             secrets.remove(reference);
-        store.remove(kSettingsKey, kPasswordValue);
+        (void)store.remove(kSettingsKey, kPasswordValue);
     }
-    return store.write(kSettingsKey, kSettingsValue, storedBytes());
+    return store.write(kSettingsKey, kSettingsValue, storedBytes()).ok();
 }
 
 } // namespace sc::uplinker

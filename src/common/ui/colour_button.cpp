@@ -80,7 +80,7 @@ bool writeCustomColors(const std::filesystem::path& file,
                       unsigned(colors[size_t(i)].value() & 0xFFFFFF));
         text += line;
     }
-    return writeFileAtomically(file, text.data(), text.size());
+    return writeFileAtomically(file, text.data(), text.size()).ok();
 }
 
 // ---- Eyedropper -------------------------------------------------------------

@@ -20,7 +20,7 @@ bool importPagePicture(const QString& source, const std::filesystem::path& targe
     QImage picture;
     if (!loadBitmapFile(source.toStdString(), picture) || picture.isNull())
         return false;
-    return saveCompressedBitmap(picture, target);
+    return saveCompressedBitmap(picture, target).ok();
 }
 
 QString askPagePicture(TFrame* page, const QString& folder) {

@@ -391,8 +391,9 @@ void TProjGFrame::drawPreview() {
             m_wallpaper == "custom"
                 ? std::optional(fs::path(m_project.workFolder()) / "wallpaper.sc51")
                 : resolveStoredName(m_project.context().folders().wallpapersFolder, m_wallpaper);
-        const bool ok = path && (m_wallpaper == "custom" ? loadCompressedBitmap(wallpaper, *path)
-                                                         : loadBitmapFile(path->string(), wallpaper));
+        const bool ok =
+            path && (m_wallpaper == "custom" ? loadCompressedBitmap(wallpaper, *path).ok()
+                                             : loadBitmapFile(path->string(), wallpaper));
         picture.fill(Qt::gray);
         if (ok)
             picture = wallpaper.scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,

@@ -71,14 +71,13 @@ void TLocalizationForm::browse() {
 }
 
 bool TLocalizationForm::run() {
-    std::string error;
     const std::filesystem::path file = m_file->text().toStdString();
-    const bool ok = m_operation->currentIndex() == 0
-                        ? exportCaptions(m_project, file, &error)
-                        : importCaptions(m_project, file, m_autoResize->isChecked(), &error) > 0;
-    if (!ok)
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
-    return ok;
+    const Status done = m_operation->currentIndex() == 0
+                            ? exportCaptions(m_project, file)
+                            : importCaptions(m_project, file, m_autoResize->isChecked()).status();
+    if (!done)
+        TMessageBoxEx::show(QString::fromStdString(done.message()), kMbOk, kMbIconError);
+    return done.ok();
 }
 
 bool TLocalizationForm::execute(TKProject& project, const QString& folder, QWidget* parent) {

@@ -31,12 +31,12 @@ QString loadToken() {
 void saveToken(const QString& token) {
     RecordStore store;
     if (token.isEmpty()) {
-        store.remove(kProgramSettingsKey, kScreenShareTokenValue);
+        (void)store.remove(kProgramSettingsKey, kScreenShareTokenValue);
         return;
     }
     const QByteArray bytes = token.toUtf8();
-    store.write(kProgramSettingsKey, kScreenShareTokenValue, bytes.constData(),
-                size_t(bytes.size()));
+    (void)store.write(kProgramSettingsKey, kScreenShareTokenValue, bytes.constData(),
+                      size_t(bytes.size()));
 }
 
 class PortalCaptureShare final : public CaptureScreenShare {

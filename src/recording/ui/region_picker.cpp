@@ -220,9 +220,10 @@ bool TTakeShotForm::takeShot(QImage& picture, int width, int height) {
     QRect desktop;
     if (isWaylandSession()) {
         // Programs there copy the screen only through the desktop portal.
-        QString error;
-        if (!portalScreenshot(screen, error))
+        Result<QImage> shot = portalScreenshot();
+        if (!shot)
             return false;
+        screen = std::move(shot).value();
         desktop = QRect(QPoint(0, 0), screen.size());
         if (!bitmapSizeAllowed(desktop.width(), desktop.height()) ||
             (width > 0 && height > 0 && (width > desktop.width() || height > desktop.height())))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "flash/ui/flash_player.h"
+#include "platform/error.h"
 #include "player_app.h"
 #include "reelcast/converter_settings.h"
 #include "reelcast/run_folder.h"
@@ -85,7 +86,8 @@ struct ConverterFixture {
         playerApplication();
         TShockwaveFlashEx::setPlayerFolder(kRuffle);
         settings.setDefaults(base.path().string() + "/", {0, 0, 1280, 1024});
-        EXPECT_TRUE(run.create(base.path())) << run.error();
+        const Status made = run.create(base.path());
+        EXPECT_TRUE(made) << made.message();
         form = std::make_unique<TMainForm>(settings, run);
         ConverterPrompts& p = form->prompts();
         p.saveVideo = [this](const QString&, const QString&, const QString&) { return saveAs; };

@@ -37,8 +37,8 @@ void writeLesson(const fs::path& file, const std::string& location) {
     for (int i = 0; i < 2; ++i) {
         std::unique_ptr<TKSlide> slide = project->newSlide("Scene " + std::to_string(i));
         for (int k = 0; k < 3; ++k)
-            slide->frames().addFrame(test::testFrame(320, 200, i * 5 + k),
-                                     TKFrameRecord::kFormatRaw, 1.0 + k * 10.0);
+            (void)slide->frames().addFrame(test::testFrame(320, 200, i * 5 + k),
+                                           TKFrameRecord::kFormatRaw, 1.0 + k * 10.0);
         slide->frames().setLength(50);
         project->slides().append(std::move(slide));
     }

@@ -51,9 +51,9 @@ int runConverter(int argc, char** argv) {
     }
 
     RunFolder run;
-    if (!run.create(temporaryBase())) {
+    if (const Status made = run.create(temporaryBase()); !made) {
         const QString text = QObject::tr("The converter cannot make its working folder: %1")
-                                 .arg(QString::fromStdString(run.error()));
+                                 .arg(QString::fromStdString(made.message()));
         std::fprintf(stderr, "Reelcast: %s\n", text.toLocal8Bit().constData());
         QMessageBox::critical(nullptr, QObject::tr("Error"), text);
         return 1;

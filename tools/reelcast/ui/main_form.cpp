@@ -49,7 +49,7 @@ ConverterPrompts defaultConverterPrompts(QWidget* parent) {
         TVideoInfoForm form(file, parent);
         form.exec();
     };
-    p.upload = [](const QString& file) { return handOffToUploader(file.toStdString()); };
+    p.upload = [](const QString& file) { return handOffToUploader(file.toStdString()).ok(); };
     return p;
 }
 

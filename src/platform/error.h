@@ -31,9 +31,7 @@ struct Error {
 
     // The same failure as a caller reports it: head followed by the message
     // ("Movie cannot be opened: " + message).
-    Error prefixed(std::string_view head) const {
-        return {kind, std::string(head) + message};
-    }
+    Error prefixed(std::string_view head) const { return {kind, std::string(head) + message}; }
 
     bool operator==(const Error&) const = default;
 };
@@ -57,13 +55,14 @@ public:
         return m_error ? m_error->message : none;
     }
 
+    bool operator==(const Status&) const = default;
+
 private:
     std::optional<Error> m_error;
 };
 
 // A value, or the error that kept it from being made.
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
@@ -81,6 +80,8 @@ public:
     const T& operator*() const& { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
+    // The value, or the fallback when there is none (as std::optional).
+    T value_or(T fallback) const& { return ok() ? value() : std::move(fallback); }
 
     // Only when not ok.
     const Error& error() const { return std::get<1>(m_state); }
