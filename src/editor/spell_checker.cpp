@@ -97,7 +97,7 @@ bool TKSpellChecker::addWord(const QString& word) {
         bytes += w.toUtf8() + '\n';
     std::error_code ec;
     fs::create_directories(m_userWords.parent_path(), ec);
-    return writeFileAtomically(m_userWords, bytes.constData(), size_t(bytes.size()));
+    return writeFileAtomically(m_userWords, bytes.constData(), size_t(bytes.size())).ok();
 }
 
 QString TKSpellChecker::autoCorrection(const QString& word) const {

@@ -161,11 +161,11 @@ bool writeXml(const fs::path& file, const pugi::xml_document& doc, std::string* 
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
     const std::string text = out.str();
-    std::string why;
-    if (writeFileAtomically(file, text.data(), text.size(), &why))
+    const Status written = writeFileAtomically(file, text.data(), text.size());
+    if (written)
         return true;
     if (error)
-        *error = "The menu bar file " + file.string() + " cannot be written: " + why;
+        *error = "The menu bar file " + file.string() + " cannot be written: " + written.message();
     return false;
 }
 

@@ -48,11 +48,11 @@ std::string withoutReturns(std::string text) {
 bool writeText(const fs::path& file, const std::string& text, std::string* error) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    std::string why;
-    if (writeFileAtomically(file, text.data(), text.size(), &why))
+    const Status written = writeFileAtomically(file, text.data(), text.size());
+    if (written)
         return true;
     if (error)
-        *error = "File cannot be created\n" + file.string() + ": " + why;
+        *error = "File cannot be created\n" + file.string() + ": " + written.message();
     return false;
 }
 

@@ -67,8 +67,8 @@ TEST(ManifestForm, OkStoresTheTextsCancelLeavesThem) {
     // The package's manifest carries them.
     const fs::path page = sample.work / "sample.html";
     test::writeText(page, "<html></html>");
-    std::string error;
-    ASSERT_TRUE(writeScormManifest(*sample.project, {page}, &error)) << error;
+    const Status written = writeScormManifest(*sample.project, {page});
+    ASSERT_TRUE(written) << written.message();
     const std::string manifest = test::readText(sample.work / "imsmanifest.xml");
     EXPECT_NE(manifest.find("Using the editor"), std::string::npos);
     EXPECT_NE(manifest.find("SCO_1_RES"), std::string::npos);

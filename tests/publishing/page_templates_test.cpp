@@ -55,20 +55,20 @@ TEST(PageTemplates, TheProjectsTextThenTheUsersThenTheShippedOne) {
     const auto shippedFile = project.templateFile(kind);
     ASSERT_TRUE(shippedFile);
     const std::string shipped = test::readText(*shippedFile);
-    EXPECT_EQ(readPageTemplate(project), shipped);
+    EXPECT_EQ(readPageTemplate(project).value_or(""), shipped);
 
     // "Set as default" goes below the user's data folder, never into the
     // program's.
     ASSERT_TRUE(setUserPageTemplate(project, kind, "<html>mine %MOVIE%</html>"));
     EXPECT_EQ(userPageTemplate(project, kind).string().rfind(user.dir.path().string(), 0), 0u);
     EXPECT_EQ(test::readText(*shippedFile), shipped);
-    EXPECT_EQ(readPageTemplate(project), "<html>mine %MOVIE%</html>");
+    EXPECT_EQ(readPageTemplate(project).value_or(""), "<html>mine %MOVIE%</html>");
 
     // The project's own text wins; set back to the default (even with other
     // line ends) the project's copy goes.
     ASSERT_TRUE(setOwnPageTemplate(project, kind, "<html>this project</html>"));
     EXPECT_TRUE(fs::exists(ownPageTemplate(project, kind)));
-    EXPECT_EQ(readPageTemplate(project), "<html>this project</html>");
+    EXPECT_EQ(readPageTemplate(project).value_or(""), "<html>this project</html>");
     ASSERT_TRUE(setUserPageTemplate(project, kind, "<html>\r\nmine\r\n</html>"));
     ASSERT_TRUE(setOwnPageTemplate(project, kind, "<html>\nmine\n</html>"));
     EXPECT_FALSE(fs::exists(ownPageTemplate(project, kind)));

@@ -54,7 +54,7 @@ bool convertSpeechImport(const std::filesystem::path& source, const std::filesys
                     : "MP3 compression failed";
         return false;
     }
-    const std::optional<int64_t> ms = getMP3Duration(work);
+    const Result<int64_t> ms = getMP3Duration(work);
     if (!ms || *ms < kShortestSpeechMs) {
         std::filesystem::remove(work, ec);
         error = "The sound is too short.";
@@ -239,7 +239,7 @@ void TCharacterSpeakSoundFrame::stopRecording() {
                 "The recording could not be encoded as MP3; it is kept in " + wav.string() + ".";
             return false;
         }
-        const std::optional<int64_t> ms = getMP3Duration(mp3);
+        const Result<int64_t> ms = getMP3Duration(mp3);
         std::error_code ec;
         if (!ms || *ms < kShortestSpeechMs) {
             std::filesystem::remove(mp3, ec);

@@ -26,7 +26,12 @@ bool TShareForm::uploaderAvailable() {
 TShareForm::TShareForm(const fs::path& file, QWidget* parent) : QDialog(parent), m_file(file) {
     setObjectName(QStringLiteral("ShareForm"));
     setWindowTitle(tr("Share"));
-    handOff = [](const fs::path& f, std::string* error) { return handOffToUploader(f, error); };
+    handOff = [](const fs::path& f, std::string* error) {
+        const Status handed = handOffToUploader(f);
+        if (!handed && error)
+            *error = handed.message();
+        return handed.ok();
+    };
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(tr("Share Your Movie"), this);
     QFont big = title->font();
