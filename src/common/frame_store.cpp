@@ -623,13 +623,18 @@ int TKFMFile::getLength() const {
     return int(std::clamp<int64_t>(length, INT_MIN, INT_MAX));
 }
 
+void TKFMFile::setExtraFrames(int32_t frames) {
+    m_extraFrames = int32_t(std::min<int64_t>(frames, kMaxFrameNumber));
+}
+
 void TKFMFile::setLength(int frames) {
     if (frames == getLength())
         return;
     // Lengths computed from a file's values may lie at either end of the
-    // int range: the differences are taken wide and kept inside it.
+    // int range: the differences are taken wide and kept inside what the
+    // index reader accepts, so that a saved scene always opens again.
     const auto narrow = [](int64_t v) {
-        return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        return int32_t(std::clamp<int64_t>(v, INT32_MIN, kMaxFrameNumber));
     };
     if (m_records.empty()) {
         m_extraFrames = narrow(int64_t(frames) - 1);

@@ -50,7 +50,8 @@ public:
     void setPixelFormat(uint8_t format) { m_pixelFormat = format; }
     bool isEmptyMovie() const { return m_isEmptyMovie; }
     int32_t extraFrames() const { return m_extraFrames; }
-    void setExtraFrames(int32_t frames) { m_extraFrames = frames; }
+    // Kept at most at the longest length the index reader accepts.
+    void setExtraFrames(int32_t frames);
     int32_t savedExtraFrames() const { return m_savedExtraFrames; }
     void setSavedExtraFrames(int32_t frames) { m_savedExtraFrames = frames; }
     bool modified() const { return m_modified; }

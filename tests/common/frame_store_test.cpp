@@ -662,6 +662,23 @@ TEST(FrameStore, CorruptBlocksGiveErrors) {
     EXPECT_FALSE(fm.getFrame(out, 0));
 }
 
+// A length beyond what an index may hold (24 hours of frames) is kept at
+// that limit, so that the saved index opens again.
+TEST(FrameStore, AnOverlongLengthIsKeptAtWhatTheIndexCanHold) {
+    constexpr int kLongest = 30 * 60 * 60 * 24;
+    Store empty;
+    empty.fm.setLength(INT32_MAX);
+    EXPECT_EQ(empty.fm.extraFrames(), kLongest);
+    EXPECT_EQ(reload(empty.fm)->getLength(), kLongest + 1);
+
+    Store recorded;
+    setTimes(recorded.fm, {1.0, 5.0});
+    recorded.fm.setLength(INT32_MAX);
+    EXPECT_EQ(reload(recorded.fm)->extraFrames(), kLongest);
+    recorded.fm.setExtraFrames(INT32_MAX);
+    EXPECT_EQ(reload(recorded.fm)->extraFrames(), kLongest);
+}
+
 TEST(FrameStore, LengthAndLookups) {
     TKFMFile empty;
     EXPECT_EQ(empty.getLength(), 1);
@@ -729,19 +746,21 @@ TEST(FrameStore, LengthAndLookups) {
 }
 
 TEST(FrameStore, LengthsAtTheEdgesOfTheIntRangeStayInIt) {
-    // A scene's length may come from any frame a file holds.
+    // A scene's length may come from any frame a file holds; the extra
+    // frames stay within what an index may hold (24 hours of frames).
+    constexpr int kLongest = 30 * 60 * 60 * 24;
     TKFMFile early;
     setTimes(early, {-2000000.0});
     early.setLength(INT_MAX);
-    EXPECT_EQ(early.extraFrames(), INT_MAX);
-    EXPECT_EQ(early.getLength(), INT_MAX);
+    EXPECT_EQ(early.extraFrames(), kLongest);
+    EXPECT_EQ(early.getLength(), kLongest + 1);
 
     TKFMFile empty;
     empty.setLength(INT_MIN);
     EXPECT_EQ(empty.extraFrames(), INT_MIN);
     empty.setLength(INT_MAX);
-    EXPECT_EQ(empty.extraFrames(), INT_MAX - 1);
-    EXPECT_EQ(empty.getLength(), INT_MAX);
+    EXPECT_EQ(empty.extraFrames(), kLongest);
+    EXPECT_EQ(empty.getLength(), kLongest + 1);
 }
 
 TEST(FrameStore, EmptyStoreOfAScene) {

@@ -12,6 +12,7 @@
 #include "test_context.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -70,8 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again.setWorkFolder(sc::fuzz::freshFolder("again").string());
         again.setFolder(scratch.string());
         again.setFileName("out.psc");
-        if (!again.loadFromFile() || again.slides().count() != project.slides().count())
+        if (!again.loadFromFile() || again.slides().count() != project.slides().count()) {
+            std::fprintf(stderr, "reopened %d of %d scenes: %s\n", again.slides().count(),
+                         project.slides().count(), again.lastError().c_str());
+            for (const sc::TKUnreadScene& unread : again.unreadScenes())
+                std::fprintf(stderr, "  %s: %s\n", unread.name.c_str(), unread.error.c_str());
             std::abort();
+        }
         again.cleanup();
     }
     project.cleanup();
