@@ -3,15 +3,20 @@
 
 #include "characters/character.h"
 #include "characters/model_3d.h"
+#include "characters/ui/character_preset_text.h"
 #include "characters/ui/character_speak_sound.h"
+#include "characters/ui/character_ssml.h"
 #include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
 #include "common/program_settings.h"
+#include "editor/spell_checker.h"
+#include "editor/spell_highlighter.h"
 #include "recording/audio_player.h"
 #include "recording/wave_to_mp3.h"
 #include "timeline/timeline.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +25,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <fstream>
 
@@ -90,6 +96,33 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     auto* ttsLayout = new QVBoxLayout(tts);
     ttsLayout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
+    btSSML = directButton(tts, "btSSML", tr("Speech Synthesis Markup Language"), tr("SSML"));
+    btSSML->setPopupMode(QToolButton::InstantPopup);
+    ppmSSML = new QMenu(btSSML);
+    btSSML->setMenu(ppmSSML);
+    {
+        QMenu* group = nullptr;
+        QString groupName;
+        for (const TSSMLItem& item : ssmlItems()) {
+            const QString name = QString::fromLatin1(item.group);
+            if (name.isEmpty()) {
+                group = nullptr;
+            } else if (name != groupName || !group) {
+                group = ppmSSML->addMenu(tr(item.group));
+            }
+            groupName = name;
+            QAction* a = (group ? group : ppmSSML)->addAction(tr(item.caption));
+            const int tag = item.tag;
+            connect(a, &QAction::triggered, this, [this, tag] { insertMarkup(tag); });
+            if (tag == 20 || tag == 83)
+                ppmSSML->addSeparator();
+        }
+        QAction* learn = ppmSSML->addAction(tr("Learn about SSML"));
+        connect(learn, &QAction::triggered, this, [] {
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("https://www.w3.org/TR/speech-synthesis/")));
+        });
+    }
     btPresetText = directButton(tts, "btPresetText", tr("Preset Text"), tr("Presets"));
     btPresetText->setPopupMode(QToolButton::InstantPopup);
     ppmPresetText = new QMenu(btPresetText);
@@ -99,12 +132,14 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     btPlayTTS = directButton(tts, "btPlayTTS", tr("Play"), QStringLiteral("\u25B6"));
     btAddTTS = directButton(tts, "btAddTTS", tr("Add"), QStringLiteral("+"));
     btRemoveTTS = directButton(tts, "btRemoveTTS", tr("Clear"), QStringLiteral("\u2715"));
+    btSpell = directButton(tts, "btSpell", tr("Live Spell"), tr("ABC"));
+    btSpell->setCheckable(true);
     btTTS = directButton(tts, "btTTS", tr("Voice"), tr("Voice"));
     btTTS->setPopupMode(QToolButton::InstantPopup);
     ppmTTS = new QMenu(btTTS);
     btTTS->setMenu(ppmTTS);
     connect(ppmTTS, &QMenu::aboutToShow, this, &TCharacterDirectSpeakFrame::ppmTTSPopup);
-    for (QToolButton* b : {btPresetText, btPlayTTS, btAddTTS, btRemoveTTS})
+    for (QToolButton* b : {btSSML, btPresetText, btPlayTTS, btAddTTS, btSpell, btRemoveTTS})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btTTS);
@@ -113,6 +148,13 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     editor->setObjectName(QStringLiteral("Editor"));
     editor->setFrameShape(QFrame::NoFrame);
     ttsLayout->addWidget(editor, 1);
+    spelling = new TKSpellHighlighter(editor->document(), TKSpellChecker::shared());
+    spelling->setEnabled(programSettings().liveSpelling());
+    btSpell->setChecked(spelling->enabled());
+    connect(btSpell, &QToolButton::toggled, this, [this](bool on) {
+        spelling->setEnabled(on);
+        programSettings().setLiveSpelling(on);
+    });
     pTTSInfo = new QLabel(tts);
     pTTSInfo->setObjectName(QStringLiteral("pTTSInfo"));
     pTTSInfo->setWordWrap(true);
@@ -464,6 +506,26 @@ void TCharacterDirectSpeakFrame::ppmPresetTextPopup() {
             editor->setTextCursor(cursor);
         });
     }
+    if (!ppmPresetText->isEmpty())
+        ppmPresetText->addSeparator();
+    QAction* edit = ppmPresetText->addAction(tr("Edit..."));
+    connect(edit, &QAction::triggered, this, [this] { editPresets(); });
+}
+
+bool TCharacterDirectSpeakFrame::editPresets() {
+    // The defaults become the user's list before it is edited.
+    readPresetTexts(presetUserFile, presetDefaultFile);
+    return TTTSPresetTextForm::execute(presetUserFile, window());
+}
+
+void TCharacterDirectSpeakFrame::insertMarkup(int tag) {
+    QTextCursor cursor = editor->textCursor();
+    const QString markup = applySpeechMarkup(
+        tag, cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    if (markup.isEmpty())
+        return;
+    cursor.insertText(markup);
+    editor->setTextCursor(cursor);
 }
 
 void TCharacterDirectSpeakFrame::ppmTTSPopup() {

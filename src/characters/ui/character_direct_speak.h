@@ -79,6 +79,11 @@ public:
     QToolButton* btTTS = nullptr;
     QToolButton* btPresetText = nullptr;
     QMenu* ppmPresetText = nullptr;
+    QToolButton* btSSML = nullptr;
+    QMenu* ppmSSML = nullptr;
+    QToolButton* btSpell = nullptr;
+    // The live spelling marks of the editor (follows btSpell).
+    class TKSpellHighlighter* spelling = nullptr;
     QMenu* ppmTTS = nullptr;
 
 public slots:
@@ -87,6 +92,10 @@ public slots:
     void btRemoveTTSClick();
     void ppmPresetTextPopup();
     void ppmTTSPopup();
+    // Puts the markup of the SSML item `tag` in place of the selection.
+    void insertMarkup(int tag);
+    // Edits the preset list; true when Ok stored it.
+    bool editPresets();
 
 signals:
     // An Add ended (true: the clip is on the track).
