@@ -60,6 +60,15 @@ TEST(SpeakText, MarkupWrapsTheSelectionOrReplacesIt) {
     EXPECT_EQ(ssmlItems().size(), 20u);
 }
 
+TEST(SpeakText, SpokenWordsLieOutsideTheMarkup) {
+    using W = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(spokenWordRanges(QStringLiteral("Click  the button.")), (W{{0, 5}, {7, 3}, {11, 7}}));
+    EXPECT_EQ(spokenWordRanges(QStringLiteral("<s>Save</s> - <break strength=\"weak\" />now")),
+              (W{{3, 4}, {39, 3}}));
+    EXPECT_EQ(spokenWordRanges(QStringLiteral("a < b")), (W{{0, 1}, {4, 1}}));
+    EXPECT_TRUE(spokenWordRanges(QStringLiteral(" -- ")).empty());
+}
+
 TEST(SpeakText, TheEditedPresetListKeepsTrimmedLinesOnly) {
     EXPECT_EQ(cleanPresetTexts(QStringLiteral("  One \n\n-\n   \nTwo")),
               QStringLiteral("One\n-\nTwo\n"));
@@ -235,4 +244,37 @@ TEST_F(SpeakTab, ThePresetEditorStoresTheCleanedListTheMenuThenOffers) {
               (std::vector<std::string>{"Save often", "-", "That is all"}));
     speak->ppmPresetTextPopup();
     EXPECT_NE(menuAction(speak->ppmPresetText, QStringLiteral("Save often")), nullptr);
+}
+
+TEST_F(SpeakTab, PlaySelectsEachWordAsItIsSpokenAndPutsTheCaretBack) {
+    const QString text = QStringLiteral("Open the file menu now");
+    speak->editor->setPlainText(text);
+    if (speak->pendingLength() == 0)
+        GTEST_SKIP() << "no speech synthesizer";
+    QTextCursor caret = speak->editor->textCursor();
+    caret.setPosition(4);
+    speak->editor->setTextCursor(caret);
+    speak->btPlayTTSClick();
+    ASSERT_TRUE(test::spinUntil([&] { return speak->playing(); }, 20000));
+    QStringList seen;
+    test::spinUntil(
+        [&] {
+            const QString word = speak->editor->textCursor().selectedText();
+            if (!word.isEmpty() && (seen.isEmpty() || seen.back() != word))
+                seen << word;
+            return !speak->busy();
+        },
+        20000);
+    ASSERT_FALSE(speak->busy());
+    // A loaded machine may skip words, never reorder or cut them.
+    ASSERT_FALSE(seen.isEmpty());
+    const QStringList words = text.split(QLatin1Char(' '));
+    int at = 0;
+    for (const QString& w : seen) {
+        const int i = int(words.indexOf(w, at));
+        EXPECT_GE(i, at) << w.toStdString();
+        at = std::max(at, i);
+    }
+    EXPECT_FALSE(speak->editor->textCursor().hasSelection());
+    EXPECT_EQ(speak->editor->textCursor().position(), 4);
 }

@@ -24,9 +24,11 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 
 namespace sc {
@@ -57,6 +59,35 @@ std::string stripSpeechTags(const std::string& text) {
         s.erase(open, close - open + 1);
     }
     return trimmed(s);
+}
+
+std::vector<std::pair<int, int>> spokenWordRanges(const QString& text) {
+    std::vector<std::pair<int, int>> words;
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        if (text[i] == QLatin1Char('<')) {
+            const int close = int(text.indexOf(QLatin1Char('>'), i));
+            if (close > 0) {
+                i = close + 1;
+                continue;
+            }
+        }
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        // An unclosed "<" is text, so a word may begin with one.
+        const int start = i;
+        bool spoken = false;
+        do {
+            spoken = spoken || text[i].isLetterOrNumber();
+            ++i;
+        } while (i < n && !text[i].isSpace() && text[i] != QLatin1Char('<'));
+        if (spoken)
+            words.emplace_back(start, i - start);
+    }
+    return words;
 }
 
 std::vector<std::string> readPresetTexts(const std::filesystem::path& userFile,
@@ -441,6 +472,15 @@ void TCharacterDirectSpeakFrame::playSound(QAbstractButton* at, const std::files
             std::filesystem::remove(file, ec);
         }
         m_playVisemes.clear();
+        if (m_wordTimer && m_wordTimer->isActive()) {
+            m_wordTimer->stop();
+            QTextCursor caret = editor->textCursor();
+            caret.setPosition(std::min(m_caretBeforePlay, int(editor->toPlainText().size())));
+            editor->setTextCursor(caret);
+            if (editor->isVisible())
+                editor->setFocus();
+        }
+        m_wordFrames.clear();
         if (TKCharacter* ch = character()) {
             ch->onSpeechFrame = nullptr;
             ch->speechTrack().insertLength = 0;
@@ -458,8 +498,9 @@ void TCharacterDirectSpeakFrame::btPlayTTSClick() {
     const TTSEnvironment env = speech;
     showInfo(tr("Calculating..."));
     m_visemes.clear();
+    m_wordFrames.clear();
     m_job = std::make_unique<TKJob>([this, text, wav, env](TKJobReport& report) {
-        if (speakTextWithVisemes(text, wav, m_visemes, env))
+        if (speakTextWithWords(text, wav, m_visemes, m_wordFrames, env))
             return true;
         report.addError("The text could not be spoken.");
         return false;
@@ -472,11 +513,40 @@ void TCharacterDirectSpeakFrame::btPlayTTSClick() {
         TVisemeDataArray visemes = std::move(m_visemes);
         m_visemes.clear();
         updateButtons();
-        if (ok)
-            playSound(btPlayTTS, wav, std::move(visemes));
+        if (!ok)
+            return;
+        // The spoken word is selected in the editor as the scene plays.
+        m_wordRanges = spokenWordRanges(editor->toPlainText());
+        m_wordShown = -1;
+        m_caretBeforePlay = editor->textCursor().position();
+        playSound(btPlayTTS, wav, std::move(visemes));
+        if (!m_player)
+            return;
+        if (!m_wordTimer) {
+            m_wordTimer = new QTimer(this);
+            m_wordTimer->setInterval(20);
+            connect(m_wordTimer, &QTimer::timeout, this,
+                    &TCharacterDirectSpeakFrame::showSpokenWord);
+        }
+        m_wordTimer->start();
     });
     updateButtons();
     m_job->start();
+}
+
+void TCharacterDirectSpeakFrame::showSpokenWord() {
+    const int32_t at = m_context.playhead() - m_playStart;
+    // The k-th word the voice began is the k-th word of the text.
+    const auto begun = std::upper_bound(m_wordFrames.begin(), m_wordFrames.end(), at);
+    const int word = int(begun - m_wordFrames.begin()) - 1;
+    if (word == m_wordShown || word < 0 || word >= int(m_wordRanges.size()))
+        return;
+    m_wordShown = word;
+    const auto [start, length] = m_wordRanges[size_t(word)];
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
 }
 
 void TCharacterDirectSpeakFrame::ppmPresetTextPopup() {

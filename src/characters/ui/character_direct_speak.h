@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -29,6 +31,10 @@ void addSpeechClipAt(TKCharacterAudioList& list, const std::filesystem::path& mp
 
 // The text without its markup tags, trimmed; speakable when not empty.
 std::string stripSpeechTags(const std::string& text);
+// Where the words a voice speaks lie in the text (start, length): runs of
+// non-blanks outside markup tags that hold a letter or digit.
+std::vector<std::pair<int, int>> spokenWordRanges(const QString& text);
+
 // The preset sentences: the user's file, made from the program's defaults
 // on first use.
 std::vector<std::string> readPresetTexts(const std::filesystem::path& userFile,
@@ -125,6 +131,14 @@ private:
     bool m_addReplaces = false;
     TVisemeDataArray m_visemes;
     std::unique_ptr<class KAudioPlayer> m_player;
+    // While the typed words play: where each begins, and the selection
+    // that follows them.
+    std::vector<int32_t> m_wordFrames;
+    std::vector<std::pair<int, int>> m_wordRanges;
+    class QTimer* m_wordTimer = nullptr;
+    int m_wordShown = -1;
+    int m_caretBeforePlay = 0;
+    void showSpokenWord();
     TVisemeDataArray m_playVisemes;
     int32_t m_playStart = 0;
 };
