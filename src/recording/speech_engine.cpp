@@ -472,6 +472,7 @@ TProgramSettings& settingsOf(const TTSEnvironment& env) {
 struct SpokenText {
     std::vector<int16_t> samples;
     TTTSVisemeGrabber grabber;
+    std::vector<int64_t> wordSamples; // where each word begins, at the WAV rate
 };
 
 bool speak(const std::string& text, int volume, const TTSEnvironment& env, SpokenText& spoken) {
@@ -506,12 +507,16 @@ bool speak(const std::string& text, int volume, const TTSEnvironment& env, Spoke
         return false;
 
     const auto total = static_cast<int64_t>(spoken.samples.size());
-    for (const SpeechPhoneme& p : synthesis.phonemes) {
-        const auto at = std::clamp(static_cast<int64_t>(std::nearbyint(
-                                       static_cast<double>(p.sample) * kSpeechWaveRate / rate)),
-                                   int64_t{0}, total);
-        spoken.grabber.handleViseme(static_cast<int32_t>(at * 2), visemeOfPhoneme(p.name));
-    }
+    const auto atWaveRate = [&](int64_t sample) {
+        return std::clamp(static_cast<int64_t>(
+                              std::nearbyint(static_cast<double>(sample) * kSpeechWaveRate / rate)),
+                          int64_t{0}, total);
+    };
+    for (const SpeechPhoneme& p : synthesis.phonemes)
+        spoken.grabber.handleViseme(static_cast<int32_t>(atWaveRate(p.sample) * 2),
+                                    visemeOfPhoneme(p.name));
+    for (const SpeechWord& w : synthesis.words)
+        spoken.wordSamples.push_back(atWaveRate(w.sample));
     spoken.grabber.handleEndStream(static_cast<int32_t>(total * 2));
     return true;
 }
@@ -546,8 +551,11 @@ bool isBlank(const std::string& text) {
 }
 
 bool speakWithVisemes(const std::string& text, const std::filesystem::path* wavFile,
-                      TVisemeDataArray& visemes, const TTSEnvironment& env) {
+                      TVisemeDataArray& visemes, const TTSEnvironment& env,
+                      std::vector<int32_t>* wordFrames = nullptr) {
     visemes.clear();
+    if (wordFrames)
+        wordFrames->clear();
     if (isBlank(text))
         return false;
     if (wavFile) {
@@ -561,6 +569,10 @@ bool speakWithVisemes(const std::string& text, const std::filesystem::path* wavF
     if (wavFile && !writeSpeechWave(*wavFile, spoken.samples))
         return false;
     visemes = buildVisemeArray(spoken.grabber, kSpeechWaveBytesPerSec);
+    if (wordFrames)
+        for (int64_t sample : spoken.wordSamples)
+            wordFrames->push_back(
+                static_cast<int32_t>(sample * kVisemeFramesPerSec / kSpeechWaveRate));
     return true;
 }
 
@@ -600,6 +612,12 @@ bool speakTextToWave(const std::string& text, const std::filesystem::path& wavFi
 bool speakTextWithVisemes(const std::string& text, const std::filesystem::path& wavFile,
                           TVisemeDataArray& visemes, const TTSEnvironment& env) {
     return speakWithVisemes(text, &wavFile, visemes, env);
+}
+
+bool speakTextWithWords(const std::string& text, const std::filesystem::path& wavFile,
+                        TVisemeDataArray& visemes, std::vector<int32_t>& wordFrames,
+                        const TTSEnvironment& env) {
+    return speakWithVisemes(text, &wavFile, visemes, env, &wordFrames);
 }
 
 bool getTextVisemes(const std::string& text, TVisemeDataArray& visemes, const TTSEnvironment& env) {

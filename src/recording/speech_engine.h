@@ -109,6 +109,12 @@ bool speakTextToWave(const std::string& text, const std::filesystem::path& wavFi
 bool speakTextWithVisemes(const std::string& text, const std::filesystem::path& wavFile,
                           TVisemeDataArray& visemes, const TTSEnvironment& env = {});
 
+// As speakTextWithVisemes, and gives the frame at which each spoken word
+// begins, in the order spoken.
+bool speakTextWithWords(const std::string& text, const std::filesystem::path& wavFile,
+                        TVisemeDataArray& visemes, std::vector<int32_t>& wordFrames,
+                        const TTSEnvironment& env = {});
+
 // Only the viseme track of the text (and so its length in frames); no file.
 bool getTextVisemes(const std::string& text, TVisemeDataArray& visemes,
                     const TTSEnvironment& env = {});

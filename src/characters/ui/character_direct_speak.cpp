@@ -3,15 +3,20 @@
 
 #include "characters/character.h"
 #include "characters/model_3d.h"
+#include "characters/ui/character_preset_text.h"
 #include "characters/ui/character_speak_sound.h"
+#include "characters/ui/character_ssml.h"
 #include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
 #include "common/program_settings.h"
+#include "editor/spell_checker.h"
+#include "editor/spell_highlighter.h"
 #include "recording/audio_player.h"
 #include "recording/wave_to_mp3.h"
 #include "timeline/timeline.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +24,11 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 
 namespace sc {
@@ -51,6 +59,35 @@ std::string stripSpeechTags(const std::string& text) {
         s.erase(open, close - open + 1);
     }
     return trimmed(s);
+}
+
+std::vector<std::pair<int, int>> spokenWordRanges(const QString& text) {
+    std::vector<std::pair<int, int>> words;
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        if (text[i] == QLatin1Char('<')) {
+            const int close = int(text.indexOf(QLatin1Char('>'), i));
+            if (close > 0) {
+                i = close + 1;
+                continue;
+            }
+        }
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        // An unclosed "<" is text, so a word may begin with one.
+        const int start = i;
+        bool spoken = false;
+        do {
+            spoken = spoken || text[i].isLetterOrNumber();
+            ++i;
+        } while (i < n && !text[i].isSpace() && text[i] != QLatin1Char('<'));
+        if (spoken)
+            words.emplace_back(start, i - start);
+    }
+    return words;
 }
 
 std::vector<std::string> readPresetTexts(const std::filesystem::path& userFile,
@@ -90,6 +127,33 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     auto* ttsLayout = new QVBoxLayout(tts);
     ttsLayout->setContentsMargins(4, 4, 4, 4);
     auto* buttons = new QHBoxLayout;
+    btSSML = directButton(tts, "btSSML", tr("Speech Synthesis Markup Language"), tr("SSML"));
+    btSSML->setPopupMode(QToolButton::InstantPopup);
+    ppmSSML = new QMenu(btSSML);
+    btSSML->setMenu(ppmSSML);
+    {
+        QMenu* group = nullptr;
+        QString groupName;
+        for (const TSSMLItem& item : ssmlItems()) {
+            const QString name = QString::fromLatin1(item.group);
+            if (name.isEmpty()) {
+                group = nullptr;
+            } else if (name != groupName || !group) {
+                group = ppmSSML->addMenu(tr(item.group));
+            }
+            groupName = name;
+            QAction* a = (group ? group : ppmSSML)->addAction(tr(item.caption));
+            const int tag = item.tag;
+            connect(a, &QAction::triggered, this, [this, tag] { insertMarkup(tag); });
+            if (tag == 20 || tag == 83)
+                ppmSSML->addSeparator();
+        }
+        QAction* learn = ppmSSML->addAction(tr("Learn about SSML"));
+        connect(learn, &QAction::triggered, this, [] {
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("https://www.w3.org/TR/speech-synthesis/")));
+        });
+    }
     btPresetText = directButton(tts, "btPresetText", tr("Preset Text"), tr("Presets"));
     btPresetText->setPopupMode(QToolButton::InstantPopup);
     ppmPresetText = new QMenu(btPresetText);
@@ -99,12 +163,14 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     btPlayTTS = directButton(tts, "btPlayTTS", tr("Play"), QStringLiteral("\u25B6"));
     btAddTTS = directButton(tts, "btAddTTS", tr("Add"), QStringLiteral("+"));
     btRemoveTTS = directButton(tts, "btRemoveTTS", tr("Clear"), QStringLiteral("\u2715"));
+    btSpell = directButton(tts, "btSpell", tr("Live Spell"), tr("ABC"));
+    btSpell->setCheckable(true);
     btTTS = directButton(tts, "btTTS", tr("Voice"), tr("Voice"));
     btTTS->setPopupMode(QToolButton::InstantPopup);
     ppmTTS = new QMenu(btTTS);
     btTTS->setMenu(ppmTTS);
     connect(ppmTTS, &QMenu::aboutToShow, this, &TCharacterDirectSpeakFrame::ppmTTSPopup);
-    for (QToolButton* b : {btPresetText, btPlayTTS, btAddTTS, btRemoveTTS})
+    for (QToolButton* b : {btSSML, btPresetText, btPlayTTS, btAddTTS, btSpell, btRemoveTTS})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btTTS);
@@ -113,6 +179,13 @@ TCharacterDirectSpeakFrame::TCharacterDirectSpeakFrame(TCharacterDirectContext& 
     editor->setObjectName(QStringLiteral("Editor"));
     editor->setFrameShape(QFrame::NoFrame);
     ttsLayout->addWidget(editor, 1);
+    spelling = new TKSpellHighlighter(editor->document(), TKSpellChecker::shared());
+    spelling->setEnabled(programSettings().liveSpelling());
+    btSpell->setChecked(spelling->enabled());
+    connect(btSpell, &QToolButton::toggled, this, [this](bool on) {
+        spelling->setEnabled(on);
+        programSettings().setLiveSpelling(on);
+    });
     pTTSInfo = new QLabel(tts);
     pTTSInfo->setObjectName(QStringLiteral("pTTSInfo"));
     pTTSInfo->setWordWrap(true);
@@ -399,6 +472,15 @@ void TCharacterDirectSpeakFrame::playSound(QAbstractButton* at, const std::files
             std::filesystem::remove(file, ec);
         }
         m_playVisemes.clear();
+        if (m_wordTimer && m_wordTimer->isActive()) {
+            m_wordTimer->stop();
+            QTextCursor caret = editor->textCursor();
+            caret.setPosition(std::min(m_caretBeforePlay, int(editor->toPlainText().size())));
+            editor->setTextCursor(caret);
+            if (editor->isVisible())
+                editor->setFocus();
+        }
+        m_wordFrames.clear();
         if (TKCharacter* ch = character()) {
             ch->onSpeechFrame = nullptr;
             ch->speechTrack().insertLength = 0;
@@ -416,8 +498,9 @@ void TCharacterDirectSpeakFrame::btPlayTTSClick() {
     const TTSEnvironment env = speech;
     showInfo(tr("Calculating..."));
     m_visemes.clear();
+    m_wordFrames.clear();
     m_job = std::make_unique<TKJob>([this, text, wav, env](TKJobReport& report) {
-        if (speakTextWithVisemes(text, wav, m_visemes, env))
+        if (speakTextWithWords(text, wav, m_visemes, m_wordFrames, env))
             return true;
         report.addError("The text could not be spoken.");
         return false;
@@ -430,11 +513,40 @@ void TCharacterDirectSpeakFrame::btPlayTTSClick() {
         TVisemeDataArray visemes = std::move(m_visemes);
         m_visemes.clear();
         updateButtons();
-        if (ok)
-            playSound(btPlayTTS, wav, std::move(visemes));
+        if (!ok)
+            return;
+        // The spoken word is selected in the editor as the scene plays.
+        m_wordRanges = spokenWordRanges(editor->toPlainText());
+        m_wordShown = -1;
+        m_caretBeforePlay = editor->textCursor().position();
+        playSound(btPlayTTS, wav, std::move(visemes));
+        if (!m_player)
+            return;
+        if (!m_wordTimer) {
+            m_wordTimer = new QTimer(this);
+            m_wordTimer->setInterval(20);
+            connect(m_wordTimer, &QTimer::timeout, this,
+                    &TCharacterDirectSpeakFrame::showSpokenWord);
+        }
+        m_wordTimer->start();
     });
     updateButtons();
     m_job->start();
+}
+
+void TCharacterDirectSpeakFrame::showSpokenWord() {
+    const int32_t at = m_context.playhead() - m_playStart;
+    // The k-th word the voice began is the k-th word of the text.
+    const auto begun = std::upper_bound(m_wordFrames.begin(), m_wordFrames.end(), at);
+    const int word = int(begun - m_wordFrames.begin()) - 1;
+    if (word == m_wordShown || word < 0 || word >= int(m_wordRanges.size()))
+        return;
+    m_wordShown = word;
+    const auto [start, length] = m_wordRanges[size_t(word)];
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
 }
 
 void TCharacterDirectSpeakFrame::ppmPresetTextPopup() {
@@ -464,6 +576,26 @@ void TCharacterDirectSpeakFrame::ppmPresetTextPopup() {
             editor->setTextCursor(cursor);
         });
     }
+    if (!ppmPresetText->isEmpty())
+        ppmPresetText->addSeparator();
+    QAction* edit = ppmPresetText->addAction(tr("Edit..."));
+    connect(edit, &QAction::triggered, this, [this] { editPresets(); });
+}
+
+bool TCharacterDirectSpeakFrame::editPresets() {
+    // The defaults become the user's list before it is edited.
+    readPresetTexts(presetUserFile, presetDefaultFile);
+    return TTTSPresetTextForm::execute(presetUserFile, window());
+}
+
+void TCharacterDirectSpeakFrame::insertMarkup(int tag) {
+    QTextCursor cursor = editor->textCursor();
+    const QString markup = applySpeechMarkup(
+        tag, cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    if (markup.isEmpty())
+        return;
+    cursor.insertText(markup);
+    editor->setTextCursor(cursor);
 }
 
 void TCharacterDirectSpeakFrame::ppmTTSPopup() {

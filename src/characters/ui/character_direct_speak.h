@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -29,6 +31,10 @@ void addSpeechClipAt(TKCharacterAudioList& list, const std::filesystem::path& mp
 
 // The text without its markup tags, trimmed; speakable when not empty.
 std::string stripSpeechTags(const std::string& text);
+// Where the words a voice speaks lie in the text (start, length): runs of
+// non-blanks outside markup tags that hold a letter or digit.
+std::vector<std::pair<int, int>> spokenWordRanges(const QString& text);
+
 // The preset sentences: the user's file, made from the program's defaults
 // on first use.
 std::vector<std::string> readPresetTexts(const std::filesystem::path& userFile,
@@ -79,6 +85,11 @@ public:
     QToolButton* btTTS = nullptr;
     QToolButton* btPresetText = nullptr;
     QMenu* ppmPresetText = nullptr;
+    QToolButton* btSSML = nullptr;
+    QMenu* ppmSSML = nullptr;
+    QToolButton* btSpell = nullptr;
+    // The live spelling marks of the editor (follows btSpell).
+    class TKSpellHighlighter* spelling = nullptr;
     QMenu* ppmTTS = nullptr;
 
 public slots:
@@ -87,6 +98,10 @@ public slots:
     void btRemoveTTSClick();
     void ppmPresetTextPopup();
     void ppmTTSPopup();
+    // Puts the markup of the SSML item `tag` in place of the selection.
+    void insertMarkup(int tag);
+    // Edits the preset list; true when Ok stored it.
+    bool editPresets();
 
 signals:
     // An Add ended (true: the clip is on the track).
@@ -116,6 +131,14 @@ private:
     bool m_addReplaces = false;
     TVisemeDataArray m_visemes;
     std::unique_ptr<class KAudioPlayer> m_player;
+    // While the typed words play: where each begins, and the selection
+    // that follows them.
+    std::vector<int32_t> m_wordFrames;
+    std::vector<std::pair<int, int>> m_wordRanges;
+    class QTimer* m_wordTimer = nullptr;
+    int m_wordShown = -1;
+    int m_caretBeforePlay = 0;
+    void showSpokenWord();
     TVisemeDataArray m_playVisemes;
     int32_t m_playStart = 0;
 };

@@ -44,29 +44,6 @@ QRect g_lastBounds;
 
 } // namespace
 
-// ---- live spelling ------------------------------------------------------------------
-
-TKSpellHighlighter::TKSpellHighlighter(QTextDocument* document, const TKSpellChecker& checker)
-    : QSyntaxHighlighter(document), m_checker(checker) {}
-
-void TKSpellHighlighter::setEnabled(bool on) {
-    if (on == m_enabled)
-        return;
-    m_enabled = on;
-    rehighlight();
-}
-
-void TKSpellHighlighter::highlightBlock(const QString& text) {
-    if (!m_enabled || !m_checker.isOpen())
-        return;
-    QTextCharFormat marked;
-    marked.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    marked.setUnderlineColor(Qt::red);
-    for (const TKTextWord& word : findWords(text))
-        if (word.repeated || !m_checker.check(word.word))
-            setFormat(word.start, word.length, marked);
-}
-
 QStringList dialogFontSizes() {
     QStringList sizes;
     for (int size : kFontSizeTable)

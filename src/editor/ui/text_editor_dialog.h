@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/spell_highlighter.h"
 #include "editor/text_edit_session.h"
 
 #include <QDialog>
-#include <QSyntaxHighlighter>
 
 class QComboBox;
 class QFontComboBox;
@@ -16,23 +16,6 @@ namespace sc {
 class TColorBtn;
 class TKSpellChecker;
 class TPopupForm;
-
-// Marks the words the checker does not know with a red wavy underline.
-class TKSpellHighlighter : public QSyntaxHighlighter {
-    Q_OBJECT
-
-public:
-    TKSpellHighlighter(QTextDocument* document, const TKSpellChecker& checker);
-    void setEnabled(bool on);
-    bool enabled() const { return m_enabled; }
-
-protected:
-    void highlightBlock(const QString& text) override;
-
-private:
-    const TKSpellChecker& m_checker;
-    bool m_enabled = true;
-};
 
 // The sizes the dialog's size box offers.
 QStringList dialogFontSizes();
