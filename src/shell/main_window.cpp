@@ -19,6 +19,7 @@
 #include "common/ui/shell_services.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
+#include "editor/ui/image_browser.h"
 #include "model/slide.h"
 #include "platform/record_store.h"
 #include "recording/text_templates.h"
@@ -135,6 +136,8 @@ TMainForm::~TMainForm() {
         services.mainWindow = nullptr;
         services.markCurrentProjectModified = nullptr;
         services.setMainShortcutsEnabled = nullptr;
+        services.openHelpPage = nullptr;
+        services.browseImages = nullptr;
     }
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
@@ -460,6 +463,11 @@ bool TMainForm::formCreate() {
             project->setModified(true);
     };
     services.setMainShortcutsEnabled = [this](bool on) { m_keyPreview = on; };
+    services.openHelpPage = [](const QString& page) { openHelpPage(page); };
+    services.browseImages = [this](const QString& root, const QString& caption,
+                                   const QString& category, const QString& mask) {
+        return executeImageBrowser(root, caption, category, mask, &programDictionary(), this);
+    };
 
     addFlashTrustPath(ucommon().tempFolder);
     qApp->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "../flash/ruffle_check.h"
 #include "common/compressed_bitmap.h"
 #include "common/ui/gradient_presets.h"
+#include "common/ui/shell_services.h"
 #include "flash/swf_parser.h"
 #include "publishing/movie_build.h"
 #include "publishing/movie_sprites.h"
@@ -82,8 +83,8 @@ void changeEveryPage(test::SampleProject& sample) {
     {
         TProjGFrame ground(nullptr, project);
         ground.modeButton(2)->click();
-        ASSERT_TRUE(ground.chooseGalleryPicture(fs::path(ucommon().wallpapersFolder) /
-                                                "Abstract" / "Abstract 02.jpg"));
+        ASSERT_TRUE(ground.chooseGalleryPicture(fs::path(ucommon().wallpapersFolder) / "Abstract" /
+                                                "Abstract 02.jpg"));
         EXPECT_EQ(project.settings().backgroundPicture, "Abstract\\Abstract 02.jpg");
     }
     {
@@ -326,6 +327,22 @@ TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
                                               "Abstract 03.jpg"));
         EXPECT_FALSE(fs::exists(dir.path() / "wallpaper.sc51"));
         EXPECT_FALSE(page.chooseGalleryPicture(dir.path() / "w.png")); // outside the gallery
+        // "Gallery" asks the program's picture browser for a wallpaper.
+        QStringList asked;
+        shellServices().browseImages = [&](const QString& root, const QString& caption,
+                                           const QString& category, const QString& mask) {
+            asked << root << caption << category << mask;
+            return QString::fromStdString(
+                (fs::path(ucommon().wallpapersFolder) / "Abstract" / "Abstract 02.jpg").string());
+        };
+        for (QPushButton* button : page.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Gallery"))
+                button->click();
+        shellServices().browseImages = nullptr;
+        ASSERT_EQ(asked.size(), 4);
+        EXPECT_EQ(asked[0], QString::fromStdString(ucommon().wallpapersFolder));
+        EXPECT_EQ(asked.mid(2), QStringList({QStringLiteral("Abstract"), QStringLiteral(".jpg")}));
+        EXPECT_EQ(project.settings().backgroundPicture, "Abstract\\Abstract 02.jpg");
         page.modeButton(1)->click();
         page.setColours(0x0000FF, 0x000000, 0xFFFFFF);
         EXPECT_EQ(project.settings().backgroundType, 1);

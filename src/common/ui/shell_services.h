@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
@@ -18,6 +19,13 @@ struct ShellServices {
     // Switches the main window's own keyboard shortcuts on or off, so that
     // they do not fire while the user types into a popup page.
     std::function<void(bool enabled)> setMainShortcutsEnabled;
+    // Opens the online help page with that id.
+    std::function<void(const QString& pageId)> openHelpPage;
+    // The picture gallery: the full name of the picture chosen below the
+    // root folder (categories are its sub-folders), or empty.
+    std::function<QString(const QString& root, const QString& caption, const QString& category,
+                          const QString& mask)>
+        browseImages;
 };
 
 // The process-wide instance; GUI thread only.

@@ -6,6 +6,7 @@
 #include "common/path_resolver.h"
 #include "common/ui/control_paint.h"
 #include "common/ui/gradient_presets.h"
+#include "common/ui/shell_services.h"
 #include "model/project.h"
 #include "publishing/pages/project_pages.h"
 
@@ -342,9 +343,14 @@ void TProjGFrame::pickColour(int which) {
 void TProjGFrame::openGallery() {
     const fs::path folder = m_project.context().folders().wallpapersFolder;
     setTag(1);
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("Gallery"), QString::fromStdString((folder / "Abstract").string()),
-        tr("Pictures (*.jpg)"));
+    const auto& browse = shellServices().browseImages;
+    const QString file =
+        browse
+            ? browse(QString::fromStdString(folder.string()), tr("Gallery"),
+                     QStringLiteral("Abstract"), QStringLiteral(".jpg"))
+            : QFileDialog::getOpenFileName(this, tr("Gallery"),
+                                           QString::fromStdString((folder / "Abstract").string()),
+                                           tr("Pictures (*.jpg)"));
     setTag(0);
     if (!file.isEmpty())
         chooseGalleryPicture(file.toStdString());
@@ -359,7 +365,8 @@ bool TProjGFrame::chooseGalleryPicture(const fs::path& file) {
     std::error_code ec;
     fs::remove(fs::path(m_project.workFolder()) / "wallpaper.sc51", ec);
     // Stored relative to the gallery with "\" separators.
-    m_wallpaper = path.mid(root.size() + 1).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdString();
+    m_wallpaper =
+        path.mid(root.size() + 1).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdString();
     store();
     return true;
 }
