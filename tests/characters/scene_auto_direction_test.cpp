@@ -62,8 +62,8 @@ protected:
         std::unique_ptr<TKSlide> s = project->newSlide("Scene");
         TKSlide& slide = *project->slides().append(std::move(s));
         for (size_t i = 0; i < changes.size(); ++i)
-            slide.frames().addFrame(test::testFrame(w, h, int(i)), TKFrameRecord::kFormatRaw,
-                                    changes[i]);
+            EXPECT_TRUE(slide.frames().addFrame(test::testFrame(w, h, int(i)),
+                                                TKFrameRecord::kFormatRaw, changes[i]));
         slide.frames().setLength(length);
         return slide;
     }

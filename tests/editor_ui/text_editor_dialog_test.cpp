@@ -71,8 +71,9 @@ TEST_F(TextEditorDialog, ADefaultTextIsSelectedAndOtherTextGetsTheCaretAtItsEnd)
         const int length = int(QString::fromUtf8(c.text).size());
         EXPECT_EQ(cursor.hasSelection(), c.selectedAll);
         EXPECT_EQ(cursor.position(), length);
-        if (c.selectedAll)
+        if (c.selectedAll) {
             EXPECT_EQ(cursor.selectionStart(), 0);
+        }
     }
 }
 
@@ -120,7 +121,7 @@ TEST_F(TextEditorDialog, StylesWithoutASelectionGoToTheTextTypedNext) {
 
     // Ctrl+I toggles the italic button for what is typed next.
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTest::keyClick(form.Editor, Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(form.ItalicButton->isChecked());
     QTest::keyClicks(form.Editor, QStringLiteral("it"));

@@ -80,7 +80,8 @@ TEditorForm::TEditorForm(TKBase& object, TKTextEditHost& host, TKSpellChecker& c
     m_savedBounds = object.bounds();
     TRTFText defaults;
     Editor->document()->setDefaultFont(defaults.document().defaultFont());
-    readRtf(m_initialText, *Editor->document());
+    // Text that cannot be read opens as an empty editor, as on the canvas.
+    (void)readRtf(m_initialText, *Editor->document());
     Editor->document()->clearUndoRedoStacks();
 
     const QString plain = Editor->toPlainText().trimmed();

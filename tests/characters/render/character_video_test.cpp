@@ -61,7 +61,7 @@ protected:
         TKSlide& slide = *project->addScene();
         QImage plain(kWidth, kHeight, QImage::Format_ARGB32);
         plain.fill(kGround);
-        slide.frames().addFrame(plain, TKFrameRecord::kFormatRaw, 1.0);
+        EXPECT_TRUE(slide.frames().addFrame(plain, TKFrameRecord::kFormatRaw, 1.0));
         slide.frames().setLength(length);
         return slide;
     }
