@@ -175,8 +175,8 @@ void BM_AppendFullHd(benchmark::State& state) {
         state.PauseTiming();
         QImage img = screen.grab(n);
         state.ResumeTiming();
-        if (!fm.addFrame(img, 1, 1.0 + 3.0 * n)) {
-            state.SkipWithError(fm.lastError().c_str());
+        if (sc::Status added = fm.addFrame(img, 1, 1.0 + 3.0 * n); !added) {
+            state.SkipWithError(added.message().c_str());
             break;
         }
         state.PauseTiming();
@@ -263,7 +263,7 @@ void BM_DecodeRandomFrame(benchmark::State& state) {
     Takes& t = takes();
     sc::TKFMFile& fm = t.store(int(state.range(0)));
     if (!t.ok) {
-        state.SkipWithError(t.full.lastError().c_str());
+        state.SkipWithError("the takes cannot be recorded");
         return;
     }
     std::mt19937 rng(3);
@@ -273,12 +273,12 @@ void BM_DecodeRandomFrame(benchmark::State& state) {
     for (auto _ : state) {
         const int index = pick(rng);
         const auto start = std::chrono::steady_clock::now();
-        const bool decoded = fm.getFrame(picture, index).ok();
+        const sc::Status decoded = fm.getFrame(picture, index);
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         if (!decoded) {
-            state.SkipWithError(fm.lastError().c_str());
+            state.SkipWithError(decoded.message().c_str());
             break;
         }
         benchmark::DoNotOptimize(picture.constBits());

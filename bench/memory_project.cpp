@@ -107,14 +107,15 @@ int record(const fs::path& dir, int scenes, int width, int height) {
             sc::TKFMFile take;
             take.setFileName((work / "rec").string());
             for (int k = 0; k < kChanges; ++k)
-                if (!take.addFrame(screen(s, k, width, height), sc::TKFrameRecord::kFormatRaw,
-                                   1.0 + 30.0 * k)) {
-                    std::fprintf(stderr, "%s\n", take.lastError().c_str());
+                if (sc::Status added = take.addFrame(screen(s, k, width, height),
+                                                     sc::TKFrameRecord::kFormatRaw, 1.0 + 30.0 * k);
+                    !added) {
+                    std::fprintf(stderr, "%s\n", added.message().c_str());
                     return 1;
                 }
             take.setExtraFrames(30);
-            if (!take.saveIndex()) {
-                std::fprintf(stderr, "%s\n", take.lastError().c_str());
+            if (sc::Status saved = take.saveIndex(); !saved) {
+                std::fprintf(stderr, "%s\n", saved.message().c_str());
                 return 1;
             }
         }

@@ -99,12 +99,10 @@ std::unique_ptr<TKFMFile> TKFMFile::createEmpty() {
 }
 
 Status TKFMFile::fail(ErrorKind kind, const std::string& text) {
-    m_lastError = text;
     return {kind, text};
 }
 
 Status TKFMFile::fail(const Status& status) {
-    m_lastError = status.message();
     return status;
 }
 

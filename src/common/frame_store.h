@@ -26,9 +26,8 @@ class KeyBlockDeflater;
 // record, or for a recording the index file fileName() + ".sc60h".
 //
 // Failing operations return the error (and an empty picture where one is
-// asked for); the records stay as they were. lastError() keeps the text of
-// the last failure. A store is used by one thread at a time and
-// takes no locks.
+// asked for); the records stay as they were. A store is used by one thread
+// at a time and takes no locks.
 class TKFMFile {
 public:
     TKFMFile();
@@ -68,7 +67,6 @@ public:
     void clearFrameTable() { m_frameTable.clear(); }
     const QImage& cachedPicture() const { return m_cachedPicture; }
     int cachedIndex() const { return m_cachedIndex; }
-    const std::string& lastError() const { return m_lastError; }
 
     // --- appending ---
     // Appends picture P starting at `time` in `format` (0 palette, 1 raw):
@@ -184,7 +182,7 @@ public:
                      int64_t* contentSize = nullptr, int64_t needed = -1);
 
 private:
-    // Keeps the failure for lastError() and answers it.
+    // The failure as an error value.
     Status fail(ErrorKind kind, const std::string& text);
     Status fail(const Status& status);
     Status decodeFrame(QImage& picture, int index);
@@ -231,7 +229,6 @@ private:
     std::vector<int32_t> m_frameTable;
     int32_t m_lastExportWidth = 0;
     int32_t m_lastExportHeight = 0;
-    std::string m_lastError;
     CompactStep m_compactFault = CompactStep::None;
     bool m_fastCompression = false;
 

@@ -268,8 +268,8 @@ struct TKFrameSpriteWriter::Impl {
                 jobs.push_back(std::move(white));
                 pixels += int64_t(p.plan.width) * p.plan.height;
             } else if (p.plan.kind != Plan::Kind::Skip) {
-                if (!frames.getFrame(picture, k) || picture.isNull()) {
-                    p.error = "A recorded picture cannot be decoded: " + frames.lastError();
+                if (Status decoded = frames.getFrame(picture, k); !decoded || picture.isNull()) {
+                    p.error = "A recorded picture cannot be decoded: " + decoded.message();
                 } else {
                     for (const PixelRect& r : p.plan.parts) {
                         jobs.push_back(picture.copy(r.left, r.top, r.width(), r.height()));
@@ -347,9 +347,9 @@ struct TKFrameSpriteWriter::Impl {
             white.fill(0xFFFFFFFFu);
             jobs.push_back(std::move(white));
         } else {
-            if (!frames.getFrame(picture, k) || picture.isNull())
+            if (Status decoded = frames.getFrame(picture, k); !decoded || picture.isNull())
                 return failWith(error,
-                                "A recorded picture cannot be decoded: " + frames.lastError());
+                                "A recorded picture cannot be decoded: " + decoded.message());
             if (plan.kind == Plan::Kind::Parts && under == 0) {
                 plan.kind = Plan::Kind::Whole;
                 plan.parts = {PixelRect{0, 0, picture.width(), picture.height()}};

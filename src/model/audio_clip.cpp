@@ -502,36 +502,34 @@ bool TKAudio::saveToStream(TKStream& stream, bool snapshot) {
     return saveRecord(stream, snapshot);
 }
 
-bool TKAudio::loadFromStream(TKStream& stream, bool snapshot, std::string* error) {
-    if (!loadRecord(stream, snapshot, error))
-        return false;
+Status TKAudio::loadFromStream(TKStream& stream, bool snapshot) {
+    std::string error;
+    if (!loadRecord(stream, snapshot, &error))
+        return {ErrorKind::Malformed, error};
     // The record keeps the duration's low 16 bits only.
     updateDuration();
     loadSpectrum();
-    return true;
+    return {};
 }
 
-bool TKAudio::takeOverOldSound(const fs::path& source, std::string* error) {
+Status TKAudio::takeOverOldSound(const fs::path& source) {
     const fs::path target = getFileName();
-    if (target.empty()) {
-        setError(error, "The scene has no working folder.");
-        return false;
-    }
+    if (target.empty())
+        return {ErrorKind::Missing, "The scene has no working folder."};
     if (audio_clip_detail::isClipFormat(source)) {
-        if (!moveFile(source, target, error))
-            return false;
+        std::string error;
+        if (!moveFile(source, target, &error))
+            return {ErrorKind::Io, error};
     } else {
         const int result = reencodeMp3(source, target, kClipBitrate, true, kClipSampleRate);
-        if (result != kConvertOk) {
-            setError(error, "Cannot convert " + source.string() + " (error " +
-                                std::to_string(result) + ").");
-            return false;
-        }
+        if (result != kConvertOk)
+            return {ErrorKind::Failed, "Cannot convert " + source.string() + " (error " +
+                                           std::to_string(result) + ")."};
         std::error_code ec;
         fs::remove(source, ec);
     }
     m_spectrum.setFileName(target);
-    return true;
+    return {};
 }
 
 std::unique_ptr<TKAudio> TKAudio::clone(TKSlide& slide, std::string* error) const {

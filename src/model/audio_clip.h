@@ -161,7 +161,7 @@ public:
     // --- TKSceneClip ---
     bool saveToStream(TKStream& stream, bool snapshot) override;
     // Reads the record, then the duration from the sound file and the peaks.
-    bool loadFromStream(TKStream& stream, bool snapshot, std::string* error) override;
+    Status loadFromStream(TKStream& stream, bool snapshot) override;
     const std::string& name() const override { return TKAudioClip::name(); }
     void setName(std::string name) override { TKAudioClip::setName(std::move(name)); }
     uint16_t index() const override { return TKAudioClip::index(); }
@@ -177,7 +177,7 @@ public:
     }
     // Moves the file when it is already in the clip format, else converts it
     // (the source stays when the conversion fails).
-    bool takeOverOldSound(const std::filesystem::path& source, std::string* error) override;
+    Status takeOverOldSound(const std::filesystem::path& source) override;
 
     // A copy on another scene, with its own copies of the sound and peaks
     // (existing files are never overwritten). Null when anything failed.

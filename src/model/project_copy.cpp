@@ -64,9 +64,8 @@ bool TKProject::takeRecoveryCopy(TRecoveryCopy& copy, std::string* error) {
     for (int i = 0; i < m_slides.count(); ++i) {
         TKSlide& slide = *m_slides.getItem(i);
         TKStream record;
-        std::string why;
-        if (!slide.saveCopyToStream(record, &why))
-            return fail(why);
+        if (Status written = slide.saveCopyToStream(record); !written)
+            return fail(written.message());
         const std::string n = std::to_string(slide.number());
         const std::string recordName = slide.sceneFilePath().filename().string();
         copy.addBytes(recordName, record.fileBytes(recordName));

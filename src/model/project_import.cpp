@@ -224,8 +224,8 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
     // A number once handed out is never given again, even when the import
     // fails: files of the attempt may carry it.
     std::unique_ptr<TKSlide> slide = newSlide({});
-    if (!slide->frames().loadFromFile(m_workFolder + kRecFrameStoreBase)) {
-        sink.addError("Cannot import the recording: " + slide->frames().lastError());
+    if (Status loaded = slide->frames().loadFromFile(m_workFolder + kRecFrameStoreBase); !loaded) {
+        sink.addError("Cannot import the recording: " + loaded.message());
         return false;
     }
 

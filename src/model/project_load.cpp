@@ -87,8 +87,9 @@ bool TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
             slide->setNumber(entry.number);
             slide->frames().setFileName(m_workFolder + std::to_string(entry.number));
             m_slides.append(std::move(owned));
-            std::string why;
-            if (slide->loadFromFile(&why)) {
+            const Status loaded = slide->loadFromFile();
+            const std::string& why = loaded.message();
+            if (loaded) {
                 takeThumbnailFile(*slide, folder);
                 slide->releaseImageCache();
             } else {

@@ -151,9 +151,9 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
             progress->setBar((i + 1) * 100 / count);
             progress->processMessages();
         }
-        std::string error;
-        if (!slide.saveToFile(&error)) {
-            m_lastError = error.empty() ? "Cannot save scene \"" + slide.name() + "\"" : error;
+        if (Status saved = slide.saveToFile(); !saved) {
+            m_lastError = saved.message().empty() ? "Cannot save scene \"" + slide.name() + "\""
+                                                  : saved.message();
             cancelled = true;
             files.clear();
             return files;

@@ -198,9 +198,10 @@ bool TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
 
     // The numbers taken around the record bracket those its files took.
     TKStream stream;
-    std::string problem;
     const int first = m_project.nextTempNumber();
-    const bool whole = slide.saveToStream(stream, true, &problem);
+    const Status recorded = slide.saveToStream(stream, true);
+    const bool whole = recorded.ok();
+    const std::string& problem = recorded.message();
     const int last = m_project.nextTempNumber();
     entry.range = {first, last};
 
@@ -257,9 +258,8 @@ bool TKUndoSlideList::restoreSlide(TUndoSRec& entry, TKStream& stream) {
         return false;
     }
     auto slide = std::make_unique<TKSlide>(m_project);
-    std::string why;
-    if (!slide->loadFromStream(stream, true, &why)) {
-        m_lastError = "The undo snapshot " + entry.fileName + " is damaged: " + why;
+    if (Status read = slide->loadFromStream(stream, true); !read) {
+        m_lastError = "The undo snapshot " + entry.fileName + " is damaged: " + read.message();
         return false;
     }
     // Event children come back after their owners: put every object back in

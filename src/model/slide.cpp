@@ -338,20 +338,18 @@ bool TKSlide::getChangeImage(QImage& picture, int index) const {
     return true;
 }
 
-bool TKSlide::saveChangeImage(const std::filesystem::path& file, std::string* error) const {
+Status TKSlide::saveChangeImage(const std::filesystem::path& file) const {
     QImage picture;
-    if (!getChangeImage(picture, m_currentChange) || picture.isNull()) {
-        if (error)
-            *error = "The picture of record " + std::to_string(m_currentChange) + " of " +
-                     describe() + " cannot be decoded: " + m_frames->lastError();
-        return false;
-    }
-    if (!saveBitmap32ToFile(picture, file.string())) {
-        if (error)
-            *error = "Cannot save the picture to " + file.string();
-        return false;
-    }
-    return true;
+    Status decoded = m_frames->getFrame(picture, m_currentChange);
+    if (decoded && picture.isNull())
+        decoded = Status(ErrorKind::Missing, "the record has no picture");
+    if (!decoded)
+        return decoded.error().prefixed("The picture of record " +
+                                        std::to_string(m_currentChange) + " of " + describe() +
+                                        " cannot be decoded: ");
+    if (!saveBitmap32ToFile(picture, file.string()))
+        return {ErrorKind::Io, "Cannot save the picture to " + file.string()};
+    return {};
 }
 
 void TKSlide::releaseImageCache() {
@@ -375,19 +373,16 @@ void TKSlide::refreshBackground() {
     updateCanvasBackground();
 }
 
-bool TKSlide::replaceChangeImage(const std::filesystem::path& file, std::string* error) {
+Status TKSlide::replaceChangeImage(const std::filesystem::path& file) {
     QImage picture;
-    bool ok = loadBitmapFile(file.string(), picture) && !isEmptyBitmap(picture);
-    if (!ok) {
-        if (error)
-            *error = "Cannot read the picture " + file.string();
-    } else if (!m_frames->replaceFrame(picture, m_currentChange)) {
-        ok = false;
-        if (error)
-            *error = "The picture of record " + std::to_string(m_currentChange) + " of " +
-                     describe() + " cannot be replaced: " + m_frames->lastError();
-    }
-    if (ok) {
+    Status result;
+    if (!loadBitmapFile(file.string(), picture) || isEmptyBitmap(picture))
+        result = Status(ErrorKind::Malformed, "Cannot read the picture " + file.string());
+    else if (Status replaced = m_frames->replaceFrame(picture, m_currentChange); !replaced)
+        result = replaced.error().prefixed("The picture of record " +
+                                           std::to_string(m_currentChange) + " of " + describe() +
+                                           " cannot be replaced: ");
+    if (result) {
         refreshBackground();
         clearExportCache();
         clearKeystrokes();
@@ -395,16 +390,13 @@ bool TKSlide::replaceChangeImage(const std::filesystem::path& file, std::string*
     if (T3DLayerCanvas* shown = canvas())
         shown->repaint();
     m_owner.projectModified();
-    return ok;
+    return result;
 }
 
-bool TKSlide::deleteCurrentChange(std::string* error) {
-    if (!m_frames->deleteFrame(m_currentChange)) {
-        if (error)
-            *error = "Record " + std::to_string(m_currentChange) + " of " + describe() +
-                     " cannot be deleted: " + m_frames->lastError();
-        return false;
-    }
+Status TKSlide::deleteCurrentChange() {
+    if (Status deleted = m_frames->deleteFrame(m_currentChange); !deleted)
+        return deleted.error().prefixed("Record " + std::to_string(m_currentChange) + " of " +
+                                        describe() + " cannot be deleted: ");
     m_currentChange = m_frames->frameIndexAt(m_currentFrame);
     clearExportCache();
     clearKeystrokes();
@@ -430,7 +422,7 @@ bool TKSlide::deleteCurrentChange(std::string* error) {
     if (T3DLayerCanvas* shown = canvas())
         shown->repaint();
     m_owner.projectModified();
-    return true;
+    return {};
 }
 
 // ---- Fitting the recording -----------------------------------------------------------
@@ -551,11 +543,9 @@ std::string TKSlide::describe() const {
     return text;
 }
 
-bool TKSlide::checkConsistency(std::string* why) const {
+Status TKSlide::checkConsistency() const {
     auto fail = [&](std::string text) {
-        if (why)
-            *why = describe() + ": " + std::move(text);
-        return false;
+        return Status(ErrorKind::Malformed, describe() + ": " + std::move(text));
     };
     std::string inner;
     if (!m_layers.checkConsistency(&inner))
@@ -579,7 +569,7 @@ bool TKSlide::checkConsistency(std::string* why) const {
         if (!object->checkConsistency(&inner))
             return fail("object " + std::to_string(i) + ": " + inner);
     }
-    return true;
+    return {};
 }
 
 } // namespace sc

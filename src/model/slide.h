@@ -11,6 +11,7 @@
 #include "model/project_observer.h"
 #include "model/slide_canvas.h"
 #include "model/transform_points.h"
+#include "platform/error.h"
 
 #include <QImage>
 #include <cstdint>
@@ -90,9 +91,9 @@ public:
     // The clip record. With snapshot set the clip moves its files to snapshot
     // names and records them, so the record is self-contained for undo.
     virtual bool saveToStream(TKStream& stream, bool snapshot) = 0;
-    // False when the record is damaged (the stream position is then
-    // unknown), with the reason in error.
-    virtual bool loadFromStream(TKStream& stream, bool snapshot, std::string* error) = 0;
+    // An error with the reason when the record is damaged (the stream
+    // position is then unknown).
+    virtual Status loadFromStream(TKStream& stream, bool snapshot) = 0;
     virtual const std::string& name() const = 0;
     virtual void setName(std::string name) = 0;
     virtual uint16_t index() const = 0;
@@ -112,7 +113,7 @@ public:
     // Makes the sound file of an old scene the clip's file: converted to the
     // clip format when it has another form, else moved. The source is gone
     // afterwards unless the move failed.
-    virtual bool takeOverOldSound(const std::filesystem::path& source, std::string* error) = 0;
+    virtual Status takeOverOldSound(const std::filesystem::path& source) = 0;
 };
 
 // Makes an empty clip of the scene, to be loaded from a record.
@@ -312,7 +313,7 @@ public:
     // Decodes frame-store record index; a null picture and false on failure.
     bool getChangeImage(QImage& picture, int index) const;
     // Writes the current change's picture to a file by its extension.
-    bool saveChangeImage(const std::filesystem::path& file, std::string* error = nullptr) const;
+    Status saveChangeImage(const std::filesystem::path& file) const;
     // Empties the background picture and what the frame store keeps in
     // memory (its decoded picture and its encoder state).
     void releaseImageCache();
@@ -322,17 +323,17 @@ public:
     void clearKeystrokes();
     // Gives the current change the picture of the file (any picture format)
     // and lets the frame store encode the change after it against it; then
-    // drops the export cache and the key strokes. False, with error, when
-    // the file cannot be read or the frame store fails: the recording is
+    // drops the export cache and the key strokes. An error when the file
+    // cannot be read or the frame store fails: the recording is
     // then as before. The project is marked modified in both cases.
-    bool replaceChangeImage(const std::filesystem::path& file, std::string* error = nullptr);
+    Status replaceChangeImage(const std::filesystem::path& file);
     // Deletes the current change; the change shown at the playhead becomes
     // current. A scene left without recording also loses its zoom areas,
     // view key points and cursor path, its objects are detached from the
-    // background and its object undo list is cleared. False, with error,
-    // when the frame store fails: nothing changes and the project is not
+    // background and its object undo list is cleared. An error when the
+    // frame store fails: nothing changes and the project is not
     // marked modified.
-    bool deleteCurrentChange(std::string* error = nullptr);
+    Status deleteCurrentChange();
 
     // --- fitting the recording into the movie ---
     // Scale at which the first picture fits the movie (at most 1), given to
@@ -402,29 +403,29 @@ public:
     // --- record and file ---
     // Writes the scene record. With snapshot the record is self-contained
     // for undo: the frame data and character files move to snapshot names
-    // (the scene written is the one being removed). False, with error, when
-    // the record could not be written whole.
-    bool saveToStream(TKStream& stream, bool snapshot, std::string* error = nullptr);
+    // (the scene written is the one being removed). An error when the record
+    // could not be written whole.
+    Status saveToStream(TKStream& stream, bool snapshot);
     // The record as saveToFile writes it, for a copy taken while the scene
     // is edited: nothing on disk changes, so the frame index describes the
     // data file as it stands (dead blocks of edits included).
-    bool saveCopyToStream(TKStream& stream, std::string* error = nullptr);
-    // Reads a record into this freshly created scene. False, with a message
-    // naming the scene and what failed, when the record is damaged; what was
-    // read up to that point stays (objects up to the first damaged one).
-    bool loadFromStream(TKStream& stream, bool snapshot, std::string* error = nullptr);
+    Status saveCopyToStream(TKStream& stream);
+    // Reads a record into this freshly created scene. An error naming the
+    // scene and what failed when the record is damaged; what was read up to
+    // that point stays (objects up to the first damaged one).
+    Status loadFromStream(TKStream& stream, bool snapshot);
     // The scene file: working folder, number, ".sc".
     std::filesystem::path sceneFilePath() const;
     // Writes the scene file atomically and the character's file, then clears
     // the object undo list.
-    bool saveToFile(std::string* error = nullptr);
-    // Reads the scene file when it exists (true and nothing read when it
+    Status saveToFile();
+    // Reads the scene file when it exists (ok and nothing read when it
     // does not), then the character's file.
-    bool loadFromFile(std::string* error = nullptr);
+    Status loadFromFile();
 
     // Structural invariants: event state, zoom-area and blur lists pointing
-    // into the layers, every object's own links. False with the reason.
-    bool checkConsistency(std::string* why = nullptr) const;
+    // into the layers, every object's own links. An error with the reason.
+    Status checkConsistency() const;
 
     // --- TKObjectScene ---
     T3DLayerList& layerList() override { return m_layers; }
@@ -525,16 +526,15 @@ private:
     void refreshBackground();
     // The record's writer; compactFrames first drops the dead blocks of the
     // frame store's data file.
-    bool writeRecord(TKStream& stream, bool snapshot, bool compactFrames, std::string* error);
+    Status writeRecord(TKStream& stream, bool snapshot, bool compactFrames);
     // Reading steps of the record (slide_record.cpp).
-    bool readOldAudio(TKStream& s, std::string& error);
+    Status readOldAudio(TKStream& s);
     void convertOldBackground(int32_t oldLength);
     void fitOldRecording(uint8_t oldFitMode);
-    bool readObjects(TKStream& s, bool snapshot, std::string& error);
+    Status readObjects(TKStream& s, bool snapshot);
     void relinkEventChildren();
     void convertOldEventChildren();
-    bool restoreSnapshotFile(const std::string& snapshotName, const std::string& ownName,
-                             std::string& error);
+    Status restoreSnapshotFile(const std::string& snapshotName, const std::string& ownName);
     std::string takeSnapshotName();
 
     TKSlideOwner& m_owner;

@@ -47,15 +47,13 @@ std::optional<fs::path> snapshotFile(const fs::path& folder, const std::string& 
     return resolveMediaName(folder, leaf);
 }
 
-bool moveFile(const fs::path& from, const fs::path& to, std::string* error) {
+Status moveFile(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec) {
-        if (error)
-            *error = "Cannot move " + from.string() + " to " + to.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    if (ec)
+        return {ErrorKind::Io,
+                "Cannot move " + from.string() + " to " + to.string() + ": " + ec.message()};
+    return {};
 }
 
 bool fileExists(const fs::path& path) {
@@ -89,17 +87,17 @@ public:
         const fs::path soundSnapshot =
             folder / ("u" + std::to_string(m_slide.nextSnapshotNumber()) + ".sc");
         if (fileExists(sound))
-            ok = moveFile(sound, soundSnapshot, nullptr) && ok;
+            ok = moveFile(sound, soundSnapshot).ok() && ok;
         s.writeString(soundSnapshot.string());
         const fs::path peaksSnapshot =
             folder / ("u" + std::to_string(m_slide.nextSnapshotNumber()) + ".sc");
         if (fileExists(peaks))
-            ok = moveFile(peaks, peaksSnapshot, nullptr) && ok;
+            ok = moveFile(peaks, peaksSnapshot).ok() && ok;
         s.writeString(peaksSnapshot.string());
         return ok;
     }
 
-    bool loadFromStream(TKStream& s, bool snapshot, std::string* error) override {
+    Status loadFromStream(TKStream& s, bool snapshot) override {
         const int v = s.getVersion();
         m_name = s.readString();
         m_index = s.readWord();
@@ -120,18 +118,17 @@ public:
             const std::string soundName = s.readString();
             const std::string peaksName = s.readString();
             if (!s.failed() && !folder.empty()) {
+                // A sound that cannot be moved back leaves the clip without
+                // its file; the record itself is whole.
                 if (auto from = snapshotFile(folder, soundName); from && fileExists(*from))
-                    moveFile(*from, getFileName(), nullptr);
+                    (void)moveFile(*from, getFileName());
                 if (auto from = snapshotFile(folder, peaksName); from && fileExists(*from))
-                    moveFile(*from, peaksFileName(), nullptr);
+                    (void)moveFile(*from, peaksFileName());
             }
         }
-        if (s.failed()) {
-            if (error)
-                *error = "the record ends early";
-            return false;
-        }
-        return true;
+        if (s.failed())
+            return {ErrorKind::Truncated, "the record ends early"};
+        return {};
     }
 
     const std::string& name() const override { return m_name; }
@@ -150,10 +147,10 @@ public:
         return m_slide.workingFolder() /
                (std::to_string(m_slide.number()) + "s" + std::to_string(m_index) + ".mp3");
     }
-    bool takeOverOldSound(const fs::path& source, std::string* error) override {
+    Status takeOverOldSound(const fs::path& source) override {
         // Without the audio code there is no encoder: the file is kept in the
         // form it has.
-        return moveFile(source, getFileName(), error);
+        return moveFile(source, getFileName());
     }
 
 private:
@@ -204,15 +201,15 @@ std::string TKSlide::takeSnapshotName() {
 
 // ---- Writing -------------------------------------------------------------------------
 
-bool TKSlide::saveToStream(TKStream& s, bool snapshot, std::string* error) {
-    return writeRecord(s, snapshot, true, error);
+Status TKSlide::saveToStream(TKStream& s, bool snapshot) {
+    return writeRecord(s, snapshot, true);
 }
 
-bool TKSlide::saveCopyToStream(TKStream& s, std::string* error) {
-    return writeRecord(s, false, false, error);
+Status TKSlide::saveCopyToStream(TKStream& s) {
+    return writeRecord(s, false, false);
 }
 
-bool TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames, std::string* error) {
+Status TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames) {
     std::string problem;
     auto note = [&](std::string text) {
         if (problem.empty())
@@ -238,8 +235,9 @@ bool TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames, std::s
 
     m_endAction.saveToStream(s);
 
-    if (compactFrames && !m_frames->compact())
-        note("its frame store cannot be compacted: " + m_frames->lastError());
+    if (compactFrames)
+        if (Status compacted = m_frames->compact(); !compacted)
+            note("its frame store cannot be compacted: " + compacted.message());
     m_frames->writeIndex(s);
     m_cursors->saveToStream(s);
     m_marks->saveToStream(s);
@@ -268,16 +266,15 @@ bool TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames, std::s
         // The frame data goes aside under a snapshot name; the record says
         // where it went and where it belongs.
         const fs::path own = m_owner.workingFolder() / (std::to_string(m_number) + ".sc60");
-        std::string why;
         if (!m_owner.workingFolder().empty() && fileExists(own)) {
             const std::string aside = takeSnapshotName();
             m_frames->closeDataFile();
-            if (moveFile(own, aside, &why)) {
+            if (Status moved = moveFile(own, aside)) {
                 s.writeByte(kSnapshotFrameData);
                 s.writeString(aside);
                 s.writeString(own.string());
             } else {
-                note("its frame data cannot be set aside: " + why);
+                note("its frame data cannot be set aside: " + moved.message());
                 s.writeByte(0);
             }
         } else {
@@ -302,12 +299,12 @@ bool TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames, std::s
             if (!m_character->saveForUndo(&why))
                 note("its character cannot be kept for undo: " + why);
             const std::string aside = takeSnapshotName();
-            if (moveFile(own, aside, &why)) {
+            if (Status moved = moveFile(own, aside)) {
                 s.writeByte(kSnapshotCharacter);
                 s.writeString(aside);
                 s.writeString(own.string());
             } else {
-                note("its character file cannot be set aside: " + why);
+                note("its character file cannot be set aside: " + moved.message());
                 s.writeByte(0);
             }
         } else {
@@ -316,25 +313,22 @@ bool TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames, std::s
     }
 
     if (problem.empty())
-        return true;
-    if (error)
-        *error = "The " + describe() + " was not saved whole: " + problem + ".";
-    return false;
+        return {};
+    return {ErrorKind::Io, "The " + describe() + " was not saved whole: " + problem + "."};
 }
 
 // ---- Reading -------------------------------------------------------------------------
 
-bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
+Status TKSlide::loadFromStream(TKStream& s, bool snapshot) {
     std::string why;
-    auto fail = [&](const std::string& what) {
-        if (error) {
-            *error = "The " + describe() + " cannot be read: " + what;
-            if (error->back() != '.')
-                *error += '.';
-        }
-        return false;
+    auto fail = [&](const std::string& what, ErrorKind kind = ErrorKind::Malformed) {
+        std::string text = "The " + describe() + " cannot be read: " + what;
+        if (text.back() != '.')
+            text += '.';
+        return Status(kind, std::move(text));
     };
-    auto failIfShort = [&](const char* what) { return s.failed() ? fail(what) : true; };
+    auto failInner = [&](const Status& inner) { return fail(inner.message(), inner.kind()); };
+
 
     const int v = s.getVersion();
     m_keystrokes->setWorkFolder(m_owner.workingFolder());
@@ -348,8 +342,8 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
     m_name = s.readString();
     m_number = s.readWord();
     m_included = s.readByte();
-    if (!failIfShort("the record ends in its name"))
-        return false;
+    if (s.failed())
+        return fail("the record ends in its name", ErrorKind::Truncated);
 
     uint8_t oldFitMode = 0;
     if (v >= kVersionNote)
@@ -369,8 +363,8 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
     m_transitionDuration = s.readInteger();
     if (m_transition == kTransitionNone)
         m_transitionDuration = 0;
-    if (!failIfShort("the record ends in its settings"))
-        return false;
+    if (s.failed())
+        return fail("the record ends in its settings", ErrorKind::Truncated);
 
     if (v >= kVersionNote) {
         // Smallest clip record of this version.
@@ -384,12 +378,17 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
             std::unique_ptr<TKSceneClip> clip = createSceneClip(*this);
             if (!clip)
                 return fail("its audio clips cannot be read");
-            if (!clip->loadFromStream(s, snapshot, &why) || s.failed())
-                return fail("audio clip " + std::to_string(i + 1) + " cannot be read: " + why);
+            Status read = clip->loadFromStream(s, snapshot);
+            if (read && s.failed())
+                read = Status(ErrorKind::Truncated, "the record ends early");
+            if (!read)
+                return fail("audio clip " + std::to_string(i + 1) +
+                                " cannot be read: " + read.message(),
+                            read.kind());
             m_audioItems.push_back(std::move(clip));
         }
-    } else if (!readOldAudio(s, why)) {
-        return fail(why);
+    } else if (Status read = readOldAudio(s); !read) {
+        return failInner(read);
     }
 
     int32_t oldLength = 0;
@@ -417,15 +416,15 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
         convertOldBackground(oldLength);
     } else {
         m_frames->setFileName(base);
-        if (!m_frames->readIndex(s))
-            return fail("its frame index is damaged: " + m_frames->lastError());
+        if (Status read = m_frames->readIndex(s); !read)
+            return fail("its frame index is damaged: " + read.message(), read.kind());
         if (!m_cursors->loadFromStream(s, &why))
             return fail(why);
         if (!m_marks->loadFromStream(s, &why))
             return fail(why);
         m_currentFrame = s.readInteger();
-        if (!failIfShort("the record ends after its marks"))
-            return false;
+        if (s.failed())
+            return fail("the record ends after its marks", ErrorKind::Truncated);
     }
     if (v >= kVersionKeyPoints && !m_transformation->loadFromStream(s, &why))
         return fail(why);
@@ -447,8 +446,8 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
         m_borderPadding = s.readInteger();
         m_reflection = s.readBoolean();
         m_dropShadow = s.readBoolean();
-        if (!failIfShort("the record ends in its view settings"))
-            return false;
+        if (s.failed())
+            return fail("the record ends in its view settings", ErrorKind::Truncated);
         if (!m_keystrokes->loadFromStream(s, &why))
             return fail(why);
     }
@@ -462,16 +461,16 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
             const std::string own = s.readString();
             if (s.failed())
                 return fail("the record ends in its frame data marker");
-            if (!restoreSnapshotFile(aside, own, why))
-                return fail(why);
+            if (Status restored = restoreSnapshotFile(aside, own); !restored)
+                return failInner(restored);
         }
     }
 
-    if (!readObjects(s, snapshot, why)) {
+    if (Status read = readObjects(s, snapshot); !read) {
         // The objects read before the damaged one stay, linked to their
         // owners' events.
         relinkEventChildren();
-        return fail(why);
+        return failInner(read);
     }
 
     if (snapshot) {
@@ -483,8 +482,8 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
             const std::string own = s.readString();
             if (s.failed())
                 return fail("the record ends in its character marker");
-            if (!restoreSnapshotFile(aside, own, why))
-                return fail(why);
+            if (Status restored = restoreSnapshotFile(aside, own); !restored)
+                return failInner(restored);
             if (m_character && !m_character->loadForUndo(&why))
                 return fail("its character cannot be restored: " + why);
         }
@@ -500,24 +499,20 @@ bool TKSlide::loadFromStream(TKStream& s, bool snapshot, std::string* error) {
     relinkEventChildren();
     if (v <= kVersionOldEvents)
         convertOldEventChildren();
-    return true;
+    return {};
 }
 
-bool TKSlide::readOldAudio(TKStream& s, std::string& error) {
+Status TKSlide::readOldAudio(TKStream& s) {
     const int32_t lengthMs = s.readInteger();
     const uint16_t start = s.readWord();
     const uint16_t end = s.readWord();
-    if (s.failed()) {
-        error = "the record ends in its old narration";
-        return false;
-    }
+    if (s.failed())
+        return {ErrorKind::Truncated, "the record ends in its old narration"};
     if (lengthMs == 0 || (start == 1 && end == 1))
-        return true;
+        return {};
     std::unique_ptr<TKSceneClip> clip = createSceneClip(*this);
-    if (!clip) {
-        error = "its audio clips cannot be read";
-        return false;
-    }
+    if (!clip)
+        return {ErrorKind::Failed, "its audio clips cannot be read"};
     clip->setName(uniqueClipName("Voice Over"));
     clip->setIndex(nextClipIndex());
     const fs::path folder = m_owner.workingFolder();
@@ -526,11 +521,11 @@ bool TKSlide::readOldAudio(TKStream& s, std::string& error) {
     // A missing or unreadable sound leaves the clip without its file, as
     // the conversion of that part is skipped.
     if (source && fileExists(*source))
-        clip->takeOverOldSound(*source, nullptr);
+        (void)clip->takeOverOldSound(*source);
     clip->setDuration(uint32_t(lengthMs));
     clip->setFrames(start, end);
     m_audioItems.push_back(std::move(clip));
-    return true;
+    return {};
 }
 
 void TKSlide::convertOldBackground(int32_t oldLength) {
@@ -607,7 +602,8 @@ void TKSlide::fitOldRecording(uint8_t oldFitMode) {
     m_cursors->scaleToRect(PixelRect{0, 0, w, h}, target);
 }
 
-bool TKSlide::readObjects(TKStream& s, bool snapshot, std::string& error) {
+Status TKSlide::readObjects(TKStream& s, bool snapshot) {
+    std::string error;
     const TKObjectRegistry& registry = objectRegistry();
     int index = 0;
     while (s.isObjectTagNext()) {
@@ -619,24 +615,24 @@ bool TKSlide::readObjects(TKStream& s, bool snapshot, std::string& error) {
             break;
         case TKObjectReadStatus::LegacyCursor:
             if (!m_cursors->loadOldCursorObject(s, &error)) {
-                error = "object record " + std::to_string(index) + " (old cursor data): " + error;
-                return false;
+                return {ErrorKind::Malformed,
+                        "object record " + std::to_string(index) + " (old cursor data): " + error};
             }
             break;
         case TKObjectReadStatus::LegacyKeyStroke:
             if (!m_keystrokes->loadLegacyItem(s, &error)) {
-                error = "object record " + std::to_string(index) + " (old key stroke): " + error;
-                return false;
+                return {ErrorKind::Malformed,
+                        "object record " + std::to_string(index) + " (old key stroke): " + error};
             }
             break;
         case TKObjectReadStatus::Failed:
             // The stream position is unknown after a damaged object: the
             // objects read before it stay, nothing after it is trusted.
-            error = "object record " + std::to_string(index) + ": " + result.error;
-            return false;
+            return {ErrorKind::Malformed,
+                    "object record " + std::to_string(index) + ": " + result.error};
         }
     }
-    return true;
+    return {};
 }
 
 void TKSlide::relinkEventChildren() {
@@ -669,67 +665,49 @@ void TKSlide::convertOldEventChildren() {
     }
 }
 
-bool TKSlide::restoreSnapshotFile(const std::string& snapshotName, const std::string& ownName,
-                                  std::string& error) {
+Status TKSlide::restoreSnapshotFile(const std::string& snapshotName, const std::string& ownName) {
     const fs::path folder = m_owner.workingFolder();
-    if (folder.empty()) {
-        error = "the project has no working folder for its snapshot files";
-        return false;
-    }
+    if (folder.empty())
+        return {ErrorKind::Missing, "the project has no working folder for its snapshot files"};
     const auto from = snapshotFile(folder, snapshotName);
     const auto to = snapshotFile(folder, ownName);
-    if (!from || !to) {
-        error = "a snapshot file name is not a plain name";
-        return false;
-    }
-    if (!fileExists(*from)) {
-        error = "the snapshot file " + from->string() + " is missing";
-        return false;
-    }
-    return moveFile(*from, *to, &error);
+    if (!from || !to)
+        return {ErrorKind::Malformed, "a snapshot file name is not a plain name"};
+    if (!fileExists(*from))
+        return {ErrorKind::Missing, "the snapshot file " + from->string() + " is missing"};
+    return moveFile(*from, *to);
 }
 
 // ---- Scene file ----------------------------------------------------------------------
 
-bool TKSlide::saveToFile(std::string* error) {
+Status TKSlide::saveToFile() {
     TKStream s;
     // A record that is not whole never replaces the scene file on disk.
-    if (!saveToStream(s, false, error))
-        return false;
-    if (Status saved = s.saveToFile(sceneFilePath(), 0); !saved) {
-        if (error)
-            *error = "The " + describe() + " cannot be saved: " + saved.message();
-        return false;
-    }
+    if (Status written = saveToStream(s, false); !written)
+        return written;
+    if (Status saved = s.saveToFile(sceneFilePath(), 0); !saved)
+        return saved.error().prefixed("The " + describe() + " cannot be saved: ");
     std::string why;
-    if (m_character && !m_character->saveToFile(&why)) {
-        if (error)
-            *error = "The character of the " + describe() + " cannot be saved: " + why;
-        return false;
-    }
+    if (m_character && !m_character->saveToFile(&why))
+        return {ErrorKind::Io, "The character of the " + describe() + " cannot be saved: " + why};
     m_objectUndo->clear();
-    return true;
+    return {};
 }
 
-bool TKSlide::loadFromFile(std::string* error) {
+Status TKSlide::loadFromFile() {
     const fs::path path = sceneFilePath();
     if (!fileExists(path))
-        return true;
+        return {};
     TKStream s;
-    if (Status loaded = s.loadFromFile(path); !loaded) {
-        if (error)
-            *error = "The " + describe() + " cannot be read: " + loaded.message();
-        return false;
-    }
-    if (!loadFromStream(s, false, error))
-        return false;
+    if (Status loaded = s.loadFromFile(path); !loaded)
+        return loaded.error().prefixed("The " + describe() + " cannot be read: ");
+    if (Status read = loadFromStream(s, false); !read)
+        return read;
     std::string why;
-    if (m_character && !m_character->loadFromFile(&why)) {
-        if (error)
-            *error = "The character of the " + describe() + " cannot be read: " + why;
-        return false;
-    }
-    return true;
+    if (m_character && !m_character->loadFromFile(&why))
+        return {ErrorKind::Malformed,
+                "The character of the " + describe() + " cannot be read: " + why};
+    return {};
 }
 
 } // namespace sc

@@ -300,11 +300,14 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
     auto scene = std::make_unique<FDTSprite>(movie);
     auto image = std::make_unique<FDTSprite>(movie);
     QImage first;
-    bool emptyFirst = !slide.getChangeImage(first, 0) || isEmptyBitmap(first);
+    const Status decoded = frames.getFrame(first, 0);
+    if (!decoded)
+        first = QImage();
+    const bool emptyFirst = !decoded || isEmptyBitmap(first);
     if (emptyFirst) {
         if (R > 0 && !frames.records().front().isEmpty())
             movie.reportError("The first picture of scene \"" + slide.name() +
-                              "\" cannot be decoded: " + frames.lastError());
+                              "\" cannot be decoded: " + decoded.message());
         const int w = slide.owner().baseSceneWidth();
         const int h = slide.owner().baseSceneHeight();
         first = newBitmap(std::max(w, 1), std::max(h, 1));

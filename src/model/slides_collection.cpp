@@ -126,10 +126,9 @@ bool TKSlidesCollection::checkConsistency(std::string* why) const {
                 *why = "scene number " + std::to_string(slide->number()) + " is used twice";
             return false;
         }
-        std::string inner;
-        if (!slide->checkConsistency(&inner)) {
+        if (Status checked = slide->checkConsistency(); !checked) {
             if (why)
-                *why = "scene " + std::to_string(i) + ": " + inner;
+                *why = "scene " + std::to_string(i) + ": " + checked.message();
             return false;
         }
     }

@@ -225,8 +225,9 @@ void TVideoThread::compressLoop() {
 
 void TVideoThread::compress(Frame& frame) {
     const int before = m_store.count();
-    if (!m_store.addFrame(frame.image, TKFrameRecord::kFormatRaw, frame.time)) {
-        fail(m_store.lastError());
+    if (Status added = m_store.addFrame(frame.image, TKFrameRecord::kFormatRaw, frame.time);
+        !added) {
+        fail(added.message());
         return;
     }
     if (m_store.count() > before) {

@@ -307,9 +307,8 @@ void TMainForm::onCanvasOpenBackground() {
                                                       QString::fromLatin1(kPictureFilter));
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
-    std::string error;
-    if (!slide->replaceChangeImage(file.toStdString(), &error) && !error.empty())
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+    if (Status replaced = slide->replaceChangeImage(file.toStdString()); !replaced)
+        TMessageBoxEx::show(QString::fromStdString(replaced.message()), kMbOk, kMbIconError);
     repaintCanvas();
 }
 
@@ -323,9 +322,8 @@ void TMainForm::onCanvasSaveBackground() {
     const QString file = askPictureFile(this, suggested);
     if (file.isEmpty())
         return;
-    std::string error;
-    if (!slide->saveChangeImage(file.toStdString(), &error))
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+    if (Status saved = slide->saveChangeImage(file.toStdString()); !saved)
+        TMessageBoxEx::show(QString::fromStdString(saved.message()), kMbOk, kMbIconError);
 }
 
 void TMainForm::onCanvasTakeScreenshot() {
@@ -379,9 +377,8 @@ void TMainForm::onCanvasRemoveBackground() {
                                        kMbIconQuestion, DontAsk::ReplaceBackground) != kIdYes)
         return;
     releaseEventButtons();
-    std::string error;
-    if (!slide->deleteCurrentChange(&error) && !error.empty())
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+    if (Status deleted = slide->deleteCurrentChange(); !deleted)
+        TMessageBoxEx::show(QString::fromStdString(deleted.message()), kMbOk, kMbIconError);
     repaintCanvas();
 }
 

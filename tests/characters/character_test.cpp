@@ -7,6 +7,8 @@
 #include "project_test_support.h"
 #include "test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -124,12 +126,12 @@ TEST_F(SceneCharacter, AMissingFileKeepsTheDefaultsAndADamagedOneIsReported) {
     std::string error;
     EXPECT_TRUE(c.loadFromFile(&error));
     EXPECT_FALSE(c.enabled());
-    ASSERT_TRUE(s.saveToFile(&error)) << error;
+    ASSERT_TRUE(test::isOk(s.saveToFile()));
     TKStream bad;
     bad.writeBoolean(true);
     bad.writeString("Amy");
     ASSERT_TRUE(bad.saveToFile(c.getDataFileName()));
-    EXPECT_FALSE(s.loadFromFile(&error));
+    error = s.loadFromFile().message();
     EXPECT_NE(error.find("character"), std::string::npos) << error;
 }
 

@@ -137,8 +137,9 @@ TEST(FrameStoreEdit, ReplacingIntoAStoreWithoutRecordsAddsAKeyRecordAtFrameOne) 
     EXPECT_EQ(fm.records()[0].kind, TKFrameRecord::kKey);
     EXPECT_DOUBLE_EQ(fm.records()[0].time, 1.0);
     expectPictures(fm, {p});
-    EXPECT_FALSE(fm.replaceFrame(p, 3));
-    EXPECT_FALSE(fm.lastError().empty());
+    const Status replaced = fm.replaceFrame(p, 3);
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(replaced.message().empty());
     EXPECT_EQ(fm.count(), 1);
 }
 
@@ -265,7 +266,7 @@ TEST(FrameStoreEdit, FailedReencodingLeavesTheRecordsAsTheyWere) {
             ok = c.replace ? fm.replaceFrame(flat(32, 32, 0xFF404040u), 1) : fm.deleteFrame(0);
         }
         EXPECT_FALSE(ok);
-        EXPECT_FALSE(fm.lastError().empty());
+        EXPECT_FALSE(ok.message().empty());
         TKStream after;
         fm.writeIndex(after);
         EXPECT_EQ(after.bytes(), index.bytes());
@@ -358,8 +359,9 @@ TEST(FrameStoreEdit, FailedCompactionLeavesAReadableStore) {
         st.fm.writeIndex(index);
 
         st.fm.failCompactAtForTesting(step);
-        EXPECT_FALSE(st.fm.compact());
-        EXPECT_FALSE(st.fm.lastError().empty());
+        const Status compacted = st.fm.compact();
+        EXPECT_FALSE(compacted);
+        EXPECT_FALSE(compacted.message().empty());
         EXPECT_TRUE(st.fm.modified());
         EXPECT_EQ(test::readFile(st.fm.dataFilePath()), data);
         TKStream after;

@@ -599,8 +599,9 @@ TEST(FrameStore, MalformedIndexesAreRejectedWhole) {
         s.setBytes(bad);
         TKFMFile fm;
         fm.setExtraFrames(3);
-        EXPECT_FALSE(fm.readIndex(s)) << c.name;
-        EXPECT_FALSE(fm.lastError().empty()) << c.name;
+        const Status read = fm.readIndex(s);
+        EXPECT_FALSE(read) << c.name;
+        EXPECT_FALSE(read.message().empty()) << c.name;
         EXPECT_EQ(fm.count(), 0) << c.name;
         EXPECT_EQ(fm.extraFrames(), 3) << c.name;
     }
@@ -649,9 +650,10 @@ TEST(FrameStore, CorruptBlocksGiveErrors) {
         test::writeFile(fm.dataFilePath(), d);
         fm.records() = recs;
         QImage out = newBitmap(3, 3);
-        EXPECT_FALSE(fm.getFrame(out, c.record)) << c.name;
+        const Status decoded = fm.getFrame(out, c.record);
+        EXPECT_FALSE(decoded) << c.name;
         EXPECT_TRUE(out.isNull()) << c.name;
-        EXPECT_FALSE(fm.lastError().empty()) << c.name;
+        EXPECT_FALSE(decoded.message().empty()) << c.name;
     }
 
     // a missing data file
@@ -858,9 +860,10 @@ TEST(FrameStore, BadAppendsChangeNothing) {
     EXPECT_EQ(st.fm.count(), 0);
     // a data file that cannot be created
     st.fm.setFileName((st.dir.path() / "no" / "such").string());
-    EXPECT_FALSE(st.fm.addFrame(screen(4, 4, 1), 1, 1.0));
+    const Status added = st.fm.addFrame(screen(4, 4, 1), 1, 1.0);
+    EXPECT_FALSE(added);
     EXPECT_EQ(st.fm.count(), 0);
-    EXPECT_FALSE(st.fm.lastError().empty());
+    EXPECT_FALSE(added.message().empty());
 }
 
 // Writes the seed inputs of the two frame-store fuzz targets from a small

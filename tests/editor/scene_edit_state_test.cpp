@@ -4,6 +4,8 @@
 #include "model/project.h"
 #include "project_test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,8 +51,7 @@ TEST_F(SceneEditState, TheEditorKeepsWhatTheSceneAlonePassesOver) {
     EXPECT_TRUE(s->isEditingEvent());
     EXPECT_TRUE(s->playing());
     EXPECT_EQ(s->timelinePlayhead(), 1);
-    std::string why;
-    EXPECT_TRUE(s->checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(s->checkConsistency()));
 
     // The editor going leaves the scene headless, not pointing at it.
     editor.reset();
@@ -88,8 +89,7 @@ TEST_F(SceneEditState, DeletingTheCurrentEventOwnerInItsEventLeavesNothingBehind
     EXPECT_EQ(s->layers().indexOf(zone), -1);
     EXPECT_EQ(s->currentObject(), nullptr);
     EXPECT_FALSE(s->isEditingEvent());
-    std::string why;
-    EXPECT_TRUE(s->checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(s->checkConsistency()));
 }
 
 TEST_F(SceneEditState, TheSelectionOfTheLevelShown) {

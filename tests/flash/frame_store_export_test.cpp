@@ -10,6 +10,7 @@
 #include "flash/swf_control_tags.h"
 #include "flash/swf_sprite.h"
 #include "ruffle_check.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "take_contents.h"
 #include "test_support.h"
@@ -458,7 +459,7 @@ struct Take {
         fm.setFileName((dir.path() / "take").string());
         TakeScreen screen(content, QSize(240, 180), QRect(40, 30, 160, 120));
         for (int n = 0; n < frames; ++n)
-            EXPECT_TRUE(fm.addFrame(screen.frame(n), 1, 1.0 + n)) << fm.lastError();
+            EXPECT_TRUE(test::isOk(fm.addFrame(screen.frame(n), 1, 1.0 + n)));
         fm.setLength(frames);
     }
 };

@@ -55,10 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    std::string why;
     for (int i = 0; i < project.slides().count(); ++i) {
         sc::TKSlide* slide = project.slides().getItem(i);
-        if (!slide->checkConsistency(&why))
+        if (!slide->checkConsistency())
             std::abort();
         slide->calcLength();
     }

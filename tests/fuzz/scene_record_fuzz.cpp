@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No working folder: the reader touches no file.
     sc::test::TestOwner owner;
     sc::TKSlide slide(owner);
-    std::string why;
-    if (!slide.loadFromStream(stream, snapshot, &why) && why.empty())
+    const sc::Status read = slide.loadFromStream(stream, snapshot);
+    if (!read && read.message().empty())
         std::abort();
-    if (!slide.checkConsistency(&why))
+    if (!slide.checkConsistency())
         std::abort();
     slide.calcLength();
     sc::TKStream out;
-    slide.saveToStream(out, false);
+    (void)slide.saveToStream(out, false);
     return 0;
 }

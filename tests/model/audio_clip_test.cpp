@@ -8,6 +8,8 @@
 #include "model/object_base.h"
 #include "project_test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -145,7 +147,7 @@ TEST(TKAudio, RecordFollowsItsGates) {
         TKAudio clip(slide);
         TKStream s = b.stream(v);
         std::string why;
-        ASSERT_TRUE(clip.loadFromStream(s, false, &why)) << why;
+        ASSERT_TRUE(test::isOk(clip.loadFromStream(s, false)));
         EXPECT_EQ(s.remaining(), 0);
         EXPECT_EQ(clip.name(), "Music");
         EXPECT_EQ(clip.index(), 4);
@@ -169,7 +171,8 @@ TEST(TKAudio, RecordFollowsItsGates) {
     TKAudio clip(slide);
     TKStream s = Bytes().str("Music").u16(4).u16(3000).i32(10).stream(110);
     std::string why;
-    EXPECT_FALSE(clip.loadFromStream(s, false, &why));
+    why = clip.loadFromStream(s, false).message();
+    EXPECT_FALSE(why.empty());
     EXPECT_EQ(why, "the record ends early");
     EXPECT_EQ(clip.name(), "Voice Over");
 }
@@ -191,10 +194,10 @@ TEST(TKAudio, SceneRecordRestoresLongDuration) {
 
     TKStream s;
     std::string why;
-    ASSERT_TRUE(slide.saveToStream(s, false, &why)) << why;
+    ASSERT_TRUE(test::isOk(slide.saveToStream(s, false)));
     TKSlide back(owner);
     s.setPosition(0);
-    ASSERT_TRUE(back.loadFromStream(s, false, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, false)));
     ASSERT_EQ(back.audioItems().size(), 1u);
     auto* loaded = dynamic_cast<TKAudio*>(back.audioItems()[0].get());
     ASSERT_NE(loaded, nullptr);
@@ -225,7 +228,7 @@ TEST(TKAudio, SnapshotMovesFilesAndBack) {
     TKAudio back(slide);
     s.setPosition(0);
     std::string why;
-    ASSERT_TRUE(back.loadFromStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, true)));
     EXPECT_EQ(test::readFile(owner.folder / "2s4.mp3"), std::vector<uint8_t>{1});
     EXPECT_EQ(test::readFile(owner.folder / "2s4.mp3-spectrum"), std::vector<uint8_t>{2});
     EXPECT_FALSE(fs::exists(owner.folder / "u1.sc"));
@@ -256,7 +259,7 @@ TEST(TKAudio, SnapshotNamesStayInTheWorkingFolder) {
                          .str((outside / "u8.sc").string())
                          .stream(110);
         std::string why;
-        ASSERT_TRUE(clip.loadFromStream(s, true, &why)) << why;
+        ASSERT_TRUE(test::isOk(clip.loadFromStream(s, true)));
         EXPECT_FALSE(fs::exists(owner.folder / "2s1.mp3"));
         EXPECT_EQ(test::readFile(outside / "u7.sc"), std::vector<uint8_t>{7});
         EXPECT_EQ(test::readFile(outside / "u8.sc"), std::vector<uint8_t>{8});
@@ -316,7 +319,7 @@ TEST(TKAudio, OldSoundIsTakenOver) {
         clip.setIndex(1);
         test::writeToneClip(owner.folder / "4.mp3", 1.0);
         const auto bytes = test::readFile(owner.folder / "4.mp3");
-        ASSERT_TRUE(clip.takeOverOldSound(owner.folder / "4.mp3", nullptr));
+        ASSERT_TRUE(test::isOk(clip.takeOverOldSound(owner.folder / "4.mp3")));
         EXPECT_FALSE(fs::exists(owner.folder / "4.mp3"));
         EXPECT_EQ(test::readFile(owner.folder / "4s1.mp3"), bytes);
     }
@@ -327,7 +330,7 @@ TEST(TKAudio, OldSoundIsTakenOver) {
         const auto t = test::tone(500, 44100, 44100, 0.4);
         test::writeMp3(owner.folder / "4.mp3", test::interleave(t, t), 44100, 2, 128);
         std::string why;
-        ASSERT_TRUE(clip.takeOverOldSound(owner.folder / "4.mp3", &why)) << why;
+        ASSERT_TRUE(test::isOk(clip.takeOverOldSound(owner.folder / "4.mp3")));
         EXPECT_FALSE(fs::exists(owner.folder / "4.mp3"));
         EXPECT_TRUE(audio_clip_detail::isClipFormat(owner.folder / "4s2.mp3"));
         test::checkWrittenClip(owner.folder / "4s2.mp3", "TKAudio.OldSoundIsTakenOver.mp3");
@@ -340,8 +343,8 @@ TEST(TKAudio, OldSoundIsTakenOver) {
         clip.setIndex(3);
         test::writeFile(owner.folder / "4.mp3", {0xFF, 0xF3, 1, 2});
         std::string why;
-        EXPECT_FALSE(clip.takeOverOldSound(owner.folder / "4.mp3", &why));
-        EXPECT_NE(why, "");
+        why = clip.takeOverOldSound(owner.folder / "4.mp3").message();
+    EXPECT_FALSE(why.empty());
         EXPECT_TRUE(fs::exists(owner.folder / "4.mp3"));
         EXPECT_FALSE(fs::exists(owner.folder / "4s3.mp3"));
     }

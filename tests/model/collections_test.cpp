@@ -3,6 +3,8 @@
 #include "model/slides_collection.h"
 #include "slide_test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -168,7 +170,7 @@ TEST(LayersCollection, DeletingAnEventOwnerLeavesNoDanglingChild) {
     slide.layers().deleteAt(slide.layers().indexOf(zone));
     EXPECT_EQ(child->eventOwner(), nullptr);
     std::string why;
-    EXPECT_TRUE(slide.checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(slide.checkConsistency()));
 }
 
 } // namespace

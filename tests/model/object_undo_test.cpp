@@ -8,6 +8,8 @@
 #include "test_support.h"
 #include "undo_test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -27,7 +29,7 @@ protected:
     std::vector<uint8_t> record() {
         TKStream s;
         std::string why;
-        EXPECT_TRUE(slide->saveToStream(s, false, &why)) << why;
+        EXPECT_TRUE(test::isOk(slide->saveToStream(s, false)));
         return s.bytes();
     }
     TKBase* layer(int i) const { return slide->layers().getItem(i); }
@@ -35,7 +37,7 @@ protected:
     TKUndoObjectList& list() { return slide->objectUndo(); }
     void expectConsistent() {
         std::string why;
-        EXPECT_TRUE(slide->checkConsistency(&why)) << why;
+        EXPECT_TRUE(test::isOk(slide->checkConsistency()));
     }
 
     TempDir dir;
@@ -218,7 +220,7 @@ TEST_F(ObjectUndo, BrokenSnapshotLeavesTheSceneAsItWas) {
         TKSlide* s = insertFilledScene(*p, 0, 2);
         auto snapshot = [&] {
             TKStream stream;
-            s->saveToStream(stream, false);
+            EXPECT_TRUE(test::isOk(s->saveToStream(stream, false)));
             return stream.bytes();
         };
         TKUndoObjectList& undo = s->objectUndo();
@@ -243,12 +245,12 @@ TEST_F(ObjectUndo, BrokenSnapshotLeavesTheSceneAsItWas) {
         EXPECT_EQ(undo.position(), 1);
         EXPECT_EQ(snapshot(), after);
         std::string why;
-        EXPECT_TRUE(s->checkConsistency(&why)) << why;
+        EXPECT_TRUE(test::isOk(s->checkConsistency()));
 
         writeFile(buttonFile, good);
         ASSERT_TRUE(undo.undo()) << undo.lastError();
         EXPECT_EQ(snapshot(), before);
-        EXPECT_TRUE(s->checkConsistency(&why)) << why;
+        EXPECT_TRUE(test::isOk(s->checkConsistency()));
     }
 }
 
@@ -300,7 +302,7 @@ TEST_F(ObjectUndo, DiscardedEntriesTakeTheirSnapshotFilesAlong) {
     EXPECT_EQ(snapshotFiles(work).size(), 1u);
     // Writing the scene file ends its undo history.
     std::string why;
-    ASSERT_TRUE(slide->saveToFile(&why)) << why;
+    ASSERT_TRUE(test::isOk(slide->saveToFile()));
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(list().position(), -1);
     EXPECT_TRUE(snapshotFiles(work).empty());

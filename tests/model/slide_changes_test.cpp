@@ -10,6 +10,8 @@
 #include "test_support.h"
 
 #include <cstring>
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -104,7 +106,7 @@ TEST(SlideChanges, ReplacingTheCurrentChangeImage) {
     ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
 
     std::string error;
-    ASSERT_TRUE(sc.slide->replaceChangeImage(file, &error)) << error;
+    ASSERT_TRUE(test::isOk(sc.slide->replaceChangeImage(file)));
     EXPECT_TRUE(samePixels(sc.change(1), picture));
     EXPECT_TRUE(samePixels(sc.change(2), sc.pictures[2])); // re-encoded against it
     EXPECT_EQ(sc.slide->frames().records()[1].swfCache.size(), 0);
@@ -114,7 +116,7 @@ TEST(SlideChanges, ReplacingTheCurrentChangeImage) {
 
     // A file that is no picture changes nothing, and says so.
     test::writeFile(sc.dir.path() / "bad.png", std::vector<uint8_t>{1, 2, 3});
-    EXPECT_FALSE(sc.slide->replaceChangeImage(sc.dir.path() / "bad.png", &error));
+    error = sc.slide->replaceChangeImage(sc.dir.path() / "bad.png").message();
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(samePixels(sc.change(1), picture));
     EXPECT_EQ(sc.owner.modifiedCalls, 2);
@@ -125,7 +127,7 @@ TEST(SlideChanges, DeletingTheCurrentChange) {
     sc.slide->setCurrentFrame(12);
     sc.slide->setCurrentChange(1);
     std::string error;
-    ASSERT_TRUE(sc.slide->deleteCurrentChange(&error)) << error;
+    ASSERT_TRUE(test::isOk(sc.slide->deleteCurrentChange()));
     ASSERT_EQ(sc.slide->frames().count(), 2);
     EXPECT_EQ(sc.slide->currentChange(), 0); // frame 12 now shows the first change
     EXPECT_TRUE(samePixels(sc.change(1), sc.pictures[2]));
@@ -142,7 +144,7 @@ TEST(SlideChanges, FailedDeleteChangesNothing) {
                                  uint64_t(sc.slide->frames().records()[2].offset));
     sc.slide->setCurrentChange(1);
     std::string error;
-    EXPECT_FALSE(sc.slide->deleteCurrentChange(&error));
+    error = sc.slide->deleteCurrentChange().message();
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(sc.slide->frames().count(), 3);
     EXPECT_EQ(sc.slide->currentChange(), 1);
@@ -150,7 +152,8 @@ TEST(SlideChanges, FailedDeleteChangesNothing) {
 
     // Nothing to delete in a scene without recording.
     Scene blank({});
-    EXPECT_FALSE(blank.slide->deleteCurrentChange(&error));
+    error = blank.slide->deleteCurrentChange().message();
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(blank.owner.modifiedCalls, 0);
 }
 
@@ -181,7 +184,7 @@ TEST(SlideChanges, DeletingTheLastChangeClearsWhatFollowedTheRecording) {
     EXPECT_EQ(slide.objectUndo().count(), 0);
     EXPECT_EQ(slide.currentObject(), nullptr);
     std::string why;
-    EXPECT_TRUE(slide.checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(slide.checkConsistency()));
 }
 
 TEST(SlideChanges, FittingTheRecordingIntoTheMovie) {

@@ -7,6 +7,8 @@
 #include "slide_test_support.h"
 #include "test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -32,7 +34,7 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> saved(TKSlide& slide, bool snapshot = false) {
     TKStream s;
     std::string why;
-    EXPECT_TRUE(slide.saveToStream(s, snapshot, &why)) << why;
+    EXPECT_TRUE(test::isOk(slide.saveToStream(s, snapshot)));
     return s.bytes();
 }
 
@@ -106,7 +108,7 @@ TEST(SlideRecord, RoundTripsEveryStoredField) {
     TKStream s;
     s.setBytes(first);
     std::string why;
-    ASSERT_TRUE(back.loadFromStream(s, false, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, false)));
     EXPECT_EQ(s.remaining(), 0);
     EXPECT_EQ(back.name(), "Intro");
     EXPECT_EQ(back.number(), 3);
@@ -159,7 +161,7 @@ TEST(SlideRecord, RoundTripRelinksEventChildrenByKindAndNumber) {
     TKStream s;
     s.setBytes(saved(slide));
     std::string why;
-    ASSERT_TRUE(back.loadFromStream(s, false, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, false)));
     ASSERT_EQ(back.layers().count(), 5);
     TKBase* backButton = back.layers().getItem(0);
     TKBase* backZone = back.layers().getItem(1);
@@ -168,7 +170,7 @@ TEST(SlideRecord, RoundTripRelinksEventChildrenByKindAndNumber) {
     ASSERT_EQ(backZone->event(2).children.size(), 1u);
     EXPECT_EQ(backZone->event(2).children[0]->number(), 2);
     EXPECT_EQ(back.layers().getItem(4)->eventOwner(), nullptr);
-    EXPECT_TRUE(back.checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(back.checkConsistency()));
 }
 
 // A record in the layout of stream version v, with the values the tests
@@ -224,7 +226,7 @@ TEST(SlideRecord, ReadsEveryVersionGate) {
         TKSlide slide(owner);
         TKStream s = gateRecord(v).stream(v);
         std::string why;
-        ASSERT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+        ASSERT_TRUE(test::isOk(slide.loadFromStream(s, false)));
         EXPECT_EQ(s.remaining(), 0);
         EXPECT_EQ(slide.name(), "Old");
         EXPECT_EQ(slide.number(), 4);
@@ -251,7 +253,8 @@ TEST(SlideRecord, UnknownTagGivesOnlyTheDefaults) {
     TKSlide slide(owner);
     TKStream s = Bytes().u8(1).str("Name").u16(9).u8(0).stream(110);
     std::string why;
-    EXPECT_FALSE(slide.loadFromStream(s, false, &why));
+    why = slide.loadFromStream(s, false).message();
+    EXPECT_FALSE(why.empty());
     EXPECT_NE(why.find("record tag"), std::string::npos);
     EXPECT_EQ(slide.name(), "");
     EXPECT_EQ(slide.number(), 0);
@@ -289,7 +292,7 @@ TEST(SlideRecord, ObjectListEndsAtAByteOutsideTheKinds) {
         TKStream s;
         s.setBytes(bytes);
         std::string why;
-        EXPECT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+        EXPECT_TRUE(test::isOk(slide.loadFromStream(s, false)));
         EXPECT_EQ(s.remaining(), c.left);
         EXPECT_EQ(slide.layers().count(), 0);
     }
@@ -311,7 +314,8 @@ TEST(SlideRecord, StopsAtTheFirstDamagedObjectAndNamesIt) {
     TKStream s;
     s.setBytes(bytes);
     std::string why;
-    EXPECT_FALSE(back.loadFromStream(s, false, &why));
+    why = back.loadFromStream(s, false).message();
+    EXPECT_FALSE(why.empty());
     EXPECT_NE(why.find("scene 6 (Demo)"), std::string::npos) << why;
     EXPECT_NE(why.find("object record 2"), std::string::npos) << why;
     ASSERT_EQ(back.layers().count(), 1);
@@ -322,7 +326,8 @@ TEST(SlideRecord, StopsAtTheFirstDamagedObjectAndNamesIt) {
     TKSlide other(owner);
     TKStream t;
     t.setBytes(whole);
-    EXPECT_FALSE(other.loadFromStream(t, false, &why));
+    why = other.loadFromStream(t, false).message();
+    EXPECT_FALSE(why.empty());
     EXPECT_EQ(other.layers().count(), 1);
 }
 
@@ -345,7 +350,8 @@ TEST(SlideRecord, CountsAreCheckedBeforeAnythingIsMade) {
         TKSlide slide(owner);
         TKStream s = c.bytes.stream(c.version);
         std::string why;
-        EXPECT_FALSE(slide.loadFromStream(s, false, &why));
+        why = slide.loadFromStream(s, false).message();
+    EXPECT_FALSE(why.empty());
         EXPECT_NE(why.find(c.message), std::string::npos) << why;
         EXPECT_TRUE(slide.audioItems().empty());
         EXPECT_EQ(slide.marks().getCount(), 0);
@@ -363,8 +369,8 @@ TEST(SlideRecord, TruncatedRecordsFailWithAMessage) {
         TKStream s;
         s.setBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + int64_t(cut)));
         std::string why;
-        EXPECT_FALSE(slide.loadFromStream(s, false, &why)) << cut;
-        EXPECT_FALSE(why.empty());
+        why = slide.loadFromStream(s, false).message();
+    EXPECT_FALSE(why.empty()) << cut;
     }
 }
 
@@ -401,7 +407,7 @@ TEST(SlideRecord, OldNarrationBecomesAClip) {
         TKSlide slide(owner);
         TKStream s = oldRecord(31, c.start, c.end, {}).stream(31);
         std::string why;
-        ASSERT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+        ASSERT_TRUE(test::isOk(slide.loadFromStream(s, false)));
         ASSERT_EQ(slide.audioItems().size(), c.clip ? 1u : 0u);
         if (!c.clip) {
             EXPECT_TRUE(fs::exists(dir / "4.mp3"));
@@ -428,7 +434,7 @@ TEST(SlideRecord, OldStopFramesAndBackgroundAreConverted) {
     TKSlide slide(owner);
     TKStream s = oldRecord(50, 0, 0, {20, 21, 60}).stream(50);
     std::string why;
-    ASSERT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+    ASSERT_TRUE(test::isOk(slide.loadFromStream(s, false)));
 
     // Last first: 60, 21, then 20 is refused next to 21.
     ASSERT_EQ(slide.marks().getCount(), 2);
@@ -494,7 +500,7 @@ TEST(SlideRecord, OldFitModesScaleTheRecordingAndItsCursor) {
         TKSlide slide(owner);
         TKStream s = fitRecord(c.mode, c.w, c.h).stream(79);
         std::string why;
-        ASSERT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+        ASSERT_TRUE(test::isOk(slide.loadFromStream(s, false)));
         EXPECT_EQ(s.remaining(), 0);
         EXPECT_FLOAT_EQ(slide.scale(), c.scale);
         ASSERT_EQ(slide.cursors().groupCount(), 1);
@@ -527,7 +533,7 @@ TEST(SlideRecord, OldEventChildrenGetTheirLengthOrGo) {
         TKSlide slide(owner);
         TKStream s = b.stream(v);
         std::string why;
-        ASSERT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+        ASSERT_TRUE(test::isOk(slide.loadFromStream(s, false)));
         TKBase* zone = slide.layers().getItem(0);
         ASSERT_EQ(zone->event(1).children.size(), 1u);
         if (v == 40) {
@@ -538,7 +544,7 @@ TEST(SlideRecord, OldEventChildrenGetTheirLengthOrGo) {
             EXPECT_EQ(zone->event(2).children.size(), 1u);
             EXPECT_EQ(slide.layers().count(), 3);
         }
-        EXPECT_TRUE(slide.checkConsistency(&why)) << why;
+        EXPECT_TRUE(test::isOk(slide.checkConsistency()));
     }
 }
 
@@ -556,7 +562,7 @@ TEST(SlideRecord, SnapshotSetsTheFrameDataAsideAndBringsItBack) {
 
     TKStream s;
     std::string why;
-    ASSERT_TRUE(slide.saveToStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(slide.saveToStream(s, true)));
     EXPECT_FALSE(fs::exists(dir / "3.sc60"));
     EXPECT_EQ(test::readFile(dir / "u1.sc"), (std::vector<uint8_t>{1, 2, 3}));
 
@@ -575,7 +581,7 @@ TEST(SlideRecord, SnapshotSetsTheFrameDataAsideAndBringsItBack) {
 
     TKSlide back(owner);
     s.setPosition(0);
-    ASSERT_TRUE(back.loadFromStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, true)));
     EXPECT_EQ(s.remaining(), 0);
     EXPECT_EQ(test::readFile(dir / "3.sc60"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(fs::exists(dir / "u1.sc"));
@@ -584,7 +590,7 @@ TEST(SlideRecord, SnapshotSetsTheFrameDataAsideAndBringsItBack) {
     ASSERT_EQ(back.layers().count(), 3);
     TKBase* backZone = back.layers().getItem(0);
     ASSERT_EQ(backZone->event(1).children.size(), 1u);
-    EXPECT_TRUE(back.checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(back.checkConsistency()));
 }
 
 TEST(SlideRecord, SnapshotPathsStayInsideTheWorkingFolder) {
@@ -602,7 +608,8 @@ TEST(SlideRecord, SnapshotPathsStayInsideTheWorkingFolder) {
     TKStream s;
     s.setBytes(bytes);
     std::string why;
-    EXPECT_FALSE(slide.loadFromStream(s, true, &why));
+    why = slide.loadFromStream(s, true).message();
+    EXPECT_FALSE(why.empty());
     EXPECT_NE(why.find("missing"), std::string::npos) << why;
     EXPECT_TRUE(fs::exists(outside / "u5.sc"));
     EXPECT_FALSE(fs::exists(outside / "stolen"));
@@ -671,7 +678,7 @@ TEST(SlideRecord, SnapshotCarriesTheCharacterFile) {
 
     TKStream s;
     std::string why;
-    ASSERT_TRUE(slide.saveToStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(slide.saveToStream(s, true)));
     EXPECT_EQ(FakeCharacter::undoSaves(), 1);
     EXPECT_FALSE(fs::exists(dir / "5char.sc"));
     Bytes tail;
@@ -681,7 +688,7 @@ TEST(SlideRecord, SnapshotCarriesTheCharacterFile) {
 
     TKSlide back(owner);
     s.setPosition(0);
-    ASSERT_TRUE(back.loadFromStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, true)));
     EXPECT_TRUE(fs::exists(dir / "5char.sc"));
     EXPECT_EQ(FakeCharacter::undoLoads(), 1);
 }
@@ -693,7 +700,7 @@ TEST(SlideRecord, SceneFileRoundTrip) {
     TKSlide slide(owner);
     fillScene(slide);
     std::string why;
-    ASSERT_TRUE(slide.saveToFile(&why)) << why;
+    ASSERT_TRUE(test::isOk(slide.saveToFile()));
     const std::vector<uint8_t> file = test::readFile(dir / "3.sc");
     ASSERT_GE(file.size(), 5u);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 5),
@@ -703,13 +710,13 @@ TEST(SlideRecord, SceneFileRoundTrip) {
 
     TKSlide back(owner);
     back.setNumber(3);
-    ASSERT_TRUE(back.loadFromFile(&why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromFile()));
     EXPECT_EQ(back.name(), "Intro");
 
     // A missing scene file leaves the scene empty and is no error.
     TKSlide missing(owner);
     missing.setNumber(8);
-    EXPECT_TRUE(missing.loadFromFile(&why));
+    EXPECT_TRUE(test::isOk(missing.loadFromFile()));
     EXPECT_EQ(missing.name(), "");
 }
 
@@ -727,14 +734,14 @@ TEST(SlideRecord, ClipSnapshotMovesItsFiles) {
 
     TKStream s;
     std::string why;
-    ASSERT_TRUE(slide.saveToStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(slide.saveToStream(s, true)));
     EXPECT_FALSE(fs::exists(dir / "2s4.mp3"));
     EXPECT_EQ(test::readFile(dir / "u1.sc"), std::vector<uint8_t>{1});
     EXPECT_EQ(test::readFile(dir / "u2.sc"), std::vector<uint8_t>{2});
 
     TKSlide back(owner);
     s.setPosition(0);
-    ASSERT_TRUE(back.loadFromStream(s, true, &why)) << why;
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, true)));
     EXPECT_EQ(test::readFile(dir / "2s4.mp3"), std::vector<uint8_t>{1});
     EXPECT_EQ(test::readFile(dir / "2s4.mp3-spectrum"), std::vector<uint8_t>{2});
 }
@@ -762,7 +769,7 @@ TEST(SlideRecord, ClipRecordsFollowTheirGates) {
         TKSlide slide(owner);
         TKStream s = b.stream(v);
         std::string why;
-        ASSERT_TRUE(slide.loadFromStream(s, false, &why)) << why;
+        ASSERT_TRUE(test::isOk(slide.loadFromStream(s, false)));
         EXPECT_EQ(s.remaining(), 0);
         ASSERT_EQ(slide.audioItems().size(), 1u);
         EXPECT_EQ(slide.audioItems()[0]->name(), "Music");

@@ -5,6 +5,8 @@
 #include "model/timeline_marks.h"
 #include "slide_test_support.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -211,8 +213,7 @@ TEST(Slide, DeletingObjectsKeepsTheEditingStateValid) {
     EXPECT_EQ(slide.eventOwner(), nullptr);
     EXPECT_EQ(slide.eventKind(), 0);
     EXPECT_FALSE(slide.isEditingEvent());
-    std::string why;
-    EXPECT_TRUE(slide.checkConsistency(&why)) << why;
+    EXPECT_TRUE(test::isOk(slide.checkConsistency()));
 
     // No event kind without an owner.
     slide.setEventKind(3);

@@ -14,6 +14,8 @@
 #include "project_test_support.h"
 #include "test_context.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -163,8 +165,7 @@ inline ProjectState captureState(TKProject& project) {
         TKSlide& slide = *project.slides().getItem(i);
         entries.push_back({slide.name(), slide.number()});
         TKStream record;
-        std::string why;
-        EXPECT_TRUE(slide.saveToStream(record, false, &why)) << why;
+        EXPECT_TRUE(test::isOk(slide.saveToStream(record, false)));
         state.scenes.push_back(record.bytes());
         slide.frames().closeDataFile();
         state.files.push_back(fileOrEmpty(slide.frames().dataFilePath()));
@@ -207,8 +208,11 @@ inline bool projectConsistent(const TKProject& project, std::string* why) {
     if (!project.slides().checkConsistency(why))
         return false;
     for (int i = 0; i < project.slides().count(); ++i)
-        if (!project.slides().getItem(i)->checkConsistency(why))
+        if (Status checked = project.slides().getItem(i)->checkConsistency(); !checked) {
+            if (why)
+                *why = checked.message();
             return false;
+        }
     return true;
 }
 

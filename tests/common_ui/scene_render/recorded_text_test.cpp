@@ -9,6 +9,7 @@
 #include "model/slide.h"
 #include "qt_app.h"
 #include "recorded_text.h"
+#include "status_assert.h"
 #include "test_context.h"
 #include "test_support.h"
 
@@ -77,9 +78,8 @@ protected:
         fm.setFileName((dir.path() / "1").string());
         const size_t n = terminal.characters();
         for (size_t typed = 0; typed <= n; ++typed)
-            ASSERT_TRUE(fm.addFrame(terminal.picture(typed), TKFrameRecord::kFormatRaw,
-                                    1.0 + double(typed) * 3))
-                << fm.lastError();
+            ASSERT_TRUE(test::isOk(fm.addFrame(terminal.picture(typed), TKFrameRecord::kFormatRaw,
+                                    1.0 + double(typed) * 3)));
         int changed = 0;
         for (const TKFrameRecord& r : fm.records())
             changed += r.kind == TKFrameRecord::kChanged ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,9 +31,8 @@ void writeTake(const fs::path& work, const fs::path& file, const test::Terminal&
     TKFMFile& fm = slide->frames();
     const size_t n = terminal.characters();
     for (size_t typed = 0; typed <= n; ++typed)
-        ASSERT_TRUE(fm.addFrame(terminal.picture(typed), TKFrameRecord::kFormatRaw,
-                                1.0 + double(typed) * 3))
-            << fm.lastError();
+        ASSERT_TRUE(test::isOk(fm.addFrame(terminal.picture(typed), TKFrameRecord::kFormatRaw,
+                                1.0 + double(typed) * 3)));
     fm.setLength(int(n) * 3 + 30);
     slide->transformation().clear();
     project->slides().append(std::move(slide));
