@@ -314,6 +314,8 @@ QWidget* TExportForm::buildImagesPage() {
     m_imageFormat = new QComboBox(images);
     m_imageFormat->addItems({"BMP", "JPG", "GIF", "PNG"});
     imageForm->addRow(tr("Format"), m_imageFormat);
+    m_imageHtml = new TImageHtmlOptions(m_project, images);
+    imageForm->addRow(m_imageHtml);
     auto* doc = new QWidget(m_imagesStack);
     auto* docForm = new QFormLayout(doc);
     m_docName = new QLineEdit(doc);
@@ -528,6 +530,7 @@ void TExportForm::loadSettings() {
     m_chosenScenes = s.imagesOptions.sceneNumbers;
     m_chosenKinds = kindMaskOf(s.imagesOptions.customKinds);
     m_imageFormat->setCurrentIndex(std::min<int>(s.imagesOptions.pictureFormat, 3));
+    m_imageHtml->load();
     m_docName->setText(qs(s.docOptions.fileName));
     m_docColumns->setCurrentIndex(std::clamp(s.docOptions.columns, 1, 3) - 1);
     m_docRows->setCurrentIndex(std::clamp(s.docOptions.rows, 1, 3) - 1);
@@ -789,6 +792,9 @@ void TExportForm::storeSettings() {
     s.imagesOptions.objectRange = uint8_t(m_objectRange->currentIndex());
     s.imagesOptions.customKinds = kindsOfMask(m_chosenKinds);
     s.imagesOptions.pictureFormat = uint8_t(m_imageFormat->currentIndex());
+    std::string styleError;
+    if (!m_imageHtml->store(&styleError))
+        TMessageBoxEx::show(QString::fromStdString(styleError), kMbOk, kMbIconError);
     s.docOptions.fileName = cleanFileName(text(m_docName));
     s.docOptions.columns = m_docColumns->currentIndex() + 1;
     s.docOptions.rows = m_docRows->currentIndex() + 1;
