@@ -30,15 +30,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSizeGrip>
-#include <QStyle>
-#include <QWindow>
-#include <QShortcut>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace sc {
@@ -219,9 +219,8 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     updateMinimumSize();
-    QSize size(m_movieSize.width(),
-               m_movieSize.height() + std::max(m_control->sizeHint().height(),
-                                               m_title->sizeHint().height()));
+    QSize size(m_movieSize.width(), m_movieSize.height() + std::max(m_control->sizeHint().height(),
+                                                                    m_title->sizeHint().height()));
     if (size.width() > room.width() - bar || size.height() > room.height() - bar)
         size = room.size() / 2;
     resize(size.expandedTo(minimumSize()));

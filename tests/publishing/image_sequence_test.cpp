@@ -240,7 +240,8 @@ TEST(ImageSequence, TheStyleChosenAndEditedInTheExportOptionsMakesThePage) {
         EXPECT_EQ(page.chosenStyle(), "all images in one page");
         EXPECT_EQ(page.fileName()->text(), "guide");
         const std::string standard = *defaultImageStyleText(project, "all images in one page");
-        editStyleThroughDialog(page, [&](const QString&) { return QString::fromStdString(standard); });
+        editStyleThroughDialog(page,
+                               [&](const QString&) { return QString::fromStdString(standard); });
         page.withHtml()->setChecked(false);
         form.finish(false);
     }

@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/ui/export_option_forms.h"
 
-#include "model/object_base.h"
-#include "model/slide.h"
 #include "common/file_utils.h"
 #include "common/ui/message_box.h"
+#include "model/object_base.h"
+#include "model/slide.h"
 #include "publishing/page_templates.h"
 #include "publishing/ui/html_form.h"
 #include "publishing/video_export.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -394,8 +394,7 @@ void TImageHtmlOptions::editStyle() {
     }
     const std::string before = *text;
     const bool ok = THTMLForm::execute(
-        *text,
-        [this, style](std::string* e) { return defaultImageStyleText(m_project, style, e); },
+        *text, [this, style](std::string* e) { return defaultImageStyleText(m_project, style, e); },
         [this, style](const std::string& t, std::string* e) {
             return setUserImageStyle(m_project, style, t, e);
         },

@@ -13,14 +13,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSizeGrip>
 #include <QSlider>
-#include <QToolButton>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -291,10 +291,11 @@ TEST_F(PreviewWindow, SceneMenuSeeksAndTheTrackBarFollows) {
 
 // Sends a left-button mouse event to a widget at a point of it.
 void mouseAt(QWidget* widget, QEvent::Type type, QPoint at) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton
-                                                                                   : Qt::LeftButton,
-                      held, Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -319,6 +320,22 @@ TEST_F(PreviewWindow, AMovieLargerThanTheScreenOpensAtHalfItWithScrollBars) {
     EXPECT_EQ(form.controlArea()->geometry().right(), form.width() - 1);
     EXPECT_EQ(form.controlArea()->y(), 0);
     form.close();
+}
+
+TEST_F(PreviewWindow, ThePreviewCommandsWindowMaximizesAndKeepsTheMovieInView) {
+    TFlashPlayerForm::setStoredWindowState(0);
+    openNarratedMovie();
+    withPreview(window->action(QStringLiteral("ActionPreviewMovie")), [&](TFlashPlayerForm& form) {
+        EXPECT_TRUE(form.titlePanel()->isVisible());
+        EXPECT_TRUE(form.movieView()->geometry().contains(
+            form.player()->geometry().translated(form.movieView()->pos())));
+        form.windowStateButton()->click();
+        EXPECT_TRUE(form.isWindowMaximized());
+        EXPECT_FALSE(form.titlePanel()->isVisible());
+        form.windowStateButton()->click();
+        EXPECT_FALSE(form.isWindowMaximized());
+    });
+    EXPECT_EQ(TFlashPlayerForm::storedWindowState(), 0);
 }
 
 TEST_F(PreviewWindow, MaximizesScrollsAndDragsByItsTitle) {
@@ -360,8 +377,7 @@ TEST_F(PreviewWindow, MaximizesScrollsAndDragsByItsTitle) {
     EXPECT_TRUE(form.isWindowMaximized());
     EXPECT_FALSE(form.titlePanel()->isVisible());
     EXPECT_EQ(form.movieView()->y(), 0);
-    EXPECT_EQ(form.player()->pos(),
-              QPoint((room.width() - 320) / 2, (room.height() - 200) / 2));
+    EXPECT_EQ(form.player()->pos(), QPoint((room.width() - 320) / 2, (room.height() - 200) / 2));
     // A double click on the title is the same toggle; the title is hidden
     // now, so the button brings the normal window back.
     form.windowStateButton()->click();
