@@ -740,23 +740,16 @@ void TExportForm::editHtmlCode() {
     s.lmsData.scorm = m_scorm->isChecked();
     const TKTemplateFolder kind = pageTemplateKind(m_project);
     s.lmsData = kept;
-    std::string error;
     auto edited = m_editedTemplates.find(int(kind));
-    std::optional<std::string> text = edited != m_editedTemplates.end()
-                                          ? std::optional(edited->second)
-                                          : pageTemplateText(m_project, kind, &error);
-    if (!text) {
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
-        return;
-    }
-    const std::string before = *text;
-    const bool ok = THTMLForm::execute(
-        *text, [this, kind](std::string* e) { return defaultPageTemplateText(m_project, kind, e); },
+    const auto text = THTMLForm::editTemplate(
+        edited != m_editedTemplates.end() ? &edited->second : nullptr,
+        [this, kind](std::string* e) { return pageTemplateText(m_project, kind, e); },
+        [this, kind](std::string* e) { return defaultPageTemplateText(m_project, kind, e); },
         [this, kind](const std::string& t, std::string* e) {
             return setUserPageTemplate(m_project, kind, t, e);
         },
         this);
-    if (ok && *text != before)
+    if (text)
         m_editedTemplates[int(kind)] = *text;
 }
 

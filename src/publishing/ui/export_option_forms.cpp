@@ -2,7 +2,6 @@
 #include "publishing/ui/export_option_forms.h"
 
 #include "common/file_utils.h"
-#include "common/ui/message_box.h"
 #include "model/object_base.h"
 #include "model/slide.h"
 #include "publishing/page_templates.h"
@@ -383,23 +382,16 @@ void TImageHtmlOptions::editStyle() {
     const std::string style = chosenStyle();
     if (style.empty())
         return;
-    std::string error;
     auto edited = m_edited.find(style);
-    std::optional<std::string> text = edited != m_edited.end()
-                                          ? std::optional(edited->second)
-                                          : imageStyleText(m_project, style, &error);
-    if (!text) {
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
-        return;
-    }
-    const std::string before = *text;
-    const bool ok = THTMLForm::execute(
-        *text, [this, style](std::string* e) { return defaultImageStyleText(m_project, style, e); },
+    const auto text = THTMLForm::editTemplate(
+        edited != m_edited.end() ? &edited->second : nullptr,
+        [this, style](std::string* e) { return imageStyleText(m_project, style, e); },
+        [this, style](std::string* e) { return defaultImageStyleText(m_project, style, e); },
         [this, style](const std::string& t, std::string* e) {
             return setUserImageStyle(m_project, style, t, e);
         },
         this);
-    if (ok && *text != before)
+    if (text)
         m_edited[style] = *text;
 }
 
