@@ -9,6 +9,7 @@
 #include "model/slide.h"
 #include "publishing/export_progress.h"
 #include "publishing/html_pages.h"
+#include "publishing/page_templates.h"
 #include "publishing/scene_steps.h"
 
 #include <QImage>
@@ -187,17 +188,11 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
     if (o.withHtml) {
         const std::string pageName = o.htmlFileName + ".html";
         progress.addTask(pageName);
-        const fs::path own = work / (o.htmlTemplate + ".hmod");
-        std::error_code ec;
-        const fs::path templateFile =
-            fs::is_regular_file(own, ec)
-                ? own
-                : fs::path(project.context().folders().htmlTemplatesFolder) /
-                      (o.htmlTemplate + ".html");
-        std::optional<std::string> page = readFileToString(templateFile.string());
+        std::string error;
+        std::optional<std::string> page = imageStyleText(project, o.htmlTemplate, &error);
         if (!page) {
             progress.addError("File cannot be created");
-            progress.addError("The page template " + templateFile.string() + " cannot be read.");
+            progress.addError(error);
             return false;
         }
         *page = replaceFirstNoCase(std::move(*page), "<!--IMAGE FILES-->",

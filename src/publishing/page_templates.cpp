@@ -6,6 +6,8 @@
 #include "common/path_resolver.h"
 #include "platform/atomic_file.h"
 
+#include <algorithm>
+
 namespace sc {
 
 namespace fs = std::filesystem;
@@ -54,6 +56,21 @@ bool writeText(const fs::path& file, const std::string& text, std::string* error
     if (error)
         *error = "File cannot be created\n" + file.string() + ": " + written.message();
     return false;
+}
+
+// A style name is one file name: no folder part, no leading dot.
+bool plainStyleName(const std::string& style) {
+    return !style.empty() && style.front() != '.' && style.find('/') == std::string::npos;
+}
+
+fs::path userStyleFolder(const TKProject& project) {
+    const std::string& home = project.context().folders().appDataFolder;
+    return home.empty() ? fs::path() : fs::path(home) / "Templates" / "Image Styles";
+}
+
+fs::path userImageStyle(const TKProject& project, const std::string& style) {
+    const fs::path folder = userStyleFolder(project);
+    return folder.empty() || !plainStyleName(style) ? fs::path() : folder / (style + ".html");
 }
 
 } // namespace
@@ -120,6 +137,84 @@ bool setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const s
 bool setUserPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
                          std::string* error) {
     const fs::path user = userPageTemplate(project, kind);
+    if (user.empty()) {
+        if (error)
+            *error = "The template has no place in the user's data folder.";
+        return false;
+    }
+    return writeText(user, text, error);
+}
+
+std::vector<std::string> imageStyleNames(const TKProject& project) {
+    const auto flashPage = normaliseStoredName(project.settings().swfInfo.html.templatePath);
+    std::vector<std::string> names;
+    for (const fs::path& folder :
+         {fs::path(project.context().folders().htmlTemplatesFolder), userStyleFolder(project)}) {
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec))
+            continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+            const fs::path& file = entry.path();
+            if (file.extension() != ".html" || !entry.is_regular_file(ec) ||
+                (flashPage && file.filename() == *flashPage))
+                continue;
+            names.push_back(file.stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+fs::path ownImageStyle(const TKProject& project, const std::string& style) {
+    return fs::path(project.workFolder()) / (style + ".hmod");
+}
+
+std::optional<std::string> defaultImageStyleText(const TKProject& project, const std::string& style,
+                                                 std::string* error) {
+    std::error_code ec;
+    const fs::path user = userImageStyle(project, style);
+    if (!user.empty() && fs::is_regular_file(user, ec))
+        if (auto text = readFileToString(user.string()))
+            return text;
+    const fs::path shipped =
+        fs::path(project.context().folders().htmlTemplatesFolder) / (style + ".html");
+    auto text = plainStyleName(style) ? readFileToString(shipped.string()) : std::nullopt;
+    if (!text && error)
+        *error = "The page template " + shipped.string() + " cannot be read.";
+    return text;
+}
+
+std::optional<std::string> imageStyleText(const TKProject& project, const std::string& style,
+                                          std::string* error) {
+    std::error_code ec;
+    const fs::path own = ownImageStyle(project, style);
+    if (plainStyleName(style) && fs::is_regular_file(own, ec))
+        if (auto text = readFileToString(own.string()))
+            return text;
+    return defaultImageStyleText(project, style, error);
+}
+
+bool setOwnImageStyle(const TKProject& project, const std::string& style, const std::string& text,
+                      std::string* error) {
+    if (!plainStyleName(style)) {
+        if (error)
+            *error = "The page style \"" + style + "\" is not a file name.";
+        return false;
+    }
+    const fs::path own = ownImageStyle(project, style);
+    const auto standard = defaultImageStyleText(project, style);
+    if (standard && withoutReturns(*standard) == withoutReturns(text)) {
+        std::error_code ec;
+        fs::remove(own, ec);
+        return true;
+    }
+    return writeText(own, text, error);
+}
+
+bool setUserImageStyle(const TKProject& project, const std::string& style, const std::string& text,
+                       std::string* error) {
+    const fs::path user = userImageStyle(project, style);
     if (user.empty()) {
         if (error)
             *error = "The template has no place in the user's data folder.";

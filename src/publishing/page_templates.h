@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sc {
 
@@ -46,5 +47,27 @@ bool setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const s
 // "Set as default": the text becomes the user's version of the template.
 bool setUserPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
                          std::string* error = nullptr);
+
+// Styles of the image-sequence page: the ".html" files of the HTML templates
+// folder and of the user's "Templates/Image Styles/" folder, by name without
+// extension, sorted; the Flash page's own template is not a style.
+std::vector<std::string> imageStyleNames(const TKProject& project);
+
+// The project's own text of a style: "<style>.hmod" of the working folder.
+std::filesystem::path ownImageStyle(const TKProject& project, const std::string& style);
+
+// The default text of a style (the user's version, else the shipped file),
+// and what the page is made from (the project's own text, else the
+// default). Empty optional, with error, when nothing can be read.
+std::optional<std::string> defaultImageStyleText(const TKProject& project, const std::string& style,
+                                                 std::string* error = nullptr);
+std::optional<std::string> imageStyleText(const TKProject& project, const std::string& style,
+                                          std::string* error = nullptr);
+
+// As setOwnPageTemplate and setUserPageTemplate, for a style.
+bool setOwnImageStyle(const TKProject& project, const std::string& style, const std::string& text,
+                      std::string* error = nullptr);
+bool setUserImageStyle(const TKProject& project, const std::string& style, const std::string& text,
+                       std::string* error = nullptr);
 
 } // namespace sc

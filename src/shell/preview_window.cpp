@@ -24,18 +24,39 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSizeGrip>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace sc {
+
+namespace {
+
+// The preview window's state (0 normal, 2 maximized) for the next preview.
+int g_windowState = 0;
+
+} // namespace
+
+int TFlashPlayerForm::storedWindowState() {
+    return g_windowState;
+}
+
+void TFlashPlayerForm::setStoredWindowState(int state) {
+    g_windowState = state == 2 ? 2 : 0;
+}
 
 TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height, QWidget* parent,
                                    std::vector<TKSceneEntry> scenes,
@@ -48,13 +69,40 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     m_total = int(std::clamp<int64_t>(total, 1, INT32_MAX));
     setObjectName(QStringLiteral("FlashPlayerForm"));
     setWindowTitle(m_narration ? tr("Recording") : tr("Flash Player"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_player = new TShockwaveFlashEx(this);
+    // The title panel is the caption: the window has no frame of the
+    // window system's own.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_movieSize = QSize(std::max(width, 1), std::max(height, 1));
+    m_title = new QWidget(this);
+    m_title->setObjectName(QStringLiteral("pTitle"));
+    m_title->setAutoFillBackground(true);
+    m_title->setBackgroundRole(QPalette::Mid);
+    auto* titleRow = new QHBoxLayout(m_title);
+    titleRow->setContentsMargins(8, 0, 8, 0);
+    m_titleLabel = new QLabel(m_narration ? tr("Recording") : tr("Preview"), m_title);
+    m_titleLabel->setObjectName(QStringLiteral("lbTitle"));
+    titleRow->addWidget(m_titleLabel);
+    titleRow->addStretch();
+    m_view = new QWidget(this);
+    m_view->setObjectName(QStringLiteral("pMovie"));
+    m_player = new TShockwaveFlashEx(m_view);
     m_player->setObjectName(QStringLiteral("Player"));
     m_player->setMenu(false);
-    column->addWidget(m_player, 1);
+    m_control = new QWidget(this);
+    m_control->setObjectName(QStringLiteral("pControl"));
+    auto* controlRow = new QHBoxLayout(m_control);
+    controlRow->setContentsMargins(0, 0, 0, 0);
+    controlRow->setSpacing(2);
+    m_hBar = new QScrollBar(Qt::Horizontal, this);
+    m_hBar->setObjectName(QStringLiteral("HScrollBar"));
+    m_vBar = new QScrollBar(Qt::Vertical, this);
+    m_vBar->setObjectName(QStringLiteral("VScrollBar"));
+    m_grip = new QSizeGrip(this);
+    m_grip->setObjectName(QStringLiteral("pGrip"));
+    connect(m_hBar, &QScrollBar::valueChanged, this, &TFlashPlayerForm::layoutWindow);
+    connect(m_vBar, &QScrollBar::valueChanged, this, &TFlashPlayerForm::layoutWindow);
+    m_title->installEventFilter(this);
+    m_control->installEventFilter(this);
 
     auto* nav = new QWidget(this);
     m_nav = nav;
@@ -89,13 +137,14 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     m_track = new QSlider(Qt::Horizontal, nav);
     m_track->setObjectName(QStringLiteral("TrackBar"));
     m_track->setRange(1, m_total);
+    m_track->setMinimumWidth(160);
     row->addWidget(m_sceneButton);
     row->addWidget(m_btEdit);
     row->addWidget(m_btBrowser);
     row->addWidget(m_btPlay);
     row->addWidget(m_btStop);
     row->addWidget(m_track, 1);
-    column->addWidget(nav);
+    controlRow->addWidget(nav);
     // Hidden until the movie says it plays.
     nav->hide();
 
@@ -118,8 +167,21 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
     rec->addWidget(m_totalTime);
     rec->addWidget(m_meter, 1);
     rec->addWidget(m_btStopRec);
-    column->addWidget(m_rec);
+    controlRow->addWidget(m_rec);
     m_rec->setVisible(m_narration.has_value());
+    m_btWindowState = new QPushButton(QStringLiteral("□"), m_control);
+    m_btWindowState->setObjectName(QStringLiteral("btWindowState"));
+    m_btWindowState->setToolTip(tr("Maximize/Minimize"));
+    auto* btClose = new QPushButton(QStringLiteral("✕"), m_control);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    btClose->setToolTip(tr("Close"));
+    for (QPushButton* b : {m_btWindowState, btClose}) {
+        b->setFlat(true);
+        b->setFixedWidth(b->sizeHint().height());
+        controlRow->addWidget(b);
+    }
+    connect(m_btWindowState, &QPushButton::clicked, this, &TFlashPlayerForm::toggleWindowState);
+    connect(btClose, &QPushButton::clicked, this, [this] { done(1); });
     connect(m_btStopRec, &QPushButton::clicked, this, [this] { done(1); });
     connect(m_btBrowser, &QPushButton::clicked, this, &TFlashPlayerForm::previewInBrowser);
     auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
@@ -150,16 +212,22 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
             [this] { callMovie(QStringLiteral("scstopmovie")); });
     connect(m_player, &TShockwaveFlashEx::fsCommand, this, &TFlashPlayerForm::onFsCommand);
 
-    // The movie at its size when the screen holds it, else half the screen.
+    // The movie with the title when the screen, less the scroll bars,
+    // holds it; else half the screen.
     const QScreen* screen =
         parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int navHeight = m_narration ? m_rec->sizeHint().height() : nav->sizeHint().height();
-    QSize size(std::max(width, 320), std::max(height, 200) + navHeight);
-    if (size.width() > room.width() || size.height() > room.height())
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    updateMinimumSize();
+    QSize size(m_movieSize.width(), m_movieSize.height() + std::max(m_control->sizeHint().height(),
+                                                                    m_title->sizeHint().height()));
+    if (size.width() > room.width() - bar || size.height() > room.height() - bar)
         size = room.size() / 2;
-    resize(size);
-    move(room.center() - QPoint(size.width() / 2, size.height() / 2));
+    resize(size.expandedTo(minimumSize()));
+    move(room.center() - QPoint(this->width() / 2, this->height() / 2));
+    if (g_windowState == 2)
+        toggleWindowState();
+    layoutWindow();
 
     if (m_narration) {
         // The movie and the recorder start together once the window shows.
@@ -233,7 +301,120 @@ void TFlashPlayerForm::stopNarration() {
     m_meter->setValue(0);
 }
 
+void TFlashPlayerForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layoutWindow();
+}
+
+void TFlashPlayerForm::updateMinimumSize() {
+    const QSize control = m_control->sizeHint();
+    const int label = m_titleLabel->geometry().right() > 0 ? m_titleLabel->geometry().right()
+                                                           : m_titleLabel->sizeHint().width();
+    setMinimumSize(control.width() + std::min(200, label + 80), control.height());
+}
+
+void TFlashPlayerForm::layoutWindow() {
+    const int w = width(), h = height();
+    const QSize control = m_control->sizeHint();
+    const int titleHeight =
+        m_maximized ? 0 : std::max(control.height(), m_title->sizeHint().height());
+    m_title->setVisible(!m_maximized);
+    m_title->setGeometry(0, 0, w, titleHeight);
+    // Scroll bars for the sides of the movie the free space cannot hold; a
+    // bar takes room from the other side.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int movieW = m_movieSize.width(), movieH = m_movieSize.height();
+    int viewW = w, viewH = h - titleHeight;
+    bool needH = viewW < movieW, needV = viewH < movieH;
+    if (needH)
+        viewH -= bar;
+    needV = needV || viewH < movieH;
+    if (needV)
+        viewW -= bar;
+    if (!needH && viewW < movieW) {
+        needH = true;
+        viewH -= bar;
+    }
+    viewW = std::max(viewW, 0);
+    viewH = std::max(viewH, 0);
+    m_hBar->setVisible(needH);
+    m_vBar->setVisible(needV);
+    m_grip->setVisible(needH && needV);
+    {
+        const QSignalBlocker hold(m_hBar), holdV(m_vBar);
+        m_hBar->setRange(0, needH ? movieW - viewW : 0);
+        m_hBar->setPageStep(std::max(viewW, 1));
+        m_vBar->setRange(0, needV ? movieH - viewH : 0);
+        m_vBar->setPageStep(std::max(viewH, 1));
+    }
+    m_hBar->setGeometry(0, titleHeight + viewH, viewW, bar);
+    m_vBar->setGeometry(viewW, titleHeight, bar, viewH);
+    m_grip->setGeometry(viewW, titleHeight + viewH, bar, bar);
+    m_view->setGeometry(0, titleHeight, viewW, viewH);
+    // Centred in the free space; a scrolled side follows its bar.
+    const int x = needH ? -m_hBar->value() : (viewW - movieW) / 2;
+    const int y = needV ? -m_vBar->value() : (viewH - movieH) / 2;
+    m_player->setGeometry(x, y, movieW, movieH);
+    // The control area keeps to the top-right corner (inside the bar when
+    // maximized).
+    const int right = w - (m_maximized && needV ? bar : 0);
+    m_control->setGeometry(right - control.width(), 0, control.width(),
+                           m_maximized ? control.height() : titleHeight);
+    m_control->raise();
+    m_grip->raise();
+}
+
+void TFlashPlayerForm::toggleWindowState() {
+    if (!m_maximized) {
+        m_normalGeometry = geometry();
+        m_maximized = true;
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        setGeometry(s ? s->availableGeometry() : geometry());
+    } else {
+        m_maximized = false;
+        setGeometry(m_normalGeometry);
+    }
+    layoutWindow();
+}
+
+bool TFlashPlayerForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_title && watched != m_control)
+        return QDialog::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (watched == m_title && mouse->button() == Qt::LeftButton) {
+            toggleWindowState();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        // Wayland windows cannot place themselves: its compositor moves
+        // them. Elsewhere the window follows the pointer by hand.
+        if (QGuiApplication::platformName() == QLatin1String("wayland") && windowHandle() &&
+            windowHandle()->startSystemMove())
+            return true;
+        m_dragOffset = mouse->globalPosition().toPoint() - pos();
+        return true;
+    case QEvent::MouseMove:
+        if (m_dragOffset && (mouse->buttons() & Qt::LeftButton)) {
+            move(mouse->globalPosition().toPoint() - *m_dragOffset);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_dragOffset.reset();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFlashPlayerForm::done(int result) {
+    setStoredWindowState(m_maximized ? 2 : 0);
     m_timer->stop();
     if (m_player && m_player->isLoaded())
         callMovie(QStringLiteral("scstopmovie"));
@@ -327,8 +508,11 @@ void TFlashPlayerForm::onFsCommand(const QString& command, const QString& args) 
         if (m_narration)
             done(1);
     } else if (command == QLatin1String("showplayer")) {
-        if (!m_narration)
+        if (!m_narration && m_nav->isHidden()) {
             m_nav->show();
+            updateMinimumSize();
+            layoutWindow();
+        }
     } else if (command == QLatin1String("javascript"))
         TMessageBoxEx::show(args, kMbOk, kMbIconWarning);
 }

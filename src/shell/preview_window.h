@@ -17,6 +17,8 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollBar;
+class QSizeGrip;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -68,6 +70,25 @@ public:
     QLabel* totalTimeLabel() const { return m_totalTime; }
     QProgressBar* levelMeter() const { return m_meter; }
     QPushButton* stopRecordingButton() const { return m_btStopRec; }
+    // The window's own caption and frame: the title panel, the control area
+    // (navigation or recording panel, "Maximize/Minimize", "Close"), the
+    // scroll bars and the size grip.
+    QWidget* titlePanel() const { return m_title; }
+    QWidget* controlArea() const { return m_control; }
+    QPushButton* windowStateButton() const { return m_btWindowState; }
+    QScrollBar* horizontalBar() const { return m_hBar; }
+    QScrollBar* verticalBar() const { return m_vBar; }
+    QSizeGrip* sizeGrip() const { return m_grip; }
+    // The part of the window that shows the movie.
+    QWidget* movieView() const { return m_view; }
+    // "Maximize/Minimize" and a double click on the title: between the
+    // whole screen (title hidden) and the normal window (title shown).
+    bool isWindowMaximized() const { return m_maximized; }
+    void toggleWindowState();
+    // The state the next preview opens in (0 normal, 2 maximized), kept for
+    // the program's run.
+    static int storedWindowState();
+    static void setStoredWindowState(int state);
     bool narration() const { return m_narration.has_value(); }
     // Whether the narration's recorder runs, and why it could not start.
     bool recording() const { return m_recorder && m_recorder->isStarted(); }
@@ -109,6 +130,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startNarration();
@@ -118,6 +141,23 @@ private:
 
     void poll();
     void showScene(int entry);
+    // Places the control area, the scroll bars, the grip and the movie.
+    void layoutWindow();
+    void updateMinimumSize();
+
+    QWidget* m_title = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QWidget* m_control = nullptr;
+    QPushButton* m_btWindowState = nullptr;
+    QScrollBar* m_hBar = nullptr;
+    QScrollBar* m_vBar = nullptr;
+    QSizeGrip* m_grip = nullptr;
+    QWidget* m_view = nullptr;
+    QSize m_movieSize;
+    bool m_maximized = false;
+    QRect m_normalGeometry;
+    // A drag of the window by hand, where the window system offers none.
+    std::optional<QPoint> m_dragOffset;
 
     TShockwaveFlashEx* m_player = nullptr;
     QPushButton* m_btPlay = nullptr;

@@ -1,13 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/image_sequence.h"
 
+#include "../common_ui/qt_app.h"
+#include "isolated_settings.h"
 #include "media_probe.h"
 #include "picture_canvas.h"
 #include "publishing/export_run.h"
+#include "publishing/page_templates.h"
 #include "publishing/scene_steps.h"
+#include "publishing/ui/export_form.h"
+#include "publishing/ui/export_option_forms.h"
+#include "publishing/ui/html_form.h"
 #include "publishing_test_support.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -161,6 +174,102 @@ TEST(ImageSequence, CancelStopsWithoutAnErrorLine) {
     EXPECT_TRUE(progress.errors.empty());
     EXPECT_EQ(outputs.size(), 2u);
     EXPECT_FALSE(fs::exists(s.sample.work / "steps.html"));
+}
+
+// Edits the style in the HTML code editor that "HTML Code" opens: `edit`
+// turns the shown text into the new one, then Ok.
+void editStyleThroughDialog(TImageHtmlOptions& page,
+                            const std::function<QString(const QString&)>& edit) {
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* html = qobject_cast<THTMLForm*>(w); html && html->isVisible()) {
+                html->editor()->setPlainText(edit(html->editor()->toPlainText()));
+                html->okButton()->click();
+            }
+    });
+    page.htmlCode()->click();
+}
+
+TEST(ImageSequence, TheStyleChosenAndEditedInTheExportOptionsMakesThePage) {
+    test::application();
+    test::IsolatedSettings settings;
+    ImageSample s;
+    TKProject& project = *s.sample.project;
+    {
+        TExportForm form(project, settings.profiles);
+        form.selectFormat(export_format::kImages, 0);
+        TImageHtmlOptions& page = *form.imageHtml();
+        // The styles of the templates folder, not the Flash page's template.
+        QStringList listed;
+        for (int i = 0; i < page.style()->count(); ++i)
+            listed << page.style()->itemText(i);
+        EXPECT_EQ(listed, (QStringList{"All images in one page", "One image per page"}));
+        EXPECT_EQ(page.chosenStyle(), "one image per page") << "the stored style";
+        page.withHtml()->setChecked(false);
+        EXPECT_FALSE(page.htmlCode()->isEnabled());
+        page.withHtml()->setChecked(true);
+        page.style()->setCurrentIndex(0);
+        page.fileName()->setText("guide");
+        editStyleThroughDialog(page, [](QString text) {
+            return text.replace("<body>", "<body><p id=\"ours\">our intro</p>");
+        });
+        // Nothing reaches the project before Ok.
+        EXPECT_FALSE(fs::exists(ownImageStyle(project, "all images in one page")));
+        form.finish(false);
+    }
+    const TKImagesOptions& o = project.settings().imagesOptions;
+    EXPECT_EQ(o.htmlTemplate, "all images in one page");
+    EXPECT_EQ(o.htmlFileName, "guide");
+    EXPECT_TRUE(fs::exists(ownImageStyle(project, "all images in one page")));
+
+    RecordingProgress progress;
+    TMExport run(project, progress);
+    ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
+    ASSERT_FALSE(run.outputs().empty());
+    EXPECT_EQ(run.outputs()[0].filename(), "guide.html");
+    const std::string written = test::readText(run.outputs()[0]);
+    EXPECT_NE(written.find("<p id=\"ours\">our intro</p>"), std::string::npos);
+    EXPECT_NE(written.find("var FRAME_IMG = new Array (\"scene1_1.gif\""), std::string::npos);
+    EXPECT_NE(written.find("<title>Sample movie</title>"), std::string::npos);
+
+    // Back to the default text: the project's copy goes; without the page
+    // option no page is written.
+    {
+        TExportForm form(project, settings.profiles);
+        TImageHtmlOptions& page = *form.imageHtml();
+        EXPECT_EQ(page.chosenStyle(), "all images in one page");
+        EXPECT_EQ(page.fileName()->text(), "guide");
+        const std::string standard = *defaultImageStyleText(project, "all images in one page");
+        editStyleThroughDialog(page,
+                               [&](const QString&) { return QString::fromStdString(standard); });
+        page.withHtml()->setChecked(false);
+        form.finish(false);
+    }
+    EXPECT_FALSE(fs::exists(ownImageStyle(project, "all images in one page")));
+    RecordingProgress again;
+    TMExport plain(project, again);
+    ASSERT_TRUE(plain.run()) << (again.errors.empty() ? "" : again.errors[0]);
+    for (const fs::path& file : plain.outputs())
+        EXPECT_NE(file.extension(), ".html") << file;
+}
+
+TEST(ImageSequence, ASetDefaultStyleGoesToTheUsersFolderAndIsPreferred) {
+    test::TempDir home;
+    std::string saved = ucommon().appDataFolder;
+    ucommon().appDataFolder = home.path().string() + "/";
+    ImageSample s;
+    TKProject& project = *s.sample.project;
+    const fs::path shipped =
+        fs::path(project.context().folders().htmlTemplatesFolder) / "one image per page.html";
+    const std::string before = test::readText(shipped);
+    ASSERT_TRUE(setUserImageStyle(project, "one image per page", "<!--IMAGE FILES-->mine"));
+    EXPECT_EQ(test::readText(shipped), before) << "the program's data stays as shipped";
+    EXPECT_EQ(imageStyleText(project, "one image per page"), "<!--IMAGE FILES-->mine");
+    // A style name never leaves its folder.
+    std::string error;
+    EXPECT_FALSE(setOwnImageStyle(project, "../escape", "x", &error));
+    EXPECT_FALSE(imageStyleText(project, "../one image per page"));
+    ucommon().appDataFolder = saved;
 }
 
 } // namespace

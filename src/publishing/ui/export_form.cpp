@@ -314,6 +314,8 @@ QWidget* TExportForm::buildImagesPage() {
     m_imageFormat = new QComboBox(images);
     m_imageFormat->addItems({"BMP", "JPG", "GIF", "PNG"});
     imageForm->addRow(tr("Format"), m_imageFormat);
+    m_imageHtml = new TImageHtmlOptions(m_project, images);
+    imageForm->addRow(m_imageHtml);
     auto* doc = new QWidget(m_imagesStack);
     auto* docForm = new QFormLayout(doc);
     m_docName = new QLineEdit(doc);
@@ -528,6 +530,7 @@ void TExportForm::loadSettings() {
     m_chosenScenes = s.imagesOptions.sceneNumbers;
     m_chosenKinds = kindMaskOf(s.imagesOptions.customKinds);
     m_imageFormat->setCurrentIndex(std::min<int>(s.imagesOptions.pictureFormat, 3));
+    m_imageHtml->load();
     m_docName->setText(qs(s.docOptions.fileName));
     m_docColumns->setCurrentIndex(std::clamp(s.docOptions.columns, 1, 3) - 1);
     m_docRows->setCurrentIndex(std::clamp(s.docOptions.rows, 1, 3) - 1);
@@ -737,23 +740,16 @@ void TExportForm::editHtmlCode() {
     s.lmsData.scorm = m_scorm->isChecked();
     const TKTemplateFolder kind = pageTemplateKind(m_project);
     s.lmsData = kept;
-    std::string error;
     auto edited = m_editedTemplates.find(int(kind));
-    std::optional<std::string> text = edited != m_editedTemplates.end()
-                                          ? std::optional(edited->second)
-                                          : pageTemplateText(m_project, kind, &error);
-    if (!text) {
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
-        return;
-    }
-    const std::string before = *text;
-    const bool ok = THTMLForm::execute(
-        *text, [this, kind](std::string* e) { return defaultPageTemplateText(m_project, kind, e); },
+    const auto text = THTMLForm::editTemplate(
+        edited != m_editedTemplates.end() ? &edited->second : nullptr,
+        [this, kind](std::string* e) { return pageTemplateText(m_project, kind, e); },
+        [this, kind](std::string* e) { return defaultPageTemplateText(m_project, kind, e); },
         [this, kind](const std::string& t, std::string* e) {
             return setUserPageTemplate(m_project, kind, t, e);
         },
         this);
-    if (ok && *text != before)
+    if (text)
         m_editedTemplates[int(kind)] = *text;
 }
 
@@ -789,6 +785,9 @@ void TExportForm::storeSettings() {
     s.imagesOptions.objectRange = uint8_t(m_objectRange->currentIndex());
     s.imagesOptions.customKinds = kindsOfMask(m_chosenKinds);
     s.imagesOptions.pictureFormat = uint8_t(m_imageFormat->currentIndex());
+    std::string styleError;
+    if (!m_imageHtml->store(&styleError))
+        TMessageBoxEx::show(QString::fromStdString(styleError), kMbOk, kMbIconError);
     s.docOptions.fileName = cleanFileName(text(m_docName));
     s.docOptions.columns = m_docColumns->currentIndex() + 1;
     s.docOptions.rows = m_docRows->currentIndex() + 1;

@@ -22,6 +22,8 @@ class QTextEdit;
 
 namespace sc {
 
+class TImageHtmlOptions;
+
 // One row of the Format page.
 struct TKFormatRow {
     const char* caption;
@@ -82,6 +84,7 @@ public:
     QCheckBox* exportInFolder() const { return m_exportInFolder; }
     QComboBox* sceneRange() const { return m_sceneRange; }
     QComboBox* objectRange() const { return m_objectRange; }
+    TImageHtmlOptions* imageHtml() const { return m_imageHtml; }
 
     void loadFtpProfile(const QString& server);
     void eraseFtpProfile();
@@ -151,6 +154,7 @@ private:
     QStackedWidget* m_imagesStack = nullptr;
     QLineEdit* m_imagePrefix = nullptr;
     QComboBox* m_imageFormat = nullptr;
+    TImageHtmlOptions* m_imageHtml = nullptr;
     QLineEdit* m_docName = nullptr;
     QComboBox* m_docColumns = nullptr;
     QComboBox* m_docRows = nullptr;

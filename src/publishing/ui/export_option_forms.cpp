@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/ui/export_option_forms.h"
 
+#include "common/file_utils.h"
 #include "model/object_base.h"
 #include "model/slide.h"
+#include "publishing/page_templates.h"
+#include "publishing/ui/html_form.h"
 #include "publishing/video_export.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -296,6 +302,97 @@ uint32_t TRangeForm::chosenKinds() const {
         if (m_list->item(i)->checkState() == Qt::Checked)
             mask |= kKindChoices[size_t(i)].bit;
     return mask;
+}
+
+TImageHtmlOptions::TImageHtmlOptions(TKProject& project, QWidget* parent)
+    : QWidget(parent), m_project(project) {
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    m_withHtml = new QCheckBox(tr("Export HTML File"), this);
+    m_withHtml->setObjectName(QStringLiteral("ckImgSeqExportHTML"));
+    form->addRow(m_withHtml);
+    m_style = new QComboBox(this);
+    m_style->setObjectName(QStringLiteral("cbImgSeqHTMLStyle"));
+    m_htmlCode = new QPushButton(tr("HTML Code"), this);
+    m_htmlCode->setObjectName(QStringLiteral("btImgSeqEditHTMLCode"));
+    auto* styleRow = new QHBoxLayout;
+    styleRow->addWidget(m_style, 1);
+    styleRow->addWidget(m_htmlCode);
+    form->addRow(tr("Style"), styleRow);
+    m_fileName = new QLineEdit(this);
+    m_fileName->setObjectName(QStringLiteral("edImgSeqHTMLFileName"));
+    m_fileName->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"([^*/:<>?\\|"]*)")), m_fileName));
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_fileName, 1);
+    nameRow->addWidget(new QLabel(QStringLiteral(".html"), this));
+    form->addRow(tr("File name"), nameRow);
+    connect(m_withHtml, &QCheckBox::toggled, this, &TImageHtmlOptions::updateEnabled);
+    connect(m_htmlCode, &QPushButton::clicked, this, &TImageHtmlOptions::editStyle);
+    load();
+}
+
+QString TImageHtmlOptions::styleCaption(const std::string& style) {
+    QString caption = QString::fromStdString(style).toLower();
+    if (!caption.isEmpty())
+        caption[0] = caption[0].toUpper();
+    return tr(caption.toUtf8().constData());
+}
+
+std::string TImageHtmlOptions::chosenStyle() const {
+    return m_style->currentData().toString().toStdString();
+}
+
+void TImageHtmlOptions::load() {
+    const TKImagesOptions& o = m_project.settings().imagesOptions;
+    m_withHtml->setChecked(o.withHtml);
+    m_fileName->setText(QString::fromStdString(o.htmlFileName));
+    m_style->clear();
+    for (const std::string& name : imageStyleNames(m_project))
+        m_style->addItem(styleCaption(name), QString::fromStdString(name));
+    const int stored = m_style->findData(QString::fromStdString(o.htmlTemplate));
+    m_style->setCurrentIndex(stored >= 0 ? stored : 0);
+    updateEnabled();
+}
+
+void TImageHtmlOptions::updateEnabled() {
+    const bool on = m_withHtml->isChecked();
+    m_style->setEnabled(on);
+    m_fileName->setEnabled(on);
+    m_htmlCode->setEnabled(on && m_style->count() > 0);
+}
+
+bool TImageHtmlOptions::store(std::string* error) {
+    TKImagesOptions& o = m_project.settings().imagesOptions;
+    o.withHtml = m_withHtml->isChecked();
+    o.htmlFileName = cleanFileName(m_fileName->text().toStdString());
+    // No style files: the stored name stays for a later install.
+    if (m_style->count() > 0)
+        o.htmlTemplate = chosenStyle();
+    bool ok = true;
+    for (const auto& [style, text] : m_edited)
+        ok = setOwnImageStyle(m_project, style, text, error) && ok;
+    if (!m_edited.empty())
+        m_project.setModified(true);
+    m_edited.clear();
+    return ok;
+}
+
+void TImageHtmlOptions::editStyle() {
+    const std::string style = chosenStyle();
+    if (style.empty())
+        return;
+    auto edited = m_edited.find(style);
+    const auto text = THTMLForm::editTemplate(
+        edited != m_edited.end() ? &edited->second : nullptr,
+        [this, style](std::string* e) { return imageStyleText(m_project, style, e); },
+        [this, style](std::string* e) { return defaultImageStyleText(m_project, style, e); },
+        [this, style](const std::string& t, std::string* e) {
+            return setUserImageStyle(m_project, style, t, e);
+        },
+        this);
+    if (text)
+        m_edited[style] = *text;
 }
 
 } // namespace sc

@@ -6,9 +6,14 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QListWidget;
 class QRadioButton;
 class QSlider;
@@ -102,6 +107,46 @@ private:
 
     std::vector<int32_t> m_numbers;
     QListWidget* m_list = nullptr;
+};
+
+// The page of an image-sequence export: "Export HTML File", the page's
+// style, its file name and "HTML Code", which edits the style for this
+// project. Edited texts reach the working folder on store(), so Cancel of
+// the dialog leaves the project as it was.
+class TImageHtmlOptions : public QWidget {
+    Q_OBJECT
+
+public:
+    TImageHtmlOptions(TKProject& project, QWidget* parent = nullptr);
+
+    QCheckBox* withHtml() const { return m_withHtml; }
+    QComboBox* style() const { return m_style; }
+    QLineEdit* fileName() const { return m_fileName; }
+    QPushButton* htmlCode() const { return m_htmlCode; }
+    // A style's name as listed: lower case with an upper-case first letter.
+    static QString styleCaption(const std::string& style);
+    // The chosen style's file name (without extension).
+    std::string chosenStyle() const;
+
+    // Fills the controls from the project; the stored style is chosen, else
+    // the first.
+    void load();
+    // Writes the controls and the edited styles into the project. False
+    // when an edited style could not be written (with the reason).
+    bool store(std::string* error = nullptr);
+    // "HTML Code": the chosen style in the HTML code editor.
+    void editStyle();
+
+private:
+    void updateEnabled();
+
+    TKProject& m_project;
+    QCheckBox* m_withHtml;
+    QComboBox* m_style;
+    QLineEdit* m_fileName;
+    QPushButton* m_htmlCode;
+    // The styles edited while the dialog is open, by style name.
+    std::map<std::string, std::string> m_edited;
 };
 
 } // namespace sc

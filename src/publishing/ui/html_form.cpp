@@ -132,6 +132,21 @@ std::string THTMLForm::text() const {
     return m_editor->toPlainText().toStdString();
 }
 
+std::optional<std::string> THTMLForm::editTemplate(const std::string* kept, const ReadDefault& read,
+                                                   ReadDefault readDefault,
+                                                   WriteDefault writeDefault, QWidget* parent) {
+    std::string error;
+    std::optional<std::string> text = kept ? std::optional(*kept) : read(&error);
+    if (!text) {
+        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+        return std::nullopt;
+    }
+    const std::string before = *text;
+    if (!execute(*text, std::move(readDefault), std::move(writeDefault), parent) || *text == before)
+        return std::nullopt;
+    return text;
+}
+
 bool THTMLForm::execute(std::string& text, ReadDefault readDefault, WriteDefault writeDefault,
                         QWidget* parent) {
     THTMLForm form(text, std::move(readDefault), std::move(writeDefault), parent);

@@ -31,6 +31,14 @@ public:
     static bool execute(std::string& text, ReadDefault readDefault, WriteDefault writeDefault,
                         QWidget* parent = nullptr);
 
+    // The editor over a template: `kept` when the caller already holds an
+    // edit of it, else the text `read` gives (a failed read is shown).
+    // Answers the new text after an Ok that changed it, else nothing.
+    static std::optional<std::string> editTemplate(const std::string* kept, const ReadDefault& read,
+                                                   ReadDefault readDefault,
+                                                   WriteDefault writeDefault,
+                                                   QWidget* parent = nullptr);
+
     QPlainTextEdit* editor() const { return m_editor; }
     QAction* restoreDefault() const { return m_restore; }
     QAction* setAsDefault() const { return m_setDefault; }

@@ -12,11 +12,15 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSlider>
-#include <QToolButton>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSizeGrip>
+#include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -283,6 +287,110 @@ TEST_F(PreviewWindow, SceneMenuSeeksAndTheTrackBarFollows) {
         << form.trackBar()->value() << " of " << form.totalFrames();
     EXPECT_EQ(form.shownScene(), 2);
     form.close();
+}
+
+// Sends a left-button mouse event to a widget at a point of it.
+void mouseAt(QWidget* widget, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+TEST_F(PreviewWindow, AMovieLargerThanTheScreenOpensAtHalfItWithScrollBars) {
+    TFlashPlayerForm::setStoredWindowState(0);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    TFlashPlayerForm form(QStringLiteral("absent.swf"), 4000, 3000);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), room.size() / 2);
+    EXPECT_TRUE(form.horizontalBar()->isVisible());
+    EXPECT_TRUE(form.verticalBar()->isVisible());
+    EXPECT_TRUE(form.sizeGrip()->isVisible()) << "the grip shows with both bars";
+    // Both bars: the movie starts at the origin and follows the bars.
+    EXPECT_EQ(form.player()->pos(), QPoint(0, 0));
+    EXPECT_EQ(form.horizontalBar()->maximum(), 4000 - form.movieView()->width());
+    form.horizontalBar()->setValue(150);
+    form.verticalBar()->setValue(70);
+    EXPECT_EQ(form.player()->pos(), QPoint(-150, -70));
+    EXPECT_EQ(form.movieView()->y(), form.titlePanel()->height()) << "below the title";
+    // The control area keeps to the top-right corner.
+    EXPECT_EQ(form.controlArea()->geometry().right(), form.width() - 1);
+    EXPECT_EQ(form.controlArea()->y(), 0);
+    form.close();
+}
+
+TEST_F(PreviewWindow, ThePreviewCommandsWindowMaximizesAndKeepsTheMovieInView) {
+    TFlashPlayerForm::setStoredWindowState(0);
+    openNarratedMovie();
+    withPreview(window->action(QStringLiteral("ActionPreviewMovie")), [&](TFlashPlayerForm& form) {
+        EXPECT_TRUE(form.titlePanel()->isVisible());
+        EXPECT_TRUE(form.movieView()->geometry().contains(
+            form.player()->geometry().translated(form.movieView()->pos())));
+        form.windowStateButton()->click();
+        EXPECT_TRUE(form.isWindowMaximized());
+        EXPECT_FALSE(form.titlePanel()->isVisible());
+        form.windowStateButton()->click();
+        EXPECT_FALSE(form.isWindowMaximized());
+    });
+    EXPECT_EQ(TFlashPlayerForm::storedWindowState(), 0);
+}
+
+TEST_F(PreviewWindow, MaximizesScrollsAndDragsByItsTitle) {
+    TFlashPlayerForm::setStoredWindowState(0);
+    TFlashPlayerForm form(QStringLiteral("absent.swf"), 320, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The movie fits: no bars, the movie centred below the title.
+    EXPECT_FALSE(form.horizontalBar()->isVisible());
+    EXPECT_FALSE(form.verticalBar()->isVisible());
+    EXPECT_FALSE(form.sizeGrip()->isVisible());
+    EXPECT_GE(form.minimumWidth(), form.controlArea()->sizeHint().width());
+    EXPECT_GE(form.minimumHeight(), form.controlArea()->sizeHint().height());
+
+    // Narrower than the movie: a horizontal bar only, the height centred.
+    form.resize(form.minimumWidth(), 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.width() == form.minimumWidth(); }, 5000));
+    ASSERT_LT(form.width(), 320);
+    EXPECT_TRUE(form.horizontalBar()->isVisible());
+    EXPECT_FALSE(form.verticalBar()->isVisible());
+    EXPECT_FALSE(form.sizeGrip()->isVisible());
+    EXPECT_EQ(form.player()->y(), (form.movieView()->height() - 200) / 2);
+
+    // Dragging the title moves the window by as much as the pointer.
+    const QPoint before = form.pos();
+    QWidget* title = form.titlePanel();
+    mouseAt(title, QEvent::MouseButtonPress, {5, 5});
+    mouseAt(title, QEvent::MouseMove, {45, 25});
+    mouseAt(title, QEvent::MouseButtonRelease, {45, 25});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.pos() != before; }, 5000));
+    EXPECT_EQ(form.pos(), before + QPoint(40, 20));
+
+    // "Maximize/Minimize": the whole screen without the title, and back.
+    const QRect normal = form.geometry();
+    form.windowStateButton()->click();
+    const QRect room = form.screen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.geometry() == room; }, 5000))
+        << form.geometry().width() << "x" << form.geometry().height();
+    EXPECT_TRUE(form.isWindowMaximized());
+    EXPECT_FALSE(form.titlePanel()->isVisible());
+    EXPECT_EQ(form.movieView()->y(), 0);
+    EXPECT_EQ(form.player()->pos(), QPoint((room.width() - 320) / 2, (room.height() - 200) / 2));
+    // A double click on the title is the same toggle; the title is hidden
+    // now, so the button brings the normal window back.
+    form.windowStateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.geometry() == normal; }, 5000));
+    EXPECT_TRUE(form.titlePanel()->isVisible());
+    mouseAt(title, QEvent::MouseButtonDblClick, {5, 5});
+    EXPECT_TRUE(form.isWindowMaximized());
+    // The next preview opens as this one closed.
+    form.close();
+    EXPECT_EQ(TFlashPlayerForm::storedWindowState(), 2);
+    TFlashPlayerForm next(QStringLiteral("absent.swf"), 320, 200);
+    EXPECT_TRUE(next.isWindowMaximized());
+    TFlashPlayerForm::setStoredWindowState(0);
 }
 
 } // namespace
