@@ -46,7 +46,8 @@ double exportSeconds(bool withCharacter, sc::TKCanvasView& view) {
         for (int k = 0; k < 3; ++k) {
             QImage picture(kWidth, kHeight, QImage::Format_ARGB32);
             picture.fill(qRgb(60 + 40 * k, 90, 120));
-            slide.frames().addFrame(picture, sc::TKFrameRecord::kFormatRaw, 1.0 + 300.0 * k);
+            if (!slide.frames().addFrame(picture, sc::TKFrameRecord::kFormatRaw, 1.0 + 300.0 * k))
+                return seconds;
         }
         slide.frames().setLength(kFrames);
         auto& c = *dynamic_cast<sc::TKCharacter*>(slide.character());

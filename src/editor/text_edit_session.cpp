@@ -403,9 +403,10 @@ void TKTextEditSession::paste() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return;
-    if (data->hasFormat(QString::fromLatin1(kRtfMime))) {
-        QTextDocument pasted;
-        readRtf(data->data(QString::fromLatin1(kRtfMime)).toStdString(), pasted);
+    // Rich text that cannot be read is pasted as its plain text.
+    QTextDocument pasted;
+    if (data->hasFormat(QString::fromLatin1(kRtfMime)) &&
+        readRtf(data->data(QString::fromLatin1(kRtfMime)).toStdString(), pasted)) {
         m_cursor.insertFragment(QTextDocumentFragment(&pasted));
     } else if (data->hasText()) {
         m_cursor.insertText(data->text());

@@ -148,8 +148,9 @@ TEST(ProjectFile, TheRowsWrittenAtEachVersionReadBackWhole) {
     for (int v : {31, 32, 40, 50, 51, 60, 70, 72, 80, 82, 90, 91, 110}) {
         SCOPED_TRACE("version " + std::to_string(v));
         const std::vector<uint8_t> written = bytesAt(v, changed);
-        if (v != 110)
+        if (v != 110) {
             EXPECT_NE(written, previous) << "no row has this version as its gate";
+        }
         previous = written;
 
         TKStream in = Bytes{written}.stream(v);

@@ -58,7 +58,9 @@ protected:
         balloon = firstBalloon(*slide);
         ASSERT_NE(balloon, nullptr);
         window->activateWindow();
-        QTest::qWaitForWindowActive(window.get());
+        // Without a window manager the window may stay inactive; the test
+        // drives it directly either way.
+        (void)QTest::qWaitForWindowActive(window.get());
     }
 
     QWidget* canvas() const { return window->canvas(); }
