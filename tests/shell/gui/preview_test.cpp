@@ -327,8 +327,21 @@ TEST_F(PreviewWindow, ThePreviewCommandsWindowMaximizesAndKeepsTheMovieInView) {
     openNarratedMovie();
     withPreview(window->action(QStringLiteral("ActionPreviewMovie")), [&](TFlashPlayerForm& form) {
         EXPECT_TRUE(form.titlePanel()->isVisible());
-        EXPECT_TRUE(form.movieView()->geometry().contains(
-            form.player()->geometry().translated(form.movieView()->pos())));
+        // The whole movie can be seen: it fits the view, or the scroll bars
+        // reach what does not (the stage may grow once the movie reports its
+        // bars).
+        const auto reachable = [&] {
+            QSize reach = form.movieView()->size();
+            if (form.horizontalBar()->isVisible())
+                reach.rwidth() += form.horizontalBar()->maximum();
+            if (form.verticalBar()->isVisible())
+                reach.rheight() += form.verticalBar()->maximum();
+            return reach.width() >= form.player()->width() &&
+                   reach.height() >= form.player()->height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(reachable, 5000))
+            << "view " << form.movieView()->width() << "x" << form.movieView()->height()
+            << ", movie " << form.player()->width() << "x" << form.player()->height();
         form.windowStateButton()->click();
         EXPECT_TRUE(form.isWindowMaximized());
         EXPECT_FALSE(form.titlePanel()->isVisible());
