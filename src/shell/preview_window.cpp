@@ -48,6 +48,11 @@ namespace {
 // The preview window's state (0 normal, 2 maximized) for the next preview.
 int g_windowState = 0;
 
+// The screen a window shows on, else the primary one.
+const QScreen* screenNear(const QWidget* widget) {
+    return widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+}
+
 } // namespace
 
 int TFlashPlayerForm::storedWindowState() {
@@ -212,19 +217,10 @@ TFlashPlayerForm::TFlashPlayerForm(const QString& swfFile, int width, int height
             [this] { callMovie(QStringLiteral("scstopmovie")); });
     connect(m_player, &TShockwaveFlashEx::fsCommand, this, &TFlashPlayerForm::onFsCommand);
 
-    // The movie with the title when the screen, less the scroll bars,
-    // holds it; else half the screen.
-    const QScreen* screen =
-        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     updateMinimumSize();
-    QSize size(m_movieSize.width(), m_movieSize.height() + std::max(m_control->sizeHint().height(),
-                                                                    m_title->sizeHint().height()));
-    if (size.width() > room.width() - bar || size.height() > room.height() - bar)
-        size = room.size() / 2;
-    resize(size.expandedTo(minimumSize()));
-    move(room.center() - QPoint(this->width() / 2, this->height() / 2));
+    fitToMovie();
+    if (const QScreen* screen = screenNear(parent ? parent : this))
+        move(screen->availableGeometry().center() - QPoint(this->width() / 2, this->height() / 2));
     if (g_windowState == 2)
         toggleWindowState();
     layoutWindow();
@@ -255,11 +251,16 @@ QString TFlashPlayerForm::clockText(int64_t ms) {
 
 void TFlashPlayerForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_activated || !m_narration)
+    if (m_activated)
         return;
     m_activated = true;
+    // Polished at its first show, the title may be taller than guessed.
+    updateMinimumSize();
+    fitToMovie();
+    layoutWindow();
     // After the window is up: the countdown runs over it.
-    QTimer::singleShot(0, this, &TFlashPlayerForm::startNarration);
+    if (m_narration)
+        QTimer::singleShot(0, this, &TFlashPlayerForm::startNarration);
 }
 
 void TFlashPlayerForm::startNarration() {
@@ -304,6 +305,34 @@ void TFlashPlayerForm::stopNarration() {
 void TFlashPlayerForm::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     layoutWindow();
+}
+
+void TFlashPlayerForm::fitToMovie() {
+    // A window the user has sized or maximized keeps its size.
+    // (A minimum size that grew may have widened the window by itself.)
+    if (m_maximized ||
+        (m_fittedSize.isValid() && size() != m_fittedSize.expandedTo(minimumSize())))
+        return;
+    const QScreen* screen = screenNear(parentWidget() ? parentWidget() : this);
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The movie with the title when the screen, less the scroll bars,
+    // holds it; else half the screen.
+    QSize fit(m_movieSize.width(), m_movieSize.height() + std::max(m_control->sizeHint().height(),
+                                                                   m_title->sizeHint().height()));
+    if (fit.width() > room.width() - bar || fit.height() > room.height() - bar)
+        fit = room.size() / 2;
+    resize(fit.expandedTo(minimumSize()));
+    m_fittedSize = size();
+    // A window that grew stays on the screen.
+    if (isVisible() && !room.contains(geometry())) {
+        QRect placed = geometry();
+        placed.moveRight(std::min(placed.right(), room.right()));
+        placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+        placed.moveLeft(std::max(placed.left(), room.left()));
+        placed.moveTop(std::max(placed.top(), room.top()));
+        move(placed.topLeft());
+    }
 }
 
 void TFlashPlayerForm::updateMinimumSize() {
@@ -511,6 +540,9 @@ void TFlashPlayerForm::onFsCommand(const QString& command, const QString& args) 
         if (!m_narration && m_nav->isHidden()) {
             m_nav->show();
             updateMinimumSize();
+            // The navigation may make the title taller: the window grows
+            // with it so the movie keeps fitting.
+            fitToMovie();
             layoutWindow();
         }
     } else if (command == QLatin1String("javascript"))

@@ -144,6 +144,8 @@ private:
     // Places the control area, the scroll bars, the grip and the movie.
     void layoutWindow();
     void updateMinimumSize();
+    // Sizes the window to the movie and its title (see the constructor).
+    void fitToMovie();
 
     QWidget* m_title = nullptr;
     QLabel* m_titleLabel = nullptr;
@@ -154,6 +156,8 @@ private:
     QSizeGrip* m_grip = nullptr;
     QWidget* m_view = nullptr;
     QSize m_movieSize;
+    // The size fitToMovie last gave; another size is the user's.
+    QSize m_fittedSize;
     bool m_maximized = false;
     QRect m_normalGeometry;
     // A drag of the window by hand, where the window system offers none.

@@ -327,19 +327,15 @@ TEST_F(PreviewWindow, ThePreviewCommandsWindowMaximizesAndKeepsTheMovieInView) {
     openNarratedMovie();
     withPreview(window->action(QStringLiteral("ActionPreviewMovie")), [&](TFlashPlayerForm& form) {
         EXPECT_TRUE(form.titlePanel()->isVisible());
-        // The whole movie can be seen: it fits the view, or the scroll bars
-        // reach what does not (the stage may grow once the movie reports its
-        // bars).
-        const auto reachable = [&] {
-            QSize reach = form.movieView()->size();
-            if (form.horizontalBar()->isVisible())
-                reach.rwidth() += form.horizontalBar()->maximum();
-            if (form.verticalBar()->isVisible())
-                reach.rheight() += form.verticalBar()->maximum();
-            return reach.width() >= form.player()->width() &&
-                   reach.height() >= form.player()->height();
+        // The screen holds the movie: it shows whole, without scroll bars,
+        // also once the navigation has shown.
+        const auto whole = [&] {
+            return !form.horizontalBar()->isVisible() && !form.verticalBar()->isVisible() &&
+                   form.movieView()->width() >= form.player()->width() &&
+                   form.movieView()->height() >= form.player()->height();
         };
-        EXPECT_TRUE(QTest::qWaitFor(reachable, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.navigation()->isHidden(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor(whole, 5000))
             << "view " << form.movieView()->width() << "x" << form.movieView()->height()
             << ", movie " << form.player()->width() << "x" << form.player()->height();
         form.windowStateButton()->click();
@@ -349,6 +345,39 @@ TEST_F(PreviewWindow, ThePreviewCommandsWindowMaximizesAndKeepsTheMovieInView) {
         EXPECT_FALSE(form.isWindowMaximized());
     });
     EXPECT_EQ(TFlashPlayerForm::storedWindowState(), 0);
+}
+
+// The navigation shows once the movie plays and may make the title taller:
+// the window grows so the movie still fits, unless the user sized it.
+TEST_F(PreviewWindow, GrowsWithItsNavigationUnlessTheUserSizedIt) {
+    TFlashPlayerForm::setStoredWindowState(0);
+    const std::vector<TKSceneEntry> scenes{{"First", 0, 30, 1}, {"Second", 30, 30, 2}};
+    const auto fits = [](TFlashPlayerForm& form) {
+        return !form.horizontalBar()->isVisible() && !form.verticalBar()->isVisible() &&
+               form.movieView()->height() >= 200 && form.movieView()->width() >= 320;
+    };
+    {
+        TFlashPlayerForm form(QStringLiteral("absent.swf"), 320, 200, nullptr, scenes);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(fits(form));
+        form.onFsCommand(QStringLiteral("showplayer"), {});
+        ASSERT_FALSE(form.navigation()->isHidden());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fits(form); }, 5000))
+            << "view " << form.movieView()->width() << "x" << form.movieView()->height()
+            << " in " << form.width() << "x" << form.height();
+        EXPECT_TRUE(form.screen()->availableGeometry().contains(form.geometry()));
+    }
+    {
+        TFlashPlayerForm form(QStringLiteral("absent.swf"), 320, 200, nullptr, scenes);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QSize chosen(form.minimumWidth() + 10, 150);
+        form.resize(chosen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == chosen; }, 5000));
+        form.onFsCommand(QStringLiteral("showplayer"), {});
+        EXPECT_EQ(form.height(), chosen.height()) << "the user's size stays";
+    }
 }
 
 TEST_F(PreviewWindow, MaximizesScrollsAndDragsByItsTitle) {
