@@ -7,6 +7,7 @@
 #include "platform/record_store.h"
 #include "publishing/export_run.h"
 #include "publishing/transfer_remote.h"
+#include "publishing/ui/size_pair_edit.h"
 #include "publishing/ui/smtp_form.h"
 #include "publishing_test_support.h"
 
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -119,6 +121,64 @@ TEST(ExportForm, OkStoresTheSettingsCancelLeavesThem) {
     EXPECT_EQ(again.ftpServer()->findText("ftp.example.com"), 0);
     EXPECT_EQ(again.recipient()->findText("reader@example.com"), 0);
     EXPECT_TRUE(again.smtpButton()->isEnabled());
+}
+
+// The size, naming, colour and element options of the page, image, video
+// and Word formats reach the project on Ok and are shown again.
+TEST(ExportForm, SizesNamingAndElementsReachTheSettings) {
+    test::application();
+    IsolatedSettings settings;
+    SampleProject sample;
+    {
+        TExportForm form(*sample.project, settings.profiles);
+        form.findChild<QRadioButton*>("rbHTMLCustom")->setChecked(true);
+        auto sides = [&](const char* page, int w, int h) {
+            QWidget* owner = form.findChild<QWidget*>(page);
+            ASSERT_NE(owner, nullptr) << page;
+            auto* edit = owner->findChild<TSizePairEdit*>();
+            ASSERT_NE(edit, nullptr) << page;
+            edit->setValue({w, h});
+        };
+        sides("pHTMLOptions", 900, 700);
+        auto* adjust = form.findChild<QCheckBox*>("ckVideoCustomSize");
+        ASSERT_NE(adjust, nullptr);
+        adjust->setChecked(true);
+        adjust->parentWidget()->findChild<TSizePairEdit*>()->setValue({320, 240});
+        auto* naming = form.findChild<QComboBox*>("cbImgSeqFilenameMethod");
+        ASSERT_NE(naming, nullptr);
+        naming->setCurrentIndex(1);
+        naming->parentWidget()->findChild<TSizePairEdit*>()->setValue({200, 150});
+        for (QCheckBox* box : form.findChildren<QCheckBox*>())
+            if (box->text() == "Scene notes")
+                box->setChecked(true);
+        form.finish(false);
+    }
+    const TKProjectSettings& s = sample.project->settings();
+    EXPECT_EQ(s.swfInfo.html.sizeMode, 2);
+    EXPECT_EQ(s.swfInfo.html.width, 900);
+    EXPECT_EQ(s.swfInfo.html.height, 700);
+    EXPECT_TRUE(s.videoOptions.customSize);
+    EXPECT_EQ(s.videoOptions.width, 320);
+    EXPECT_EQ(s.videoOptions.height, 240);
+    EXPECT_EQ(s.imagesOptions.fileNameMethod, 1);
+    EXPECT_EQ(s.imagesOptions.width, 200);
+    EXPECT_EQ(s.imagesOptions.height, 150);
+    EXPECT_TRUE(s.docOptions.sceneNotes);
+
+    TExportForm again(*sample.project, settings.profiles);
+    auto* naming = again.findChild<QComboBox*>("cbImgSeqFilenameMethod");
+    EXPECT_EQ(naming->currentIndex(), 1);
+    // Frame names need no prefix.
+    bool prefixDisabled = false;
+    for (QLineEdit* edit : naming->parentWidget()->findChildren<QLineEdit*>())
+        if (edit->text() == QString::fromStdString(s.imagesOptions.fileNamePrefix))
+            prefixDisabled = !edit->isEnabled();
+    EXPECT_TRUE(prefixDisabled);
+    EXPECT_TRUE(again.findChild<QRadioButton*>("rbHTMLCustom")->isChecked());
+    EXPECT_FALSE(again.findChild<QWidget*>("pHTMLOptions")
+                     ->findChild<TSizePairEdit*>()
+                     ->aspectButton()
+                     ->isHidden());
 }
 
 TEST(ExportForm, TheLowestChosenDestinationShowsItsSheet) {

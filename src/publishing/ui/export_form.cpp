@@ -17,9 +17,14 @@
 #include "publishing/ui/export_option_forms.h"
 #include "publishing/ui/html_form.h"
 #include "publishing/ui/manifest_form.h"
+#include "publishing/ui/size_pair_edit.h"
 #include "publishing/ui/smtp_form.h"
+#include "common/ui/colour_button.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
+#include <cmath>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -46,6 +51,30 @@
 namespace sc {
 
 namespace {
+
+// A size at the project's design scale.
+QSize designSize(const TKProject& project, QSize size) {
+    const double scale = project.settings().zoom > 0 ? project.settings().zoom : 1.0;
+    return {int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale))};
+}
+
+// The two size labels beside a size: the movie's (or the page's total) and
+// the design size; a click on one takes its size.
+QHBoxLayout* sizeLabels(QWidget* parent, QSize size, QSize design,
+                        const std::function<void(QSize)>& take, const QString& caption) {
+    auto* row = new QHBoxLayout;
+    const auto label = [&](const QString& text, QSize value) {
+        auto* button = new QPushButton(
+            QStringLiteral("%1 %2 x %3").arg(text).arg(value.width()).arg(value.height()), parent);
+        button->setFlat(true);
+        QObject::connect(button, &QPushButton::clicked, parent, [take, value] { take(value); });
+        row->addWidget(button);
+    };
+    label(caption, size);
+    label(QObject::tr("Design"), design);
+    row->addStretch(1);
+    return row;
+}
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -237,6 +266,34 @@ QWidget* TExportForm::buildWebPage() {
     htmlRow->addWidget(m_htmlCode);
     connect(m_htmlCode, &QPushButton::clicked, this, &TExportForm::editHtmlCode);
     form->addRow(m_withHtml, htmlRow);
+    // The page's size; the total is the stage with its player and menu bars.
+    const QSize total(m_project.width(), m_project.height() + m_project.getPlayerBarHeight() +
+                                             m_project.menuHeight());
+    auto* htmlOptions = new QWidget(page);
+    htmlOptions->setObjectName(QStringLiteral("pHTMLOptions"));
+    auto* sizeBox = new QVBoxLayout(htmlOptions);
+    sizeBox->setContentsMargins(0, 0, 0, 0);
+    const char* modeNames[3] = {"rbHTMLDoNotAdjust", "rbHTMLFitBrowser", "rbHTMLCustom"};
+    const QString modeCaptions[3] = {tr("Do not adjust size"),
+                                     tr("Automatically fit to browser window"), tr("Custom size")};
+    for (int i = 0; i < 3; ++i) {
+        m_htmlSizeModes[size_t(i)] = new QRadioButton(modeCaptions[i], htmlOptions);
+        m_htmlSizeModes[size_t(i)]->setObjectName(QString::fromLatin1(modeNames[i]));
+        sizeBox->addWidget(m_htmlSizeModes[size_t(i)]);
+    }
+    m_htmlSize = new TSizePairEdit(total, tr("Reset To Total Size"), htmlOptions);
+    auto* custom = m_htmlSizeModes[2];
+    sizeBox->addWidget(m_htmlSize);
+    sizeBox->addLayout(sizeLabels(htmlOptions, total, designSize(m_project, total), [this, custom](QSize size) {
+        custom->setChecked(true);
+        m_htmlSize->setValue(size);
+    }, tr("Total")));
+    connect(custom, &QRadioButton::toggled, m_htmlSize, &TSizePairEdit::setAdjustable);
+    form->addRow(htmlOptions);
+    m_htmlColor = new TColorBtn(page);
+    m_htmlColor->setObjectName(QStringLiteral("clbHTMLColor"));
+    m_htmlColor->setFixedSize(60, 24);
+    form->addRow(tr("Fill Color"), m_htmlColor);
     m_lms = new QCheckBox(tr("Enable LMS support"), page);
     m_scorm = new QRadioButton(tr("SCORM"), page);
     m_aicc = new QRadioButton(tr("AICC"), page);
@@ -257,7 +314,8 @@ QWidget* TExportForm::buildWebPage() {
         else
             TH264OptionsForm::execute(m_project, this);
     });
-    auto updateHtml = [this] {
+    auto updateHtml = [this, htmlOptions] {
+        htmlOptions->setVisible(m_withHtml->isChecked());
         m_htmlName->setEnabled(m_withHtml->isChecked());
         m_htmlCode->setEnabled(m_withHtml->isChecked());
         m_lms->setEnabled(m_withHtml->isChecked());
@@ -299,6 +357,20 @@ QWidget* TExportForm::buildVideoPage() {
     nameRow->addWidget(m_videoName);
     nameRow->addWidget(m_videoExtension);
     form->addRow(tr("File name"), nameRow);
+    const QSize movie(m_project.width(), m_project.height());
+    m_videoAdjust = new QCheckBox(tr("Adjust"), page);
+    m_videoAdjust->setObjectName(QStringLiteral("ckVideoCustomSize"));
+    m_videoSize = new TSizePairEdit(movie, tr("Reset To Movie Size"), page);
+    connect(m_videoAdjust, &QCheckBox::toggled, m_videoSize, &TSizePairEdit::setAdjustable);
+    form->addRow(m_videoAdjust, m_videoSize);
+    form->addRow(QString(), sizeLabels(page, movie, designSize(m_project, movie), [this](QSize size) {
+        m_videoAdjust->setChecked(true);
+        m_videoSize->setValue(size);
+    }, tr("Movie")));
+    m_videoBackground = new TColorBtn(page);
+    m_videoBackground->setObjectName(QStringLiteral("clbVideoBackground"));
+    m_videoBackground->setFixedSize(60, 24);
+    form->addRow(tr("Background"), m_videoBackground);
     m_videoMute = new QCheckBox(tr("No Audio"), page);
     form->addRow(m_videoMute);
     return page;
@@ -308,12 +380,23 @@ QWidget* TExportForm::buildImagesPage() {
     m_imagesStack = new QStackedWidget(this);
     auto* images = new QWidget(m_imagesStack);
     auto* imageForm = new QFormLayout(images);
+    m_imageNaming = new QComboBox(images);
+    m_imageNaming->setObjectName(QStringLiteral("cbImgSeqFilenameMethod"));
+    m_imageNaming->addItems({tr("Automatic File Name"), tr("Use Frame Name as File Name")});
+    imageForm->addRow(tr("File names"), m_imageNaming);
     m_imagePrefix = new QLineEdit(images);
     filterFileName(m_imagePrefix);
     imageForm->addRow(tr("Prefix"), m_imagePrefix);
+    // Frame names need no prefix.
+    connect(m_imageNaming, &QComboBox::currentIndexChanged, m_imagePrefix,
+            [this](int method) { m_imagePrefix->setEnabled(method == 0); });
     m_imageFormat = new QComboBox(images);
     m_imageFormat->addItems({"BMP", "JPG", "GIF", "PNG"});
     imageForm->addRow(tr("Format"), m_imageFormat);
+    m_imageSize = new TSizePairEdit(QSize(m_project.width(), m_project.height()),
+                                    tr("Reset To Movie Size"), images);
+    m_imageSize->setAdjustable(true);
+    imageForm->addRow(tr("Size"), m_imageSize);
     m_imageHtml = new TImageHtmlOptions(m_project, images);
     imageForm->addRow(m_imageHtml);
     auto* doc = new QWidget(m_imagesStack);
@@ -330,6 +413,12 @@ QWidget* TExportForm::buildImagesPage() {
     perPage->addWidget(new QLabel("x", doc));
     perPage->addWidget(m_docRows);
     docForm->addRow(tr("Frames per page"), perPage);
+    m_docFrameName = new QCheckBox(tr("Frame name"), doc);
+    m_docCaptions = new QCheckBox(tr("Captions"), doc);
+    m_docSceneNotes = new QCheckBox(tr("Scene notes"), doc);
+    m_docBlankLines = new QCheckBox(tr("Blank lines for notes"), doc);
+    for (QCheckBox* element : {m_docFrameName, m_docCaptions, m_docSceneNotes, m_docBlankLines})
+        docForm->addRow(element);
     m_imagesStack->addWidget(images);
     m_imagesStack->addWidget(doc);
     auto* page = new QWidget(this);
@@ -513,6 +602,10 @@ void TExportForm::loadSettings() {
     m_swfName->setText(qs(s.swfInfo.fileName));
     m_withHtml->setChecked(s.swfInfo.withHtml);
     m_htmlName->setText(qs(s.swfInfo.html.fileName));
+    m_htmlSizeModes[std::min<size_t>(s.swfInfo.html.sizeMode, 2)]->setChecked(true);
+    m_htmlSize->setValue({s.swfInfo.html.width, s.swfInfo.html.height});
+    m_htmlSize->setAdjustable(s.swfInfo.html.sizeMode == 2);
+    m_htmlColor->setSelectedColor(TColor(s.swfInfo.html.pageColor));
     m_lms->setChecked(s.lmsData.enabled);
     (s.lmsData.scorm ? m_scorm : m_aicc)->setChecked(true);
     m_lmsZip->setChecked(s.lmsData.zip);
@@ -523,7 +616,14 @@ void TExportForm::loadSettings() {
     m_projectorAutorun->setEnabled(s.projectorOptions.system == 0);
     m_videoName->setText(qs(s.videoOptions.fileName));
     m_videoMute->setChecked(s.videoOptions.noAudio);
+    m_videoSize->setValue({s.videoOptions.width, s.videoOptions.height});
+    m_videoAdjust->setChecked(s.videoOptions.customSize);
+    m_videoSize->setAdjustable(s.videoOptions.customSize);
+    m_videoBackground->setSelectedColor(TColor(s.videoOptions.backgroundColor));
+    m_imageNaming->setCurrentIndex(s.imagesOptions.fileNameMethod == 1 ? 1 : 0);
+    m_imagePrefix->setEnabled(m_imageNaming->currentIndex() == 0);
     m_imagePrefix->setText(qs(s.imagesOptions.fileNamePrefix));
+    m_imageSize->setValue({s.imagesOptions.width, s.imagesOptions.height});
     m_sceneRange->setCurrentIndex(std::min<int>(s.imagesOptions.sceneRange, 2));
     m_includeHidden->setChecked(s.imagesOptions.includeHidden);
     m_objectRange->setCurrentIndex(std::min<int>(s.imagesOptions.objectRange, 3));
@@ -534,6 +634,10 @@ void TExportForm::loadSettings() {
     m_docName->setText(qs(s.docOptions.fileName));
     m_docColumns->setCurrentIndex(std::clamp(s.docOptions.columns, 1, 3) - 1);
     m_docRows->setCurrentIndex(std::clamp(s.docOptions.rows, 1, 3) - 1);
+    m_docFrameName->setChecked(s.docOptions.frameName);
+    m_docCaptions->setChecked(s.docOptions.captions);
+    m_docSceneNotes->setChecked(s.docOptions.sceneNotes);
+    m_docBlankLines->setChecked(s.docOptions.blankLines);
 
     // Destinations: the sheet of the lowest chosen one, Disk when none is.
     int first = -1;
@@ -760,6 +864,12 @@ void TExportForm::storeSettings() {
     s.swfInfo.compressed = true;
     s.swfInfo.withHtml = m_withHtml->isChecked();
     s.swfInfo.html.fileName = cleanFileName(text(m_htmlName));
+    for (uint8_t mode = 0; mode < 3; ++mode)
+        if (m_htmlSizeModes[mode]->isChecked())
+            s.swfInfo.html.sizeMode = mode;
+    s.swfInfo.html.width = m_htmlSize->value().width();
+    s.swfInfo.html.height = m_htmlSize->value().height();
+    s.swfInfo.html.pageColor = m_htmlColor->selectedColor().value();
     s.lmsData.enabled = m_lms->isChecked();
     s.lmsData.scorm = m_scorm->isChecked();
     s.lmsData.zip = m_lmsZip->isChecked();
@@ -778,7 +888,14 @@ void TExportForm::storeSettings() {
     s.videoOptions.fileName = cleanFileName(text(m_videoName));
     s.videoOptions.format = selectedVideoFormat();
     s.videoOptions.noAudio = m_videoMute->isChecked();
+    s.videoOptions.customSize = m_videoAdjust->isChecked();
+    s.videoOptions.width = m_videoSize->value().width();
+    s.videoOptions.height = m_videoSize->value().height();
+    s.videoOptions.backgroundColor = m_videoBackground->selectedColor().value();
+    s.imagesOptions.fileNameMethod = uint8_t(m_imageNaming->currentIndex());
     s.imagesOptions.fileNamePrefix = cleanFileName(text(m_imagePrefix));
+    s.imagesOptions.width = m_imageSize->value().width();
+    s.imagesOptions.height = m_imageSize->value().height();
     s.imagesOptions.sceneRange = uint8_t(m_sceneRange->currentIndex());
     s.imagesOptions.includeHidden = m_includeHidden->isChecked();
     s.imagesOptions.sceneNumbers = m_chosenScenes;
@@ -791,6 +908,10 @@ void TExportForm::storeSettings() {
     s.docOptions.fileName = cleanFileName(text(m_docName));
     s.docOptions.columns = m_docColumns->currentIndex() + 1;
     s.docOptions.rows = m_docRows->currentIndex() + 1;
+    s.docOptions.frameName = m_docFrameName->isChecked();
+    s.docOptions.captions = m_docCaptions->isChecked();
+    s.docOptions.sceneNotes = m_docSceneNotes->isChecked();
+    s.docOptions.blankLines = m_docBlankLines->isChecked();
 
     s.transfer.reset();
     for (int i = 0; i < 3; ++i)

@@ -22,7 +22,9 @@ class QTextEdit;
 
 namespace sc {
 
+class TColorBtn;
 class TImageHtmlOptions;
+class TSizePairEdit;
 
 // One row of the Format page.
 struct TKFormatRow {
@@ -135,6 +137,10 @@ private:
     QRadioButton* m_aicc = nullptr;
     QCheckBox* m_lmsZip = nullptr;
     QPushButton* m_manifest = nullptr;
+    // The page's size: 0 as the movie, 1 fitted to the browser, 2 custom.
+    std::array<QRadioButton*, 3> m_htmlSizeModes{};
+    TSizePairEdit* m_htmlSize = nullptr;
+    TColorBtn* m_htmlColor = nullptr;
 
     QLineEdit* m_projectorName = nullptr;
     QLineEdit* m_projectorTitle = nullptr;
@@ -144,6 +150,9 @@ private:
     QLineEdit* m_videoName = nullptr;
     QLabel* m_videoExtension = nullptr;
     QCheckBox* m_videoMute = nullptr;
+    QCheckBox* m_videoAdjust = nullptr;
+    TSizePairEdit* m_videoSize = nullptr;
+    TColorBtn* m_videoBackground = nullptr;
 
     QPushButton* m_formatOptions = nullptr;
     QComboBox* m_sceneRange = nullptr;
@@ -152,12 +161,18 @@ private:
     std::vector<int32_t> m_chosenScenes;
     uint32_t m_chosenKinds = 0;
     QStackedWidget* m_imagesStack = nullptr;
+    QComboBox* m_imageNaming = nullptr;
     QLineEdit* m_imagePrefix = nullptr;
+    TSizePairEdit* m_imageSize = nullptr;
     QComboBox* m_imageFormat = nullptr;
     TImageHtmlOptions* m_imageHtml = nullptr;
     QLineEdit* m_docName = nullptr;
     QComboBox* m_docColumns = nullptr;
     QComboBox* m_docRows = nullptr;
+    QCheckBox* m_docFrameName = nullptr;
+    QCheckBox* m_docCaptions = nullptr;
+    QCheckBox* m_docSceneNotes = nullptr;
+    QCheckBox* m_docBlankLines = nullptr;
 
     QListWidget* m_destinations = nullptr;
     QStackedWidget* m_destinationSheets = nullptr;
