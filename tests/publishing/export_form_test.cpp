@@ -151,6 +151,14 @@ TEST(ExportForm, SizesNamingAndElementsReachTheSettings) {
         for (QCheckBox* box : form.findChildren<QCheckBox*>())
             if (box->text() == "Scene notes")
                 box->setChecked(true);
+        // The AVI compressors show only for AVI.
+        auto* compress = form.findChild<QCheckBox*>("ckAVICompress");
+        ASSERT_NE(compress, nullptr);
+        form.selectFormat(export_format::kVideo, 1);
+        EXPECT_TRUE(compress->parentWidget()->isHidden());
+        form.selectFormat(export_format::kVideo, 0);
+        EXPECT_FALSE(compress->parentWidget()->isHidden());
+        compress->setChecked(false);
         form.finish(false);
     }
     const TKProjectSettings& s = sample.project->settings();
@@ -164,6 +172,8 @@ TEST(ExportForm, SizesNamingAndElementsReachTheSettings) {
     EXPECT_EQ(s.imagesOptions.width, 200);
     EXPECT_EQ(s.imagesOptions.height, 150);
     EXPECT_TRUE(s.docOptions.sceneNotes);
+    EXPECT_FALSE(s.videoOptions.useCompressors);
+    EXPECT_EQ(s.videoOptions.videoCompressor, "MJPEG Compressor");
 
     TExportForm again(*sample.project, settings.profiles);
     auto* naming = again.findChild<QComboBox*>("cbImgSeqFilenameMethod");

@@ -373,6 +373,28 @@ QWidget* TExportForm::buildVideoPage() {
     form->addRow(tr("Background"), m_videoBackground);
     m_videoMute = new QCheckBox(tr("No Audio"), page);
     form->addRow(m_videoMute);
+    m_aviOptions = new QWidget(page);
+    auto* avi = new QFormLayout(m_aviOptions);
+    avi->setContentsMargins(0, 0, 0, 0);
+    m_aviCompress = new QCheckBox(tr("Use video and audio compressor"), m_aviOptions);
+    m_aviCompress->setObjectName(QStringLiteral("ckAVICompress"));
+    m_aviVideoCompressor = new QComboBox(m_aviOptions);
+    m_aviAudioCompressor = new QComboBox(m_aviOptions);
+    for (const auto& [name, codec] : std::initializer_list<std::pair<const char*, VideoCodec>>{
+             {"MJPEG Compressor", VideoCodec::Mjpeg},
+             {"MPEG-4 Video", VideoCodec::Mpeg4},
+             {"H.264 Video", VideoCodec::H264}})
+        if (VideoWriter::hasEncoder(codec))
+            m_aviVideoCompressor->addItem(QString::fromLatin1(name));
+    m_aviAudioCompressor->addItem(QStringLiteral("PCM"));
+    if (VideoWriter::hasEncoder(AudioCodec::Mp3))
+        m_aviAudioCompressor->addItem(QStringLiteral("MPEG Layer-3"));
+    avi->addRow(m_aviCompress);
+    avi->addRow(tr("Video"), m_aviVideoCompressor);
+    avi->addRow(tr("Audio"), m_aviAudioCompressor);
+    connect(m_aviCompress, &QCheckBox::toggled, m_aviVideoCompressor, &QWidget::setEnabled);
+    connect(m_aviCompress, &QCheckBox::toggled, m_aviAudioCompressor, &QWidget::setEnabled);
+    form->addRow(m_aviOptions);
     return page;
 }
 
@@ -620,6 +642,13 @@ void TExportForm::loadSettings() {
     m_videoAdjust->setChecked(s.videoOptions.customSize);
     m_videoSize->setAdjustable(s.videoOptions.customSize);
     m_videoBackground->setSelectedColor(TColor(s.videoOptions.backgroundColor));
+    // A compressor this build does not have falls back to the first.
+    for (auto [combo, name] : {std::pair{m_aviVideoCompressor, &s.videoOptions.videoCompressor},
+                               std::pair{m_aviAudioCompressor, &s.videoOptions.audioCompressor}})
+        combo->setCurrentIndex(std::max(0, combo->findText(qs(*name))));
+    m_aviCompress->setChecked(s.videoOptions.useCompressors);
+    m_aviVideoCompressor->setEnabled(s.videoOptions.useCompressors);
+    m_aviAudioCompressor->setEnabled(s.videoOptions.useCompressors);
     m_imageNaming->setCurrentIndex(s.imagesOptions.fileNameMethod == 1 ? 1 : 0);
     m_imagePrefix->setEnabled(m_imageNaming->currentIndex() == 0);
     m_imagePrefix->setText(qs(s.imagesOptions.fileNamePrefix));
@@ -777,6 +806,7 @@ void TExportForm::selectFormat(uint8_t format, uint8_t videoFormat) {
         page = 2;
         static const char* const extensions[] = {".avi", ".wmv", ".mp4", ".webm"};
         m_videoExtension->setText(extensions[videoFormat & 3]);
+        m_aviOptions->setVisible((videoFormat & 3) == 0);
         break;
     }
     case export_format::kImages:
@@ -892,6 +922,10 @@ void TExportForm::storeSettings() {
     s.videoOptions.width = m_videoSize->value().width();
     s.videoOptions.height = m_videoSize->value().height();
     s.videoOptions.backgroundColor = m_videoBackground->selectedColor().value();
+    s.videoOptions.useCompressors = m_aviCompress->isChecked();
+    if (m_aviVideoCompressor->count() > 0)
+        s.videoOptions.videoCompressor = m_aviVideoCompressor->currentText().toStdString();
+    s.videoOptions.audioCompressor = m_aviAudioCompressor->currentText().toStdString();
     s.imagesOptions.fileNameMethod = uint8_t(m_imageNaming->currentIndex());
     s.imagesOptions.fileNamePrefix = cleanFileName(text(m_imagePrefix));
     s.imagesOptions.width = m_imageSize->value().width();

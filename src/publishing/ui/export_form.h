@@ -153,6 +153,11 @@ private:
     QCheckBox* m_videoAdjust = nullptr;
     TSizePairEdit* m_videoSize = nullptr;
     TColorBtn* m_videoBackground = nullptr;
+    // AVI only: the compressors by name, those this build can encode.
+    QWidget* m_aviOptions = nullptr;
+    QCheckBox* m_aviCompress = nullptr;
+    QComboBox* m_aviVideoCompressor = nullptr;
+    QComboBox* m_aviAudioCompressor = nullptr;
 
     QPushButton* m_formatOptions = nullptr;
     QComboBox* m_sceneRange = nullptr;
