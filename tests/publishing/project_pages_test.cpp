@@ -288,6 +288,30 @@ TEST(ProjectPages, PlayerBarSkinList) {
     EXPECT_TRUE(project.settings().playerBarAlignTop);
 }
 
+// The page is sized once; the gradient's sheet, the tallest, still shows
+// both colour buttons and the presets whole when its mode is chosen.
+TEST(ProjectPages, TheGradientSheetHoldsBothColoursAndThePresets) {
+    pagesApp();
+    test::useBuiltDepot();
+    test::TempDir dir;
+    TKProject project(test::testContext());
+    project.setWorkFolder(dir.path().string());
+    TProjGFrame page(nullptr, project);
+    // As its popup window does: the size the page had when it opened.
+    page.setFixedSize(page.size());
+    page.show();
+    page.modeButton(1)->click();
+    QCoreApplication::processEvents();
+    auto* first = page.findChild<QPushButton*>("clbGradient1");
+    auto* second = page.findChild<QPushButton*>("clbGradient2");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->geometry().intersects(second->geometry()));
+    for (QWidget* part : {static_cast<QWidget*>(first), static_cast<QWidget*>(second),
+                          static_cast<QWidget*>(page.presets())})
+        EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
+    EXPECT_LE(page.presets()->geometry().bottom(), page.height());
+}
+
 TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
     pagesApp();
     test::useBuiltDepot();

@@ -270,6 +270,15 @@ TProjGFrame::TProjGFrame(QWidget* parent, TKProject& project) : TProjectPage(par
     open->setObjectName(QStringLiteral("btOpen"));
     m_sheets[2]->layout()->addWidget(gallery);
     m_sheets[2]->layout()->addWidget(open);
+    // Each sheet as tall as the tallest, so the page, sized once, holds the
+    // gradient's two colours and presets as well as the one solid colour.
+    int tallest = 0;
+    for (QWidget* sheet : m_sheets)
+        tallest = std::max(tallest, sheet->sizeHint().height());
+    for (QWidget* sheet : m_sheets) {
+        static_cast<QVBoxLayout*>(sheet->layout())->addStretch(1);
+        sheet->setMinimumHeight(tallest);
+    }
     left->addStretch(1);
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("Image"));
