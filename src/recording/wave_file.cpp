@@ -4,6 +4,7 @@
 #include "common/byte_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -142,6 +143,27 @@ bool WaveFileReader::seek(uint32_t position) {
         return false;
     m_position = position;
     return true;
+}
+
+void waveFramesToMono(const TWaveFormatEx& format, const uint8_t* data, size_t frames,
+                      std::vector<int16_t>& mono) {
+    mono.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        if (format.bitsPerSample == 8) {
+            if (format.channels == 1)
+                mono[i] = static_cast<int16_t>((data[i] - 128) * 256);
+            else
+                mono[i] = static_cast<int16_t>(((data[2 * i] - 128) + (data[2 * i + 1] - 128)) * 128);
+        } else if (format.channels == 1) {
+            mono[i] = getLE<int16_t>(data + 2 * i);
+        } else {
+            mono[i] = mixStereoSample(getLE<int16_t>(data + 4 * i), getLE<int16_t>(data + 4 * i + 2));
+        }
+    }
+}
+
+int16_t mixStereoSample(int16_t left, int16_t right) {
+    return static_cast<int16_t>(std::trunc(left / 2.0 + right / 2.0));
 }
 
 } // namespace sc

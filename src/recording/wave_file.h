@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace sc {
 
@@ -72,5 +73,13 @@ private:
     uint32_t m_position = 0;
     bool m_failed = false;
 };
+
+// Converts `frames` sample frames of PCM data in `format` (1 or 2 channels,
+// 8 or 16 bits) to signed 16-bit mono: 8-bit samples are centred and
+// scaled, two channels are mixed.
+void waveFramesToMono(const TWaveFormatEx& format, const uint8_t* data, size_t frames,
+                      std::vector<int16_t>& mono);
+// The mix of two 16-bit channels: the truncation of left / 2 + right / 2.
+int16_t mixStereoSample(int16_t left, int16_t right);
 
 } // namespace sc

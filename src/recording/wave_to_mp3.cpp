@@ -104,10 +104,6 @@ private:
     int m_chunkBytes = 0;
 };
 
-int16_t mixStereo(int16_t left, int16_t right) {
-    return static_cast<int16_t>(std::trunc(left / 2.0 + right / 2.0));
-}
-
 int percentOf(double done, double total) {
     return static_cast<int>(std::nearbyint(done * 100.0 / total));
 }
@@ -162,21 +158,7 @@ int convertWaveToMp3(const std::filesystem::path& wavFile, const std::filesystem
         const size_t got = wav.read(raw.data(), raw.size());
         if (wav.failed())
             return kConvertReadFailed;
-        const size_t frames = got / static_cast<size_t>(wav.frameBytes());
-        mono.resize(frames);
-        const uint8_t* p = raw.data();
-        for (size_t i = 0; i < frames; ++i) {
-            if (fmt.bitsPerSample == 8) {
-                if (fmt.channels == 1)
-                    mono[i] = static_cast<int16_t>((p[i] - 128) * 256);
-                else
-                    mono[i] = static_cast<int16_t>(((p[2 * i] - 128) + (p[2 * i + 1] - 128)) * 128);
-            } else if (fmt.channels == 1) {
-                mono[i] = getLE<int16_t>(p + 2 * i);
-            } else {
-                mono[i] = mixStereo(getLE<int16_t>(p + 4 * i), getLE<int16_t>(p + 4 * i + 2));
-            }
-        }
+        waveFramesToMono(fmt, raw.data(), got / static_cast<size_t>(wav.frameBytes()), mono);
         if (!pushSamples(enc, resampler.get(), mono, scratch))
             return kConvertCannotCreate;
         done += got;
@@ -223,7 +205,7 @@ int reencodeMp3(const std::filesystem::path& sourceFile, const std::filesystem::
             mono.resize(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 mono[i] = channels == 2
-                              ? mixStereo(frame[i], frame[Mp3Decoder::kMaxFrameSamples + i])
+                              ? mixStereoSample(frame[i], frame[Mp3Decoder::kMaxFrameSamples + i])
                               : frame[i];
             if (!pushSamples(enc, resampler.get(), mono, scratch))
                 return kConvertCannotCreate;
@@ -238,6 +220,16 @@ int reencodeMp3(const std::filesystem::path& sourceFile, const std::filesystem::
     if (cancel)
         return kConvertCancelled;
     if (!flushResampler(enc, resampler.get(), scratch) || !enc.finish())
+        return kConvertCannotCreate;
+    return kConvertOk;
+}
+
+int encodeSamplesToMp3(const int16_t* samples, size_t count, const std::filesystem::path& mp3File,
+                       int bitrate, int sampleRate) {
+    ChunkEncoder enc(mp3File, bitrate, sampleRate);
+    if (const int r = enc.open())
+        return r;
+    if (!enc.feed(samples, count) || !enc.finish())
         return kConvertCannotCreate;
     return kConvertOk;
 }

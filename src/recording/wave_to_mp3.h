@@ -38,4 +38,10 @@ int reencodeMp3(const std::filesystem::path& sourceFile, const std::filesystem::
                 int bitrate, bool resample, int sampleRate,
                 const TConvertProgressEvent& onProgress = {});
 
+// Encodes mono samples as an MP3 of `bitrate` kbit/s at `sampleRate` Hz,
+// completing the last chunk with silence; the file is replaced only when
+// the whole encoding succeeds. 0, the encoder's refusal, or -8.
+int encodeSamplesToMp3(const int16_t* samples, size_t count, const std::filesystem::path& mp3File,
+                       int bitrate, int sampleRate);
+
 } // namespace sc
