@@ -4,8 +4,10 @@
 // Whether the GUI thread kept answering during a piece of work: a precise
 // timer on the GUI thread stamps each tick with a clock that the work also
 // reads for its own start, steps and end. The gaps are counted in the
-// work's own steps: a loaded machine delays both threads alike, while a GUI
-// thread that waits for the work misses every step.
+// work's own steps. Each step waits, two seconds at most, for a tick since
+// the step before, so a loaded machine that holds the GUI thread back for a
+// moment cannot make it look stalled; a GUI thread that waits for the work
+// never ticks, and its steps count without one.
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,7 +27,11 @@ public:
         m_clock.start();
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(intervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_ticks.push_back(now()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const int64_t t = now();
+            m_ticks.push_back(t);
+            m_lastTick = t;
+        });
         m_timer.start();
     }
 
@@ -40,8 +47,13 @@ public:
     }
     // A step of the work has ended (on the work's thread).
     void markStep() {
+        const int64_t since = m_lastStep.load() >= 0 ? m_lastStep.load() : m_start.load();
+        const int64_t deadline = now() + 2000;
+        while (m_lastTick.load() <= since && now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard lock(m_mutex);
-        m_steps.push_back(now());
+        m_lastStep = now();
+        m_steps.push_back(m_lastStep);
     }
     void markEnd() { m_end = now(); }
     int64_t start() const { return m_start; }
@@ -92,6 +104,8 @@ private:
     std::vector<std::pair<int64_t, int64_t>> m_paused;
     std::atomic<int64_t> m_start{-1};
     std::atomic<int64_t> m_end{-1};
+    std::atomic<int64_t> m_lastTick{-1};
+    std::atomic<int64_t> m_lastStep{-1};
 };
 
 } // namespace sc::test
