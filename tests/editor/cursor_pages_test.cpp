@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/cursor_file.h"
+#include "common/drawn_pointers.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/popup_button.h"
 #include "common/ui/value_controls.h"
@@ -16,6 +18,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace sc {
@@ -159,6 +162,32 @@ TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePo
     page.tabs()->setCurrentIndex(TCSFrame::kCustom);
     page.pick(0);
     EXPECT_EQ(cursors.pointerCount(), 3) << "the custom picture joined the scene";
+}
+
+TEST_F(CursorPages, EveryThemeShapeIsOfferedAndOurCursorFilesAreCustomPointers) {
+    const auto folder = dir / "Cursors";
+    std::filesystem::create_directories(folder);
+    for (const DrawnPointer& pointer : kDrawnPointers) {
+        QImage picture;
+        int hotX = 0, hotY = 0;
+        ASSERT_TRUE(drawPointer(pointer.shape, picture, hotX, hotY));
+        ASSERT_TRUE(writeCursorFile((folder / (std::string(pointer.name) + ".cur")).string(),
+                                    picture, hotX, hotY));
+    }
+    TCSFrame page(*slide, folder);
+    // The desktop's pictures where it has them, the program's own otherwise.
+    EXPECT_EQ(page.items(TCSFrame::kTheme).size(), kDrawnPointers.size());
+    const std::vector<TKPointerItem>& custom = page.items(TCSFrame::kCustom);
+    ASSERT_EQ(custom.size(), kDrawnPointers.size());
+    // Listed by name: "app start", "arrow", ... "hand point" is the 9th.
+    EXPECT_EQ(std::filesystem::path(custom[1].fileName).filename(), "arrow.cur");
+    EXPECT_EQ(custom[1].hotX, 0);
+    const auto hand = std::find_if(custom.begin(), custom.end(), [](const TKPointerItem& item) {
+        return std::filesystem::path(item.fileName).filename() == "hand point.cur";
+    });
+    ASSERT_NE(hand, custom.end());
+    EXPECT_EQ(hand->hotX, 11);
+    EXPECT_EQ(hand->hotY, 1);
 }
 
 TEST_F(CursorPages, APointerAppliedToAllReachesEveryPoint) {
