@@ -24,6 +24,10 @@ QImage readListedPicture(const std::string& path) {
     return picture;
 }
 
+QString pictureFileFilter() {
+    return QStringLiteral("All Graphic Files (*.gif *.jpg *.jpeg *.png *.bmp *.ico *.emf *.wmf)");
+}
+
 QSize listedPictureSize(const std::string& path) {
     return fitSizeInBox(readListedPicture(path), kPictureListSide, kPictureListSide);
 }

@@ -26,6 +26,9 @@ struct PictureEntry {
 // The picture of a file; a null image when it cannot be decoded, is empty,
 // or would take more than kPictureDecodeLimit (refused before decoding).
 QImage readListedPicture(const std::string& path);
+// The open dialog's filter of picture files.
+QString pictureFileFilter();
+
 // The size a picture file is listed with: its size fitted into 2000 x 2000;
 // 0 x 0 when the file cannot be decoded, is empty, or would take more than
 // kPictureDecodeLimit.

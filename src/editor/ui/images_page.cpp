@@ -142,9 +142,8 @@ void TImagesFrame::showMovieSize(int width, int height) {
 }
 
 void TImagesFrame::addClicked() {
-    const QString filter = tr("All Graphic Files") +
-                           QStringLiteral(" (*.gif *.jpg *.jpeg *.png *.bmp *.ico *.emf *.wmf)");
-    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), filter);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, QString(), QString(), pictureFileFilter());
     if (!files.isEmpty())
         addFiles(files);
 }
