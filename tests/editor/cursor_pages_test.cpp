@@ -190,6 +190,52 @@ TEST_F(CursorPages, EveryThemeShapeIsOfferedAndOurCursorFilesAreCustomPointers) 
     EXPECT_EQ(hand->hotY, 1);
 }
 
+TEST_F(CursorPages, AMotionAlignsToTheCursorOfTheSceneBeforeOrAfter) {
+    TKSlide* after = project->addScene();
+    TKCursors& next = after->cursors();
+    QImage arrow(12, 19, QImage::Format_ARGB32);
+    arrow.fill(Qt::black);
+    next.addPointer(0, 0, arrow);
+    TKCursorGroup* moved = next.addGroup();
+    moved->addPoint(300, 200, 1.0f, 0, 5.0);
+    moved->addPoint(320, 260, 1.0f, 0, 25.0);
+    moved->setPathType(2);
+    next.setSelectedGroup(0);
+
+    TKCursorsFrame frame(*after, [] { return 1; }, [](int) {});
+    EXPECT_TRUE(frame.alignPanel()->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.alignPreviousButton()->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.alignNextButton()->isVisibleTo(&frame)) << "no scene after it";
+    int changes = 0;
+    QObject::connect(&frame, &TKCursorsFrame::cursorChanged, [&] { ++changes; });
+    frame.alignPreviousButton()->click();
+    // The first point goes where the earlier scene's cursor ends.
+    EXPECT_EQ(moved->firstPoint()->x(), 40);
+    EXPECT_EQ(moved->firstPoint()->y(), 20);
+    EXPECT_EQ(moved->lastPoint()->x(), 320);
+    EXPECT_EQ(moved->pathType(), 0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(alignMotionToNeighbour(*project, *after, false));
+
+    // The earlier scene's last motion ends where the later scene's starts.
+    TKCursorsFrame first(*slide, [] { return 1; }, [](int) {});
+    EXPECT_FALSE(first.alignPreviousButton()->isVisibleTo(&first));
+    ASSERT_TRUE(first.alignNextButton()->isVisibleTo(&first));
+    first.alignNextButton()->click();
+    EXPECT_EQ(point(4).x(), 40);
+    EXPECT_EQ(point(4).y(), 20);
+    EXPECT_EQ(point(0).x(), 0);
+
+    // A scene without cursors on either side offers neither.
+    auto lone = test::makeProject(dir / "lone");
+    TKSlide* only = lone->addScene();
+    only->cursors().addGroup()->addPoint(1, 1, 1.0f, 0, 1.0);
+    only->cursors().setSelectedGroup(0);
+    TKCursorsFrame none(*only, [] { return 1; }, [](int) {});
+    EXPECT_FALSE(none.alignPanel()->isVisibleTo(&none));
+    EXPECT_FALSE(alignMotionToNeighbour(*lone, *only, true));
+}
+
 TEST_F(CursorPages, APointerAppliedToAllReachesEveryPoint) {
     TKSlide* other = project->addScene();
     other->cursors().addGroup()->addPoint(0, 0, 1.0f, 0, 5.0);
