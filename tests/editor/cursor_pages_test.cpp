@@ -202,7 +202,8 @@ TEST_F(CursorPages, AMotionAlignsToTheCursorOfTheSceneBeforeOrAfter) {
     moved->setPathType(2);
     next.setSelectedGroup(0);
 
-    TKCursorsFrame frame(*after, [] { return 1; }, [](int) {});
+    TKCursorsFrame frame(
+        *after, [] { return 1; }, [](int) {});
     EXPECT_TRUE(frame.alignPanel()->isVisibleTo(&frame));
     EXPECT_TRUE(frame.alignPreviousButton()->isVisibleTo(&frame));
     EXPECT_FALSE(frame.alignNextButton()->isVisibleTo(&frame)) << "no scene after it";
@@ -218,7 +219,8 @@ TEST_F(CursorPages, AMotionAlignsToTheCursorOfTheSceneBeforeOrAfter) {
     EXPECT_FALSE(alignMotionToNeighbour(*project, *after, false));
 
     // The earlier scene's last motion ends where the later scene's starts.
-    TKCursorsFrame first(*slide, [] { return 1; }, [](int) {});
+    TKCursorsFrame first(
+        *slide, [] { return 1; }, [](int) {});
     EXPECT_FALSE(first.alignPreviousButton()->isVisibleTo(&first));
     ASSERT_TRUE(first.alignNextButton()->isVisibleTo(&first));
     first.alignNextButton()->click();
@@ -231,7 +233,8 @@ TEST_F(CursorPages, AMotionAlignsToTheCursorOfTheSceneBeforeOrAfter) {
     TKSlide* only = lone->addScene();
     only->cursors().addGroup()->addPoint(1, 1, 1.0f, 0, 1.0);
     only->cursors().setSelectedGroup(0);
-    TKCursorsFrame none(*only, [] { return 1; }, [](int) {});
+    TKCursorsFrame none(
+        *only, [] { return 1; }, [](int) {});
     EXPECT_FALSE(none.alignPanel()->isVisibleTo(&none));
     EXPECT_FALSE(alignMotionToNeighbour(*lone, *only, true));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/check_controls.h"
 #include "editor/ui/transition_page.h"
+#include "editor/ui/transition_preview.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -66,6 +67,45 @@ TEST_F(TransitionPage, ASceneOpensOnItsTransitionAndWritesTheChoice) {
         EXPECT_EQ(project->slides().getItem(i)->transitionDuration(), 30);
         EXPECT_EQ(project->slides().getItem(i)->transitionOption(), 2);
     }
+}
+
+TEST_F(TransitionPage, TheChosenSceneTransitionPlaysInThePreview) {
+    slide->setTransition("(none)", 0, 0);
+    TTransFrame page(*slide, nullptr, 0);
+    TTransitionPreview* preview = page.previewPanel();
+    EXPECT_FALSE(preview->playing()) << "nothing to play for (none)";
+    EXPECT_TRUE(preview->frame().isNull());
+
+    page.choose("cross fade");
+    page.setSpeed(0);
+    ASSERT_TRUE(preview->playing());
+    EXPECT_EQ(preview->frames(), 10);
+    const QPoint centre(preview->width() / 2, preview->height() / 2);
+    const QRgb from = preview->leavingScene().pixel(centre);
+    const QRgb to = preview->arrivingScene().pixel(centre);
+    ASSERT_NE(from, to);
+    EXPECT_EQ(preview->frame().pixel(centre), from);
+    // Driven frame by frame as its clock does: half way the scenes blend, at
+    // the end the arriving one shows and the preview stops.
+    for (int i = 0; i < 5; ++i)
+        preview->advance();
+    const QRgb half = preview->frame().pixel(centre);
+    EXPECT_NE(half, from);
+    EXPECT_NE(half, to);
+    EXPECT_NEAR(qRed(half), (qRed(from) + qRed(to)) / 2, 16);
+    for (int i = 0; i < 5; ++i)
+        preview->advance();
+    EXPECT_EQ(preview->step(), 10);
+    EXPECT_FALSE(preview->playing());
+    EXPECT_EQ(preview->frame().pixel(centre), to);
+
+    // Another speed starts again from the first frame; (none) stops.
+    page.setSpeed(2);
+    EXPECT_TRUE(preview->playing());
+    EXPECT_EQ(preview->step(), 0);
+    EXPECT_EQ(preview->frames(), 30);
+    page.choose("(none)");
+    EXPECT_FALSE(preview->playing());
 }
 
 TEST_F(TransitionPage, AnUnknownSceneTransitionOpensOnNone) {

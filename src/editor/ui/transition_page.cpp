@@ -6,6 +6,7 @@
 #include "common/text_utils.h"
 #include "common/ui/check_controls.h"
 #include "editor/ui/page_controls.h"
+#include "editor/ui/transition_preview.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -135,15 +136,12 @@ TTransFrame::TTransFrame(TKSlide& slide, TKBase* object, int side, QWidget* pare
     m_duration = new QLabel(QStringLiteral("00.00s"), this);
     m_duration->setGeometry(226, 4, 60, 24);
 
-    // The live preview of the chosen transition is not built yet.
-    auto* preview = new QLabel(tr("Preview"), this);
-    preview->setObjectName(QStringLiteral("pPreview"));
-    preview->setToolTip(tr("The preview of transitions is not available in this version"));
-    preview->setEnabled(false);
-    preview->setFrameShape(QFrame::Box);
-    preview->setAlignment(Qt::AlignCenter);
-    m_preview = preview;
+    m_preview = new TTransitionPreview(this);
     m_preview->setGeometry(132, 32, 200, 150);
+    // Object transitions are played on the timeline with "Play".
+    if (m_object)
+        m_preview->setToolTip(tr("The preview of object transitions is not available in this "
+                                 "version"));
 
     m_custom = new QWidget(this);
     m_custom->setObjectName(QStringLiteral("pCustom"));
@@ -266,6 +264,10 @@ void TTransFrame::listClicked() {
     const bool custom = name == kTransitionCustom;
     m_custom->setVisible(custom);
     m_preview->setVisible(!custom);
+    if (!m_object && !none && !custom)
+        m_preview->playScene(name, m_frames);
+    else
+        m_preview->showCaption(none || m_object ? tr("Preview") : QString());
 }
 
 void TTransFrame::updateEnabling() {
