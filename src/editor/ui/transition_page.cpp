@@ -5,6 +5,7 @@
 #include "common/program_context.h"
 #include "common/text_utils.h"
 #include "common/ui/check_controls.h"
+#include "editor/transition_steps.h"
 #include "editor/ui/page_controls.h"
 #include "editor/ui/transition_preview.h"
 #include "model/object_base.h"
@@ -138,10 +139,6 @@ TTransFrame::TTransFrame(TKSlide& slide, TKBase* object, int side, QWidget* pare
 
     m_preview = new TTransitionPreview(this);
     m_preview->setGeometry(132, 32, 200, 150);
-    // Object transitions are played on the timeline with "Play".
-    if (m_object)
-        m_preview->setToolTip(tr("The preview of object transitions is not available in this "
-                                 "version"));
 
     m_custom = new QWidget(this);
     m_custom->setObjectName(QStringLiteral("pCustom"));
@@ -264,10 +261,25 @@ void TTransFrame::listClicked() {
     const bool custom = name == kTransitionCustom;
     m_custom->setVisible(custom);
     m_preview->setVisible(!custom);
-    if (!m_object && !none && !custom)
+    if (none || custom) {
+        m_preview->showCaption(none ? tr("Preview") : QString());
+    } else if (!m_object) {
         m_preview->playScene(name, m_frames);
-    else
-        m_preview->showCaption(none || m_object ? tr("Preview") : QString());
+    } else {
+        // The object's transition lasts as many frames as its file holds.
+        const std::vector<TKTransitionStep> steps =
+            objectTransitionSteps(*m_object, m_side, name, m_speed);
+        if (steps.empty()) {
+            m_preview->showCaption(QString());
+            return;
+        }
+        m_frames = int(steps.size());
+        m_duration->setText(QString::number(m_frames / 30.0, 'f', 2) + " s");
+        const TFloatRect box = m_object->bounds();
+        m_preview->playObject(
+            m_object->image(), QPointF((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0),
+            QSize(m_slide.movieWidth(), m_slide.movieHeight()), steps, m_side == kTransitionOut);
+    }
 }
 
 void TTransFrame::updateEnabling() {

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace sc {
 namespace {
@@ -41,12 +42,54 @@ void TTransitionPreview::drawSamples() {
     m_to = sampleScene(size(), QColor(200, 110, 30), QColor(255, 248, 235), QColor(220, 140, 40));
 }
 
+void TTransitionPreview::playObject(const QImage& picture, QPointF centre, QSize stage,
+                                    const std::vector<TKTransitionStep>& steps, bool out) {
+    m_caption.clear();
+    m_name.clear();
+    m_object = picture;
+    m_centre = centre;
+    m_stage = stage.expandedTo(QSize(1, 1));
+    m_placements.clear();
+    if (out)
+        m_placements.emplace_back(TKTransitionStep());
+    m_placements.insert(m_placements.end(), steps.begin(), steps.end());
+    if (out)
+        m_placements.emplace_back(std::nullopt);
+    m_frames = int(m_placements.size());
+    m_step = 0;
+    m_frame = QImage();
+    m_timer.start();
+    advance();
+}
+
+void TTransitionPreview::paintObjectFrame() {
+    QImage frame(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+    frame.fill(Qt::white);
+    const std::optional<TKTransitionStep>& placement = m_placements[size_t(m_step - 1)];
+    if (placement && !m_object.isNull()) {
+        // The stage fitted into the preview, centred.
+        const double k = std::min(double(frame.width()) / m_stage.width(),
+                                  double(frame.height()) / m_stage.height());
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(frame.width() / 2.0, frame.height() / 2.0);
+        p.scale(k, k);
+        p.translate(m_centre.x() + placement->dx, m_centre.y() + placement->dy);
+        p.rotate(placement->rotation);
+        p.scale(placement->scale, placement->scale);
+        p.setOpacity(std::clamp(placement->alpha, 0, 255) / 255.0);
+        p.drawImage(QPointF(-m_object.width() / 2.0, -m_object.height() / 2.0), m_object);
+    }
+    m_frame = frame;
+}
+
 void TTransitionPreview::playScene(const std::string& name, int frames) {
     // A page not shown yet has had no resize event.
     if (m_from.size() != size())
         drawSamples();
     m_caption.clear();
     m_name = name;
+    m_placements.clear();
     m_frames = std::max(1, frames);
     m_step = 0;
     m_frame = m_from;
@@ -71,9 +114,13 @@ void TTransitionPreview::advance() {
         return;
     }
     ++m_step;
-    QImage backdrop(m_to.size(), QImage::Format_ARGB32);
-    backdrop.fill(Qt::white);
-    renderTransitionFrame(m_name, m_frames, m_step, m_to, m_from, backdrop, m_frame);
+    if (!m_placements.empty() && m_name.empty()) {
+        paintObjectFrame();
+    } else {
+        QImage backdrop(m_to.size(), QImage::Format_ARGB32);
+        backdrop.fill(Qt::white);
+        renderTransitionFrame(m_name, m_frames, m_step, m_to, m_from, backdrop, m_frame);
+    }
     if (m_step >= m_frames)
         stop();
     update();
