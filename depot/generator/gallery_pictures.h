@@ -12,7 +12,8 @@ namespace sc::depot {
 QImage paintAbstractWallpaper(int number, int width, int height);
 
 // The pictures of "Gallery/": the wallpapers "Wallpapers/Abstract/Abstract
-// NN.jpg" and the preloader pictures "Preloaders/Preloader NN.png".
+// NN.jpg", the cliparts "Cliparts/<category>/<name>.png" and the preloader
+// pictures "Preloaders/Preloader NN.png".
 bool writeGalleryPictures(const std::filesystem::path& depot, std::string& error);
 
 } // namespace sc::depot

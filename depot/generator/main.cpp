@@ -8,6 +8,7 @@
 //   sc_depot_gen balloons DEPOT                 the balloon skins
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
+//   sc_depot_gen pointers DEPOT                 the program's own pointers (.cur)
 //   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
 //   sc_depot_gen probe-merge COMPILED.swf OUT   the probe around compiled Haxe code
 
@@ -17,6 +18,7 @@
 #include "html5_player.h"
 #include "gallery_pictures.h"
 #include "object_transitions.h"
+#include "pointer_files.h"
 #include "probe_movies.h"
 #include "template_movies.h"
 
@@ -43,13 +45,15 @@ int main(int argc, char** argv) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
         ok = writeGalleryPictures(argv[2], error);
+    } else if (command == "pointers" && argc == 3) {
+        ok = writePointerFiles(argv[2], error);
     } else if (command == "probe-library" && argc == 3) {
         ok = writeProbeLibrary(argv[2], error);
     } else if (command == "probe-merge" && argc == 4) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|html5|gallery DEPOT | "
+                     "usage: %s folders|templates|transitions|sounds|balloons|html5|gallery|pointers DEPOT | "
                      "probe-library OUT.swf | "
                      "probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);

@@ -3,11 +3,14 @@
 
 #include "common/bitmap.h"
 #include "common/byte_order.h"
+#include "common/file_utils.h"
 #include "common/image_utils.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -232,6 +235,94 @@ bool readCursorData(const uint8_t* data, size_t size, QImage& picture, int& hotX
     return true;
 }
 
+bool readAnimatedCursorData(const uint8_t* data, size_t size, QImage& picture, int& hotX,
+                            int& hotY) {
+    if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 ||
+        std::memcmp(data + 8, "ACON", 4) != 0)
+        return false;
+    const size_t end = std::min<size_t>(size, 8 + uint64_t(getLE<uint32_t>(data + 4)));
+    // Chunks are walked with every length checked against what remains; the
+    // frames are inside a "LIST" chunk of type "fram".
+    size_t at = 12;
+    size_t limit = end;
+    while (at + 8 <= limit) {
+        const uint8_t* chunk = data + at;
+        const uint64_t length = getLE<uint32_t>(chunk + 4);
+        if (length > limit - at - 8)
+            return false;
+        if (std::memcmp(chunk, "LIST", 4) == 0 && length >= 4 &&
+            std::memcmp(chunk + 8, "fram", 4) == 0) {
+            limit = at + 8 + size_t(length);
+            at += 12;
+            continue;
+        }
+        if (std::memcmp(chunk, "icon", 4) == 0)
+            return readCursorData(chunk + 8, size_t(length), picture, hotX, hotY);
+        at += 8 + size_t(length) + (length & 1);
+    }
+    return false;
+}
+
+std::vector<uint8_t> cursorFileData(const QImage& source, int hotX, int hotY) {
+    if (isEmptyBitmap(source) || source.width() > 256 || source.height() > 256)
+        return {};
+    const QImage picture = toBitmapFormat(source);
+    const int w = picture.width(), h = picture.height();
+    const uint32_t maskStride = uint32_t((w + 31) / 32 * 4);
+    const uint32_t pixelBytes = uint32_t(w) * uint32_t(h) * 4 + maskStride * uint32_t(h);
+    std::vector<uint8_t> out;
+    // ICONDIR: reserved, type 2 (cursor), one entry.
+    putLE<uint16_t>(out, 0);
+    putLE<uint16_t>(out, 2);
+    putLE<uint16_t>(out, 1);
+    // The entry; a cursor keeps its hot spot where an icon has planes and
+    // bit count.
+    out.push_back(uint8_t(w == 256 ? 0 : w));
+    out.push_back(uint8_t(h == 256 ? 0 : h));
+    out.push_back(0);
+    out.push_back(0);
+    putLE<uint16_t>(out, uint16_t(std::clamp(hotX, 0, w - 1)));
+    putLE<uint16_t>(out, uint16_t(std::clamp(hotY, 0, h - 1)));
+    putLE<uint32_t>(out, 40 + pixelBytes);
+    putLE<uint32_t>(out, 22);
+    // BITMAPINFOHEADER: the height counts the colour and the mask rows.
+    putLE<uint32_t>(out, 40);
+    putLE<int32_t>(out, w);
+    putLE<int32_t>(out, 2 * h);
+    putLE<uint16_t>(out, 1);
+    putLE<uint16_t>(out, 32);
+    putLE<uint32_t>(out, 0);
+    putLE<uint32_t>(out, pixelBytes);
+    for (int i = 0; i < 4; ++i)
+        putLE<uint32_t>(out, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out.push_back(uint8_t(qBlue(line[x])));
+            out.push_back(uint8_t(qGreen(line[x])));
+            out.push_back(uint8_t(qRed(line[x])));
+            out.push_back(uint8_t(qAlpha(line[x])));
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        std::vector<uint8_t> mask(maskStride, 0);
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(line[x]) == 0)
+                mask[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        out.insert(out.end(), mask.begin(), mask.end());
+    }
+    return out;
+}
+
+bool writeCursorFile(const std::string& fileName, const QImage& picture, int hotX, int hotY) {
+    const std::vector<uint8_t> bytes = cursorFileData(picture, hotX, hotY);
+    if (bytes.empty())
+        return false;
+    return writeStringToFile(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), fileName);
+}
+
 bool cursorFileToBitmap32(const std::string& fileName, QImage& picture, int& hotX, int& hotY) {
     std::ifstream in(fileName, std::ios::binary | std::ios::ate);
     if (!in)
@@ -243,6 +334,8 @@ bool cursorFileToBitmap32(const std::string& fileName, QImage& picture, int& hot
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
         return false;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
+        return readAnimatedCursorData(bytes.data(), bytes.size(), picture, hotX, hotY);
     return readCursorData(bytes.data(), bytes.size(), picture, hotX, hotY);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sc {
 
@@ -25,8 +26,19 @@ bool iconBitmapsToBitmap32(const QImage& colour, const QImage& mask, QImage& pic
 // False, outputs untouched, for a damaged or foreign file.
 bool readCursorData(const uint8_t* data, size_t size, QImage& picture, int& hotX, int& hotY);
 
-// Reads a cursor file (see readCursorData).
+// Reads the first frame of an animated cursor (".ani", a RIFF "ACON" file)
+// held in memory, as readCursorData does; false for a damaged file.
+bool readAnimatedCursorData(const uint8_t* data, size_t size, QImage& picture, int& hotX,
+                            int& hotY);
+
+// Reads a cursor, icon or animated cursor file (see readCursorData).
 bool cursorFileToBitmap32(const std::string& fileName, QImage& picture, int& hotX, int& hotY);
+
+// A cursor file of one entry: the picture as a 32-bit DIB with its AND mask
+// (set where alpha is 0) and the hot spot clamped into the picture. Empty
+// for an empty picture or one above 256 pixels on a side.
+std::vector<uint8_t> cursorFileData(const QImage& picture, int hotX, int hotY);
+bool writeCursorFile(const std::string& fileName, const QImage& picture, int hotX, int hotY);
 
 // A pointer image of the desktop as a picture of its own size, with its hot
 // spot. False for an empty image.

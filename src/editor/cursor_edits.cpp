@@ -7,6 +7,31 @@
 
 namespace sc {
 
+TKAlignChoices motionAlignChoices(const TKProject& project, const TKSlide& slide) {
+    int32_t x = 0, y = 0;
+    const TKCursorsFrameState state = slide.cursors().getPropertiesState(
+        project.getPreviousCursorEnd(slide, x, y), project.getNextSceneCursorPoint(slide, x, y));
+    return {state.alignPreviousVisible, state.alignNextVisible};
+}
+
+bool alignMotionToNeighbour(TKProject& project, TKSlide& slide, bool previous) {
+    const TKAlignChoices choices = motionAlignChoices(project, slide);
+    TKCursors& cursors = slide.cursors();
+    TKCursorGroup* group = cursors.getGroup(cursors.selectedGroup());
+    int32_t x = 0, y = 0;
+    if (!group || !(previous ? choices.previous : choices.next) ||
+        !(previous ? project.getPreviousCursorEnd(slide, x, y)
+                   : project.getNextSceneCursorPoint(slide, x, y)))
+        return false;
+    TKPoint* point = previous ? group->firstPoint() : group->lastPoint();
+    if (!point)
+        return false;
+    point->setPosition(x, y);
+    group->setPathType(0);
+    cursors.invalidateCache();
+    return true;
+}
+
 namespace {
 
 template <class Visit> void forLaterPoints(TKPoint& point, Visit visit) {

@@ -9,6 +9,7 @@ namespace sc {
 class TKCursorGroup;
 class TKPoint;
 class TKProject;
+class TKSlide;
 
 // A point's highlight as the highlight page edits it.
 struct TKHighlight {
@@ -18,6 +19,20 @@ struct TKHighlight {
     // 0..255
     int32_t alpha = 0;
 };
+
+// Which neighbour a motion of the scene can be aligned to: the cursor's end
+// in the nearest earlier scene (for the first motion) and the cursor of the
+// next scene (for the last motion).
+struct TKAlignChoices {
+    bool previous = false;
+    bool next = false;
+};
+TKAlignChoices motionAlignChoices(const TKProject& project, const TKSlide& slide);
+// Moves the selected motion's first point to the earlier scene's cursor end
+// (previous) or its last point to the next scene's cursor point, and makes
+// its path straight; false (nothing changed) when there is no such place or
+// the motion may not be aligned that way.
+bool alignMotionToNeighbour(TKProject& project, TKSlide& slide, bool previous);
 
 // The point and every later point of its motion take the scale.
 void applyScaleFrom(TKPoint& point, float scale);

@@ -20,6 +20,7 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
 #include "editor/ui/image_browser.h"
+#include "editor/ui/image_viewer.h"
 #include "model/slide.h"
 #include "platform/record_store.h"
 #include "recording/text_templates.h"
@@ -138,6 +139,7 @@ TMainForm::~TMainForm() {
         services.setMainShortcutsEnabled = nullptr;
         services.openHelpPage = nullptr;
         services.browseImages = nullptr;
+        services.viewImage = nullptr;
     }
     if (mainFormInstance() == this)
         mainFormInstance() = nullptr;
@@ -467,6 +469,9 @@ bool TMainForm::formCreate() {
     services.browseImages = [this](const QString& root, const QString& caption,
                                    const QString& category, const QString& mask) {
         return executeImageBrowser(root, caption, category, mask, &programDictionary(), this);
+    };
+    services.viewImage = [this](const QString& caption, const QString& fileName) {
+        return executeImageViewer(caption, fileName, this);
     };
 
     addFlashTrustPath(ucommon().tempFolder);

@@ -145,6 +145,10 @@ public:
     void startSiblingProgram(const QString& fileName);
     void openRecent(int entry);
     void newBlankMovie();
+    // A new movie made of pictures (File > New > Import Images).
+    void newMovieFromImages();
+    // Adds a blank scene or pictures to the project where the user says.
+    void insertNewScenes(TKProject& project);
     // Save as into a path without the dialog (scripts and tests).
     void saveProjectAsPath(const QString& path);
 
@@ -325,6 +329,9 @@ private:
     void onActionExportOptions();
     void onActionRecordScreen();
     void onActionImport(bool video);
+    QString defaultMovieName() const;
+    // Shows the scenes an import or an insertion added.
+    void scenesAdded();
     void rebuildRecentMenu();
     void onHelpButton();
 

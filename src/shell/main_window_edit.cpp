@@ -10,6 +10,7 @@
 #include "common/ui/scene_canvas.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
+#include "editor/ui/picture_choice.h"
 #include "model/cursor_path.h"
 #include "model/object_base.h"
 #include "model/object_registry.h"
@@ -543,9 +544,10 @@ void TMainForm::addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint f
         return;
 
     slide->setCurrentFrame(std::max(m_timeline->playhead(), 1));
-    TKBase* object = project->createObjectOnCurrentSlide(kind, int(std::trunc(framePoint.x)),
-                                                         int(std::trunc(framePoint.y)),
-                                                         project->objectDurationSeconds() * 30);
+    TKBase* object = project->createObjectOnCurrentSlide(
+        kind, int(std::trunc(framePoint.x)), int(std::trunc(framePoint.y)),
+        project->objectDurationSeconds() * 30,
+        [this](TKBase& image, int source) { return choosePictureFor(image, source, this); });
     if (!object)
         return;
     if (!slide->isBlank() && (object->kind() == 4 || object->kind() == 5 || kind == 14)) {

@@ -8,6 +8,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/value_controls.h"
+#include "editor/ui/new_scene_forms.h"
 #include "model/job_relay.h"
 #include "model/job_sink.h"
 #include "model/slide.h"
@@ -374,13 +375,17 @@ TKProject* TMainForm::addNewProject(const QString& name, int width, int height, 
     return project;
 }
 
-void TMainForm::newBlankMovie() {
-    const TProgramSettings& prefs = programSettings();
+QString TMainForm::defaultMovieName() const {
     std::vector<std::string> names;
     for (int i = 0; i < m_projects.count(); ++i)
         names.push_back(m_projects.getItem(i)->name());
-    const QString name =
-        QString::fromStdString(makeUniqueProjectName(prefs.lastMovieFolder(), "untitled", names));
+    return QString::fromStdString(
+        makeUniqueProjectName(programSettings().lastMovieFolder(), "untitled", names));
+}
+
+void TMainForm::newBlankMovie() {
+    const TProgramSettings& prefs = programSettings();
+    const QString name = defaultMovieName();
     const int w = prefs.lastProjectWidth() > 0 ? prefs.lastProjectWidth() : 640;
     const int h = prefs.lastProjectHeight() > 0 ? prefs.lastProjectHeight() : 480;
     TKProject* created = nullptr;
@@ -438,16 +443,42 @@ void TMainForm::onActionRecordScreen() {
 
 void TMainForm::onActionImport(bool video) {
     const auto& run = video ? shellCommands().importVideo : shellCommands().importImages;
-    if (!run)
+    if (!run) {
+        if (!video)
+            newMovieFromImages();
         return;
+    }
     copyForRecovery();
     if (!run())
         return;
+    scenesAdded();
+}
+
+void TMainForm::scenesAdded() {
     copyForRecovery();
     projectChanged();
     m_thumbnails->updateChanged();
     m_thumbnails->updateScrollRange();
     updateWorkspace();
+}
+
+void TMainForm::newMovieFromImages() {
+    if (editorOpen() || TProgressForm::refuseWhileBusy())
+        return;
+    copyForRecovery();
+    const auto create = [this](const QString& name, int width, int height) {
+        return addNewProject(name, width, height, BlankMovie().background);
+    };
+    // A cancelled import keeps the movie with the scenes made until then.
+    if (TImagesForm::execute(defaultMovieName(), create, this) != TImagesFrame::Import::Empty)
+        scenesAdded();
+}
+
+void TMainForm::insertNewScenes(TKProject& project) {
+    if (editorOpen() || TProgressForm::refuseWhileBusy())
+        return;
+    if (TInsertForm::execute(project, m_thumbnails->selectedScenes(), this))
+        scenesAdded();
 }
 
 // ---- Export and share -------------------------------------------------------------------------
@@ -500,11 +531,12 @@ void TMainForm::movieTaskClick(int tag) {
             c.shareMovie(*project);
         break;
     case 4:
-        if (c.insertScenes) {
-            copyForRecovery();
+        copyForRecovery();
+        if (c.insertScenes)
             c.insertScenes(*project);
-            copyForRecovery();
-        }
+        else
+            insertNewScenes(*project);
+        copyForRecovery();
         break;
     default:
         break;

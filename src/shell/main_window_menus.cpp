@@ -234,7 +234,6 @@ void TMainForm::buildMenus() {
     const ShellCommands& c = shellCommands();
     const std::pair<const char*, bool> provided[] = {
         {"ActionRecordScreen", bool(c.recordScreen)},
-        {"ActionImportImages", bool(c.importImages)},
         {"ActionImportVideo", bool(c.importVideo)},
         {"ActionLocalize", bool(c.localize)},
         {"ActionExport", bool(c.exportProject)},
@@ -272,7 +271,7 @@ void TMainForm::createToolbars() {
     m_movieTasks->addButton(4, kToolbarCommand, nullptr, tr("Insert new scenes"));
     const ShellCommands& c = shellCommands();
     const bool provided[5] = {bool(c.previewMovie), bool(c.exportOptions), bool(c.exportProject),
-                              bool(c.shareMovie), bool(c.insertScenes)};
+                              bool(c.shareMovie), true};
     for (int i = 0; i < 5; ++i) {
         m_movieTasks->setButtonEnabled(i, provided[i]);
         if (!provided[i])

@@ -9,6 +9,7 @@
 #include "common/ui/dialog_style.h"
 #include "common/ui/shell_services.h"
 #include "common/vocabulary.h"
+#include "editor/ui/movie_size_page.h"
 #include "model/project.h"
 #include "model/slide.h"
 
@@ -221,38 +222,10 @@ TBlankForm::TBlankForm(const QString& name, int width, int height, QWidget* pare
     : QDialog(parent) {
     setWindowTitle(tr("Create New Movie - Blank Movie"));
     resize(319, 346);
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("pHelper"));
-    page->setGeometry(10, 10, 299, 230);
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(new QLabel(tr("Name"), page), 0, 0);
-    m_name = new QLineEdit(name, page);
-    m_name->setMaxLength(255);
-    grid->addWidget(m_name, 0, 1);
-    grid->addWidget(new QLabel(tr("Size"), page), 1, 0);
-    m_presets = new QComboBox(page);
-    m_presets->addItem(tr("Custom"));
-    for (const MovieSizePreset& preset : kMovieSizePresets)
-        m_presets->addItem(QString::fromLatin1(preset.caption));
-    grid->addWidget(m_presets, 1, 1);
-    grid->addWidget(new QLabel(tr("Width"), page), 2, 0);
-    m_width = new QSpinBox(page);
-    m_width->setRange(100, 2000);
-    m_width->setValue(std::clamp(width, 100, 2000));
-    grid->addWidget(m_width, 2, 1);
-    grid->addWidget(new QLabel(tr("Height"), page), 3, 0);
-    m_height = new QSpinBox(page);
-    m_height->setRange(100, 2000);
-    m_height->setValue(std::clamp(height, 100, 2000));
-    grid->addWidget(m_height, 3, 1);
-    grid->setRowStretch(4, 1);
-    connect(m_presets, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index <= 0 || index > int(kMovieSizePresets.size()))
-            return;
-        m_width->setValue(kMovieSizePresets[size_t(index - 1)].width);
-        m_height->setValue(kMovieSizePresets[size_t(index - 1)].height);
-    });
+    m_helper = new THelperFrame(name, this);
+    m_helper->setObjectName(QStringLiteral("pHelper"));
+    m_helper->setGeometry(10, 10, 299, 230);
+    m_helper->setProjectSize(std::clamp(width, 100, 2000), std::clamp(height, 100, 2000));
 
     auto* backgroundLabel = new QLabel(tr("Background"), this);
     backgroundLabel->setGeometry(10, 256, 90, 22);
@@ -283,11 +256,24 @@ void TBlankForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+QLineEdit* TBlankForm::nameEdit() const {
+    return m_helper->nameEdit();
+}
+QComboBox* TBlankForm::presets() const {
+    return m_helper->sizeBox();
+}
+QSpinBox* TBlankForm::widthBox() const {
+    return m_helper->widthBox();
+}
+QSpinBox* TBlankForm::heightBox() const {
+    return m_helper->heightBox();
+}
+
 BlankMovie TBlankForm::movie() const {
     BlankMovie m;
-    m.name = m_name->text().trimmed();
-    m.width = std::clamp(m_width->value(), 100, 2000);
-    m.height = std::clamp(m_height->value(), 100, 2000);
+    m.name = m_helper->projectName();
+    m.width = m_helper->projectWidth();
+    m.height = m_helper->projectHeight();
     m.background = m_background->selectedColor();
     return m;
 }
@@ -299,9 +285,7 @@ bool TBlankForm::execute(const QString& name, int width, int height,
     keepOnScreen(&form, shellServices().mainWindow);
     if (form.exec() != QDialog::Accepted)
         return false;
-    BlankMovie movie = form.movie();
-    if (movie.name.isEmpty())
-        movie.name = name;
+    const BlankMovie movie = form.movie();
     if (create)
         create(movie);
     return true;

@@ -15,6 +15,7 @@ class QSpinBox;
 namespace sc {
 
 class TColorBtn;
+class THelperFrame;
 class TKFlatButton;
 class TKProject;
 class TKSlide;
@@ -78,13 +79,15 @@ public:
                         const std::function<void(const BlankMovie&)>& create,
                         QWidget* parent = nullptr);
 
-    // The values as "Ok" takes them (sizes clamped to 100..2000).
+    // The values as "Ok" takes them: the name cleaned (the default name
+    // when nothing usable was typed), sizes clamped to 100..2000.
     BlankMovie movie() const;
 
-    QLineEdit* nameEdit() const { return m_name; }
-    QComboBox* presets() const { return m_presets; }
-    QSpinBox* widthBox() const { return m_width; }
-    QSpinBox* heightBox() const { return m_height; }
+    THelperFrame* helperFrame() const { return m_helper; }
+    QLineEdit* nameEdit() const;
+    QComboBox* presets() const;
+    QSpinBox* widthBox() const;
+    QSpinBox* heightBox() const;
     TColorBtn* backgroundButton() const { return m_background; }
     TKFlatButton* okButton() const { return m_ok; }
     TKFlatButton* cancelButton() const { return m_cancel; }
@@ -94,10 +97,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLineEdit* m_name = nullptr;
-    QComboBox* m_presets = nullptr;
-    QSpinBox* m_width = nullptr;
-    QSpinBox* m_height = nullptr;
+    THelperFrame* m_helper = nullptr;
     TColorBtn* m_background = nullptr;
     TKFlatButton* m_ok = nullptr;
     TKFlatButton* m_cancel = nullptr;

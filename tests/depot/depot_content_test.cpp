@@ -3,6 +3,8 @@
 // object transitions, the click sounds and the template movies with the
 // sizes and named parts the movie build and the movie runtime rely on.
 
+#include "common/cursor_file.h"
+#include "common/drawn_pointers.h"
 #include "depot_test_support.h"
 #include "flash/mp3_frames.h"
 #include "flash/swf_bit_reader.h"
@@ -11,6 +13,7 @@
 #include "flash/swf_tag_code.h"
 #include "test_support.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -118,6 +121,40 @@ TEST(DepotContent, ClickSoundsAreShortMonoMp3) {
         EXPECT_FALSE(info->first.stereo()) << file;
         EXPECT_GE(info->durationMs(), 60) << file;
         EXPECT_LE(info->durationMs(), 200) << file;
+    }
+}
+
+TEST(DepotContent, PointersAreOurDrawingsWithTheirHotSpots) {
+    for (const DrawnPointer& pointer : kDrawnPointers) {
+        const fs::path file =
+            builtDepot() / "Objects" / "Cursors" / (std::string(pointer.name) + ".cur");
+        QImage drawn, read;
+        int hotX = 0, hotY = 0, readX = -1, readY = -1;
+        ASSERT_TRUE(drawPointer(pointer.shape, drawn, hotX, hotY));
+        ASSERT_TRUE(cursorFileToBitmap32(file.string(), read, readX, readY)) << file;
+        EXPECT_EQ(readX, hotX) << pointer.name;
+        EXPECT_EQ(readY, hotY) << pointer.name;
+        EXPECT_EQ(read.size(), drawn.size()) << pointer.name;
+    }
+}
+
+TEST(DepotContent, ClipartsArePicturesOnTransparencyByCategory) {
+    const fs::path root = builtDepot() / "Gallery" / "Cliparts";
+    for (const char* category : {"Arrows", "Shapes", "Symbols"}) {
+        int pictures = 0;
+        for (const auto& entry : fs::directory_iterator(root / category)) {
+            const QImage picture(QString::fromStdString(entry.path().string()));
+            ASSERT_FALSE(picture.isNull()) << entry.path();
+            EXPECT_EQ(picture.size(), QSize(128, 128)) << entry.path();
+            EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << entry.path();
+            int opaque = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    opaque += qAlpha(picture.pixel(x, y)) == 255;
+            EXPECT_GT(opaque, 128 * 128 / 10) << entry.path();
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 5) << category;
     }
 }
 

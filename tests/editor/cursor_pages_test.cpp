@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/cursor_file.h"
+#include "common/drawn_pointers.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/popup_button.h"
 #include "common/ui/value_controls.h"
@@ -16,6 +18,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace sc {
@@ -159,6 +162,81 @@ TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePo
     page.tabs()->setCurrentIndex(TCSFrame::kCustom);
     page.pick(0);
     EXPECT_EQ(cursors.pointerCount(), 3) << "the custom picture joined the scene";
+}
+
+TEST_F(CursorPages, EveryThemeShapeIsOfferedAndOurCursorFilesAreCustomPointers) {
+    const auto folder = dir / "Cursors";
+    std::filesystem::create_directories(folder);
+    for (const DrawnPointer& pointer : kDrawnPointers) {
+        QImage picture;
+        int hotX = 0, hotY = 0;
+        ASSERT_TRUE(drawPointer(pointer.shape, picture, hotX, hotY));
+        ASSERT_TRUE(writeCursorFile((folder / (std::string(pointer.name) + ".cur")).string(),
+                                    picture, hotX, hotY));
+    }
+    TCSFrame page(*slide, folder);
+    // The desktop's pictures where it has them, the program's own otherwise.
+    EXPECT_EQ(page.items(TCSFrame::kTheme).size(), kDrawnPointers.size());
+    const std::vector<TKPointerItem>& custom = page.items(TCSFrame::kCustom);
+    ASSERT_EQ(custom.size(), kDrawnPointers.size());
+    // Listed by name: "app start", "arrow", ... "hand point" is the 9th.
+    EXPECT_EQ(std::filesystem::path(custom[1].fileName).filename(), "arrow.cur");
+    EXPECT_EQ(custom[1].hotX, 0);
+    const auto hand = std::find_if(custom.begin(), custom.end(), [](const TKPointerItem& item) {
+        return std::filesystem::path(item.fileName).filename() == "hand point.cur";
+    });
+    ASSERT_NE(hand, custom.end());
+    EXPECT_EQ(hand->hotX, 11);
+    EXPECT_EQ(hand->hotY, 1);
+}
+
+TEST_F(CursorPages, AMotionAlignsToTheCursorOfTheSceneBeforeOrAfter) {
+    TKSlide* after = project->addScene();
+    TKCursors& next = after->cursors();
+    QImage arrow(12, 19, QImage::Format_ARGB32);
+    arrow.fill(Qt::black);
+    next.addPointer(0, 0, arrow);
+    TKCursorGroup* moved = next.addGroup();
+    moved->addPoint(300, 200, 1.0f, 0, 5.0);
+    moved->addPoint(320, 260, 1.0f, 0, 25.0);
+    moved->setPathType(2);
+    next.setSelectedGroup(0);
+
+    TKCursorsFrame frame(
+        *after, [] { return 1; }, [](int) {});
+    EXPECT_TRUE(frame.alignPanel()->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.alignPreviousButton()->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.alignNextButton()->isVisibleTo(&frame)) << "no scene after it";
+    int changes = 0;
+    QObject::connect(&frame, &TKCursorsFrame::cursorChanged, [&] { ++changes; });
+    frame.alignPreviousButton()->click();
+    // The first point goes where the earlier scene's cursor ends.
+    EXPECT_EQ(moved->firstPoint()->x(), 40);
+    EXPECT_EQ(moved->firstPoint()->y(), 20);
+    EXPECT_EQ(moved->lastPoint()->x(), 320);
+    EXPECT_EQ(moved->pathType(), 0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(alignMotionToNeighbour(*project, *after, false));
+
+    // The earlier scene's last motion ends where the later scene's starts.
+    TKCursorsFrame first(
+        *slide, [] { return 1; }, [](int) {});
+    EXPECT_FALSE(first.alignPreviousButton()->isVisibleTo(&first));
+    ASSERT_TRUE(first.alignNextButton()->isVisibleTo(&first));
+    first.alignNextButton()->click();
+    EXPECT_EQ(point(4).x(), 40);
+    EXPECT_EQ(point(4).y(), 20);
+    EXPECT_EQ(point(0).x(), 0);
+
+    // A scene without cursors on either side offers neither.
+    auto lone = test::makeProject(dir / "lone");
+    TKSlide* only = lone->addScene();
+    only->cursors().addGroup()->addPoint(1, 1, 1.0f, 0, 1.0);
+    only->cursors().setSelectedGroup(0);
+    TKCursorsFrame none(
+        *only, [] { return 1; }, [](int) {});
+    EXPECT_FALSE(none.alignPanel()->isVisibleTo(&none));
+    EXPECT_FALSE(alignMotionToNeighbour(*lone, *only, true));
 }
 
 TEST_F(CursorPages, APointerAppliedToAllReachesEveryPoint) {

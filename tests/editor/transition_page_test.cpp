@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/common_unit.h"
 #include "common/ui/check_controls.h"
 #include "editor/ui/transition_page.h"
+#include "editor/ui/transition_preview.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -66,6 +68,117 @@ TEST_F(TransitionPage, ASceneOpensOnItsTransitionAndWritesTheChoice) {
         EXPECT_EQ(project->slides().getItem(i)->transitionDuration(), 30);
         EXPECT_EQ(project->slides().getItem(i)->transitionOption(), 2);
     }
+}
+
+TEST_F(TransitionPage, TheChosenSceneTransitionPlaysInThePreview) {
+    slide->setTransition("(none)", 0, 0);
+    TTransFrame page(*slide, nullptr, 0);
+    TTransitionPreview* preview = page.previewPanel();
+    EXPECT_FALSE(preview->playing()) << "nothing to play for (none)";
+    EXPECT_TRUE(preview->frame().isNull());
+
+    page.choose("cross fade");
+    page.setSpeed(0);
+    ASSERT_TRUE(preview->playing());
+    EXPECT_EQ(preview->frames(), 10);
+    const QPoint centre(preview->width() / 2, preview->height() / 2);
+    const QRgb from = preview->leavingScene().pixel(centre);
+    const QRgb to = preview->arrivingScene().pixel(centre);
+    ASSERT_NE(from, to);
+    EXPECT_EQ(preview->frame().pixel(centre), from);
+    // Driven frame by frame as its clock does: half way the scenes blend, at
+    // the end the arriving one shows and the preview stops.
+    for (int i = 0; i < 5; ++i)
+        preview->advance();
+    const QRgb half = preview->frame().pixel(centre);
+    EXPECT_NE(half, from);
+    EXPECT_NE(half, to);
+    EXPECT_NEAR(qRed(half), (qRed(from) + qRed(to)) / 2, 16);
+    for (int i = 0; i < 5; ++i)
+        preview->advance();
+    EXPECT_EQ(preview->step(), 10);
+    EXPECT_FALSE(preview->playing());
+    EXPECT_EQ(preview->frame().pixel(centre), to);
+
+    // Another speed starts again from the first frame; (none) stops.
+    page.setSpeed(2);
+    EXPECT_TRUE(preview->playing());
+    EXPECT_EQ(preview->step(), 0);
+    EXPECT_EQ(preview->frames(), 30);
+    page.choose("(none)");
+    EXPECT_FALSE(preview->playing());
+}
+
+// Points the object transition folders at the generated data folder.
+class ObjectTransitionPreview : public TransitionPage {
+protected:
+    void SetUp() override {
+        TransitionPage::SetUp();
+        saved = {ucommon().objectTransitionsInFolder, ucommon().objectTransitionsOutFolder};
+        const std::string root = std::string(SC_DEPOT_DIR) + "/Transitions/Object/";
+        ucommon().objectTransitionsInFolder = root + "In/";
+        ucommon().objectTransitionsOutFolder = root + "Out/";
+        object = TKBase::construct<TestShape>(*slide);
+        object->setBounds({-40.0f, -30.0f, 40.0f, 30.0f});
+        QImage picture(80, 60, QImage::Format_ARGB32);
+        picture.fill(qRgba(200, 0, 0, 255));
+        object->setImage(picture);
+        object->setStartFrame(10);
+        object->setEndFrame(200);
+    }
+    void TearDown() override {
+        ucommon().objectTransitionsInFolder = saved.first;
+        ucommon().objectTransitionsOutFolder = saved.second;
+    }
+    // The preview's pixel where the object's centre is shown.
+    static QRgb centre(const TTransitionPreview& preview) {
+        return preview.frame().pixel(preview.width() / 2, preview.height() / 2);
+    }
+    std::pair<std::string, std::string> saved;
+    TestShape* object = nullptr;
+};
+
+TEST_F(ObjectTransitionPreview, AnObjectFadesInOnTheStageWithoutTheChoiceBeingWritten) {
+    TTransFrame page(*slide, object, kTransitionIn);
+    page.choose("fade in");
+    page.setSpeed(0);
+    TTransitionPreview* preview = page.previewPanel();
+    ASSERT_TRUE(preview->playing());
+    const int frames = preview->frames();
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(page.duration(), frames) << "as long as the file";
+    const QRgb first = centre(*preview);
+    while (preview->playing())
+        preview->advance();
+    const QRgb last = centre(*preview);
+    EXPECT_GT(qGreen(first), qGreen(last)) << "faint at first, solid at the end";
+    EXPECT_LT(qGreen(last), 40);
+    EXPECT_GT(qRed(last), 150);
+    // Only applying the page writes the transition.
+    EXPECT_EQ(object->transition(kTransitionIn).name, "(none)");
+    EXPECT_EQ(object->transition(kTransitionIn).duration, 0);
+    EXPECT_EQ(object->endFrame(), 200);
+    page.applyTransition();
+    EXPECT_EQ(object->transition(kTransitionIn).name, "fade in");
+}
+
+TEST_F(ObjectTransitionPreview, AnOutTransitionStartsStillAndEndsWithoutTheObject) {
+    object->transition(kTransitionOut).fade = false;
+    TTransFrame page(*slide, object, kTransitionOut);
+    page.choose("fade out");
+    TTransitionPreview* preview = page.previewPanel();
+    ASSERT_TRUE(preview->playing());
+    EXPECT_EQ(preview->frames(), page.duration() + 2);
+    EXPECT_EQ(centre(*preview), qRgba(200, 0, 0, 255)) << "the object as it is";
+    while (preview->playing())
+        preview->advance();
+    EXPECT_EQ(centre(*preview), qRgba(255, 255, 255, 255)) << "gone at the end";
+    EXPECT_FALSE(object->transition(kTransitionOut).fade) << "the custom options stay";
+
+    // A transition whose file is missing shows nothing to play.
+    ucommon().objectTransitionsOutFolder = (dir / "none").string() + "/";
+    page.choose("fly out");
+    EXPECT_FALSE(preview->playing());
 }
 
 TEST_F(TransitionPage, AnUnknownSceneTransitionOpensOnNone) {

@@ -148,7 +148,7 @@ TEST(SmallDialogs, BlankMovieClampsItsSizeAndCreatesOnOk) {
     TBlankForm form(QStringLiteral("untitled"), 50, 5000);
     EXPECT_EQ(form.widthBox()->value(), 100);
     EXPECT_EQ(form.heightBox()->value(), 2000);
-    form.presets()->setCurrentIndex(2); // 800 x 600 - CD
+    form.presets()->setCurrentIndex(1); // 800 x 600 - CD
     const BlankMovie movie = form.movie();
     EXPECT_EQ(movie.width, 800);
     EXPECT_EQ(movie.height, 600);

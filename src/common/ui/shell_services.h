@@ -26,6 +26,9 @@ struct ShellServices {
     std::function<QString(const QString& root, const QString& caption, const QString& category,
                           const QString& mask)>
         browseImages;
+    // Shows the picture of a file in the program's image viewer, titled
+    // with the caption; false when the file cannot be read.
+    std::function<bool(const QString& caption, const QString& fileName)> viewImage;
 };
 
 // The process-wide instance; GUI thread only.

@@ -212,7 +212,25 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
     }
     m_effect = popupButton(tr("Set effect properties"), tr("Effect"), this);
     row->addWidget(m_effect);
+    m_align = new QWidget(this);
+    m_align->setObjectName(QStringLiteral("pAlign"));
+    auto* alignRow = new QHBoxLayout(m_align);
+    alignRow->setContentsMargins(0, 0, 0, 0);
+    auto alignButton = [&](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QToolButton(m_align);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        alignRow->addWidget(b);
+        return b;
+    };
+    m_alignPrevious = alignButton("btAlignPrev", tr("|<"), tr("Align to previous cursor "));
+    m_alignNext = alignButton("btAlignNext", tr(">|"), tr("Align to next cursor "));
+    connect(m_alignPrevious, &QToolButton::clicked, this, [this] { align(true); });
+    connect(m_alignNext, &QToolButton::clicked, this, [this] { align(false); });
+    row->addWidget(m_align);
     row->addStretch(1);
+    showAlignButtons();
 
     if (TKCursorGroup* g = group()) {
         m_name->setText(QString::fromStdString(g->name()));
@@ -349,6 +367,21 @@ void TKCursorsFrame::closePage(bool timelineOnly) {
         canvas->repaint();
     m_slide.owner().projectModified();
     emit cursorChanged();
+}
+
+void TKCursorsFrame::showAlignButtons() {
+    auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
+    const TKAlignChoices choices =
+        project ? motionAlignChoices(*project, m_slide) : TKAlignChoices();
+    m_alignPrevious->setVisible(choices.previous);
+    m_alignNext->setVisible(choices.next);
+    m_align->setVisible(choices.previous || choices.next);
+}
+
+void TKCursorsFrame::align(bool previous) {
+    auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
+    if (project && alignMotionToNeighbour(*project, m_slide, previous))
+        closePage(false);
 }
 
 void TKCursorsFrame::onClickButtons() {

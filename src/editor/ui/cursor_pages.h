@@ -118,6 +118,10 @@ public:
     TPopupForm* effectPopup() const { return m_effect; }
     QToolButton* clickButton() const { return m_click; }
     QToolButton* doubleClickButton() const { return m_doubleClick; }
+    // Shown when the motion can be aligned to a neighbour scene's cursor.
+    QWidget* alignPanel() const { return m_align; }
+    QToolButton* alignPreviousButton() const { return m_alignPrevious; }
+    QToolButton* alignNextButton() const { return m_alignNext; }
     // The page open in a popup, null when none.
     QWidget* openPage() const { return m_page; }
 
@@ -133,6 +137,8 @@ private:
     void openPage(TPopupWindow* popup, QWidget* page);
     void closePage(bool timelineOnly);
     void onClickButtons();
+    void showAlignButtons();
+    void align(bool previous);
 
     TKSlide& m_slide;
     std::function<int()> m_playhead;
@@ -145,6 +151,9 @@ private:
     TPopupForm* m_effect = nullptr;
     QToolButton* m_click = nullptr;
     QToolButton* m_doubleClick = nullptr;
+    QWidget* m_align = nullptr;
+    QToolButton* m_alignPrevious = nullptr;
+    QToolButton* m_alignNext = nullptr;
     QPointer<QWidget> m_page;
 };
 

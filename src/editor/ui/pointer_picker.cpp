@@ -2,6 +2,7 @@
 #include "editor/ui/pointer_picker.h"
 
 #include "common/cursor_file.h"
+#include "common/drawn_pointers.h"
 #include "common/text_utils.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
@@ -99,7 +100,7 @@ std::vector<TKPointerItem> customPointers(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string ext = lowerAscii(it->path().extension().string());
-        if ((ext == ".cur" || ext == ".png") && it->is_regular_file(ec))
+        if ((ext == ".cur" || ext == ".ani" || ext == ".png") && it->is_regular_file(ec))
             files.emplace_back(lowerAscii(it->path().filename().string()), it->path());
     }
     std::sort(files.begin(), files.end());
@@ -186,17 +187,11 @@ TCSFrame::TCSFrame(TKSlide& slide, const fs::path& cursorFolder, QWidget* parent
 
     if (auto* project = dynamic_cast<TKProject*>(&slide.owner()))
         m_items[kMovie] = moviePointers(*project);
-    constexpr StandardCursor kThemeShapes[] = {
-        StandardCursor::Arrow,     StandardCursor::Cross,     StandardCursor::IBeam,
-        StandardCursor::SizeNESW,  StandardCursor::SizeNS,    StandardCursor::SizeNWSE,
-        StandardCursor::SizeWE,    StandardCursor::UpArrow,   StandardCursor::HourGlass,
-        StandardCursor::Drag,      StandardCursor::NoDrop,    StandardCursor::HSplit,
-        StandardCursor::VSplit,    StandardCursor::MultiDrag, StandardCursor::SQLWait,
-        StandardCursor::No,        StandardCursor::AppStart,  StandardCursor::Help,
-        StandardCursor::HandPoint, StandardCursor::SizeAll};
-    for (StandardCursor shape : kThemeShapes) {
+    // The desktop's pointer of each shape, else the program's own drawing.
+    for (const DrawnPointer& pointer : kDrawnPointers) {
         TKPointerItem item;
-        if (screenCursorToBitmap32(shape, item.picture, item.hotX, item.hotY))
+        if (screenCursorToBitmap32(pointer.shape, item.picture, item.hotX, item.hotY) ||
+            drawPointer(pointer.shape, item.picture, item.hotX, item.hotY))
             m_items[kTheme].push_back(std::move(item));
     }
     m_items[kCustom] = customPointers(cursorFolder);

@@ -29,8 +29,8 @@ struct TKPointerItem {
 
 // Every distinct pointer picture used by the project's scenes.
 std::vector<TKPointerItem> moviePointers(const TKProject& project);
-// The cursor (".cur") and picture (".png") files of the folder, by lower-case
-// name.
+// The cursor (".cur", ".ani") and picture (".png") files of the folder, by
+// lower-case name.
 std::vector<TKPointerItem> customPointers(const std::filesystem::path& folder);
 // The point takes the picture (found among the cursor's or added), and so do
 // the later points of its motion that had its old one; false without a point.

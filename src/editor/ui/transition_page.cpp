@@ -5,7 +5,9 @@
 #include "common/program_context.h"
 #include "common/text_utils.h"
 #include "common/ui/check_controls.h"
+#include "editor/transition_steps.h"
 #include "editor/ui/page_controls.h"
+#include "editor/ui/transition_preview.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -135,14 +137,7 @@ TTransFrame::TTransFrame(TKSlide& slide, TKBase* object, int side, QWidget* pare
     m_duration = new QLabel(QStringLiteral("00.00s"), this);
     m_duration->setGeometry(226, 4, 60, 24);
 
-    // The live preview of the chosen transition is not built yet.
-    auto* preview = new QLabel(tr("Preview"), this);
-    preview->setObjectName(QStringLiteral("pPreview"));
-    preview->setToolTip(tr("The preview of transitions is not available in this version"));
-    preview->setEnabled(false);
-    preview->setFrameShape(QFrame::Box);
-    preview->setAlignment(Qt::AlignCenter);
-    m_preview = preview;
+    m_preview = new TTransitionPreview(this);
     m_preview->setGeometry(132, 32, 200, 150);
 
     m_custom = new QWidget(this);
@@ -266,6 +261,25 @@ void TTransFrame::listClicked() {
     const bool custom = name == kTransitionCustom;
     m_custom->setVisible(custom);
     m_preview->setVisible(!custom);
+    if (none || custom) {
+        m_preview->showCaption(none ? tr("Preview") : QString());
+    } else if (!m_object) {
+        m_preview->playScene(name, m_frames);
+    } else {
+        // The object's transition lasts as many frames as its file holds.
+        const std::vector<TKTransitionStep> steps =
+            objectTransitionSteps(*m_object, m_side, name, m_speed);
+        if (steps.empty()) {
+            m_preview->showCaption(QString());
+            return;
+        }
+        m_frames = int(steps.size());
+        m_duration->setText(QString::number(m_frames / 30.0, 'f', 2) + " s");
+        const TFloatRect box = m_object->bounds();
+        m_preview->playObject(
+            m_object->image(), QPointF((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0),
+            QSize(m_slide.movieWidth(), m_slide.movieHeight()), steps, m_side == kTransitionOut);
+    }
 }
 
 void TTransFrame::updateEnabling() {

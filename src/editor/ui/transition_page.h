@@ -15,6 +15,7 @@ namespace sc {
 class TKBase;
 class TKCheckbox;
 class TKSlide;
+class TTransitionPreview;
 
 // The twelve scene transitions in list order.
 const std::vector<std::string>& sceneTransitionNames();
@@ -38,7 +39,7 @@ public:
     QToolButton* speedButton(int speed) const { return m_speeds[speed]; }
     QLabel* durationLabel() const { return m_duration; }
     QWidget* customPanel() const { return m_custom; }
-    QWidget* previewPanel() const { return m_preview; }
+    TTransitionPreview* previewPanel() const { return m_preview; }
     TKCheckbox* applyToAllBox() const { return m_applyAll; }
     TKCheckbox* scaleBox() const { return m_scale; }
     QToolButton* scaleDownButton() const { return m_scaleDown; }
@@ -74,7 +75,7 @@ private:
     QToolButton* m_speeds[3] = {};
     QLabel* m_duration = nullptr;
     QWidget* m_custom = nullptr;
-    QWidget* m_preview = nullptr;
+    TTransitionPreview* m_preview = nullptr;
     TKCheckbox* m_scale = nullptr;
     QToolButton* m_scaleDown = nullptr;
     QToolButton* m_scaleUp = nullptr;

@@ -3,6 +3,7 @@
 
 #include "common/compressed_bitmap.h"
 #include "common/image_utils.h"
+#include "common/ui/shell_services.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -33,6 +34,10 @@ QString askPagePicture(TFrame* page, const QString& folder) {
 }
 
 void showPagePicture(QWidget* parent, const std::filesystem::path& file, const QString& title) {
+    if (const auto& view = shellServices().viewImage) {
+        view(title, QString::fromStdString(file.string()));
+        return;
+    }
     QImage picture;
     if (!loadCompressedBitmap(picture, file))
         return;

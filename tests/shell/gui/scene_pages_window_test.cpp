@@ -5,6 +5,7 @@
 #include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
 #include "editor/ui/transition_page.h"
+#include "editor/ui/transition_preview.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -117,6 +118,14 @@ TEST_F(ScenePanelPages, TheTimelinesTransitionButtonOpensTheScenesTransitionPage
     EXPECT_EQ(page->list()->count(), 12) << "the scene transitions";
     page->choose("push");
     page->setSpeed(1);
+    // The preview plays the chosen transition on its own clock and stops on
+    // the arriving scene.
+    TTransitionPreview* preview = page->previewPanel();
+    EXPECT_TRUE(preview->playing());
+    EXPECT_TRUE(QTest::qWaitFor([preview] { return !preview->playing(); }, 20000));
+    EXPECT_EQ(preview->step(), 20);
+    const QPoint centre(preview->width() / 2, preview->height() / 2);
+    EXPECT_EQ(preview->frame().pixel(centre), preview->arrivingScene().pixel(centre));
     emit popup->deactivated();
     TKSlide* slide = project->slides().getItem(1);
     EXPECT_EQ(slide->transition(), "push");
