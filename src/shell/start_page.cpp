@@ -65,6 +65,14 @@ QLabel* heading(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A flat button of the start page's lists.
+QPushButton* listButton(const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px;"));
+    return b;
+}
+
 QString withoutExtension(const QString& path) {
     return path.left(path.size() - 4);
 }
@@ -268,10 +276,8 @@ TIntroFrame::TIntroFrame(TMainForm& window, TWorkingFolders& folders, QWidget* p
         {"btImportVideo", "ActionImportVideo", tr("Import Video File"), {}},
     };
     for (const Create& c : creates) {
-        auto* b = new QPushButton(c.caption, tasks);
+        QPushButton* b = listButton(c.caption, tasks);
         b->setObjectName(QString::fromLatin1(c.name));
-        b->setFlat(true);
-        b->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px;"));
         b->setToolTip(c.hint);
         QAction* a = m_window.action(QString::fromLatin1(c.action));
         // A command the program does not offer stays visible but disabled.
@@ -302,10 +308,8 @@ TIntroFrame::TIntroFrame(TMainForm& window, TWorkingFolders& folders, QWidget* p
     const QString lessons[] = {tr("Getting started"), tr("How to edit your movie"),
                                tr("How to publish your movie")};
     for (int tag = 1; tag <= 3; ++tag) {
-        auto* b = new QPushButton(lessons[tag - 1], training);
+        QPushButton* b = listButton(lessons[tag - 1], training);
         b->setObjectName(QStringLiteral("btTutorial%1").arg(tag));
-        b->setFlat(true);
-        b->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px;"));
         connect(b, &QPushButton::clicked, this, [this, tag] { openTraining(tag); });
         trainingColumn->addWidget(b);
     }
