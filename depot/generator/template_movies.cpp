@@ -195,6 +195,30 @@ bool writeInfoPanel(const fs::path& file, std::string& error) {
     return t.save(file, 320, 140, error);
 }
 
+// The start page's banner: a film strip running out of a play button.
+bool writeStartMovie(const fs::path& file, std::string& error) {
+    TemplateMovie t;
+    FObjCollection& m = t.movie();
+    VectorArt band;
+    band.fill(0x2F3A48FF).rect(0, 0, 660, 100);
+    band.fill(0x3D8FD6FF).rect(0, 92, 660, 8);
+    t.place(sprite(m, band), 0, 0);
+    VectorArt strip;
+    strip.fill(0x1E252EFF).rect(120, 30, 540, 40);
+    strip.fill(0xDDE6F0FF);
+    for (int x = 128; x < 650; x += 24)
+        strip.rect(x, 34, 12, 6).rect(x, 60, 12, 6);
+    strip.fill(0x56677AFF);
+    for (int x = 130; x < 640; x += 72)
+        strip.roundRect(x, 43, 60, 14, 3);
+    t.place(sprite(m, strip), 0, 0, "strip");
+    VectorArt play;
+    play.fill(0xFFFFFFFF).roundRect(30, 14, 72, 72, 14);
+    play.fill(0x3D8FD6FF).polygon({{56, 32}, {84, 50}, {56, 68}});
+    t.place(sprite(m, play), 0, 0, "play");
+    return t.save(file, 660, 100, error);
+}
+
 // ---- buttons and forms of the add-ons folder ---------------------------------------
 
 bool writeRoundButton(const fs::path& file, int size, bool replay, std::string& error) {
@@ -307,6 +331,7 @@ const std::vector<TemplateFile>& templates() {
          }},
         {"Player Bars/preloader.swf", writePreloader},
         {"Player Bars/Info/info.swf", writeInfoPanel},
+        {"Intro/intro.swf", writeStartMovie},
     };
     return list;
 }

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
 #include <hunspell.hxx>
 #include <system_error>
 
@@ -16,8 +18,72 @@ namespace fs = std::filesystem;
 TKSpellChecker::TKSpellChecker() = default;
 TKSpellChecker::~TKSpellChecker() = default;
 
+namespace {
+
+constexpr char kDefaultLanguage[] = "en_US";
+
+fs::path languageFile() {
+    return xdgConfigHome() / "show-crafter" / "spelling-language";
+}
+
+// Dictionary names become file names: letters, digits, "_" and "-" only.
+bool isLanguageName(const std::string& name) {
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+} // namespace
+
+fs::path TKSpellChecker::dictionaryFolder() {
+    return "/usr/share/hunspell";
+}
+
 fs::path TKSpellChecker::defaultDictionary() {
-    return "/usr/share/hunspell/en_US";
+    return dictionaryFolder() / language();
+}
+
+std::vector<std::string> TKSpellChecker::installedLanguages(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path& path = entry.path();
+        if (path.extension() != ".aff" || !isLanguageName(path.stem().string()))
+            continue;
+        fs::path dic = path;
+        dic.replace_extension(".dic");
+        if (fs::is_regular_file(dic, ec))
+            out.push_back(path.stem().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string TKSpellChecker::language() {
+    QFile in(QString::fromStdString(languageFile().string()));
+    if (in.open(QIODevice::ReadOnly)) {
+        const std::string name = in.readLine(80).trimmed().toStdString();
+        if (isLanguageName(name))
+            return name;
+    }
+    return kDefaultLanguage;
+}
+
+bool TKSpellChecker::setLanguage(const std::string& name) {
+    if (!isLanguageName(name))
+        return false;
+    std::error_code ec;
+    fs::create_directories(languageFile().parent_path(), ec);
+    AtomicFile file(languageFile());
+    const std::string line = name + "\n";
+    (void)file.write(line.data(), line.size());
+    if (!file.commit(false).ok())
+        return false;
+    shared().open(defaultDictionary(), defaultUserWords());
+    return true;
 }
 
 fs::path TKSpellChecker::defaultUserWords() {

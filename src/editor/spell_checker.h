@@ -28,8 +28,19 @@ public:
     bool open(const std::filesystem::path& base, const std::filesystem::path& userWords);
     bool isOpen() const { return bool(m_hunspell); }
 
-    // The system's American English dictionary.
+    // The system's dictionary of the chosen spelling language.
     static std::filesystem::path defaultDictionary();
+    // The folder of the system's hunspell dictionaries.
+    static std::filesystem::path dictionaryFolder();
+    // The languages of the dictionaries installed in a folder (".aff" and
+    // ".dic" pairs such as "en_US", "de_DE"), sorted.
+    static std::vector<std::string> installedLanguages(const std::filesystem::path& folder);
+    // The spelling language the user chose, "en_US" until one is chosen;
+    // kept in the user's configuration folder.
+    static std::string language();
+    // Keeps the language and opens the program's checker on it. False for a
+    // name that is no dictionary name or when it cannot be kept.
+    static bool setLanguage(const std::string& name);
     // The user's words under the XDG data folder.
     static std::filesystem::path defaultUserWords();
     // The checker of the program, opened on first use on the defaults.

@@ -6,6 +6,7 @@
 #include "shell/app_startup.h"
 #include "shell/project_recovery.h"
 #include "shell/splash_form.h"
+#include "shell/start_page.h"
 
 #include "characters/character_device.h"
 #include "characters/model_manager.h"
@@ -22,6 +23,7 @@
 #include "editor/ui/image_browser.h"
 #include "editor/ui/image_viewer.h"
 #include "model/slide.h"
+#include "model/working_folders.h"
 #include "platform/record_store.h"
 #include "recording/text_templates.h"
 #include "shell/dictionary.h"
@@ -490,6 +492,7 @@ bool TMainForm::formCreate() {
     m_lbHint->clear();
 
     createToolbars();
+    createStartPage();
 
     TProjectsFrame* frame = m_projects.createPanel(m_pProjectsCollection);
     m_pProjectsCollection->layout()->addWidget(frame);
@@ -707,6 +710,7 @@ bool TMainForm::formClose() {
         }
     }
     saveCanvasSettings();
+    saveWorkingFolders();
     releaseWorkspace();
     m_projects.clear();
     return true;
@@ -969,7 +973,13 @@ void TMainForm::updateWorkspace() {
             close->setText(tr("Close"));
         m_mainNotebook->setCurrentWidget(m_pIntro);
         rebuildRecentMenu();
+        if (m_intro) {
+            m_intro->updateRecentList();
+            m_intro->setStartMovieShown(true);
+        }
     } else {
+        if (m_intro)
+            m_intro->setStartMovieShown(false);
         updatePanels();
         m_mainNotebook->setCurrentWidget(m_workshop);
         sceneChanged();

@@ -46,6 +46,8 @@ class TToolBtn;
 class TKFlatButton;
 class TProjectFrame;
 class TKTextEditHost;
+class TIntroFrame;
+class TWorkingFolders;
 
 // The background of a movie made by recording the screen: RGB 00 64 95.
 inline constexpr TColor kRecordingBackground = rgbColor(0x00, 0x64, 0x95);
@@ -277,6 +279,10 @@ public:
     // `lead`. Answers where they went (empty: there were none).
     std::filesystem::path keepTakeFilesOf(TKProject& project, const QString& lead);
 
+    // The start page and the working folders it lists.
+    TIntroFrame* startPage() const { return m_intro; }
+    TWorkingFolders& workingFolders() const { return *m_workingFolders; }
+
     // The start-up timer's arguments (the program's command line).
     void setCommandLine(const QStringList& arguments) { m_commandLine = arguments; }
 
@@ -286,6 +292,9 @@ public slots:
     // A later start handed over the project it was given: opened once no
     // dialog is in the way; a project already open becomes current.
     void openHandedProject(const QString& path);
+    // A command of the start movie: "halt" closes the program as Exit does
+    // (the open movies' save questions first), "message" shows its text.
+    void introCommand(const QString& command, const QString& args);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -311,6 +320,11 @@ private:
     void showPropertiesOfProject(TKProject& project);
     void clearPropertyPanel();
     void setPropertyFrame(QWidget* frame);
+
+    // main_window_start.cpp
+    void createStartPage();
+    // Stores the working folders; a failure is told, the close goes on.
+    void saveWorkingFolders();
 
     // main_window_recovery.cpp
     void startRecoveryCopies();
@@ -496,6 +510,8 @@ private:
     // Kept takes recovered into open movies, deleted when the movie is saved.
     std::map<const TKProject*, std::filesystem::path> m_recoveredTakes;
     std::unique_ptr<ProjectRecovery> m_recovery;
+    std::unique_ptr<TWorkingFolders> m_workingFolders;
+    TIntroFrame* m_intro = nullptr;
 };
 
 // The program's main window while it exists; null before and after.

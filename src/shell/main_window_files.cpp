@@ -3,6 +3,7 @@
 // share, the companion programs and the help.
 #include "common/common_unit.h"
 #include "common/file_utils.h"
+#include "common/help_pages.h"
 #include "common/program_settings.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
@@ -572,16 +573,16 @@ void TMainForm::startSiblingProgram(const QString& fileName) {
 // ---- Help button ------------------------------------------------------------------------------
 
 void TMainForm::onHelpButton() {
-    static const std::pair<const char*, const char*> pages[] = {
-        {"ProjectFrame", "movie"},      {"SlideForm", "scenes"},
-        {"BalloonFrame", "balloon"},    {"NoteFrame", "note"},
-        {"TextFrame", "text"},          {"TextAnimationForm", "animated_text"},
-        {"ShapeForm", "rectangle"},     {"ImageForm", "image"},
-        {"CursorForm", "cursor"},       {"EditFrame", "edit_zone"},
-        {"ButtonFrame", "button"},      {"ClickZoneFrame", "click_zone"},
-        {"AnimationForm", "animation"}, {"FLVFrame", "flash_video"},
-        {"ZoomAreaFrame", "zoom_area"}, {"BlurFrame", "blur"},
-        {"HotkeyFrame", "hotkey"},
+    static const std::pair<const char*, QString> pages[] = {
+        {"ProjectFrame", helpPage("movie")},      {"SlideForm", helpPage("scenes")},
+        {"BalloonFrame", helpPage("balloon")},    {"NoteFrame", helpPage("note")},
+        {"TextFrame", helpPage("text")},          {"TextAnimationForm", helpPage("animated_text")},
+        {"ShapeForm", helpPage("rectangle")},     {"ImageForm", helpPage("image")},
+        {"CursorForm", helpPage("cursor")},       {"EditFrame", helpPage("edit_zone")},
+        {"ButtonFrame", helpPage("button")},      {"ClickZoneFrame", helpPage("click_zone")},
+        {"AnimationForm", helpPage("animation")}, {"FLVFrame", helpPage("flash_video")},
+        {"ZoomAreaFrame", helpPage("zoom_area")}, {"BlurFrame", helpPage("blur")},
+        {"HotkeyFrame", helpPage("hotkey")},
     };
     const QList<QWidget*> frames = m_panelProp->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     if (frames.isEmpty())
@@ -589,7 +590,7 @@ void TMainForm::onHelpButton() {
     const QString name = frames.first()->objectName();
     for (const auto& [frame, page] : pages)
         if (name == QLatin1String(frame)) {
-            openHelpPage(QString::fromLatin1(page));
+            openHelpPage(page);
             return;
         }
 }

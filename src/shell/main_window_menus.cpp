@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menus and tool strips.
 #include "common/common_unit.h"
+#include "common/help_pages.h"
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/scene_canvas.h"
@@ -23,12 +24,6 @@
 namespace sc {
 
 namespace {
-
-// The string table's addresses of the program's web pages.
-constexpr char kSamplesPage[] = "https://showcrafter.example/samples/";
-constexpr char kTutorialsPage[] = "https://showcrafter.example/tutorials/";
-constexpr char kSupportPage[] = "https://showcrafter.example/support/";
-constexpr char kVersionPage[] = "https://showcrafter.example/checknewversion.php?version=11.00";
 
 // The tool code of a new cursor motion, which is no object.
 constexpr int kCursorTool = 7;
@@ -215,17 +210,17 @@ void TMainForm::buildMenus() {
             [guide, manual] { guide->setVisible(QFileInfo(manual).isFile()); });
     guide->setVisible(QFileInfo(manual).isFile());
     connect(add(help, "ActionSamples", tr("&Samples")), &QAction::triggered, this,
-            [] { openUrl(QString::fromLatin1(kSamplesPage)); });
+            [] { openHelpPage(helpPage("samples")); });
     connect(add(help, "ActionTutorials", tr("&Tutorials")), &QAction::triggered, this,
-            [] { openUrl(QString::fromLatin1(kTutorialsPage)); });
+            [] { openHelpPage(helpPage("tutorials")); });
     help->addSeparator();
     connect(add(help, "ActionHelpIndex", tr("Morvek Help &Center")), &QAction::triggered, this,
-            [] { openHelpPage(QStringLiteral("welcome")); });
+            [] { openHelpPage(helpPage("welcome")); });
     connect(add(help, "ActionSupportDesk", tr("Morvek Support &Desk")), &QAction::triggered, this,
-            [] { openUrl(QString::fromLatin1(kSupportPage)); });
+            [] { openHelpPage(helpPage("support")); });
     help->addSeparator();
     connect(add(help, "ActionCheckNewVersion", tr("Check for &new version")), &QAction::triggered,
-            this, [] { openUrl(QString::fromLatin1(kVersionPage)); });
+            this, [] { openHelpPage(helpPage("version")); });
     help->addSeparator();
     connect(add(help, "ActionAbout", tr("&About")), &QAction::triggered, this,
             [this] { TAboutForm::execute(this); });
@@ -398,11 +393,13 @@ void TMainForm::rebuildRecentMenu() {
     int entries = 0;
     for (int i = 0; i < kRecentFileCount; ++i) {
         const QString path = QString::fromStdString(recent[size_t(i)]);
-        if (path.isEmpty())
+        // A movie deleted meanwhile is left out.
+        if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
-        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2")
-                                                 .arg(i + 1 == 10 ? 0 : i + 1)
-                                                 .arg(QDir::toNativeSeparators(path)));
+        const QString name = QFileInfo(path).fileName();
+        QAction* a = m_recentMenu->addAction(name.left(name.size() - 4).toLower());
+        a->setStatusTip(path);
+        a->setToolTip(path);
         a->setData(i + 1);
         a->setEnabled(m_projects.indexOfFile(path.toStdString()) < 0);
         const int entry = i + 1;

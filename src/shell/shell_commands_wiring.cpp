@@ -6,8 +6,8 @@
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "editor/personalize.h"
-#include "editor/ui/personalize_form.h"
 #include "editor/ui/cursor_pages.h"
+#include "editor/ui/personalize_form.h"
 #include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
 #include "flash/ui/flash_player.h"
@@ -31,6 +31,7 @@
 #include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
 #include "shell/main_window.h"
+#include "shell/preferences_form.h"
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
 #include "timeline/timeline.h"
@@ -264,6 +265,7 @@ void wireShellCommands() {
                                              : std::vector<TKSlide*>());
     };
     commands.shareMovie = [](TKProject& project) { shareProject(project, mainForm()); };
+    commands.preferences = [] { return TConfigForm::execute(mainForm()); };
     commands.previewScenes = [](TKProject& project, const std::vector<TKSlide*>& scenes) {
         previewProject(project, 2, mainForm(), scenes);
     };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/small_dialogs.h"
+#include "common/help_pages.h"
 
 #include "common/common_unit.h"
 #include "common/frame_store.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -39,9 +41,6 @@ namespace {
 
 // The string table's addresses of the program's web pages.
 constexpr char kHomePage[] = "https://showcrafter.example/";
-constexpr char kSupportDesk[] = "https://showcrafter.example/support/";
-constexpr char kHelpEnglish[] = "https://showcrafter.example/help/?pageid=";
-constexpr char kHelpFrench[] = "https://showcrafter.example/fr/help/?pageid=";
 
 QPointer<TCompatibilityForm>& compatibilityInstance() {
     static QPointer<TCompatibilityForm> form;
@@ -121,9 +120,18 @@ void openUrl(const QString& url) {
         QDesktopServices::openUrl(QUrl(url));
 }
 
+QString helpPageFile(const QString& pageId) {
+    const QString folder = QString::fromStdString(ucommon().helpFolder);
+    const QString page = folder + pageId + QStringLiteral(".html");
+    // A name without a page of its own opens the guide's contents.
+    if (pageId.contains(QLatin1Char('/')) || pageId.contains(QLatin1Char('.')) ||
+        !QFileInfo(page).isFile())
+        return folder + QStringLiteral("index.html");
+    return page;
+}
+
 void openHelpPage(const QString& pageId) {
-    openUrl(QString::fromStdString(
-        helpPageUrl(pageId.toStdString(), "english", kHelpEnglish, kHelpFrench)));
+    openUrl(QUrl::fromLocalFile(helpPageFile(pageId)).toString());
 }
 
 // ---- About -------------------------------------------------------------------------
@@ -199,9 +207,9 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
         if (label == m_homePage)
             openUrl(QString::fromLatin1(kHomePage));
         else if (label == m_supportDesk)
-            openUrl(QString::fromLatin1(kSupportDesk));
+            openHelpPage(helpPage("support"));
         else if (label == m_helpCenter)
-            openHelpPage(QStringLiteral("welcome"));
+            openHelpPage(helpPage("welcome"));
         return true;
     default:
         break;
@@ -237,7 +245,7 @@ TBlankForm::TBlankForm(const QString& name, int width, int height, QWidget* pare
     m_help = new TKFlatButton(this);
     m_help->setCaption(tr("Help"));
     m_help->setGeometry(10, 306, 70, 25);
-    connect(m_help, &TKFlatButton::clicked, this, [] { openHelpPage(QStringLiteral("blank")); });
+    connect(m_help, &TKFlatButton::clicked, this, [] { openHelpPage(helpPage("blank")); });
     m_ok = new TKFlatButton(this);
     m_ok->setCaption(tr("Ok"));
     m_ok->setGeometry(150, 306, 75, 25);

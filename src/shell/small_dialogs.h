@@ -32,7 +32,9 @@ void keepOnScreen(QWidget* window, const QWidget* anchor = nullptr);
 using OpenUrl = std::function<void(const QString& url)>;
 OpenUrl& openUrlHook();
 void openUrl(const QString& url);
-// The online help page with that id.
+// The user guide's page of that name in the help folder; its contents page
+// for a name that has none.
+QString helpPageFile(const QString& pageId);
 void openHelpPage(const QString& pageId);
 
 class TAboutForm : public QDialog {

@@ -179,6 +179,7 @@ TEST(DepotContent, TemplateMoviesHaveTheirSizesAndParts) {
         {"Addons/replay.swf", 80, 80, {}},
         {"Addons/playmp4.swf", 100, 100, {}},
         {"Addons/loader.swf", 48, 48, {}},
+        {"Intro/intro.swf", 660, 100, {"strip", "play"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -126,5 +126,30 @@ TEST_F(SpellChecker, ChangeAllAndAutoCorrectionReachEveryLaterWord) {
     EXPECT_EQ(second.toPlainText(), QStringLiteral("text and text"));
 }
 
+TEST(SpellingLanguages, AreTheInstalledDictionaries) {
+    test::TempDir dir;
+    for (const char* file : {"de_DE.aff", "de_DE.dic", "en_US.aff", "en_US.dic", "fr.aff",
+                             "bad name.aff", "bad name.dic"})
+        test::writeFile(dir / file, {});
+    EXPECT_EQ(TKSpellChecker::installedLanguages(dir.path()),
+              (std::vector<std::string>{"de_DE", "en_US"}));
+
+    // The choice is kept in the user's configuration; names that are no
+    // dictionary names never reach a path.
+    const std::string old = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(TKSpellChecker::language(), "en_US");
+    for (const char* bad : {"", "../../etc/passwd", "en US", "de/DE"})
+        EXPECT_FALSE(TKSpellChecker::setLanguage(bad)) << bad;
+    EXPECT_TRUE(TKSpellChecker::setLanguage("de_DE"));
+    EXPECT_EQ(TKSpellChecker::language(), "de_DE");
+    EXPECT_EQ(TKSpellChecker::defaultDictionary(), TKSpellChecker::dictionaryFolder() / "de_DE");
+    EXPECT_TRUE(TKSpellChecker::setLanguage("en_US"));
+    if (old.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+}
+
 } // namespace
 } // namespace sc

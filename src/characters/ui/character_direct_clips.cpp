@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characters/ui/character_direct_clips.h"
+#include "common/help_pages.h"
 
 #include "characters/character.h"
 #include "characters/character_utils.h"
@@ -126,8 +127,9 @@ TCharacterDirectClipFrame::~TCharacterDirectClipFrame() {
 }
 
 QString TCharacterDirectClipFrame::helpTopic() const {
-    const char* topics[] = {"character_pose", "character_mimic", "character_actions"};
-    return QLatin1String(topics[m_kind]);
+    const QString topics[] = {helpPage("character_pose"), helpPage("character_mimic"),
+                              helpPage("character_actions")};
+    return topics[m_kind];
 }
 
 std::string TCharacterDirectClipFrame::folder() const {

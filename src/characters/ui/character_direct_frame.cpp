@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characters/ui/character_direct_frame.h"
+#include "common/help_pages.h"
 
 #include "characters/character.h"
 #include "characters/character_device.h"
@@ -62,9 +63,10 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
     m_thumbs = std::make_unique<TKCharacterThumbsDepot>(characterModels().charactersFolder());
     const char* captions[kTabCount] = {"Speak", "Eyes",  "Head",    "Point",
                                        "Pose",  "Mimic", "Actions", "Walk"};
-    const char* topics[kTabCount] = {"character_speak",   "character_eyes", "character_head",
-                                     "character_point",   "character_pose", "character_mimic",
-                                     "character_actions", "character_walk"};
+    const QString topics[kTabCount] = {helpPage("character_speak"),   helpPage("character_eyes"),
+                                       helpPage("character_head"),    helpPage("character_point"),
+                                       helpPage("character_pose"),    helpPage("character_mimic"),
+                                       helpPage("character_actions"), helpPage("character_walk")};
     for (int i = 0; i < kTabCount; ++i) {
         TCharacterDirectTab* t;
         if (i == Eyes)
@@ -81,7 +83,7 @@ TCharacterDirectFrame::TCharacterDirectFrame(QWidget* host, bool antiAliasing) :
             t = new TCharacterDirectClipFrame(TCharacterDirectClipFrame::Kind(i - Pose), m_context,
                                               *m_thumbs, m_pages);
         else
-            t = new TCharacterDirectComingTab(QLatin1String(topics[i]), m_context, m_pages);
+            t = new TCharacterDirectComingTab(topics[i], m_context, m_pages);
         m_tabs[size_t(i)] = t;
         m_pages->addTab(t, tr(captions[i]));
         connect(t, &TCharacterDirectTab::pendingChanged, this,

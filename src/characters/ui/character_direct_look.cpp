@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characters/ui/character_direct_look.h"
+#include "common/help_pages.h"
 
 #include "characters/character.h"
 #include "characters/ui/character_controller_frame.h"
@@ -97,7 +98,7 @@ TCharacterDirectLookFrame::~TCharacterDirectLookFrame() {
 }
 
 QString TCharacterDirectLookFrame::helpTopic() const {
-    return m_kind == Head ? QStringLiteral("character_head") : QStringLiteral("character_eyes");
+    return m_kind == Head ? helpPage("character_head") : helpPage("character_eyes");
 }
 
 void TCharacterDirectLookFrame::done() {

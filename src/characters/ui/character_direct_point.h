@@ -3,6 +3,7 @@
 
 #include "characters/ui/character_direct_tab.h"
 #include "characters/ui/character_pad_math.h"
+#include "common/help_pages.h"
 
 #include <memory>
 
@@ -26,7 +27,7 @@ public:
                                         QWidget* parent = nullptr);
     ~TCharacterDirectPointFrame() override;
 
-    QString helpTopic() const override { return QStringLiteral("character_point"); }
+    QString helpTopic() const override { return helpPage("character_point"); }
     int32_t pendingLength() const override { return int32_t(m_recording.keys().size()); }
     bool hasPending() const override { return !m_recording.keys().empty(); }
     void done() override;

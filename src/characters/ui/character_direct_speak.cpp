@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characters/ui/character_direct_speak.h"
+#include "common/help_pages.h"
 
 #include "characters/character.h"
 #include "characters/model_3d.h"
@@ -235,13 +236,13 @@ TCharacterDirectSpeakFrame::~TCharacterDirectSpeakFrame() {
 QString TCharacterDirectSpeakFrame::helpTopic() const {
     switch (pages->currentIndex()) {
     case 0:
-        return QStringLiteral("character_speak_text_to_speech");
+        return helpPage("character_speak_text_to_speech");
     case 1:
-        return QStringLiteral("character_speak_record");
+        return helpPage("character_speak_record");
     case 2:
-        return QStringLiteral("character_speak_import");
+        return helpPage("character_speak_import");
     default:
-        return QStringLiteral("character_speak");
+        return helpPage("character_speak");
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "characters/ui/character_direct_tab.h"
+#include "common/help_pages.h"
 
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ public:
                                            QWidget* parent = nullptr);
     ~TCharacterDirectMovementFrame() override;
 
-    QString helpTopic() const override { return QStringLiteral("character_walk"); }
+    QString helpTopic() const override { return helpPage("character_walk"); }
     int32_t pendingLength() const override;
     bool hasPending() const override;
     void done() override;

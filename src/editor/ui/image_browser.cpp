@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ui/image_browser.h"
+#include "common/help_pages.h"
 
 #include "common/image_utils.h"
 #include "common/ui/dialog_style.h"
@@ -99,7 +100,7 @@ TIBrowserForm::TIBrowserForm(const QString& root, const QString& caption, const 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [] {
         if (shellServices().openHelpPage)
-            shellServices().openHelpPage(QStringLiteral("image"));
+            shellServices().openHelpPage(helpPage("image"));
     });
     connect(m_view, &TThumbView::thumbDoubleClicked, this, &QDialog::accept);
     connect(m_view, &TThumbView::released, this, &TIBrowserForm::updateSelectButton);

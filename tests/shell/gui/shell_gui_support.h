@@ -66,6 +66,10 @@ inline QApplication& shellApp() {
         initializeCommonUnit();
         // The program's own kinds, besides the test kinds below.
         installProgramKinds();
+        // The windows of the tests play no start movie (each would run a
+        // player beside the one a test watches); the start page's tests
+        // play theirs.
+        ucommon().introFolder = (home->path() / "no-intro").string() + "/";
         defaultObjectRegistry().registerKind(
             kKindShape, [](TKObjectScene& s) { return std::make_unique<PaintedShape>(s); });
         registerTestKinds();
