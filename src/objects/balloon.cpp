@@ -365,10 +365,6 @@ int TKBalloon::getContinueButtonHeight() const {
                                 m_button.buttonFontSize, m_button.buttonFontStyle);
 }
 
-uint16_t TKBalloon::sceneNumber() const {
-    const auto* slide = dynamic_cast<const TKSlide*>(&scene());
-    return slide ? slide->number() : 0;
-}
 
 } // namespace sc
 

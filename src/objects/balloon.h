@@ -24,6 +24,8 @@ inline constexpr const char* kBalloonCustomStyle = "Custom";
 
 // Rendered Custom skins of one balloon, by snapped tail angle, so that
 // turning the tail draws each angle once until a skin setting changes.
+class TKKindRecordReader;
+
 class TKBalloonCacheList {
 public:
     void add(int16_t key, const QImage& picture);
@@ -182,11 +184,11 @@ public:
     int16_t speechSpriteId() const { return m_speechSpriteId; }
 
 private:
-    // Number of the scene the balloon is on, 0 off a scene.
-    uint16_t sceneNumber() const;
     // The skin changed: the Custom pictures are drawn again.
     void skinSettingChanged();
     void copySettingsFrom(const TKBalloon& source);
+    // The balloon's part of its record; false when it ends early.
+    bool readOwnFields(TKKindRecordReader& reader, bool snapshot);
     // Speech files of records older than 8.0 hold another MP3 format.
     void convertOldSpeech();
 

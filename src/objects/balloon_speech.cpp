@@ -6,6 +6,7 @@
 #include "common/rich_text.h"
 #include "common/rounding.h"
 #include "flash/mp3_frames.h"
+#include "objects/kind_record.h"
 #include "model/scene_sounds.h"
 #include "recording/wave_to_mp3.h"
 
@@ -37,7 +38,7 @@ std::string trimmed(const std::string& text) {
 // ---- Speech ---------------------------------------------------------------------------------
 
 fs::path TKBalloon::getSpeechFileName() const {
-    return scene().workingFolder() / speechFileName(sceneNumber(), kKindBalloon, m_number);
+    return scene().workingFolder() / speechFileName(objectSceneNumber(*this), kKindBalloon, m_number);
 }
 
 bool TKBalloon::hasSpeech() const {
