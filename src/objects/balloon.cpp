@@ -7,6 +7,7 @@
 #include "common/rich_text.h"
 #include "common/text_utils.h"
 #include "objects/continue_button.h"
+#include "objects/spoken_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +80,7 @@ uint32_t TKBalloon::getEditorBackColor() const {
 }
 
 void TKBalloon::deleteFromSlide() {
-    std::error_code ec;
-    const fs::path speech = getSpeechFileName();
-    if (fs::is_regular_file(speech, ec))
-        fs::remove(speech, ec);
+    deleteObjectSpeech(*this);
     TKBase::deleteFromSlide();
 }
 
@@ -92,12 +90,7 @@ TKBase* TKBalloon::clone(TKObjectScene& target) const {
     copy->m_skinCache.clear();
     copy->copySettingsFrom(*this);
     copy->loadSkin();
-    if (hasSpeech()) {
-        std::error_code ec;
-        const fs::path to = copy->getSpeechFileName();
-        if (!fs::exists(to, ec))
-            fs::copy_file(getSpeechFileName(), to, ec);
-    }
+    copyObjectSpeech(*this, *copy);
     if (scene().currentObject() == this)
         target.selectObject(copy);
     return copy;
