@@ -6,6 +6,7 @@
 //   sc_depot_gen transitions DEPOT              the object transitions (.kvb)
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
+//   sc_depot_gen notes DEPOT                    the note skins and glyphs
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
 //   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
@@ -15,6 +16,7 @@
 #include "click_sounds.h"
 #include "depot_writer.h"
 #include "html5_player.h"
+#include "note_skins.h"
 #include "gallery_pictures.h"
 #include "object_transitions.h"
 #include "probe_movies.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
         ok = writeClickSounds(argv[2], error);
     } else if (command == "balloons" && argc == 3) {
         ok = writeBalloonSkins(argv[2], error);
+    } else if (command == "notes" && argc == 3) {
+        ok = writeNoteSkins(argv[2], error);
     } else if (command == "html5" && argc == 3) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
@@ -49,7 +53,7 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|html5|gallery DEPOT | "
+                     "usage: %s folders|templates|transitions|sounds|balloons|notes|html5|gallery DEPOT | "
                      "probe-library OUT.swf | "
                      "probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);

@@ -6,7 +6,7 @@
 #include "model/object_base.h"
 #include "model/object_speech.h"
 #include "model/slide.h"
-#include "objects/continue_button.h"
+#include "objects/continue_holder.h"
 #include "objects/editable_text.h"
 #include "recording/speech_engine.h"
 
@@ -51,7 +51,7 @@ private:
 class TKBalloon : public TKBase,
                   public TKSpeechObject,
                   public TKTailedObject,
-                  public TKContinueButtonOwner,
+                  public TKContinueHolder<TKBalloon>,
                   public TKEditableText {
 public:
     explicit TKBalloon(TKObjectScene& scene);
@@ -140,25 +140,9 @@ public:
     // The balloon without its attached button, at the layer's size.
     void drawBody(QImage& picture) const;
 
-    // --- continue button (TKContinueButtonOwner) ---
-    const TKContinueSettings& continueSettings() const override { return m_button; }
-    void setClickToContinue(bool on) override;
-    void setButtonBorderColor(uint32_t argb) override;
-    void setButtonFillColor(uint32_t argb) override;
-    void setButtonTextColor(uint32_t argb) override;
-    void setButtonCaption(const std::string& caption) override;
-    void setButtonUsesText(bool on) override;
-    void setButtonMode(uint8_t mode) override;
-    void setBandColor(uint32_t argb) override;
-    void setBandAlpha(uint8_t alpha) override;
-    void setBandRolloverColor(uint32_t argb) override;
-    void setBandRolloverAlpha(uint8_t alpha) override;
-    void setButtonFontName(const std::string& name) override;
-    void setButtonFontSize(int32_t points) override;
-    void setButtonFontStyle(uint8_t style) override;
+    // --- continue button ---
     std::string continuePlainText() const override;
     std::string continueOwnerWord() const override { return "Balloon"; }
-    int getContinueButtonHeight() const;
     // The attached button's picture and its top-left in the balloon picture
     // of width w and height h, limited to the canvas (inCanvas) or the
     // movie's range.
@@ -207,7 +191,6 @@ private:
     bool m_rounded = true;
     bool m_bevel = true;
     bool m_shadow = true;
-    TKContinueSettings m_button;
     uint16_t m_continueSpriteId = 0;
     int16_t m_speechSpriteId = 0;
     mutable int32_t m_speechFrames = 0;

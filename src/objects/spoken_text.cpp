@@ -4,6 +4,8 @@
 #include "common/program_context.h"
 #include "common/rich_text.h"
 #include "common/rounding.h"
+#include "common/program_settings.h"
+#include "common/text_utils.h"
 #include "flash/mp3_frames.h"
 #include "model/object_base.h"
 #include "model/scene_sounds.h"
@@ -25,6 +27,13 @@ constexpr const char* kOldSpeechName = "_oldtts.mp3";
 // The canonical clip of speech files.
 constexpr int kSpeechBitrate = 64;
 constexpr int kSpeechRate = 22050;
+
+std::string withBlanksForBreaks(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n' || c == '\v')
+            c = ' ';
+    return text;
+}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
@@ -110,6 +119,15 @@ int32_t objectPauseFrame(const TKBase& object) {
     if (p < start + in + 1)
         p = std::min<int64_t>(start + in + 1, end - 1);
     return int32_t(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
+}
+
+int32_t readingEndFrame(const TKBase& object, const std::string& rtf) {
+    const std::string plain = withBlanksForBreaks(getRTFPlainText(rtf));
+    const int64_t end =
+        int64_t(object.startFrame()) + object.transition(kTransitionIn).duration +
+        object.transition(kTransitionOut).duration +
+        computeTextDuration(plain, object.scene().context().settings().readerWordsPerMinute());
+    return int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
 }
 
 bool objectNeedsSpeechPause(const TKBase& object, bool outlastsPause) {

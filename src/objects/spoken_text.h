@@ -33,6 +33,9 @@ int32_t objectSpeechStartFrame(const TKBase& object);
 int32_t objectSpeechFrameCount(const TKBase& object, int32_t& cache);
 // end - OUT length - 1, at least start + IN length + 1 and at most end - 1.
 int32_t objectPauseFrame(const TKBase& object);
+// The end frame that leaves the reading time of the RTF's plain text
+// between the IN and OUT transitions.
+int32_t readingEndFrame(const TKBase& object, const std::string& rtf);
 // Speech files of records older than 8.0 hold another MP3 format: the
 // file is encoded again as a canonical clip (kept as it was when that fails).
 void convertOldObjectSpeech(const TKBase& object);
