@@ -4,7 +4,7 @@
 #include "common/colour_utils.h"
 #include "common/skin_margins.h"
 #include "model/object_base.h"
-#include "model/object_speech.h"
+#include "objects/spoken_object.h"
 #include "model/slide.h"
 #include "objects/continue_holder.h"
 #include "objects/editable_text.h"
@@ -49,7 +49,7 @@ private:
 // from the balloon's own colours. The balloon may carry a continue button
 // or band that pauses the movie, and a spoken version of its text.
 class TKBalloon : public TKBase,
-                  public TKSpeechObject,
+                  public TKSpokenTextObject<TKBalloon>,
                   public TKTailedObject,
                   public TKContinueHolder<TKBalloon>,
                   public TKEditableText {
@@ -148,20 +148,11 @@ public:
     // movie's range.
     QImage continueButtonPicture(int w, int& x, int& y, int h, bool inCanvas) const;
 
-    // --- speech (TKSpeechObject) ---
-    // Scene number, "b", number and ".mp3" in the working folder.
-    std::filesystem::path getSpeechFileName() const;
-    bool hasSpeech() const override;
-    // Speaks the plain text into the speech file; an empty text deletes it.
-    // True when a new speech file was made; a failure keeps the old file.
-    bool generateSpeech(const TTSEnvironment& env = {});
-    int32_t getSpeechStartFrame() const override;
-    int32_t getSpeechFrameCount() const override;
-    int32_t getPauseFrame() const override;
-    bool speechOutlastsPause() const override;
+    // --- speech (TKSpokenTextObject) ---
     bool pauseEnabled() const override { return m_button.clickToContinue; }
+    // The movie waits for the speech: it outlasts the pause and nothing
+    // else stops the scene there.
     bool needsSpeechPause() const;
-    void resetSpeechFrames() { m_speechFrames = 0; }
 
     // --- movie build state ---
     uint16_t continueSpriteId() const { return m_continueSpriteId; }
@@ -193,7 +184,6 @@ private:
     bool m_shadow = true;
     uint16_t m_continueSpriteId = 0;
     int16_t m_speechSpriteId = 0;
-    mutable int32_t m_speechFrames = 0;
     TKBalloonCacheList m_skinCache;
     QImage m_topPicture;
     int32_t m_topSide = -1;

@@ -351,36 +351,6 @@ void TKNote::render() {
 
 // ---- Speech -----------------------------------------------------------------------------------
 
-fs::path TKNote::getSpeechFileName() const {
-    return objectSpeechFile(*this);
-}
-
-bool TKNote::hasSpeech() const {
-    return objectHasSpeech(*this);
-}
-
-bool TKNote::generateSpeech(const TTSEnvironment& env) {
-    m_speechFrames = 0;
-    return speakObjectText(*this, m_text, env);
-}
-
-int32_t TKNote::getSpeechStartFrame() const {
-    return objectSpeechStartFrame(*this);
-}
-
-int32_t TKNote::getSpeechFrameCount() const {
-    return objectSpeechFrameCount(*this, m_speechFrames);
-}
-
-int32_t TKNote::getPauseFrame() const {
-    return objectPauseFrame(*this);
-}
-
-bool TKNote::speechOutlastsPause() const {
-    return hasSpeech() &&
-           int64_t(getPauseFrame()) < int64_t(getSpeechStartFrame()) + getSpeechFrameCount();
-}
-
 bool TKNote::needsSpeechPause() const {
     if (!hasSpeech() || m_button.clickToContinue)
         return false;

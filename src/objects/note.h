@@ -4,7 +4,7 @@
 #include "common/colour_utils.h"
 #include "common/skin_margins.h"
 #include "model/object_base.h"
-#include "model/object_speech.h"
+#include "objects/spoken_object.h"
 #include "objects/continue_holder.h"
 #include "objects/editable_text.h"
 #include "recording/speech_engine.h"
@@ -47,7 +47,7 @@ uint8_t glyphPositionFromName(const std::string& name);
 // optional overlay picture. Like the balloon it can carry a continue button
 // and a spoken version of its text.
 class TKNote : public TKBase,
-               public TKSpeechObject,
+               public TKSpokenTextObject<TKNote>,
                public TKContinueHolder<TKNote>,
                public TKEditableText {
 public:
@@ -118,18 +118,11 @@ public:
     std::string continuePlainText() const override;
     std::string continueOwnerWord() const override { return "Note"; }
 
-    // --- speech (TKSpeechObject) ---
-    // Scene number, "n", number and ".mp3" in the working folder.
-    std::filesystem::path getSpeechFileName() const;
-    bool hasSpeech() const override;
-    bool generateSpeech(const TTSEnvironment& env = {});
-    int32_t getSpeechStartFrame() const override;
-    int32_t getSpeechFrameCount() const override;
-    int32_t getPauseFrame() const override;
-    bool speechOutlastsPause() const override;
+    // --- speech (TKSpokenTextObject) ---
     bool pauseEnabled() const override { return m_button.clickToContinue; }
+    // The movie waits for the speech: it outlasts the pause and nothing
+    // else stops the scene there.
     bool needsSpeechPause() const;
-    void resetSpeechFrames() { m_speechFrames = 0; }
 
     // --- movie build state ---
     uint16_t continueSpriteId() const { return m_continueSpriteId; }
@@ -153,7 +146,6 @@ private:
     QImage m_topPicture;
     uint16_t m_continueSpriteId = 0;
     int16_t m_speechSpriteId = 0;
-    mutable int32_t m_speechFrames = 0;
     int64_t m_continuePlanIndex = -1;
 };
 

@@ -232,36 +232,6 @@ void TKText::setDropShadow(bool on) {
 
 // ---- Speech -----------------------------------------------------------------------------------
 
-fs::path TKText::getSpeechFileName() const {
-    return objectSpeechFile(*this);
-}
-
-bool TKText::hasSpeech() const {
-    return objectHasSpeech(*this);
-}
-
-bool TKText::generateSpeech(const TTSEnvironment& env) {
-    m_speechFrames = 0;
-    return speakObjectText(*this, m_text, env);
-}
-
-int32_t TKText::getSpeechStartFrame() const {
-    return objectSpeechStartFrame(*this);
-}
-
-int32_t TKText::getSpeechFrameCount() const {
-    return objectSpeechFrameCount(*this, m_speechFrames);
-}
-
-int32_t TKText::getPauseFrame() const {
-    return objectPauseFrame(*this);
-}
-
-bool TKText::speechOutlastsPause() const {
-    return hasSpeech() &&
-           int64_t(getPauseFrame()) < int64_t(getSpeechStartFrame()) + getSpeechFrameCount();
-}
-
 bool TKText::needsSpeechPause() const {
     return hasSpeech() && objectNeedsSpeechPause(*this, speechOutlastsPause());
 }

@@ -4,7 +4,7 @@
 #include "common/colour_utils.h"
 #include "common/skin_margins.h"
 #include "model/object_base.h"
-#include "model/object_speech.h"
+#include "objects/spoken_object.h"
 #include "objects/editable_text.h"
 #include "recording/speech_engine.h"
 
@@ -37,7 +37,7 @@ struct TKTextBox {
 // The text area of a scene: a rich text on an optional box (border, one
 // fill or a vertical gradient, opacity, drop shadow, padding), with an
 // optional outline of the letters and a spoken version of the text.
-class TKText : public TKBase, public TKSpeechObject, public TKEditableText {
+class TKText : public TKBase, public TKSpokenTextObject<TKText>, public TKEditableText {
 public:
     explicit TKText(TKObjectScene& scene);
     ~TKText() override;
@@ -99,17 +99,10 @@ public:
     // (top + bottom + 4).
     void updateMinimumSize();
 
-    // --- speech (TKSpeechObject) ---
-    // Scene number, "t", number and ".mp3" in the working folder.
-    std::filesystem::path getSpeechFileName() const;
-    bool hasSpeech() const override;
-    bool generateSpeech(const TTSEnvironment& env = {});
-    int32_t getSpeechStartFrame() const override;
-    int32_t getSpeechFrameCount() const override;
-    int32_t getPauseFrame() const override;
-    bool speechOutlastsPause() const override;
+    // --- speech (TKSpokenTextObject) ---
+    // The movie waits for the speech: it outlasts the pause and nothing
+    // else stops the scene there.
     bool needsSpeechPause() const;
-    void resetSpeechFrames() { m_speechFrames = 0; }
     int16_t speechSpriteId() const { return m_speechSpriteId; }
 
 private:
@@ -121,7 +114,6 @@ private:
     TKTextBox m_box;
     uint32_t m_outlineColor = kNoOutline;
     int16_t m_speechSpriteId = 0;
-    mutable int32_t m_speechFrames = 0;
 };
 
 // A text box of the settings' last used values, and back.

@@ -2,6 +2,7 @@
 #include "objects/ui/text_frame.h"
 
 #include "../objects/objects_test_support.h"
+#include "../recording/clip_fixtures.h"
 #include "common/program_settings.h"
 #include "common/rich_text.h"
 #include "common/ui/check_controls.h"
@@ -12,6 +13,8 @@
 #include "objects/object_kinds.h"
 #include "objects/text_object.h"
 #include "objects/ui/background_box_page.h"
+#include "objects/ui/balloon_frame.h"
+#include "recording/speech_engine.h"
 #include "qt_test_app.h"
 #include "test_context.h"
 
@@ -216,6 +219,27 @@ TEST_F(TextFrameTest, NameAndColoursReachTheText) {
     frame->btOutlineColor->setSelectedColor(clNone);
     frame->onBtOutlineColorSelected();
     EXPECT_EQ(t->outlineColor(), kNoOutline);
+}
+
+TEST_F(TextFrameTest, SpeechPageSpeaksTheTextIntoACanonicalClip) {
+    test::ToneSynth synth;
+    TProgramSettings speech;
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&synth, &speech, {}});
+    TKText* t = addText(*first);
+    t->setText(buildRTFFromText("Say this", "Verdana", 12, 0, kRtfAlignCenter, clWhite));
+    TBalloonSpeechPage page;
+    page.load(*t);
+    EXPECT_EQ(page.ckApplyToAll->caption(), "Apply to all texts");
+    page.ckTextToSpeech->setChecked(true);
+    page.onCkTextToSpeechClick();
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
+    ASSERT_TRUE(t->hasSpeech());
+    EXPECT_NE(synth.lastText.find("Say this"), std::string::npos);
+    EXPECT_EQ(t->getSpeechFileName().filename(), "1t1.mp3");
+    test::expectCanonicalClip(t->getSpeechFileName());
+    page.ckTextToSpeech->setChecked(false);
+    page.onCkTextToSpeechClick();
+    EXPECT_FALSE(t->hasSpeech());
 }
 
 } // namespace

@@ -14,6 +14,22 @@ TKProject* projectOfObject(const TKBase& object) {
     return slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
 }
 
+void markObjectProjectModified(const TKBase& object) {
+    if (auto* slide = dynamic_cast<TKSlide*>(&object.scene()))
+        slide->owner().projectModified();
+}
+
+void notifyStaleThumbnails(const TKBase& object) {
+    TKProject* project = projectOfObject(object);
+    if (!project)
+        return;
+    for (int i = 0; i < project->slides().count(); ++i) {
+        TKSlide* s = project->slides().getItem(i);
+        if (s && s->thumbnailDirty())
+            project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
+    }
+}
+
 bool runApplyToAll(TKProject& project, const QString& title,
                    const std::function<std::vector<TKBase*>(TKSlide&)>& objects,
                    const std::function<bool(TKBase&)>& step, bool countObjects, bool* visited) {

@@ -15,6 +15,12 @@ class TKBase;
 // The project the object's scene belongs to; null off a project.
 TKProject* projectOfObject(const TKBase& object);
 
+// Tells the owner of the object's scene that the project changed.
+void markObjectProjectModified(const TKBase& object);
+// Tells the project's observers of the scenes whose thumbnails a pass
+// marked changed.
+void notifyStaleThumbnails(const TKBase& object);
+
 // The objects of kind K on a scene, children of events included.
 template <class K> std::vector<K*> objectsOfKind(TKSlide& slide) {
     std::vector<K*> list;

@@ -332,18 +332,13 @@ void TBalloonFrame::repaintCanvas() {
 void TBalloonFrame::markModified() {
     if (!m_balloon)
         return;
-    if (TKSlide* slide = slideOf(*m_balloon))
-        slide->owner().projectModified();
+    markObjectProjectModified(*m_balloon);
     emit projectModified();
 }
 
 void TBalloonFrame::refreshThumbnails() {
-    if (TKProject* project = m_balloon ? projectOf(*m_balloon) : nullptr)
-        for (int i = 0; i < project->slides().count(); ++i) {
-            TKSlide* s = project->slides().getItem(i);
-            if (s && s->thumbnailDirty())
-                project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
-        }
+    if (m_balloon)
+        notifyStaleThumbnails(*m_balloon);
     emit thumbnailsChanged();
 }
 

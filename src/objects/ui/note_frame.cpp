@@ -162,18 +162,13 @@ void TNoteFrame::updateGlyphs() {
 void TNoteFrame::markModified() {
     if (!m_note)
         return;
-    if (auto* slide = dynamic_cast<TKSlide*>(&m_note->scene()))
-        slide->owner().projectModified();
+    markObjectProjectModified(*m_note);
     emit projectModified();
 }
 
 void TNoteFrame::refreshThumbnails() {
-    if (TKProject* project = m_note ? projectOfObject(*m_note) : nullptr)
-        for (int i = 0; i < project->slides().count(); ++i) {
-            TKSlide* s = project->slides().getItem(i);
-            if (s && s->thumbnailDirty())
-                project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
-        }
+    if (m_note)
+        notifyStaleThumbnails(*m_note);
     emit thumbnailsChanged();
 }
 

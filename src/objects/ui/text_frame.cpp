@@ -140,18 +140,13 @@ void TTextFrame::updateGlyphs() {
 void TTextFrame::markModified() {
     if (!m_text)
         return;
-    if (auto* slide = dynamic_cast<TKSlide*>(&m_text->scene()))
-        slide->owner().projectModified();
+    markObjectProjectModified(*m_text);
     emit projectModified();
 }
 
 void TTextFrame::refreshThumbnails() {
-    if (TKProject* project = m_text ? projectOfObject(*m_text) : nullptr)
-        for (int i = 0; i < project->slides().count(); ++i) {
-            TKSlide* s = project->slides().getItem(i);
-            if (s && s->thumbnailDirty())
-                project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
-        }
+    if (m_text)
+        notifyStaleThumbnails(*m_text);
     emit thumbnailsChanged();
 }
 
