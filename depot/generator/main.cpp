@@ -15,9 +15,9 @@
 #include "balloon_skins.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
+#include "gallery_pictures.h"
 #include "html5_player.h"
 #include "note_skins.h"
-#include "gallery_pictures.h"
 #include "object_transitions.h"
 #include "probe_movies.h"
 #include "template_movies.h"
@@ -52,11 +52,12 @@ int main(int argc, char** argv) {
     } else if (command == "probe-merge" && argc == 4) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
-        std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|notes|html5|gallery DEPOT | "
-                     "probe-library OUT.swf | "
-                     "probe-merge COMPILED.swf OUT.swf\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s folders|templates|transitions|sounds|balloons|notes|html5|gallery DEPOT | "
+            "probe-library OUT.swf | "
+            "probe-merge COMPILED.swf OUT.swf\n",
+            argv[0]);
         return 2;
     }
     if (!ok) {

@@ -37,10 +37,10 @@ bool TKBalloon::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
         QImage button;
         if (m_button.buttonMode == kContinueAttach)
             button = continueButtonPicture(body.width(), x, y, body.height(), false);
-        m_continueSpriteId = defineContinueSprite(
-            movie, m_button, button, int64_t(x) - halfW, int64_t(y) - halfH,
-            getSwfLabel(1, 1) + "1,0,0", getRTFPlainText(m_text), scene().movieWidth(),
-            getContinueButtonHeight());
+        m_continueSpriteId =
+            defineContinueSprite(movie, m_button, button, int64_t(x) - halfW, int64_t(y) - halfH,
+                                 getSwfLabel(1, 1) + "1,0,0", getRTFPlainText(m_text),
+                                 scene().movieWidth(), getContinueButtonHeight());
     }
 
     defineBaseSprite(movie, 1, 1);
@@ -65,8 +65,8 @@ void TKBalloon::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenS
     TKBase::writeSwfFrame(movie, frameIndex, screenSprite, backgroundSprite);
     const int64_t i = frameIndex;
     if (m_speechSpriteId != 0 && i >= 0 && getSpeechStartFrame() == i + 1)
-        screenSprite.addObject(placeNewCharacter(uint16_t(swfDepth() + 2),
-                                                 uint16_t(m_speechSpriteId), std::nullopt));
+        screenSprite.addObject(
+            placeNewCharacter(uint16_t(swfDepth() + 2), uint16_t(m_speechSpriteId), std::nullopt));
     placeContinueSprite(*this, m_button, m_continueSpriteId, m_continuePlanIndex, frameIndex,
                         getContinueButtonHeight(), screenSprite, backgroundSprite);
 }

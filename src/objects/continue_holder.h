@@ -14,7 +14,9 @@ namespace sc {
 template <class Owner> class TKContinueHolder : public TKContinueButtonOwner {
 public:
     const TKContinueSettings& continueSettings() const override { return m_button; }
-    void setClickToContinue(bool on) override { setShown(&TKContinueSettings::clickToContinue, on); }
+    void setClickToContinue(bool on) override {
+        setShown(&TKContinueSettings::clickToContinue, on);
+    }
     void setButtonBorderColor(uint32_t argb) override {
         setShown(&TKContinueSettings::buttonBorderColor, argb);
     }

@@ -37,9 +37,9 @@ uint16_t defineContinueSprite(TKMovie& movie, const TKContinueSettings& s, const
             movie.addBitmap32(picture, -(picture.width() / 2), -(picture.height() / 2), false);
         if (messageId != 0)
             sprite->addObject(placeNewCharacter(3, messageId, FMatrix::identity()));
-        sprite->addObject(std::make_unique<FCTFrameLabel>(
-            "0,0,0,0,1000000,1000000,0," + std::to_string(H) + "," +
-            std::to_string(int(s.buttonMode) - 1) + ","));
+        sprite->addObject(
+            std::make_unique<FCTFrameLabel>("0,0,0,0,1000000,1000000,0," + std::to_string(H) + "," +
+                                            std::to_string(int(s.buttonMode) - 1) + ","));
     }
     sprite->addObject(std::make_unique<FCTShowFrame>());
     const uint16_t spriteId = sprite->characterId();
@@ -61,8 +61,8 @@ int64_t planContinuePause(TKBase& object, int32_t pauseFrame) {
 }
 
 void placeContinueSprite(const TKBase& object, const TKContinueSettings& s, uint16_t spriteId,
-                         int64_t planIndex, int frameIndex, int bandHeight,
-                         FDTSprite& screenSprite, FDTSprite& backgroundSprite) {
+                         int64_t planIndex, int frameIndex, int bandHeight, FDTSprite& screenSprite,
+                         FDTSprite& backgroundSprite) {
     const int64_t i = frameIndex;
     if (i < int64_t(object.startFrame()) - 1 || i > int64_t(object.endFrame()) - 1)
         return;
@@ -85,7 +85,8 @@ void placeContinueSprite(const TKBase& object, const TKContinueSettings& s, uint
             placeNewCharacter(depth, spriteId, pixelTranslation(Wm / 2, H / 2 + Hm)));
         break;
     default:
-        screenSprite.addObject(placeNewCharacter(depth, spriteId, pixelTranslation(Wm / 2, -(H / 2))));
+        screenSprite.addObject(
+            placeNewCharacter(depth, spriteId, pixelTranslation(Wm / 2, -(H / 2))));
         break;
     }
 }

@@ -4,9 +4,9 @@
 #include "common/colour_utils.h"
 #include "common/skin_margins.h"
 #include "model/object_base.h"
-#include "objects/spoken_object.h"
 #include "objects/continue_holder.h"
 #include "objects/editable_text.h"
+#include "objects/spoken_object.h"
 #include "recording/speech_engine.h"
 
 #include <QImage>

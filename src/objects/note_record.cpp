@@ -104,10 +104,10 @@ bool TKNote::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
         QImage button;
         if (m_button.buttonMode == kContinueAttach)
             button = continueButtonPicture(body.width(), body.height(), x, y);
-        m_continueSpriteId = defineContinueSprite(
-            movie, m_button, button, int64_t(x) - halfW, int64_t(y) - halfH,
-            getSwfLabel(1, 1) + "1,0,0", getRTFPlainText(m_text), scene().movieWidth(),
-            getContinueButtonHeight());
+        m_continueSpriteId =
+            defineContinueSprite(movie, m_button, button, int64_t(x) - halfW, int64_t(y) - halfH,
+                                 getSwfLabel(1, 1) + "1,0,0", getRTFPlainText(m_text),
+                                 scene().movieWidth(), getContinueButtonHeight());
     }
 
     defineBaseSprite(movie, 1, 1);
@@ -132,8 +132,8 @@ void TKNote::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSpri
     TKBase::writeSwfFrame(movie, frameIndex, screenSprite, backgroundSprite);
     const int64_t i = frameIndex;
     if (m_speechSpriteId != 0 && i >= 0 && getSpeechStartFrame() == i + 1)
-        screenSprite.addObject(placeNewCharacter(uint16_t(swfDepth() + 2),
-                                                 uint16_t(m_speechSpriteId), std::nullopt));
+        screenSprite.addObject(
+            placeNewCharacter(uint16_t(swfDepth() + 2), uint16_t(m_speechSpriteId), std::nullopt));
     placeContinueSprite(*this, m_button, m_continueSpriteId, m_continuePlanIndex, frameIndex,
                         getContinueButtonHeight(), screenSprite, backgroundSprite);
 }

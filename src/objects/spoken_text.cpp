@@ -2,9 +2,9 @@
 #include "objects/spoken_text.h"
 
 #include "common/program_context.h"
+#include "common/program_settings.h"
 #include "common/rich_text.h"
 #include "common/rounding.h"
-#include "common/program_settings.h"
 #include "common/text_utils.h"
 #include "flash/mp3_frames.h"
 #include "model/object_base.h"

@@ -124,8 +124,7 @@ void TKText::autoSize(bool initial) {
     const SkinMargins m = getTextMargins();
     int w = m_image.width();
     int h = m_image.height();
-    getRTFNeededSize(m_text, m.left, m.top, m.right, m.bottom, true, minWidth(), minHeight(), w,
-                     h);
+    getRTFNeededSize(m_text, m.left, m.top, m.right, m.bottom, true, minWidth(), minHeight(), w, h);
     if (w == m_image.width() && h == m_image.height())
         return;
     TFloatRect r = m_bounds;
@@ -163,8 +162,8 @@ void TKText::render() {
     m_image = newBitmap(W, H);
     TKInPlaceTextView* view = inPlaceTextView();
     const bool inPlace = view && editing() && scene().context().settings().inPlaceTextEditor();
-    paintFilledBox(m_image, m_box.borderColor, m_box.borderSize, m_box.gradient,
-                   m_box.fillColor1, m_box.fillColor2, m_box.opacity, m_box.shadow, inPlace);
+    paintFilledBox(m_image, m_box.borderColor, m_box.borderSize, m_box.gradient, m_box.fillColor1,
+                   m_box.fillColor2, m_box.opacity, m_box.shadow, inPlace);
     if (inPlace) {
         blendPictureInto(m_image, view->textPicture(), view->getTextLeft(), view->getTextTop());
     } else {

@@ -101,8 +101,8 @@ void TKText::writeSwfFrame(TKMovie& movie, int frameIndex, FDTSprite& screenSpri
     TKBase::writeSwfFrame(movie, frameIndex, screenSprite, backgroundSprite);
     const int64_t i = frameIndex;
     if (m_speechSpriteId != 0 && i >= 0 && getSpeechStartFrame() == i + 1)
-        screenSprite.addObject(placeNewCharacter(uint16_t(swfDepth() + 1),
-                                                 uint16_t(m_speechSpriteId), std::nullopt));
+        screenSprite.addObject(
+            placeNewCharacter(uint16_t(swfDepth() + 1), uint16_t(m_speechSpriteId), std::nullopt));
 }
 
 } // namespace sc

@@ -549,7 +549,7 @@ TEST(MovieRuntime, AContinueButtonHoldsItsSceneUntilItIsClicked) {
     // Held at the button's frame for a second and a half.
     EXPECT_LE(r.value(2).toInt(), 12) << r.describe();
     EXPECT_TRUE(r.step(4).value("ok").toBool()) << "the click lets the scene go on\n"
-                                                 << r.describe();
+                                                << r.describe();
 }
 
 } // namespace

@@ -222,7 +222,8 @@ private:
 
         uint16_t button = 0;
         if (s.continueAt > 0) {
-            const uint16_t box = m_movie.addRectangleShape({-30, -15, 30, 15}, 0, 0xFF2040E0, 255, 0);
+            const uint16_t box =
+                m_movie.addRectangleShape({-30, -15, 30, 15}, 0, 0xFF2040E0, 255, 0);
             auto b = std::make_unique<FDTSprite>(m_movie);
             b->addObject(place(1, box));
             b->addObject(std::make_unique<FCTFrameLabel>(s.continueLabel));

@@ -49,9 +49,8 @@ TEST(KindRecordReader, GatesReadsAndStopsAtTheEnd) {
 TEST(KindRecordReader, AThrowingStepIsADamagedRecord) {
     TKStream s = streamOf(110, [](TKStream& t) { t.writeByte(1); });
     TKKindRecordReader reader(s, "text");
-    EXPECT_FALSE(reader.run([](TKKindRecordReader&) -> bool {
-        throw std::runtime_error("no picture");
-    }));
+    EXPECT_FALSE(
+        reader.run([](TKKindRecordReader&) -> bool { throw std::runtime_error("no picture"); }));
     EXPECT_EQ(reader.error(), "the text record cannot be read (no picture)");
     TKKindRecordReader other(s, "text");
     EXPECT_FALSE(other.run([](TKKindRecordReader&) -> bool { throw 1; }));

@@ -130,7 +130,8 @@ TEST_F(NoteTextMovieTest, NoteAndTextSurviveReopenAndShowInTheMovie) {
     test::expectOutsideParserAccepts(movie);
     const test::SwfCheckResult parsed = test::runOutsideParser(movie);
     EXPECT_NE(parsed.output.find("sccontinuebtn"), std::string::npos) << parsed.output;
-    EXPECT_NE(parsed.output.find("1000000,1,0,0'"), std::string::npos) << "the attached button's label";
+    EXPECT_NE(parsed.output.find("1000000,1,0,0'"), std::string::npos)
+        << "the attached button's label";
 
     test::RuffleMovie m;
     m.swf = movie;
@@ -178,8 +179,7 @@ TEST(NoteSkins, GeneratedSkinsHaveMarkersAndEveryKindHasGlyphs) {
         }
         int glyphs = 0;
         for (const auto& e : fs::directory_iterator(notes / kind / "Glyphs")) {
-            EXPECT_NE(glyphPositionFromName(e.path().stem().string()), kGlyphNone)
-                << e.path();
+            EXPECT_NE(glyphPositionFromName(e.path().stem().string()), kGlyphNone) << e.path();
             ++glyphs;
         }
         EXPECT_GE(glyphs, 3);

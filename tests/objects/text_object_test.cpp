@@ -58,9 +58,9 @@ TEST_F(TextTest, MarginsAreShadowBorderAndPaddingForDrawingAndAutoSizeAlike) {
         bool shadow;
         int border, padding, opacity, margin;
     };
-    for (const Case& c : {Case{true, 4, 6, 255, 13}, Case{true, 4, 6, 0, 13},
-                          Case{false, 4, 6, 255, 10}, Case{false, 0, 0, 0, 0},
-                          Case{true, 10, 15, 128, 28}}) {
+    for (const Case& c :
+         {Case{true, 4, 6, 255, 13}, Case{true, 4, 6, 0, 13}, Case{false, 4, 6, 255, 10},
+          Case{false, 0, 0, 0, 0}, Case{true, 10, 15, 128, 28}}) {
         SCOPED_TRACE(c.margin);
         TKText* t = newText();
         t->setDropShadow(c.shadow);

@@ -14,8 +14,8 @@
 #include "objects/text_object.h"
 #include "objects/ui/background_box_page.h"
 #include "objects/ui/balloon_frame.h"
-#include "recording/speech_engine.h"
 #include "qt_test_app.h"
+#include "recording/speech_engine.h"
 #include "test_context.h"
 
 #include <QLineEdit>

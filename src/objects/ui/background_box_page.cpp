@@ -126,8 +126,8 @@ TBG2Frame::~TBG2Frame() {
         g_page = nullptr;
 }
 
-TBG2Frame* TBG2Frame::showInPopup(TPopupWindow& host, const TKTextBox& box,
-                                  ChangeCallback onChange, const QString& applyAllCaption) {
+TBG2Frame* TBG2Frame::showInPopup(TPopupWindow& host, const TKTextBox& box, ChangeCallback onChange,
+                                  const QString& applyAllCaption) {
     freeInstance();
     g_page = new TBG2Frame();
     g_page->m_onChange = std::move(onChange);

@@ -88,8 +88,8 @@ bool runOverProject(TKBalloon& source,
                     const std::function<bool(TKSlide& slide, TKBalloon& balloon)>& step,
                     bool countBalloons = false, bool* visited = nullptr) {
     return applyToAllOfKind<TKBalloon>(
-        source, kApplyTitle,
-        [&step](TKBalloon& b) { return step(*slideOf(b), b); }, countBalloons, visited);
+        source, kApplyTitle, [&step](TKBalloon& b) { return step(*slideOf(b), b); }, countBalloons,
+        visited);
 }
 
 } // namespace
@@ -116,8 +116,8 @@ void TBalloonSpeechPage::load(TKBase& object) {
     m_object = &object;
     m_text = dynamic_cast<TKEditableText*>(&object);
     if (m_text)
-        ckApplyToAll->setCaption(
-            QStringLiteral("Apply to all %1").arg(QString::fromStdString(m_text->editableKindPlural())));
+        ckApplyToAll->setCaption(QStringLiteral("Apply to all %1")
+                                     .arg(QString::fromStdString(m_text->editableKindPlural())));
     refresh();
     setTag(0);
 }
@@ -129,8 +129,7 @@ bool TBalloonSpeechPage::applyToAll() const {
 void TBalloonSpeechPage::refresh() {
     if (!m_object || !m_text)
         return;
-    const QString plain =
-        QString::fromStdString(getRTFPlainText(m_text->editableText())).trimmed();
+    const QString plain = QString::fromStdString(getRTFPlainText(m_text->editableText())).trimmed();
     if (plain.isEmpty()) {
         ckTextToSpeech->setEnabled(false);
         ckTextToSpeech->setChecked(false);

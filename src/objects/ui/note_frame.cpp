@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-TNoteFrame::TNoteFrame(QWidget* parent) : QWidget(parent) {
+TNoteFrame::TNoteFrame(QWidget* parent) : TTextObjectFrame(parent) {
     setObjectName(QStringLiteral("NoteFrame"));
     resize(kWidth, kHeight);
 
@@ -117,7 +117,6 @@ TNoteFrame::~TNoteFrame() {
         TLFrame::freeInstance();
     if (TClickContinueFrame::instance() && TClickContinueFrame::instance()->object() == m_note)
         TClickContinueFrame::freeInstance();
-    delete m_speechPage.data();
 }
 
 TNoteFrame* TNoteFrame::createFor(QWidget* panel, TKNote& note) {
@@ -132,7 +131,7 @@ TNoteFrame* TNoteFrame::createFor(QWidget* panel, TKNote& note) {
 void TNoteFrame::setNote(TKNote* note) {
     m_loading = true;
     m_note = note;
-    setEnabled(note != nullptr);
+    setObject(note);
     if (note) {
         edName->setText(QString::fromStdString(note->name()));
         pfStyle->setCaption(QString::fromStdString(note->style()));
@@ -154,39 +153,17 @@ void TNoteFrame::updateGlyphs() {
                                                  ? TBalloonFrame::kGlyphContinueOn
                                                  : TBalloonFrame::kGlyphContinueOff));
     pfTTS->setLeftGlyph(TBalloonFrame::glyph(m_note->hasSpeech() ? TBalloonFrame::kGlyphSpeech
-                                                                  : TBalloonFrame::kGlyphNoSpeech));
+                                                                 : TBalloonFrame::kGlyphNoSpeech));
     pfCTC->update();
     pfTTS->update();
 }
 
-void TNoteFrame::markModified() {
-    if (!m_note)
-        return;
-    markObjectProjectModified(*m_note);
-    emit projectModified();
-}
-
-void TNoteFrame::refreshThumbnails() {
-    if (m_note)
-        notifyStaleThumbnails(*m_note);
-    emit thumbnailsChanged();
-}
-
-void TNoteFrame::repaintCanvas() {
-    if (m_note)
-        m_note->scene().repaintCanvas();
-}
-
 void TNoteFrame::onEdNameChange(const QString& name) {
-    if (m_loading || !m_note)
-        return;
-    m_note->setName(name.toStdString());
-    markModified();
+    renameObject(name);
 }
 
 void TNoteFrame::onBtTextEditClick() {
-    if (m_note)
-        m_note->setEditing(true);
+    startTextEditing();
 }
 
 void TNoteFrame::rememberStyle(const TKNote& note) {
@@ -244,35 +221,28 @@ void TNoteFrame::onPfCTCClose(TPopupWindow*) {
 }
 
 void TNoteFrame::onPfTTSOpen(TPopupWindow* popup) {
-    if (!m_note || !popup)
-        return;
-    delete m_speechPage.data();
-    m_speechPage = new TBalloonSpeechPage();
-    popup->hostPage(m_speechPage);
-    m_speechPage->load(*m_note);
+    openSpeechPage(popup);
 }
 
 void TNoteFrame::onPfTTSClose(TPopupWindow*) {
-    if (!m_note || !m_speechPage)
-        return;
-    m_note->resetSpeechFrames();
-    if (m_speechPage->applyToAll())
-        applySpeechToAll(*m_note);
-    updateGlyphs();
-    emit timelineRefreshRequested();
-    delete m_speechPage.data();
+    closeSpeechPage();
+}
+
+void TNoteFrame::resetSpeechFrames() {
+    if (m_note)
+        m_note->resetSpeechFrames();
+}
+
+bool TNoteFrame::applySpeechPass() {
+    return m_note && applySpeechToAll(*m_note);
+}
+
+bool TNoteFrame::applyTextColorPass() {
+    return m_note && applyTextColorToAll(*m_note);
 }
 
 void TNoteFrame::onBtFontColorSelected() {
-    if (m_loading || !m_note)
-        return;
-    m_note->setText(setRTFTextColor(btFontColor->selectedColor(), m_note->text()));
-    if (btFontColor->allObjChecked()) {
-        applyTextColorToAll(*m_note);
-        refreshThumbnails();
-    }
-    repaintCanvas();
-    markModified();
+    colourText(btFontColor->selectedColor(), btFontColor->allObjChecked());
 }
 
 // ---- Apply to all ----------------------------------------------------------------------------

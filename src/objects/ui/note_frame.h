@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "common/ui/popup_button.h"
 #include "objects/note.h"
+#include "objects/ui/text_object_frame.h"
 
 #include <QPointer>
 
@@ -10,7 +10,6 @@ class QLineEdit;
 
 namespace sc {
 
-class TBalloonSpeechPage;
 class TColorBtn;
 class TToolBtn;
 
@@ -19,7 +18,7 @@ class TToolBtn;
 // the click-to-continue, speech and position popups and the text colour.
 // Apply-to-all steps copy one note's settings to the project's notes under
 // the progress window.
-class TNoteFrame : public QWidget {
+class TNoteFrame : public TTextObjectFrame {
     Q_OBJECT
 
 public:
@@ -53,11 +52,6 @@ public:
     TColorBtn* btFontColor = nullptr;
     TPopupForm* pfPosition = nullptr;
 
-signals:
-    void projectModified();
-    void timelineRefreshRequested();
-    void thumbnailsChanged();
-
 public slots:
     void onEdNameChange(const QString& name);
     void onBtTextEditClick();
@@ -69,16 +63,15 @@ public slots:
     void onPfTTSClose(TPopupWindow* popup);
     void onBtFontColorSelected();
 
-private:
-    void updateGlyphs();
-    void markModified();
-    void refreshThumbnails();
-    void repaintCanvas();
+protected:
+    void updateGlyphs() override;
+    void resetSpeechFrames() override;
+    bool applySpeechPass() override;
+    bool applyTextColorPass() override;
 
+private:
     TKNote* m_note = nullptr;
-    QPointer<TBalloonSpeechPage> m_speechPage;
     QPointer<QWidget> m_positionPage;
-    bool m_loading = false;
 };
 
 } // namespace sc

@@ -38,7 +38,7 @@ uint32_t storedOutline(TColor colour) {
 
 } // namespace
 
-TTextFrame::TTextFrame(QWidget* parent) : QWidget(parent) {
+TTextFrame::TTextFrame(QWidget* parent) : TTextObjectFrame(parent) {
     setObjectName(QStringLiteral("TextFrame"));
     resize(kWidth, kHeight);
 
@@ -96,15 +96,13 @@ TTextFrame::TTextFrame(QWidget* parent) : QWidget(parent) {
     connect(pfBack, &TPopupForm::formPopupActivate, this, &TTextFrame::onPfBackOpen);
     connect(pfBack, &TPopupForm::formPopupDeactivate, this, &TTextFrame::onPfBackClose);
     connect(btFontColor, &TColorBtn::colorSelected, this, &TTextFrame::onBtFontColorSelected);
-    connect(btOutlineColor, &TColorBtn::colorSelected, this,
-            &TTextFrame::onBtOutlineColorSelected);
+    connect(btOutlineColor, &TColorBtn::colorSelected, this, &TTextFrame::onBtOutlineColorSelected);
     connect(pfTTS, &TPopupForm::formPopupActivate, this, &TTextFrame::onPfTTSOpen);
     connect(pfTTS, &TPopupForm::formPopupDeactivate, this, &TTextFrame::onPfTTSClose);
 }
 
 TTextFrame::~TTextFrame() {
     TBG2Frame::freeInstance();
-    delete m_speechPage.data();
 }
 
 TTextFrame* TTextFrame::createFor(QWidget* panel, TKText& text) {
@@ -119,7 +117,7 @@ TTextFrame* TTextFrame::createFor(QWidget* panel, TKText& text) {
 void TTextFrame::setText(TKText* text) {
     m_loading = true;
     m_text = text;
-    setEnabled(text != nullptr);
+    setObject(text);
     if (text) {
         edName->setText(QString::fromStdString(text->name()));
         btFontColor->setSelectedColor(getRTFTextColor(text->text()));
@@ -133,38 +131,16 @@ void TTextFrame::updateGlyphs() {
     if (!m_text)
         return;
     pfTTS->setLeftGlyph(TBalloonFrame::glyph(m_text->hasSpeech() ? TBalloonFrame::kGlyphSpeech
-                                                                  : TBalloonFrame::kGlyphNoSpeech));
+                                                                 : TBalloonFrame::kGlyphNoSpeech));
     pfTTS->update();
 }
 
-void TTextFrame::markModified() {
-    if (!m_text)
-        return;
-    markObjectProjectModified(*m_text);
-    emit projectModified();
-}
-
-void TTextFrame::refreshThumbnails() {
-    if (m_text)
-        notifyStaleThumbnails(*m_text);
-    emit thumbnailsChanged();
-}
-
-void TTextFrame::repaintCanvas() {
-    if (m_text)
-        m_text->scene().repaintCanvas();
-}
-
 void TTextFrame::onEdNameChange(const QString& name) {
-    if (m_loading || !m_text)
-        return;
-    m_text->setName(name.toStdString());
-    markModified();
+    renameObject(name);
 }
 
 void TTextFrame::onBtTextEditClick() {
-    if (m_text)
-        m_text->setEditing(true);
+    startTextEditing();
 }
 
 void TTextFrame::applyBox(const TKTextBox& box) {
@@ -197,15 +173,7 @@ void TTextFrame::onPfBackClose(TPopupWindow*) {
 }
 
 void TTextFrame::onBtFontColorSelected() {
-    if (m_loading || !m_text)
-        return;
-    m_text->setText(setRTFTextColor(btFontColor->selectedColor(), m_text->text()));
-    if (btFontColor->allObjChecked()) {
-        applyTextColorToAll(*m_text);
-        refreshThumbnails();
-    }
-    repaintCanvas();
-    markModified();
+    colourText(btFontColor->selectedColor(), btFontColor->allObjChecked());
 }
 
 void TTextFrame::onBtOutlineColorSelected() {
@@ -221,23 +189,24 @@ void TTextFrame::onBtOutlineColorSelected() {
 }
 
 void TTextFrame::onPfTTSOpen(TPopupWindow* popup) {
-    if (!m_text || !popup)
-        return;
-    delete m_speechPage.data();
-    m_speechPage = new TBalloonSpeechPage();
-    popup->hostPage(m_speechPage);
-    m_speechPage->load(*m_text);
+    openSpeechPage(popup);
 }
 
 void TTextFrame::onPfTTSClose(TPopupWindow*) {
-    if (!m_text || !m_speechPage)
-        return;
-    m_text->resetSpeechFrames();
-    if (m_speechPage->applyToAll())
-        applySpeechToAll(*m_text);
-    updateGlyphs();
-    emit timelineRefreshRequested();
-    delete m_speechPage.data();
+    closeSpeechPage();
+}
+
+void TTextFrame::resetSpeechFrames() {
+    if (m_text)
+        m_text->resetSpeechFrames();
+}
+
+bool TTextFrame::applySpeechPass() {
+    return m_text && applySpeechToAll(*m_text);
+}
+
+bool TTextFrame::applyTextColorPass() {
+    return m_text && applyTextColorToAll(*m_text);
 }
 
 // ---- Apply to all ----------------------------------------------------------------------------

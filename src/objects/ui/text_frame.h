@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "common/ui/popup_button.h"
 #include "objects/text_object.h"
+#include "objects/ui/text_object_frame.h"
 
 #include <QPointer>
 
@@ -10,7 +10,6 @@ class QLineEdit;
 
 namespace sc {
 
-class TBalloonSpeechPage;
 class TColorBtn;
 class TToolBtn;
 
@@ -18,7 +17,7 @@ class TToolBtn;
 // editing, the background-box popup, the text and outline colours, the
 // speech and position popups. Apply-to-all steps copy one text's box,
 // colours or speech to every text of the project under the progress window.
-class TTextFrame : public QWidget {
+class TTextFrame : public TTextObjectFrame {
     Q_OBJECT
 
 public:
@@ -51,11 +50,6 @@ public:
     TPopupForm* pfTTS = nullptr;
     TPopupForm* pfPosition = nullptr;
 
-signals:
-    void projectModified();
-    void timelineRefreshRequested();
-    void thumbnailsChanged();
-
 public slots:
     void onEdNameChange(const QString& name);
     void onBtTextEditClick();
@@ -66,16 +60,15 @@ public slots:
     void onPfTTSOpen(TPopupWindow* popup);
     void onPfTTSClose(TPopupWindow* popup);
 
-private:
-    void updateGlyphs();
-    void markModified();
-    void refreshThumbnails();
-    void repaintCanvas();
+protected:
+    void updateGlyphs() override;
+    void resetSpeechFrames() override;
+    bool applySpeechPass() override;
+    bool applyTextColorPass() override;
 
+private:
     TKText* m_text = nullptr;
-    QPointer<TBalloonSpeechPage> m_speechPage;
     QPointer<QWidget> m_positionPage;
-    bool m_loading = false;
 };
 
 } // namespace sc

@@ -149,7 +149,8 @@ TEST_F(NoteAndTextTools, TheTextToolPlacesATextWhoseBoxPageChangesIt) {
         return frame && frame->isVisible();
     }));
     frame->pfBack->press();
-    ASSERT_TRUE(waitUntil([] { return TBG2Frame::instance() && TBG2Frame::instance()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([] { return TBG2Frame::instance() && TBG2Frame::instance()->isVisible(); }));
     TBG2Frame* page = TBG2Frame::instance();
     int padding = 11;
     emit page->gbPadding->positionChange(padding);

@@ -79,8 +79,7 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     for (const QAction* item : text->actions()) {
         const bool made = item->data().toInt() == 2;
         EXPECT_EQ(item->isEnabled(), made);
-        EXPECT_EQ(item->toolTip().endsWith(QStringLiteral("not available in this version")),
-                  !made);
+        EXPECT_EQ(item->toolTip().endsWith(QStringLiteral("not available in this version")), !made);
     }
     const QMenu* remove = window->findChild<QMenu*>(QStringLiteral("ppmRemove"));
     ASSERT_NE(remove, nullptr);
