@@ -7,7 +7,10 @@
 #include "model/project.h"
 #include "objects/note.h"
 #include "objects/object_kinds.h"
+#include "objects/spoken_text.h"
+#include "objects/ui/balloon_frame.h"
 #include "qt_test_app.h"
+#include "recording/speech_engine.h"
 #include "test_context.h"
 
 #include <QLineEdit>
@@ -103,6 +106,22 @@ TEST_F(NoteFrameTest, FrameShowsTheNoteAndRenamesIt) {
     frame->edName->setText("Hint");
     EXPECT_EQ(n->name(), "Hint");
     EXPECT_TRUE(frame->pCTC->isVisibleTo(frame));
+}
+
+TEST_F(NoteFrameTest, SpeechPassSpeaksEveryNoteOrTakesItsSpeechAway) {
+    test::ToneSynth synth;
+    TProgramSettings speech;
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&synth, &speech, {}});
+    TKNote* source = addNote(*first, kNoteNormal);
+    TKNote* other = addNote(*second, kNoteError);
+    ASSERT_TRUE(source->generateSpeech(TBalloonFrame::speechEnvironment()));
+    ASSERT_TRUE(TNoteFrame::applySpeechToAll(*source));
+    EXPECT_TRUE(other->hasSpeech());
+    EXPECT_NE(synth.lastText.find("Error message"), std::string::npos) << "its own text";
+    deleteObjectSpeech(*source);
+    ASSERT_TRUE(TNoteFrame::applySpeechToAll(*source));
+    EXPECT_FALSE(other->hasSpeech());
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
 }
 
 } // namespace

@@ -291,25 +291,7 @@ bool TNoteFrame::applyContinueToAll(TKNote& source) {
 }
 
 bool TNoteFrame::applySpeechToAll(TKNote& source) {
-    const bool speech = source.hasSpeech();
-    bool visited = false;
-    const bool done = applyToAllOfKind<TKNote>(
-        source, kApplyTitle,
-        [&](TKNote& n) {
-            n.resetSpeechFrames();
-            if (&n == &source)
-                return false;
-            if (speech)
-                return n.generateSpeech(TBalloonFrame::speechEnvironment());
-            const bool had = n.hasSpeech();
-            deleteObjectSpeech(n);
-            return had;
-        },
-        true, &visited);
-    if (visited)
-        if (TKProject* project = projectOfObject(source))
-            project->projectModified();
-    return done;
+    return applySpeechToAllOfKind(source, kApplyTitle);
 }
 
 bool TNoteFrame::applyTextColorToAll(TKNote& source) {

@@ -245,25 +245,7 @@ bool TTextFrame::applyOutlineToAll(TKText& source) {
 }
 
 bool TTextFrame::applySpeechToAll(TKText& source) {
-    const bool speech = source.hasSpeech();
-    bool visited = false;
-    const bool done = applyToAllOfKind<TKText>(
-        source, kApplyTitle,
-        [&](TKText& t) {
-            t.resetSpeechFrames();
-            if (&t == &source)
-                return false;
-            if (speech)
-                return t.generateSpeech(TBalloonFrame::speechEnvironment());
-            const bool had = t.hasSpeech();
-            deleteObjectSpeech(t);
-            return had;
-        },
-        true, &visited);
-    if (visited)
-        if (TKProject* project = projectOfObject(source))
-            project->projectModified();
-    return done;
+    return applySpeechToAllOfKind(source, kApplyTitle);
 }
 
 } // namespace sc

@@ -9,6 +9,10 @@
 
 namespace sc {
 
+const TTSEnvironment& frameSpeechEnvironment() {
+    return TBalloonFrame::speechEnvironment();
+}
+
 TTextObjectFrame::TTextObjectFrame(QWidget* parent) : QWidget(parent) {}
 
 TTextObjectFrame::~TTextObjectFrame() {

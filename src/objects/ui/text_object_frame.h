@@ -3,6 +3,8 @@
 
 #include "common/colour_utils.h"
 #include "common/ui/popup_button.h"
+#include "objects/spoken_text.h"
+#include "objects/ui/apply_to_all.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +14,34 @@ namespace sc {
 class TBalloonSpeechPage;
 class TKBase;
 class TKEditableText;
+
+// The speaking environment of the objects' speech pages.
+const TTSEnvironment& frameSpeechEnvironment();
+
+// The speech pass over the objects of kind K of the source's project: each
+// other one speaks its own text when the source has speech, else loses its
+// speech; the project is modified when any object was reached.
+template <class K> bool applySpeechToAllOfKind(K& source, const QString& title) {
+    const bool speech = source.hasSpeech();
+    bool visited = false;
+    const bool done = applyToAllOfKind<K>(
+        source, title,
+        [&](K& o) {
+            o.resetSpeechFrames();
+            if (&o == &source)
+                return false;
+            if (speech)
+                return o.generateSpeech(frameSpeechEnvironment());
+            const bool had = o.hasSpeech();
+            deleteObjectSpeech(o);
+            return had;
+        },
+        true, &visited);
+    if (visited)
+        if (TKProject* project = projectOfObject(source))
+            project->projectModified();
+    return done;
+}
 
 // What the property frames of notes and texts share: the object's name,
 // the start of text editing, the speech popup, the colour of the whole
