@@ -2,6 +2,7 @@
 #include "objects/continue_swf.h"
 
 #include "common/rich_text.h"
+#include "common/rounding.h"
 #include "flash/movie.h"
 #include "flash/swf_sprite.h"
 #include "model/object_base.h"
@@ -46,6 +47,29 @@ uint16_t defineContinueSprite(TKMovie& movie, const TKContinueSettings& s, const
     movie.addObject(std::move(sprite));
     movie.addObject(std::make_unique<FCTSymbolClass>(spriteId, "sccontinuebtn"));
     return spriteId;
+}
+
+uint16_t defineContinueObjectPictures(
+    const TKBase& object, TKMovie& movie, const TKContinueSettings& s, const QImage& layerPicture,
+    const std::function<void(QImage& body)>& drawBody,
+    const std::function<QImage(int w, int h, int& x, int& y)>& button, const std::string& plainText,
+    int bandHeight, uint16_t& continueSpriteId) {
+    const int32_t halfW = roundToInt(double(object.swfWidth()) / 2);
+    const int32_t halfH = roundToInt(double(object.swfHeight()) / 2);
+    continueSpriteId = 0;
+    if (!s.clickToContinue)
+        return movie.addBitmap32(layerPicture, -halfW, -halfH, false);
+    QImage body;
+    drawBody(body);
+    const uint16_t pictureId = movie.addBitmap32(body, -halfW, -halfH, false);
+    int x = 0, y = 0;
+    QImage picture;
+    if (s.buttonMode == kContinueAttach)
+        picture = button(body.width(), body.height(), x, y);
+    continueSpriteId = defineContinueSprite(movie, s, picture, int64_t(x) - halfW,
+                                            int64_t(y) - halfH, object.getSwfLabel(1, 1) + "1,0,0",
+                                            plainText, object.scene().movieWidth(), bandHeight);
+    return pictureId;
 }
 
 int64_t planContinuePause(TKBase& object, int32_t pauseFrame) {

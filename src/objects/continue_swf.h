@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sc {
@@ -23,6 +24,17 @@ uint16_t defineContinueSprite(TKMovie& movie, const TKContinueSettings& settings
                               const QImage& button, int64_t x, int64_t y,
                               const std::string& attachLabel, const std::string& plainText,
                               int movieWidth, int bandHeight);
+
+// The picture characters of a balloon or note, centred on its origin:
+// without the continue button the layer picture; with it the body picture
+// (drawBody) and the continue sprite, whose id goes to continueSpriteId
+// (0 without). button answers the attached button's picture and its
+// top-left in a body of w x h. Answers the picture's character id.
+uint16_t defineContinueObjectPictures(
+    const TKBase& object, TKMovie& movie, const TKContinueSettings& settings,
+    const QImage& layerPicture, const std::function<void(QImage& body)>& drawBody,
+    const std::function<QImage(int w, int h, int& x, int& y)>& button, const std::string& plainText,
+    int bandHeight, uint16_t& continueSpriteId);
 
 // The frame plan's entry at the object's pause frame: the movie waits
 // there for the click. Answers its index, -1 when it lies outside the plan.

@@ -88,28 +88,12 @@ bool TKNote::readOwnFields(TKKindRecordReader& r, bool snapshot) {
 bool TKNote::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
                                  FDTSprite& backgroundSprite) {
     (void)screenSprite, (void)backgroundSprite;
-    const int32_t halfW = roundToInt(double(swfWidth()) / 2);
-    const int32_t halfH = roundToInt(double(swfHeight()) / 2);
     const TKMovieBuildState* build = movieBuild();
     const bool preview = build && build->recordingPreview;
-    m_continueSpriteId = 0;
-
-    if (!m_button.clickToContinue) {
-        setSwfCharacterId(movie.addBitmap32(m_image, -halfW, -halfH, false));
-    } else {
-        QImage body;
-        drawBody(body);
-        setSwfCharacterId(movie.addBitmap32(body, -halfW, -halfH, false));
-        int x = 0, y = 0;
-        QImage button;
-        if (m_button.buttonMode == kContinueAttach)
-            button = continueButtonPicture(body.width(), body.height(), x, y);
-        m_continueSpriteId =
-            defineContinueSprite(movie, m_button, button, int64_t(x) - halfW, int64_t(y) - halfH,
-                                 getSwfLabel(1, 1) + "1,0,0", getRTFPlainText(m_text),
-                                 scene().movieWidth(), getContinueButtonHeight());
-    }
-
+    setSwfCharacterId(defineContinueObjectPictures(
+        *this, movie, m_button, m_image, [this](QImage& body) { drawBody(body); },
+        [this](int w, int h, int& x, int& y) { return continueButtonPicture(w, h, x, y); },
+        getRTFPlainText(m_text), getContinueButtonHeight(), m_continueSpriteId));
     defineBaseSprite(movie, 1, 1);
 
     m_speechSpriteId = 0;
