@@ -239,21 +239,8 @@ TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
     btText->setGeometry(484, 3, 56, 24);
 
     // The position page belongs to the scene editor, which plugs it in.
-    pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(QStringLiteral("Position"));
-    pfPosition->setLeftGlyph(positionButtonGlyph());
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
-    pfPosition->setGeometry(544, 3, 50, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_balloon && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_balloon);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+    pfPosition = makePositionPopup(
+        this, 544, 3, [this]() -> TKBase* { return m_balloon; }, [this] { markModified(); });
 
     for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
         setPopupArrows(popup);

@@ -83,21 +83,8 @@ TNoteFrame::TNoteFrame(QWidget* parent) : TTextObjectFrame(parent) {
     btFontColor->setAllObjCaption(kApplyTitle);
     btFontColor->setGeometry(410, 3, 40, 24);
 
-    pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(QStringLiteral("Position"));
-    pfPosition->setLeftGlyph(positionButtonGlyph());
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
-    pfPosition->setGeometry(454, 3, 50, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_note && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_note);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+    pfPosition = makePositionPopup(
+        this, 454, 3, [this]() -> TKBase* { return m_note; }, [this] { markModified(); });
     for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
         setPopupArrows(popup);
 

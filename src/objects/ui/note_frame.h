@@ -71,7 +71,6 @@ protected:
 
 private:
     TKNote* m_note = nullptr;
-    QPointer<QWidget> m_positionPage;
 };
 
 } // namespace sc

@@ -73,21 +73,8 @@ TTextFrame::TTextFrame(QWidget* parent) : TTextObjectFrame(parent) {
     pfTTS->setToolTip(QStringLiteral("Text-To-Speech"));
     pfTTS->setGeometry(356, 3, 44, 24);
 
-    pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(QStringLiteral("Position"));
-    pfPosition->setLeftGlyph(positionButtonGlyph());
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
-    pfPosition->setGeometry(404, 3, 50, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_text && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_text);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+    pfPosition = makePositionPopup(
+        this, 404, 3, [this]() -> TKBase* { return m_text; }, [this] { markModified(); });
     for (TPopupForm* popup : {pfBack, pfTTS, pfPosition})
         setPopupArrows(popup);
 

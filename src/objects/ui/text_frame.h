@@ -68,7 +68,6 @@ protected:
 
 private:
     TKText* m_text = nullptr;
-    QPointer<QWidget> m_positionPage;
 };
 
 } // namespace sc
