@@ -6,6 +6,7 @@
 //   sc_depot_gen transitions DEPOT              the object transitions (.kvb)
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
+//   sc_depot_gen notes DEPOT                    the note skins and glyphs
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
 //   sc_depot_gen pointers DEPOT                 the program's own pointers (.cur)
@@ -15,8 +16,9 @@
 #include "balloon_skins.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
-#include "html5_player.h"
 #include "gallery_pictures.h"
+#include "html5_player.h"
+#include "note_skins.h"
 #include "object_transitions.h"
 #include "pointer_files.h"
 #include "probe_movies.h"
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
         ok = writeClickSounds(argv[2], error);
     } else if (command == "balloons" && argc == 3) {
         ok = writeBalloonSkins(argv[2], error);
+    } else if (command == "notes" && argc == 3) {
+        ok = writeNoteSkins(argv[2], error);
     } else if (command == "html5" && argc == 3) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
@@ -53,9 +57,9 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|html5|gallery|pointers DEPOT | "
-                     "probe-library OUT.swf | "
-                     "probe-merge COMPILED.swf OUT.swf\n",
+                     "usage: %s folders|templates|transitions|sounds|balloons|notes|html5|gallery|"
+                     "pointers DEPOT | probe-library OUT.swf | probe-merge COMPILED.swf OUT.swf
+",
                      argv[0]);
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "common/rich_text.h"
 #include "common/text_utils.h"
 #include "objects/continue_button.h"
+#include "objects/spoken_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultText = "Double click to edit";
-
-std::string withBlanksForBreaks(std::string text) {
-    for (char& c : text)
-        if (c == '\r' || c == '\n' || c == '\v')
-            c = ' ';
-    return text;
-}
 
 } // namespace
 
@@ -79,10 +73,7 @@ uint32_t TKBalloon::getEditorBackColor() const {
 }
 
 void TKBalloon::deleteFromSlide() {
-    std::error_code ec;
-    const fs::path speech = getSpeechFileName();
-    if (fs::is_regular_file(speech, ec))
-        fs::remove(speech, ec);
+    deleteObjectSpeech(*this);
     TKBase::deleteFromSlide();
 }
 
@@ -92,12 +83,7 @@ TKBase* TKBalloon::clone(TKObjectScene& target) const {
     copy->m_skinCache.clear();
     copy->copySettingsFrom(*this);
     copy->loadSkin();
-    if (hasSpeech()) {
-        std::error_code ec;
-        const fs::path to = copy->getSpeechFileName();
-        if (!fs::exists(to, ec))
-            fs::copy_file(getSpeechFileName(), to, ec);
-    }
+    copyObjectSpeech(*this, *copy);
     if (scene().currentObject() == this)
         target.selectObject(copy);
     return copy;
@@ -158,12 +144,7 @@ void TKBalloon::autoSize(bool initial) {
 }
 
 void TKBalloon::autoTime() {
-    const std::string plain = withBlanksForBreaks(getRTFPlainText(m_text));
-    const int64_t end =
-        int64_t(m_startFrame) + transition(kTransitionIn).duration +
-        transition(kTransitionOut).duration +
-        computeTextDuration(plain, scene().context().settings().readerWordsPerMinute());
-    m_endFrame = int32_t(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
+    m_endFrame = readingEndFrame(*this, m_text);
 }
 
 // ---- Text ---------------------------------------------------------------------------------
@@ -270,104 +251,6 @@ void TKBalloon::setTailAngle(int32_t degrees) {
         renderCustomSkin();
     else
         loadStyleSkin();
-}
-
-// ---- Continue button ------------------------------------------------------------------------
-
-void TKBalloon::setClickToContinue(bool on) {
-    if (on == m_button.clickToContinue)
-        return;
-    m_button.clickToContinue = on;
-    render();
-}
-
-void TKBalloon::setButtonBorderColor(uint32_t argb) {
-    if (argb == m_button.buttonBorderColor)
-        return;
-    m_button.buttonBorderColor = argb;
-    render();
-}
-
-void TKBalloon::setButtonFillColor(uint32_t argb) {
-    if (argb == m_button.buttonFillColor)
-        return;
-    m_button.buttonFillColor = argb;
-    render();
-}
-
-void TKBalloon::setButtonTextColor(uint32_t argb) {
-    if (argb == m_button.buttonTextColor)
-        return;
-    m_button.buttonTextColor = argb;
-    render();
-}
-
-void TKBalloon::setButtonCaption(const std::string& caption) {
-    if (caption == m_button.buttonCaption)
-        return;
-    m_button.buttonCaption = caption;
-    render();
-}
-
-void TKBalloon::setButtonUsesText(bool on) {
-    if (on == m_button.buttonUsesText)
-        return;
-    m_button.buttonUsesText = on;
-    render();
-}
-
-void TKBalloon::setButtonMode(uint8_t mode) {
-    if (mode == m_button.buttonMode)
-        return;
-    m_button.buttonMode = mode;
-    render();
-}
-
-void TKBalloon::setBandColor(uint32_t argb) {
-    m_button.bandColor = argb;
-}
-
-void TKBalloon::setBandAlpha(uint8_t alpha) {
-    m_button.bandAlpha = alpha;
-}
-
-void TKBalloon::setBandRolloverColor(uint32_t argb) {
-    m_button.bandRolloverColor = argb;
-}
-
-void TKBalloon::setBandRolloverAlpha(uint8_t alpha) {
-    m_button.bandRolloverAlpha = alpha;
-}
-
-void TKBalloon::setButtonFontName(const std::string& name) {
-    if (name == m_button.buttonFontName)
-        return;
-    m_button.buttonFontName = name;
-    render();
-}
-
-void TKBalloon::setButtonFontSize(int32_t points) {
-    if (points == m_button.buttonFontSize)
-        return;
-    m_button.buttonFontSize = points;
-    render();
-}
-
-void TKBalloon::setButtonFontStyle(uint8_t style) {
-    if (style == m_button.buttonFontStyle)
-        return;
-    m_button.buttonFontStyle = style;
-    render();
-}
-
-int TKBalloon::getContinueButtonHeight() const {
-    return continueButtonHeight(m_button.buttonCaption, m_button.buttonFontName,
-                                m_button.buttonFontSize, m_button.buttonFontStyle);
-}
-
-uint16_t TKBalloon::sceneNumber() const {
-    const auto* slide = dynamic_cast<const TKSlide*>(&scene());
-    return slide ? slide->number() : 0;
 }
 
 } // namespace sc

@@ -4,10 +4,10 @@
 #include "common/colour_utils.h"
 #include "common/skin_margins.h"
 #include "model/object_base.h"
-#include "model/object_speech.h"
 #include "model/slide.h"
-#include "objects/continue_button.h"
+#include "objects/continue_holder.h"
 #include "objects/editable_text.h"
+#include "objects/spoken_object.h"
 #include "recording/speech_engine.h"
 
 #include <QImage>
@@ -24,6 +24,8 @@ inline constexpr const char* kBalloonCustomStyle = "Custom";
 
 // Rendered Custom skins of one balloon, by snapped tail angle, so that
 // turning the tail draws each angle once until a skin setting changes.
+class TKKindRecordReader;
+
 class TKBalloonCacheList {
 public:
     void add(int16_t key, const QImage& picture);
@@ -47,9 +49,9 @@ private:
 // from the balloon's own colours. The balloon may carry a continue button
 // or band that pauses the movie, and a spoken version of its text.
 class TKBalloon : public TKBase,
-                  public TKSpeechObject,
+                  public TKSpokenTextObject<TKBalloon>,
                   public TKTailedObject,
-                  public TKContinueButtonOwner,
+                  public TKContinueHolder<TKBalloon>,
                   public TKEditableText {
 public:
     explicit TKBalloon(TKObjectScene& scene);
@@ -138,55 +140,30 @@ public:
     // The balloon without its attached button, at the layer's size.
     void drawBody(QImage& picture) const;
 
-    // --- continue button (TKContinueButtonOwner) ---
-    const TKContinueSettings& continueSettings() const override { return m_button; }
-    void setClickToContinue(bool on) override;
-    void setButtonBorderColor(uint32_t argb) override;
-    void setButtonFillColor(uint32_t argb) override;
-    void setButtonTextColor(uint32_t argb) override;
-    void setButtonCaption(const std::string& caption) override;
-    void setButtonUsesText(bool on) override;
-    void setButtonMode(uint8_t mode) override;
-    void setBandColor(uint32_t argb) override;
-    void setBandAlpha(uint8_t alpha) override;
-    void setBandRolloverColor(uint32_t argb) override;
-    void setBandRolloverAlpha(uint8_t alpha) override;
-    void setButtonFontName(const std::string& name) override;
-    void setButtonFontSize(int32_t points) override;
-    void setButtonFontStyle(uint8_t style) override;
+    // --- continue button ---
     std::string continuePlainText() const override;
     std::string continueOwnerWord() const override { return "Balloon"; }
-    int getContinueButtonHeight() const;
     // The attached button's picture and its top-left in the balloon picture
     // of width w and height h, limited to the canvas (inCanvas) or the
     // movie's range.
     QImage continueButtonPicture(int w, int& x, int& y, int h, bool inCanvas) const;
 
-    // --- speech (TKSpeechObject) ---
-    // Scene number, "b", number and ".mp3" in the working folder.
-    std::filesystem::path getSpeechFileName() const;
-    bool hasSpeech() const override;
-    // Speaks the plain text into the speech file; an empty text deletes it.
-    // True when a new speech file was made; a failure keeps the old file.
-    bool generateSpeech(const TTSEnvironment& env = {});
-    int32_t getSpeechStartFrame() const override;
-    int32_t getSpeechFrameCount() const override;
-    int32_t getPauseFrame() const override;
-    bool speechOutlastsPause() const override;
+    // --- speech (TKSpokenTextObject) ---
     bool pauseEnabled() const override { return m_button.clickToContinue; }
+    // The movie waits for the speech: it outlasts the pause and nothing
+    // else stops the scene there.
     bool needsSpeechPause() const;
-    void resetSpeechFrames() { m_speechFrames = 0; }
 
     // --- movie build state ---
     uint16_t continueSpriteId() const { return m_continueSpriteId; }
     int16_t speechSpriteId() const { return m_speechSpriteId; }
 
 private:
-    // Number of the scene the balloon is on, 0 off a scene.
-    uint16_t sceneNumber() const;
     // The skin changed: the Custom pictures are drawn again.
     void skinSettingChanged();
     void copySettingsFrom(const TKBalloon& source);
+    // The balloon's part of its record; false when it ends early.
+    bool readOwnFields(TKKindRecordReader& reader, bool snapshot);
     // Speech files of records older than 8.0 hold another MP3 format.
     void convertOldSpeech();
 
@@ -205,10 +182,8 @@ private:
     bool m_rounded = true;
     bool m_bevel = true;
     bool m_shadow = true;
-    TKContinueSettings m_button;
     uint16_t m_continueSpriteId = 0;
     int16_t m_speechSpriteId = 0;
-    mutable int32_t m_speechFrames = 0;
     TKBalloonCacheList m_skinCache;
     QImage m_topPicture;
     int32_t m_topSide = -1;

@@ -8,6 +8,7 @@
 #include "common/program_settings.h"
 #include "common/rich_text_painter.h"
 #include "objects/in_place_text.h"
+#include "objects/picture_blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,57 +16,6 @@
 namespace sc {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Straight-alpha "over" of the overlay onto the picture at (x, y).
-void blendInto(QImage& target, const QImage& overlay, int x, int y) {
-    if (isEmptyBitmap(overlay) || isEmptyBitmap(target))
-        return;
-    const QImage src = toBitmapFormat(overlay);
-    for (int sy = 0; sy < src.height(); ++sy) {
-        const int ty = y + sy;
-        if (ty < 0 || ty >= target.height())
-            continue;
-        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(ty));
-        for (int sx = 0; sx < src.width(); ++sx) {
-            const int tx = x + sx;
-            if (tx < 0 || tx >= target.width())
-                continue;
-            const QRgb s = in[sx];
-            const int sa = qAlpha(s);
-            if (sa == 255) {
-                out[tx] = s;
-            } else if (sa > 0) {
-                const QRgb d = out[tx];
-                const int da = qAlpha(d) * (255 - sa) / 255;
-                const int oa = sa + da;
-                auto mix = [&](int a, int b) { return (a * sa + b * da + oa / 2) / oa; };
-                out[tx] = qRgba(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)),
-                                mix(qBlue(s), qBlue(d)), oa);
-            }
-        }
-    }
-}
-
-// Copies the picture over the target at (x, y), clipped.
-void copyInto(QImage& target, const QImage& picture, int x, int y) {
-    for (int sy = 0; sy < picture.height(); ++sy) {
-        const int ty = y + sy;
-        if (ty < 0 || ty >= target.height())
-            continue;
-        const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(ty));
-        for (int sx = 0; sx < picture.width(); ++sx) {
-            const int tx = x + sx;
-            if (tx >= 0 && tx < target.width())
-                out[tx] = in[sx];
-        }
-    }
-}
-
-} // namespace
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
@@ -75,7 +25,7 @@ void TKBalloon::render() {
         !isEmptyBitmap(m_image)) {
         int x = 0, y = 0;
         const QImage button = continueButtonPicture(m_image.width(), x, y, m_image.height(), true);
-        copyInto(m_image, button, x, y);
+        copyPictureInto(m_image, button, x, y);
     }
     uploadImage();
 }
@@ -95,7 +45,7 @@ void TKBalloon::drawBody(QImage& picture) const {
 
     TKInPlaceTextView* view = inPlaceTextView();
     if (view && editing() && scene().context().settings().inPlaceTextEditor())
-        blendInto(picture, view->textPicture(), view->getTextLeft(), view->getTextTop());
+        blendPictureInto(picture, view->textPicture(), view->getTextLeft(), view->getTextTop());
     else
         drawRichTextToBitmap(m_text, picture, m_textMargins, m_vertAlign, true, clNone, false);
 
@@ -140,7 +90,7 @@ void TKBalloon::drawBody(QImage& picture) const {
     default:
         break;
     }
-    blendInto(picture, m_topPicture, x, y);
+    blendPictureInto(picture, m_topPicture, x, y);
 }
 
 QImage TKBalloon::continueButtonPicture(int w, int& x, int& y, int h, bool inCanvas) const {

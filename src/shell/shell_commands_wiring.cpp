@@ -17,6 +17,8 @@
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
+#include "objects/ui/note_frame.h"
+#include "objects/ui/text_frame.h"
 #include "publishing/local_web_server.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
@@ -141,21 +143,28 @@ QWidget* sceneFrame(TKSlide& slide, QWidget* panel) {
     return form;
 }
 
-// The property frame of a selected object; only balloons have one so far.
-QWidget* objectFrame(TKBase& object, QWidget* panel) {
-    auto* balloon = dynamic_cast<TKBalloon*>(&object);
-    if (!balloon)
-        return nullptr;
-    TBalloonFrame* frame = TBalloonFrame::createFor(panel, *balloon);
+// Ties a property frame's signals to the main window.
+template <class Frame> Frame* wiredFrame(Frame* frame) {
     if (TMainForm* window = mainForm()) {
-        QObject::connect(frame, &TBalloonFrame::projectModified, window,
+        QObject::connect(frame, &Frame::projectModified, window,
                          [window] { window->updateCaption(); });
-        QObject::connect(frame, &TBalloonFrame::timelineRefreshRequested, window,
+        QObject::connect(frame, &Frame::timelineRefreshRequested, window,
                          [window] { window->timeline().refresh(); });
-        QObject::connect(frame, &TBalloonFrame::thumbnailsChanged, window,
+        QObject::connect(frame, &Frame::thumbnailsChanged, window,
                          [window] { window->thumbnails().updateChanged(); });
     }
     return frame;
+}
+
+// The property frame of a selected object of a kind that has one.
+QWidget* objectFrame(TKBase& object, QWidget* panel) {
+    if (auto* balloon = dynamic_cast<TKBalloon*>(&object))
+        return wiredFrame(TBalloonFrame::createFor(panel, *balloon));
+    if (auto* note = dynamic_cast<TKNote*>(&object))
+        return wiredFrame(TNoteFrame::createFor(panel, *note));
+    if (auto* text = dynamic_cast<TKText*>(&object))
+        return wiredFrame(TTextFrame::createFor(panel, *text));
+    return nullptr;
 }
 
 // An exported movie in the program's player window, at its stage size.

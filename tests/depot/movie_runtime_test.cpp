@@ -512,3 +512,45 @@ TEST(MovieRuntime, TheVideoPlayerShellStartsWithoutItsVideo) {
     EXPECT_EQ(r.value(1).toInt(), 1);
     EXPECT_TRUE(r.value(2).toBool());
 }
+
+namespace sc::test {
+namespace {
+
+TEST(MovieRuntime, AContinueButtonHoldsItsSceneUntilItIsClicked) {
+    TempDir dir;
+    std::string error;
+    TestMovieBuilder b(kWidth, kSceneHeight);
+    ASSERT_TRUE(b.addCode(builtDepot() / "Addons/scmovie.swf", error)) << error;
+    b.movieData("slides|0,60$sc$ea|0$p$$p$$sc$$sc$cd|400$p$300$p$$sc$");
+    b.mask();
+    b.background("400,300,0,0x336699,$sc$");
+    TestScene s;
+    s.length = 60;
+    s.continueAt = 10;
+    s.continueXY = {200, 150};
+    b.scene(0, s);
+    b.showFrame();
+    const fs::path swf = dir / "continue.swf";
+    ASSERT_TRUE(b.save(swf)) << b.movie().error();
+    expectOutsideParserAccepts(swf);
+    SC_SKIP_WITHOUT_RUFFLE();
+
+    RuffleMovie m{swf};
+    m.steps = {
+        QJsonObject{{"waitCall", "scmoviecurrentframe"}, {"atLeast", 10}, {"timeoutMs", 10000}},
+        waitStep(1500),
+        callStep("scmoviecurrentframe"),
+        clickStep(200, 150),
+        QJsonObject{{"waitCall", "scmoviecurrentframe"}, {"atLeast", 40}, {"timeoutMs", 10000}},
+    };
+    const RuffleResult r = playInRuffle(m);
+    ASSERT_TRUE(expectPlaysWithoutErrors(r)) << r.describe();
+    EXPECT_TRUE(r.step(0).value("ok").toBool()) << r.describe();
+    // Held at the button's frame for a second and a half.
+    EXPECT_LE(r.value(2).toInt(), 12) << r.describe();
+    EXPECT_TRUE(r.step(4).value("ok").toBool()) << "the click lets the scene go on\n"
+                                                << r.describe();
+}
+
+} // namespace
+} // namespace sc::test

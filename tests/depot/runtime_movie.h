@@ -63,6 +63,12 @@ struct TestScene {
     // centred at objectAt (movie pixels), on every content frame.
     std::string objectLabel;
     std::pair<double, double> objectAt{0, 0};
+    // A continue button ("sccontinuebtn", a 60 x 30 blue box with the label
+    // continueLabel) placed at content frame continueAt (0: none), centred
+    // at continueXY (movie pixels).
+    int continueAt = 0;
+    std::string continueLabel = "0,0,0,0,1000000,1000000,1,0,0";
+    std::pair<double, double> continueXY{0, 0};
 
     int transitionFrames() const {
         return transition.empty() ? 0 : (transitionLength > 0 ? transitionLength : 30);
@@ -214,6 +220,18 @@ private:
             object = m_movie.addObject(std::move(w2))->characterId();
         }
 
+        uint16_t button = 0;
+        if (s.continueAt > 0) {
+            const uint16_t box =
+                m_movie.addRectangleShape({-30, -15, 30, 15}, 0, 0xFF2040E0, 255, 0);
+            auto b = std::make_unique<FDTSprite>(m_movie);
+            b->addObject(place(1, box));
+            b->addObject(std::make_unique<FCTFrameLabel>(s.continueLabel));
+            b->addObject(std::make_unique<FCTShowFrame>());
+            button = m_movie.addObject(std::move(b))->characterId();
+            bind(button, "sccontinuebtn");
+        }
+
         auto cursor = std::make_unique<FDTSprite>(m_movie);
         auto scene = std::make_unique<FDTSprite>(m_movie);
         const int trFrames = s.transitionFrames();
@@ -255,6 +273,8 @@ private:
                 scene->addObject(std::make_unique<FCTFrameLabel>(label));
             if (object && r == 0)
                 scene->addObject(place(30, object, s.objectAt.first, s.objectAt.second));
+            if (button && f == s.continueAt)
+                scene->addObject(place(31, button, s.continueXY.first, s.continueXY.second));
             if (pointer) {
                 const auto [x, y] = s.pointerAt(f);
                 if (r == 0)

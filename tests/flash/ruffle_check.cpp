@@ -177,6 +177,10 @@ QJsonObject pixelsStep(const std::vector<std::pair<int, int>>& points) {
     return {{"pixels", pointsArray(points)}};
 }
 
+QJsonObject clickStep(int x, int y) {
+    return {{"click", QJsonArray{x, y}}};
+}
+
 QJsonObject screenshotStep(const fs::path& png) {
     return {{"screenshot", pathText(png)}};
 }

@@ -74,6 +74,8 @@ QJsonObject waitStep(int ms);
 QJsonObject waitFramesStep(int frames);
 QJsonObject pixelsStep(const std::vector<std::pair<int, int>>& points);
 QJsonObject screenshotStep(const std::filesystem::path& png);
+// A left click at a stage point.
+QJsonObject clickStep(int x, int y);
 
 // What the player did with one movie.
 class RuffleResult {

@@ -7,6 +7,7 @@
 
 #include "common/bitmap.h"
 #include "common/common_unit.h"
+#include "common/typed_stream.h"
 #include "model/slide.h"
 #include "objects/object_kinds.h"
 #include "platform/speech_synth.h"
@@ -123,5 +124,48 @@ public:
         return SpeechStatus::Ok;
     }
 };
+
+// Writes the kind byte and base record of an object named "Tip", number 7,
+// at (10, 20, 210, 130), in the layout of `version`.
+inline void writeBaseRecord(TKStream& s, uint8_t kind, int version, int32_t start = 5,
+                            int32_t end = 65) {
+    s.writeByte(kind);
+    s.writeWord(7);
+    s.writeString("Tip");
+    s.writeBoolean(true);
+    s.writeBoolean(false);
+    for (int16_t v : {10, 20, 210, 130})
+        s.writeSmallInt(v);
+    if (version >= 80) {
+        s.writeInteger(start);
+        s.writeInteger(end);
+    } else {
+        s.writeWord(uint16_t(start));
+        s.writeWord(0);
+        s.writeWord(uint16_t(end));
+    }
+    for (int side = 0; side < 2; ++side) {
+        s.writeString("(none)");
+        s.writeByte(0);
+        s.writeWord(0);
+        if (version >= 80) {
+            s.writeByte(0);
+            for (int i = 0; i < 5; ++i)
+                s.writeBoolean(false);
+            s.writeByte(0);
+        }
+    }
+    if (version >= 60) {
+        s.writeInteger(2);
+        s.writeBoolean(true);
+        s.writeBoolean(false);
+    }
+    if (version >= 80) {
+        s.writeBoolean(false);
+        s.writeReal(1.0f);
+        for (int i = 0; i < 3; ++i)
+            s.writeInteger(0);
+    }
+}
 
 } // namespace sc::test

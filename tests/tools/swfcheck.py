@@ -254,6 +254,9 @@ def _summary(tag):
         value = getattr(tag, attr)
         if isinstance(value, (int, str)):
             parts.append("%s=%r" % (attr, value))
+        elif attr == "Symbols":
+            # SymbolClass: the class names, so tests can look for them.
+            parts.append("Symbols=%r" % [name for _, name in value])
         if len(parts) == 5:
             break
     return " ".join(parts)

@@ -16,7 +16,10 @@
 #include "model/project.h"
 #include "model/slide.h"
 #include "objects/balloon.h"
+#include "objects/spoken_text.h"
+#include "objects/ui/apply_to_all.h"
 #include "objects/ui/click_continue_frame.h"
+#include "objects/ui/frame_glyphs.h"
 #include "objects/ui/object_pages.h"
 #include "objects/ui/style_list_page.h"
 #include "recording/speech_engine.h"
@@ -72,109 +75,21 @@ QImage drawGlyph(int index) {
     return image;
 }
 
-// The drop-down arrow of the popups, and its grey form for a disabled one.
-void setArrows(TPopupForm* popup) {
-    const QImage& arrow = controlGlyph(ControlGlyph::DropDownArrow);
-    QImage grey = arrow.copy();
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < grey.width(); ++x)
-            if (qAlpha(grey.pixel(x, y)))
-                grey.setPixel(x, y, qRgba(160, 160, 160, qAlpha(grey.pixel(x, y))));
-    popup->setRightGlyph(arrow);
-    popup->setDisableRightGlyph(grey);
-}
-
-// The pictures of the text and position buttons.
-QImage textGlyph() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(QPen(QColor(60, 60, 60), 2));
-    p.drawLine(3, 3, 12, 3);
-    p.drawLine(7, 3, 7, 13);
-    p.setPen(QPen(QColor(30, 120, 210), 1));
-    p.drawLine(13, 8, 13, 14);
-    return image;
-}
-
-QImage positionGlyph() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1.4));
-    p.drawRect(QRectF(3.5, 3.5, 9, 9));
-    p.drawLine(QPointF(8, 0.5), QPointF(8, 15.5));
-    p.drawLine(QPointF(0.5, 8), QPointF(15.5, 8));
-    return image;
-}
-
 TKSlide* slideOf(const TKBalloon& balloon) {
     return dynamic_cast<TKSlide*>(&balloon.scene());
 }
 
 TKProject* projectOf(const TKBalloon& balloon) {
-    TKSlide* slide = slideOf(balloon);
-    return slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
+    return projectOfObject(balloon);
 }
 
-// The balloons of a scene, children of events included.
-std::vector<TKBalloon*> balloonsOf(TKSlide& slide) {
-    std::vector<TKBalloon*> list;
-    for (int i = 0; i < slide.layers().count(); ++i)
-        if (auto* b = dynamic_cast<TKBalloon*>(slide.layers().getItem(i)))
-            list.push_back(b);
-    return list;
-}
-
-// Runs step over every scene of the source's project inside the progress
-// window. step answers whether it changed a balloon of the scene; such a
-// scene's thumbnail is marked changed. With countBalloons the bar follows
-// the balloons done instead of the scenes.
+// Runs step over every balloon of the source's project (see runApplyToAll).
 bool runOverProject(TKBalloon& source,
                     const std::function<bool(TKSlide& slide, TKBalloon& balloon)>& step,
                     bool countBalloons = false, bool* visited = nullptr) {
-    TKProject* project = projectOf(source);
-    if (!project)
-        return false;
-    return TProgressForm::executeJob(kApplyTitle, [&](TKJobReport& report) {
-        TKJobRelayScope relay(*project, report);
-        report.addTask(kApplyTitle.toStdString());
-        report.setBar(0);
-        const int scenes = project->slides().count();
-        int total = 0;
-        if (countBalloons)
-            for (int i = 0; i < scenes; ++i)
-                if (TKSlide* s = project->slides().getItem(i))
-                    total += int(balloonsOf(*s).size());
-        int done = 0;
-        for (int i = 0; i < scenes; ++i) {
-            TKSlide* slide = project->slides().getItem(i);
-            if (!slide)
-                continue;
-            bool changed = false;
-            for (TKBalloon* b : balloonsOf(*slide)) {
-                if (step(*slide, *b))
-                    changed = true;
-                if (visited)
-                    *visited = true;
-                ++done;
-                if (countBalloons && total > 0)
-                    report.setBar(done * 100 / total);
-            }
-            if (changed) {
-                slide->setThumbnailDirty(true);
-                project->exportCacheStale(slide->number());
-            }
-            if (!countBalloons)
-                report.setBar((i + 1) * 100 / std::max(scenes, 1));
-            if (report.cancelled())
-                return false;
-        }
-        report.setBar(100);
-        report.endTask();
-        return true;
-    });
+    return applyToAllOfKind<TKBalloon>(
+        source, kApplyTitle, [&step](TKBalloon& b) { return step(*slideOf(b), b); }, countBalloons,
+        visited);
 }
 
 } // namespace
@@ -196,9 +111,13 @@ TBalloonSpeechPage::TBalloonSpeechPage(QWidget* parent) : TFrame(parent) {
     connect(ckTextToSpeech, &TKCheckbox::clicked, this, &TBalloonSpeechPage::onCkTextToSpeechClick);
 }
 
-void TBalloonSpeechPage::load(TKBalloon& balloon) {
+void TBalloonSpeechPage::load(TKBase& object) {
     setTag(1);
-    m_balloon = &balloon;
+    m_object = &object;
+    m_text = dynamic_cast<TKEditableText*>(&object);
+    if (m_text)
+        ckApplyToAll->setCaption(QStringLiteral("Apply to all %1")
+                                     .arg(QString::fromStdString(m_text->editableKindPlural())));
     refresh();
     setTag(0);
 }
@@ -208,9 +127,9 @@ bool TBalloonSpeechPage::applyToAll() const {
 }
 
 void TBalloonSpeechPage::refresh() {
-    if (!m_balloon)
+    if (!m_object || !m_text)
         return;
-    const QString plain = QString::fromStdString(getRTFPlainText(m_balloon->text())).trimmed();
+    const QString plain = QString::fromStdString(getRTFPlainText(m_text->editableText())).trimmed();
     if (plain.isEmpty()) {
         ckTextToSpeech->setEnabled(false);
         ckTextToSpeech->setChecked(false);
@@ -218,7 +137,7 @@ void TBalloonSpeechPage::refresh() {
         return;
     }
     ckTextToSpeech->setEnabled(true);
-    const bool on = m_balloon->hasSpeech();
+    const bool on = objectHasSpeech(*m_object);
     ckTextToSpeech->setChecked(on);
     lbInfo->setText(on ? QStringLiteral("The movie will automatically pause if there is not "
                                         "enough time allocated in the Timeline.")
@@ -226,23 +145,21 @@ void TBalloonSpeechPage::refresh() {
 }
 
 void TBalloonSpeechPage::onCkTextToSpeechClick() {
-    if (tag() == 1 || !m_balloon)
+    if (tag() == 1 || !m_object || !m_text)
         return;
-    std::error_code ec;
-    const fs::path file = m_balloon->getSpeechFileName();
     if (!ckTextToSpeech->checked()) {
-        if (!file.empty())
-            fs::remove(file, ec);
+        deleteObjectSpeech(*m_object);
     } else {
         lbInfo->setText(QStringLiteral("Converting..."));
         // The popup stays open while the progress window has the focus, and
         // the page's handlers do nothing until the speaking has ended.
         setTag(1);
-        TKBalloon& balloon = *m_balloon;
+        TKBase& object = *m_object;
+        const std::string text = m_text->editableText();
         const TTSEnvironment env = g_speechEnv;
-        TProgressForm::executeJob(kSpeechTitle, [&balloon, &env](TKJobReport& report) {
+        TProgressForm::executeJob(kSpeechTitle, [&object, &text, &env](TKJobReport& report) {
             report.addTask(kSpeechTitle.toStdString());
-            const bool spoken = balloon.generateSpeech(env);
+            const bool spoken = speakObjectText(object, text, env);
             report.endTask();
             return spoken;
         });
@@ -252,9 +169,9 @@ void TBalloonSpeechPage::onCkTextToSpeechClick() {
     refresh();
     // A failed speaking leaves the box as clicked.
     ckTextToSpeech->setChecked(checked);
-    if (TKSlide* slide = slideOf(*m_balloon))
+    if (auto* slide = dynamic_cast<TKSlide*>(&m_object->scene()))
         slide->owner().projectModified();
-    m_balloon->scene().repaintCanvas();
+    m_object->scene().repaintCanvas();
 }
 
 // ---- Frame -----------------------------------------------------------------------------------
@@ -317,29 +234,16 @@ TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
     btText = new TToolBtn(this);
     btText->setToolTip(QStringLiteral("Text"));
     btText->setCaption(QStringLiteral("Text"));
-    btText->setGlyph(textGlyph());
+    btText->setGlyph(textButtonGlyph());
     btText->setGrouped(false);
     btText->setGeometry(484, 3, 56, 24);
 
     // The position page belongs to the scene editor, which plugs it in.
-    pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(QStringLiteral("Position"));
-    pfPosition->setLeftGlyph(positionGlyph());
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
-    pfPosition->setGeometry(544, 3, 50, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_balloon && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_balloon);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+    pfPosition = makePositionPopup(
+        this, 544, 3, [this]() -> TKBase* { return m_balloon; }, [this] { markModified(); });
 
     for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
-        setArrows(popup);
+        setPopupArrows(popup);
 
     connect(knob, &TKnob::changed, this, &TBalloonFrame::onKnobChange);
     connect(btText, &TToolBtn::clicked, this, &TBalloonFrame::onBtTextEditClick);
@@ -414,18 +318,13 @@ void TBalloonFrame::repaintCanvas() {
 void TBalloonFrame::markModified() {
     if (!m_balloon)
         return;
-    if (TKSlide* slide = slideOf(*m_balloon))
-        slide->owner().projectModified();
+    markObjectProjectModified(*m_balloon);
     emit projectModified();
 }
 
 void TBalloonFrame::refreshThumbnails() {
-    if (TKProject* project = m_balloon ? projectOf(*m_balloon) : nullptr)
-        for (int i = 0; i < project->slides().count(); ++i) {
-            TKSlide* s = project->slides().getItem(i);
-            if (s && s->thumbnailDirty())
-                project->notify(&TKProjectObserver::thumbnailStale, *project, *s);
-        }
+    if (m_balloon)
+        notifyStaleThumbnails(*m_balloon);
     emit thumbnailsChanged();
 }
 

@@ -18,6 +18,7 @@ class TColorBtn;
 class TKBalloon;
 class TKBase;
 class TKCheckbox;
+class TKEditableText;
 class TKnob;
 class TKProject;
 class TKSlide;
@@ -25,17 +26,17 @@ class TToolBtn;
 class Translator;
 struct TTSEnvironment;
 
-// The "Text-To-Speech" popup page of a balloon: switches the spoken version
-// of the text on (the balloon speaks its text into its speech file) or off
-// (the file is deleted), and holds the apply-to-all box the frame reads on
-// close.
+// The "Text-To-Speech" popup page of balloons, notes and texts: switches
+// the spoken version of the text on (the object speaks its text into its
+// speech file) or off (the file is deleted), and holds the apply-to-all box
+// the frame reads on close.
 class TBalloonSpeechPage : public TFrame {
     Q_OBJECT
 
 public:
     explicit TBalloonSpeechPage(QWidget* parent = nullptr);
 
-    void load(TKBalloon& balloon);
+    void load(TKBase& object);
     // Shows the state of the speech file.
     void refresh();
     bool applyToAll() const;
@@ -48,7 +49,8 @@ public slots:
     void onCkTextToSpeechClick();
 
 private:
-    TKBalloon* m_balloon = nullptr;
+    TKBase* m_object = nullptr;
+    TKEditableText* m_text = nullptr;
 };
 
 // The property frame of the current balloon: its name, the style,
@@ -142,7 +144,6 @@ private:
     std::unique_ptr<StyleSnapshot> m_styleBefore;
     TKBalloon* m_balloon = nullptr;
     QPointer<TBalloonSpeechPage> m_speechPage;
-    QPointer<QWidget> m_positionPage;
     bool m_loading = false;
 };
 

@@ -22,4 +22,13 @@ struct TObjectPage {
 // The position page of every object kind (filled at start-up).
 TObjectPage& objectPositionPage();
 
+class TPopupForm;
+
+// Makes the position popup button of a property frame at (x, y): disabled
+// while no page is plugged in; it shows the page for the frame's object
+// (object() null: none) and frees it on close, running changed() when the
+// page changed the object.
+TPopupForm* makePositionPopup(QWidget* frame, int x, int y, std::function<TKBase*()> object,
+                              std::function<void()> changed);
+
 } // namespace sc

@@ -238,11 +238,11 @@ TEST_F(MainWindow, ToolKeysSelectAndReleaseTools) {
         int downTag;
     };
     // The tools of the kinds this binary registers; the key of a tool that
-    // cannot be made (texts here) releases the armed one.
+    // cannot be made (flash videos here) releases the armed one.
     const Case cases[] = {
-        {Qt::Key_B, 0}, {Qt::Key_B, -1}, // the second press releases it
-        {Qt::Key_L, 5}, {Qt::Key_R, 4},  {Qt::Key_T, -1}, {Qt::Key_Z, 10},
-        {Qt::Key_U, 9}, {Qt::Key_C, 7},  {Qt::Key_C, -1},
+        {Qt::Key_B, 0},  {Qt::Key_B, -1}, // the second press releases it
+        {Qt::Key_L, 5},  {Qt::Key_R, 4},  {Qt::Key_T, 2}, {Qt::Key_V, -1}, {Qt::Key_N, 1},
+        {Qt::Key_Z, 10}, {Qt::Key_U, 9},  {Qt::Key_C, 7}, {Qt::Key_C, -1},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(window->formKeyDown(c.key, Qt::NoModifier));

@@ -36,8 +36,9 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     window->goToScene(0);
     TKToolbar* tools = window->toolsBar();
     ASSERT_EQ(tools->buttonCount(), 13);
-    // Balloons, shapes, cursor motions, buttons and click zones can be made.
-    const bool enabled[13] = {true, false, false, true,  false, true, false,
+    // Balloons, notes, texts, shapes, cursor motions, buttons and click
+    // zones can be made.
+    const bool enabled[13] = {true, true,  true,  true,  false, true, false,
                               true, false, false, false, false, false};
     for (int i = 0; i < 13; ++i) {
         SCOPED_TRACE(i);
@@ -47,13 +48,13 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
             !enabled[i])
             << tools->button(i).hint.toStdString();
     }
-    EXPECT_EQ(tools->button(1).hint,
-              QStringLiteral("Add a new note (N) - not available in this version"));
+    EXPECT_EQ(tools->button(9).hint,
+              QStringLiteral("Add a new flash video (V) - not available in this version"));
 
     // The key of such a tool arms nothing and says why in the hint bar.
     window->activateWindow();
     window->canvas()->setFocus();
-    QTest::keyClick(window->canvas(), Qt::Key_N);
+    QTest::keyClick(window->canvas(), Qt::Key_V);
     EXPECT_EQ(tools->getDownTag(), -1);
     EXPECT_FALSE(window->canvas()->pickPoint());
     auto* hint = window->findChild<QLabel*>(QStringLiteral("lbHint"));
@@ -61,8 +62,8 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     EXPECT_TRUE(hint->text().contains(QStringLiteral("not available in this version")))
         << hint->text().toStdString();
     // A press on its button neither.
-    const QPoint note(tools->width() / 2, tools->slotHeight() * 1 + tools->slotHeight() / 2);
-    QTest::mouseClick(tools, Qt::LeftButton, {}, note);
+    const QPoint video(tools->width() / 2, tools->slotHeight() * 9 + tools->slotHeight() / 2);
+    QTest::mouseClick(tools, Qt::LeftButton, {}, video);
     EXPECT_EQ(tools->getDownTag(), -1);
     // A tool that can be made is armed by its key.
     QTest::keyClick(window->canvas(), Qt::Key_R);
@@ -74,9 +75,11 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     // Variants and Remove items of missing kinds are disabled with their hint.
     const QMenu* text = window->findChild<QMenu*>(QStringLiteral("ppmTextTool"));
     ASSERT_NE(text, nullptr);
+    // Texts can be made, animated texts not yet.
     for (const QAction* item : text->actions()) {
-        EXPECT_FALSE(item->isEnabled());
-        EXPECT_TRUE(item->toolTip().endsWith(QStringLiteral("not available in this version")));
+        const bool made = item->data().toInt() == 2;
+        EXPECT_EQ(item->isEnabled(), made);
+        EXPECT_EQ(item->toolTip().endsWith(QStringLiteral("not available in this version")), !made);
     }
     const QMenu* remove = window->findChild<QMenu*>(QStringLiteral("ppmRemove"));
     ASSERT_NE(remove, nullptr);
@@ -88,7 +91,8 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     EXPECT_TRUE(itemWithText(objects, QStringLiteral("All"))->isEnabled());
     EXPECT_TRUE(itemWithText(objects, QStringLiteral("Balloons"))->isEnabled());
     EXPECT_TRUE(itemWithText(objects, QStringLiteral("Rectangles"))->isEnabled());
-    EXPECT_FALSE(itemWithText(objects, QStringLiteral("Notes"))->isEnabled());
+    EXPECT_TRUE(itemWithText(objects, QStringLiteral("Notes"))->isEnabled());
+    EXPECT_TRUE(itemWithText(objects, QStringLiteral("Texts"))->isEnabled());
     EXPECT_FALSE(itemWithText(objects, QStringLiteral("Flash Videos"))->isEnabled());
 
     // The movie's pages nobody provides say so.

@@ -151,6 +151,12 @@ class Slide extends MovieClip {
 			s.release();
 	}
 
+	/** A continue button stops the scene until it is clicked (resume). */
+	public function waitForClick():Void {
+		stoppedAtMark = true;
+		holdAll();
+	}
+
 	/** A speech that holds the scene at its end finished playing. */
 	public function speechEnded():Void {
 		if (stoppedAtMark && !userPaused)

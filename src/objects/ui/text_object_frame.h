@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/colour_utils.h"
+#include "common/ui/popup_button.h"
+#include "objects/spoken_text.h"
+#include "objects/ui/apply_to_all.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace sc {
+
+class TBalloonSpeechPage;
+class TKBase;
+class TKEditableText;
+
+// The speaking environment of the objects' speech pages.
+const TTSEnvironment& frameSpeechEnvironment();
+
+// The speech pass over the objects of kind K of the source's project: each
+// other one speaks its own text when the source has speech, else loses its
+// speech; the project is modified when any object was reached.
+template <class K> bool applySpeechToAllOfKind(K& source, const QString& title) {
+    const bool speech = source.hasSpeech();
+    bool visited = false;
+    const bool done = applyToAllOfKind<K>(
+        source, title,
+        [&](K& o) {
+            o.resetSpeechFrames();
+            if (&o == &source)
+                return false;
+            if (speech)
+                return o.generateSpeech(frameSpeechEnvironment());
+            const bool had = o.hasSpeech();
+            deleteObjectSpeech(o);
+            return had;
+        },
+        true, &visited);
+    if (visited)
+        if (TKProject* project = projectOfObject(source))
+            project->projectModified();
+    return done;
+}
+
+// What the property frames of notes and texts share: the object's name,
+// the start of text editing, the speech popup, the colour of the whole
+// text, and telling the project and the window of a change. A kind's frame
+// supplies its apply-to-all passes and its popup glyphs.
+class TTextObjectFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TTextObjectFrame(QWidget* parent = nullptr);
+    ~TTextObjectFrame() override;
+
+signals:
+    void projectModified();
+    void timelineRefreshRequested();
+    void thumbnailsChanged();
+
+protected:
+    void setObject(TKBase* object);
+    TKBase* object() const { return m_object; }
+    void markModified();
+    void refreshThumbnails();
+    void repaintCanvas();
+    void renameObject(const QString& name);
+    void startTextEditing();
+    void openSpeechPage(TPopupWindow* popup);
+    // Frees the page after the kind's speech pass when its box was checked.
+    void closeSpeechPage();
+    // The whole text in the colour; with all, the kind's text colour pass.
+    void colourText(TColor colour, bool all);
+
+    virtual void updateGlyphs() = 0;
+    virtual void resetSpeechFrames() = 0;
+    virtual bool applySpeechPass() = 0;
+    virtual bool applyTextColorPass() = 0;
+
+    bool m_loading = false;
+
+private:
+    TKBase* m_object = nullptr;
+    TKEditableText* m_text = nullptr;
+    QPointer<TBalloonSpeechPage> m_speechPage;
+};
+
+} // namespace sc
