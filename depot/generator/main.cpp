@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr,
                      "usage: %s folders|templates|transitions|sounds|balloons|notes|html5|gallery|"
-                     "pointers DEPOT | probe-library OUT.swf | probe-merge COMPILED.swf OUT.swf
-",
+                     "pointers DEPOT | probe-library OUT.swf | probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);
         return 2;
     }
