@@ -4,6 +4,7 @@
 #include "model/object_base.h"
 #include "model/project.h"
 #include "objects/balloon.h"
+#include "objects/interactive_kinds.h"
 
 #include <memory>
 
@@ -192,6 +193,7 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
                          return std::make_unique<TKBalloon>(scene);
                      },
                      balloonProperties()});
+    addInteractiveKinds(kinds);
     return kinds;
 }
 
