@@ -169,6 +169,10 @@ QJsonObject waitStep(int ms) {
     return {{"wait", ms}};
 }
 
+QJsonObject clickStep(int x, int y) {
+    return {{"click", QJsonArray{x, y}}};
+}
+
 QJsonObject waitFramesStep(int frames) {
     return {{"waitFrames", frames}};
 }

@@ -43,6 +43,7 @@
 //   {"screenshot": "out.png"}           the page as a PNG file -> {"file", "width", "height"}
 //   {"pixels": [[x, y], ...]}           colours at stage points -> {"pixels": [[r, g, b, a], ...]}
 //   {"eval": "js expression"}           -> {"value": result} or {"error": text}
+//   {"click": [x, y]}                   the mouse moves to the stage point and clicks there
 // The answer:
 //   {"ok": bool, "error": "harness failure", "movies": [RESULT, ...]}
 // A RESULT:
@@ -624,6 +625,13 @@ async function runMovie(browser, server, movie, index) {
             };
           } else if (step.eval !== undefined) {
             out = { value: (await evaluate(step.eval)) ?? null };
+          } else if (step.click !== undefined) {
+            const [x, y] = step.click;
+            await send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y });
+            await sleep(50);
+            for (const type of ["mousePressed", "mouseReleased"])
+              await send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+            out = { ok: true };
           } else {
             out = { error: "unknown step " + JSON.stringify(step) };
           }

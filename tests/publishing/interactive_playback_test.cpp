@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Click zones in the exported movie, played in the SWF player: the zone
+// shows at its place, the movie waits at the zone's stop mark, and a click
+// inside (or outside) runs the event's action.
+#include "model/timeline_marks.h"
+#include "objects/click_zone.h"
+#include "publishing/export_run.h"
+
+#include "publishing_test_support.h"
+#include "ruffle_check.h"
+#include "swf_check.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stage rectangle of the zone (the sample movie is 320 x 240).
+constexpr int kLeft = 20, kTop = 60, kRight = 120, kBottom = 100;
+constexpr int kStopFrame = 20;
+
+// The sample project with a green zone on the first scene whose event (1 on
+// a click inside, 2 outside) goes to the third scene.
+struct ZoneMovie {
+    explicit ZoneMovie(int e) {
+        TKSlide& first = sample.scene(0);
+        auto* zone = TKBase::construct<TKClickZone>(first);
+        zone->assignNextNumber();
+        zone->setBounds({float(kLeft - test::kSampleWidth / 2), float(kTop - test::kSampleHeight / 2),
+                         float(kRight - test::kSampleWidth / 2),
+                         float(kBottom - test::kSampleHeight / 2)});
+        zone->setStartFrame(1);
+        zone->setEndFrame(test::kSampleSceneFrames);
+        zone->setFillColor(0xFF00FF00u);
+        zone->setOpacity(255);
+        zone->setLineSize(0);
+        TKClickAction go;
+        go.code = TKClickAction::kGoToScene;
+        go.sceneNumber = int16_t(sample.scene(2).number());
+        go.text = std::to_string(TKClickAction::kSceneStartMark);
+        go.value = 1;
+        TKClickAction none;
+        none.code = TKClickAction::kNone;
+        for (int k = 1; k <= 3; ++k)
+            zone->setEventAction(k == e ? go : none, k);
+        const int mark = first.marks().addMark({}, double(kStopFrame));
+        first.marks().getMark(mark)->setAction(TKTimelineMark::kStop);
+
+        TMExport run(*sample.project, progress);
+        ok = run.run();
+        swf = fs::path(run.outputFolder()) / "sample.swf";
+    }
+    test::SampleProject sample;
+    test::RecordingProgress progress;
+    bool ok = false;
+    fs::path swf;
+};
+
+// Waits until the movie is at least at the frame.
+QJsonObject atLeast(int frame, int timeoutMs) {
+    QJsonObject wait = test::waitCallStep("scmoviecurrentframe", QJsonValue(), timeoutMs);
+    wait.remove("until");
+    wait.insert("atLeast", frame);
+    return wait;
+}
+
+// Waits at the stop mark, checks the zone's colour, clicks at the point and
+// answers the movie frame reached afterwards.
+test::RuffleMovie clickAt(const fs::path& swf, int x, int y, int timeoutMs) {
+    test::RuffleMovie movie;
+    movie.swf = swf;
+    movie.steps.append(atLeast(kStopFrame, 15000));
+    movie.steps.append(test::waitFramesStep(10));
+    movie.steps.append(test::callStep("scmoviecurrentframe"));
+    movie.steps.append(test::pixelsStep({{(kLeft + kRight) / 2, (kTop + kBottom) / 2}}));
+    movie.steps.append(test::clickStep(x, y));
+    movie.steps.append(
+        atLeast(2 * test::kSampleSceneFrames + test::kSampleTransitionFrames + 1, timeoutMs));
+    return movie;
+}
+
+TEST(InteractivePlayback, ClicksInsideAndOutsideTheZoneRunTheirEvents) {
+    SC_SKIP_WITHOUT_RUFFLE();
+    ZoneMovie inside(kEventSuccess);
+    ASSERT_TRUE(inside.ok) << (inside.progress.errors.empty() ? "" : inside.progress.errors[0]);
+    ZoneMovie outside(kEventFailure);
+    ASSERT_TRUE(outside.ok);
+    test::expectOutsideParserAccepts(inside.swf);
+
+    // A click outside a zone whose failure event is empty changes nothing.
+    struct Case {
+        const fs::path& swf;
+        int x, y;
+        bool advances;
+    };
+    const Case cases[] = {{inside.swf, kLeft + 10, kTop + 10, true},
+                          {outside.swf, 200, 200, true},
+                          {inside.swf, 200, 200, false}};
+    std::vector<test::RuffleMovie> movies;
+    for (const Case& c : cases)
+        movies.push_back(clickAt(c.swf, c.x, c.y, c.advances ? 10000 : 1500));
+    const std::vector<test::RuffleResult> results = test::playInRuffle(movies);
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        const test::RuffleResult& r = results[i];
+        ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
+        EXPECT_TRUE(r.step(0).value("ok").toBool()) << r.describe();
+        // Held at the stop mark until the click.
+        EXPECT_EQ(r.value(2).toInt(), kStopFrame) << r.describe();
+        const std::vector<uint32_t> px = r.pixels(3);
+        ASSERT_EQ(px.size(), 1u);
+        EXPECT_EQ(px[0] & 0xFFFFFFu, 0x00FF00u) << std::hex << px[0];
+        EXPECT_EQ(r.step(5).value("ok").toBool(), cases[i].advances)
+            << "after the click the movie is at frame " << r.step(5).value("value").toInt();
+    }
+}
+
+} // namespace
+} // namespace sc
