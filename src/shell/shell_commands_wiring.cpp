@@ -30,6 +30,7 @@
 #include "recording/ui/region_picker.h"
 #include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
+#include "shell/interactive_frames.h"
 #include "shell/main_window.h"
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
@@ -142,6 +143,8 @@ QWidget* sceneFrame(TKSlide& slide, QWidget* panel) {
 
 // The property frame of a selected object; only balloons have one so far.
 QWidget* objectFrame(TKBase& object, QWidget* panel) {
+    if (QWidget* frame = interactiveObjectFrame(object, panel))
+        return frame;
     auto* balloon = dynamic_cast<TKBalloon*>(&object);
     if (!balloon)
         return nullptr;
