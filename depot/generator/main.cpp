@@ -6,12 +6,14 @@
 //   sc_depot_gen transitions DEPOT              the object transitions (.kvb)
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
+//   sc_depot_gen buttons DEPOT                  the button skins and glyphs
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
 //   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
 //   sc_depot_gen probe-merge COMPILED.swf OUT   the probe around compiled Haxe code
 
 #include "balloon_skins.h"
+#include "button_skins.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
 #include "html5_player.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
         ok = writeClickSounds(argv[2], error);
     } else if (command == "balloons" && argc == 3) {
         ok = writeBalloonSkins(argv[2], error);
+    } else if (command == "buttons" && argc == 3) {
+        ok = writeButtonSkins(argv[2], error);
     } else if (command == "html5" && argc == 3) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
@@ -49,7 +53,7 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|html5|gallery DEPOT | "
+                     "usage: %s folders|templates|transitions|sounds|balloons|buttons|html5|gallery DEPOT | "
                      "probe-library OUT.swf | "
                      "probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);

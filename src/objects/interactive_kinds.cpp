@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/interactive_kinds.h"
 
+#include "objects/button.h"
 #include "objects/click_zone.h"
 
 #include <memory>
@@ -72,9 +73,46 @@ std::vector<TKPropertyDescriptor> clickZoneProperties() {
     return list;
 }
 
+std::vector<TKPropertyDescriptor> buttonProperties() {
+    using T = TKPropertyType;
+    auto text = [](const char* id, const char* caption, T type, std::string (*get)(const TKButton&),
+                   void (*set)(TKButton&, const std::string&)) {
+        TKPropertyDescriptor d{id, caption, type, 0, 0, {}, {}, {}};
+        d.get = [get](const TKBase& o) -> TKPropertyValue {
+            const auto* b = dynamic_cast<const TKButton*>(&o);
+            return b ? get(*b) : std::string();
+        };
+        d.set = [set](TKBase& o, const TKPropertyValue& v) {
+            auto* b = dynamic_cast<TKButton*>(&o);
+            const std::string* s = std::get_if<std::string>(&v);
+            if (!b || !s)
+                return false;
+            set(*b, *s);
+            return true;
+        };
+        return d;
+    };
+    return {
+        text(
+            "text", "Text", T::RichText, [](const TKButton& b) { return b.text(); },
+            [](TKButton& b, const std::string& v) { b.setText(v); }),
+        text(
+            "style", "Style", T::Text, [](const TKButton& b) { return b.style(); },
+            [](TKButton& b, const std::string& v) { b.setStyle(v); }),
+        text(
+            "glyph", "Glyph", T::Text, [](const TKButton& b) { return b.glyph(); },
+            [](TKButton& b, const std::string& v) { b.setGlyph(v); }),
+    };
+}
+
 } // namespace
 
 void addInteractiveKinds(std::vector<TKObjectKindDescriptor>& kinds) {
+    kinds.push_back({kKindButton, "button", "Button",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKButton>(scene);
+                     },
+                     buttonProperties()});
     kinds.push_back({kKindClickZone, "clickZone", "Click Zone",
                      [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
                          return std::make_unique<TKClickZone>(scene);
