@@ -3,10 +3,12 @@
 // shows at its place, the movie waits at the zone's stop mark, and a click
 // inside (or outside) runs the event's action.
 #include "model/timeline_marks.h"
+#include "objects/button.h"
 #include "objects/click_zone.h"
 #include "publishing/export_run.h"
 
 #include "publishing_test_support.h"
+#include "qt_test_app.h"
 #include "ruffle_check.h"
 #include "swf_check.h"
 
@@ -23,38 +25,64 @@ namespace fs = std::filesystem;
 constexpr int kLeft = 20, kTop = 60, kRight = 120, kBottom = 100;
 constexpr int kStopFrame = 20;
 
-// The sample project with a green zone on the first scene whose event (1 on
-// a click inside, 2 outside) goes to the third scene.
-struct ZoneMovie {
-    explicit ZoneMovie(int e) {
+// Go To Scene to the third scene's start.
+TKClickAction toThirdScene(test::SampleProject& sample) {
+    TKClickAction go;
+    go.code = TKClickAction::kGoToScene;
+    go.sceneNumber = int16_t(sample.scene(2).number());
+    go.text = std::to_string(TKClickAction::kSceneStartMark);
+    go.value = 1;
+    return go;
+}
+
+// The sample project with an object on the first scene whose event goes to
+// the third scene, and a stop mark; exported to the Flash format.
+struct InteractiveMovie {
+    // A green zone whose event e (1 on a click inside, 2 outside) is used.
+    static InteractiveMovie zone(int e) {
+        return InteractiveMovie([e](InteractiveMovie& m, TKSlide& first) {
+            auto* zone = TKBase::construct<TKClickZone>(first);
+            m.place(*zone);
+            zone->setFillColor(0xFF00FF00u);
+            zone->setOpacity(255);
+            zone->setLineSize(0);
+            TKClickAction none;
+            none.code = TKClickAction::kNone;
+            for (int k = 1; k <= 3; ++k)
+                zone->setEventAction(k == e ? toThirdScene(m.sample) : none, k);
+        });
+    }
+    // A button of the generated red style whose press is used.
+    static InteractiveMovie button() {
+        return InteractiveMovie([](InteractiveMovie& m, TKSlide& first) {
+            auto* button = TKBase::construct<TKButton>(first);
+            m.place(*button);
+            button->render();
+            button->setEventAction(toThirdScene(m.sample), kEventSuccess);
+        });
+    }
+
+    template <class Setup> explicit InteractiveMovie(Setup setup) {
         TKSlide& first = sample.scene(0);
-        auto* zone = TKBase::construct<TKClickZone>(first);
-        zone->assignNextNumber();
-        zone->setBounds({float(kLeft - test::kSampleWidth / 2), float(kTop - test::kSampleHeight / 2),
-                         float(kRight - test::kSampleWidth / 2),
-                         float(kBottom - test::kSampleHeight / 2)});
-        zone->setStartFrame(1);
-        zone->setEndFrame(test::kSampleSceneFrames);
-        zone->setFillColor(0xFF00FF00u);
-        zone->setOpacity(255);
-        zone->setLineSize(0);
-        TKClickAction go;
-        go.code = TKClickAction::kGoToScene;
-        go.sceneNumber = int16_t(sample.scene(2).number());
-        go.text = std::to_string(TKClickAction::kSceneStartMark);
-        go.value = 1;
-        TKClickAction none;
-        none.code = TKClickAction::kNone;
-        for (int k = 1; k <= 3; ++k)
-            zone->setEventAction(k == e ? go : none, k);
+        setup(*this, first);
         const int mark = first.marks().addMark({}, double(kStopFrame));
         first.marks().getMark(mark)->setAction(TKTimelineMark::kStop);
-
         TMExport run(*sample.project, progress);
         ok = run.run();
         swf = fs::path(run.outputFolder()) / "sample.swf";
     }
-    test::SampleProject sample;
+    void place(TKBase& object) {
+        object.assignNextNumber();
+        object.setBounds({float(kLeft - test::kSampleWidth / 2),
+                          float(kTop - test::kSampleHeight / 2),
+                          float(kRight - test::kSampleWidth / 2),
+                          float(kBottom - test::kSampleHeight / 2)});
+        object.setStartFrame(1);
+        object.setEndFrame(test::kSampleSceneFrames);
+    }
+
+    std::unique_ptr<test::SampleProject> owned = std::make_unique<test::SampleProject>();
+    test::SampleProject& sample = *owned;
     test::RecordingProgress progress;
     bool ok = false;
     fs::path swf;
@@ -85,9 +113,9 @@ test::RuffleMovie clickAt(const fs::path& swf, int x, int y, int timeoutMs) {
 
 TEST(InteractivePlayback, ClicksInsideAndOutsideTheZoneRunTheirEvents) {
     SC_SKIP_WITHOUT_RUFFLE();
-    ZoneMovie inside(kEventSuccess);
+    const InteractiveMovie inside = InteractiveMovie::zone(kEventSuccess);
     ASSERT_TRUE(inside.ok) << (inside.progress.errors.empty() ? "" : inside.progress.errors[0]);
-    ZoneMovie outside(kEventFailure);
+    const InteractiveMovie outside = InteractiveMovie::zone(kEventFailure);
     ASSERT_TRUE(outside.ok);
     test::expectOutsideParserAccepts(inside.swf);
 
@@ -118,6 +146,27 @@ TEST(InteractivePlayback, ClicksInsideAndOutsideTheZoneRunTheirEvents) {
         EXPECT_EQ(r.step(5).value("ok").toBool(), cases[i].advances)
             << "after the click the movie is at frame " << r.step(5).value("value").toInt();
     }
+}
+
+// The button in the generated style shows at its place; a press takes the
+// movie on to the third scene.
+TEST(InteractivePlayback, PressingTheButtonRunsItsEvent) {
+    SC_SKIP_WITHOUT_RUFFLE();
+    test::ensureGuiApplication();
+    const InteractiveMovie pressed = InteractiveMovie::button();
+    ASSERT_TRUE(pressed.ok) << (pressed.progress.errors.empty() ? "" : pressed.progress.errors[0]);
+    test::expectOutsideParserAccepts(pressed.swf);
+    const test::RuffleResult r =
+        test::playInRuffle(clickAt(pressed.swf, (kLeft + kRight) / 2, kTop + 8, 10000));
+    ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
+    EXPECT_EQ(r.value(2).toInt(), kStopFrame) << r.describe();
+    // Red of the generated style at the button's upper half.
+    const std::vector<uint32_t> px = r.pixels(3);
+    ASSERT_EQ(px.size(), 1u);
+    EXPECT_GT(int((px[0] >> 16) & 0xFF), 180) << std::hex << px[0];
+    EXPECT_LT(int((px[0] >> 8) & 0xFF), 140) << std::hex << px[0];
+    EXPECT_TRUE(r.step(5).value("ok").toBool())
+        << "after the press the movie is at frame " << r.step(5).value("value").toInt();
 }
 
 } // namespace
