@@ -144,15 +144,9 @@ TClickZoneFrame::TClickZoneFrame(QWidget* parent) : QWidget(parent) {
     pfAction->setToolTip(tr("On Event"));
     pfAction->setCaption(tr("Action"));
     pfAction->setGeometry(0, 3, 90, 24);
-    connect(pfAction, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_zone && popup && editedEvent() > 0)
-            if (TEvActionFrame* page = TEvActionFrame::showInPopup(*popup, *m_zone, editedEvent()))
-                connect(page, &TEvActionFrame::actionChanged, this, &TClickZoneFrame::markModified);
-    });
-    connect(pfAction, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        TEvActionFrame::freeInstance();
-        updateEventPage();
-    });
+    connectEventActionPopup(
+        pfAction, this, [this] { return static_cast<TKBase*>(m_zone); },
+        [this] { markModified(); }, [this] { updateEventPage(); });
     // The effect page and the audio list of events come later.
     pfEffect = new TPopupForm(paction);
     pfEffect->setObjectName(QStringLiteral("pfEffect"));
@@ -199,14 +193,8 @@ void TClickZoneFrame::setZone(TKClickZone* zone) {
     updateEventPage();
 }
 
-int TClickZoneFrame::editedEvent() const {
-    if (!m_zone || !m_zone->scene().isEditingEvent() || m_zone->scene().eventOwner() != m_zone)
-        return 0;
-    return m_zone->scene().eventKind();
-}
-
 void TClickZoneFrame::updateEventPage() {
-    const int e = editedEvent();
+    const int e = m_zone ? editedEventOf(*m_zone) : 0;
     paction->setVisible(e > 0);
     Label1->setVisible(e == 0);
     if (e == 0)

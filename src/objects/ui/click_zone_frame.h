@@ -58,7 +58,6 @@ signals:
 
 private:
     void markModified();
-    int editedEvent() const;
 
     TKClickZone* m_zone = nullptr;
     QPointer<QWidget> m_positionPage;

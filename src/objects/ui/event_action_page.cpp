@@ -389,4 +389,31 @@ void TEvActionFrame::showUrlCheck() {
     lbUrlRefused->setVisible(!url.empty() && url != "http://" && !isSafeMovieAddress(url));
 }
 
+int editedEventOf(const TKBase& object) {
+    const TKObjectScene& scene = object.scene();
+    if (!scene.isEditingEvent() || scene.eventOwner() != &object)
+        return 0;
+    return scene.eventKind();
+}
+
+void connectEventActionPopup(TPopupForm* popup, QObject* context,
+                             std::function<TKBase*()> object, std::function<void()> changed,
+                             std::function<void()> closed) {
+    QObject::connect(popup, &TPopupForm::formPopupActivate, context,
+                     [object, changed, context](TPopupWindow* host) {
+                         TKBase* target = object();
+                         const int e = target ? editedEventOf(*target) : 0;
+                         if (!host || e == 0)
+                             return;
+                         if (TEvActionFrame* page = TEvActionFrame::showInPopup(*host, *target, e))
+                             QObject::connect(page, &TEvActionFrame::actionChanged, context,
+                                              changed);
+                     });
+    QObject::connect(popup, &TPopupForm::formPopupDeactivate, context,
+                     [closed](TPopupWindow*) {
+                         TEvActionFrame::freeInstance();
+                         closed();
+                     });
+}
+
 } // namespace sc

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,5 +94,16 @@ private:
     // Mark ids of the rows of cbmarks between "Beginning" and "End of Scene".
     std::vector<int32_t> m_markIds;
 };
+
+// The event of the object that its scene edits (1..3), 0 when the scene
+// edits none of the object's events.
+int editedEventOf(const TKBase& object);
+
+// Makes popup the "Action" popup of a property frame: it opens the page for
+// the event that object() edits, calls changed() on every change and
+// closed() when the page is freed.
+void connectEventActionPopup(TPopupForm* popup, QObject* context,
+                             std::function<TKBase*()> object, std::function<void()> changed,
+                             std::function<void()> closed);
 
 } // namespace sc
