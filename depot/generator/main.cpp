@@ -7,6 +7,7 @@
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
 //   sc_depot_gen buttons DEPOT                  the button skins and glyphs
+//   sc_depot_gen effects DEPOT                  the click zone effect movies
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
 //   sc_depot_gen probe-library OUT.swf          the probe's sprite library for Haxe
@@ -14,6 +15,7 @@
 
 #include "balloon_skins.h"
 #include "button_skins.h"
+#include "click_effects.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
 #include "html5_player.h"
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
         ok = writeBalloonSkins(argv[2], error);
     } else if (command == "buttons" && argc == 3) {
         ok = writeButtonSkins(argv[2], error);
+    } else if (command == "effects" && argc == 3) {
+        ok = writeClickEffects(argv[2], error);
     } else if (command == "html5" && argc == 3) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|buttons|html5|gallery DEPOT | "
+                     "usage: %s folders|templates|transitions|sounds|balloons|buttons|effects|html5|gallery DEPOT | "
                      "probe-library OUT.swf | "
                      "probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);

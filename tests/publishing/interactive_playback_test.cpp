@@ -50,6 +50,8 @@ struct InteractiveMovie {
             none.code = TKClickAction::kNone;
             for (int k = 1; k <= 3; ++k)
                 zone->setEventAction(k == e ? toThirdScene(m.sample) : none, k);
+            // The generated effect plays before the action runs.
+            zone->setEventEffect("ripple%Green", e);
         });
     }
     // A button of the generated red style whose press is used.
@@ -107,7 +109,7 @@ test::RuffleMovie clickAt(const fs::path& swf, int x, int y, int timeoutMs) {
     movie.steps.append(test::pixelsStep({{(kLeft + kRight) / 2, (kTop + kBottom) / 2}}));
     movie.steps.append(test::clickStep(x, y));
     movie.steps.append(
-        atLeast(2 * test::kSampleSceneFrames + test::kSampleTransitionFrames + 1, timeoutMs));
+        atLeast(2 * test::kSampleSceneFrames + test::kSampleTransitionFrames - 1, timeoutMs));
     return movie;
 }
 
@@ -118,6 +120,7 @@ TEST(InteractivePlayback, ClicksInsideAndOutsideTheZoneRunTheirEvents) {
     const InteractiveMovie outside = InteractiveMovie::zone(kEventFailure);
     ASSERT_TRUE(outside.ok);
     test::expectOutsideParserAccepts(inside.swf);
+    EXPECT_TRUE(inside.progress.errors.empty()) << inside.progress.errors.front();
 
     // A click outside a zone whose failure event is empty changes nothing.
     struct Case {

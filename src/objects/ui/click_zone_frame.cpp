@@ -2,9 +2,15 @@
 #include "objects/ui/click_zone_frame.h"
 
 #include "common/ui/tool_buttons.h"
+#include "common/common_unit.h"
+#include "common/program_context.h"
+#include "common/ui/progress_window.h"
 #include "model/click_action.h"
+#include "common/job.h"
+#include "model/project.h"
 #include "model/slide.h"
 #include "objects/click_zone.h"
+#include "objects/ui/effect_page.h"
 #include "objects/ui/event_action_page.h"
 #include "objects/ui/object_pages.h"
 
@@ -147,13 +153,41 @@ TClickZoneFrame::TClickZoneFrame(QWidget* parent) : QWidget(parent) {
     connectEventActionPopup(
         pfAction, this, [this] { return static_cast<TKBase*>(m_zone); },
         [this] { markModified(); }, [this] { updateEventPage(); });
-    // The effect page and the audio list of events come later.
     pfEffect = new TPopupForm(paction);
     pfEffect->setObjectName(QStringLiteral("pfEffect"));
     pfEffect->setCaption(tr("None"));
-    pfEffect->setToolTip(tr("Effect - not available in this version"));
-    pfEffect->setButtonEnabled(false);
+    pfEffect->setToolTip(tr("Effect"));
     pfEffect->setGeometry(94, 3, 60, 24);
+    connect(pfEffect, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
+        const int e = m_zone ? editedEventOf(*m_zone) : 0;
+        if (!popup || e == 0)
+            return;
+        static const char* const kCaptions[] = {
+            "Apply to all click zones/on click inside event",
+            "Apply to all click zones/on click outside event",
+            "Apply to all click zones/on rollover event"};
+        TEffectFrame::showInPopup(*popup, m_zone->event(e).effect, tr(kCaptions[e - 1]),
+                                  m_zone->event(e).effectLoop != 0,
+                                  m_zone->scene().context().folders().effectsFolder);
+    });
+    connect(pfEffect, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
+        TEffectFrame* page = TEffectFrame::instance();
+        const int e = m_zone ? editedEventOf(*m_zone) : 0;
+        if (page && e > 0) {
+            const std::string effect = page->value();
+            const uint8_t loop = page->loop() ? 1 : 0;
+            const bool all = page->applyToAll();
+            TEffectFrame::freeInstance();
+            m_zone->setEventEffect(effect, e);
+            m_zone->setEventEffectLoop(loop, e);
+            if (all)
+                applyEffectToAllZones(effect, loop, e);
+            markModified();
+        }
+        TEffectFrame::freeInstance();
+        updateEventPage();
+    });
+    // The audio list of events comes later.
     pfAudio = new TPopupForm(paction);
     pfAudio->setObjectName(QStringLiteral("pfAudio"));
     pfAudio->setCaption(tr("Audio"));
@@ -203,6 +237,31 @@ void TClickZoneFrame::updateEventPage() {
     pfEffect->setCaption(effectDisplayName(m_zone->event(e).effect));
     pfAction->update();
     pfEffect->update();
+}
+
+void TClickZoneFrame::applyEffectToAllZones(const std::string& effect, uint8_t loop, int e) {
+    auto* slide = dynamic_cast<TKSlide*>(&m_zone->scene());
+    auto* project = slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
+    if (!project)
+        return;
+    const QString title = tr("Apply to all click zones");
+    TProgressForm::executeJob(title, [&](TKJobReport& report) {
+        report.addTask(title.toStdString());
+        const int count = project->slides().count();
+        for (int i = 0; i < count; ++i) {
+            TKSlide& scene = *project->slides().getItem(i);
+            for (int k = 0; k < scene.layers().count(); ++k)
+                if (auto* zone = dynamic_cast<TKClickZone*>(scene.layers().getItem(k));
+                    zone && !zone->eventOwner()) {
+                    zone->setEventEffect(effect, e);
+                    zone->setEventEffectLoop(loop, e);
+                }
+            report.setBar((i + 1) * 100 / std::max(count, 1));
+            if (report.cancelled())
+                return false;
+        }
+        return true;
+    });
 }
 
 void TClickZoneFrame::markModified() {

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -58,6 +60,8 @@ signals:
 
 private:
     void markModified();
+    // Gives event e of every click zone of the project this effect.
+    void applyEffectToAllZones(const std::string& effect, uint8_t loop, int e);
 
     TKClickZone* m_zone = nullptr;
     QPointer<QWidget> m_positionPage;

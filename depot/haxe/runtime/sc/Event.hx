@@ -14,6 +14,9 @@ import flash.events.Event as FlashEvent;
  */
 @:native("scevent")
 class Event extends MovieClip {
+	/** The effect movie placed on the frames after the first. */
+	public var effect:MovieClip;
+
 	public var code:Int;
 	public var p1:String;
 	public var p2:String;
