@@ -8,13 +8,10 @@
 #include "common/ui/tool_buttons.h"
 #include "model/slide.h"
 #include "objects/button.h"
-#include "objects/ui/click_zone_frame.h"
-#include "objects/ui/event_action_page.h"
-#include "objects/ui/object_pages.h"
 #include "objects/ui/style_list_page.h"
 
-#include <QLabel>
 #include <QLineEdit>
+
 
 namespace sc {
 
@@ -45,29 +42,8 @@ private:
 
 } // namespace
 
-TButtonFrame::TButtonFrame(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("ButtonFrame"));
-    resize(kWidth, kHeight);
-
-    edName = new QLineEdit(QStringLiteral("Button 1"), this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setGeometry(4, 4, 120, 22);
-
-    pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(tr("Position"));
-    pfPosition->setCaption(tr("Position"));
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
-    pfPosition->setGeometry(128, 3, 70, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_button && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_button);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+TButtonFrame::TButtonFrame(QWidget* parent) : TInteractiveFrame("ButtonFrame", 404, parent) {
+    edName->setText(QStringLiteral("Button 1"));
 
     pfStyle = new TPopupForm(this);
     pfStyle->setObjectName(QStringLiteral("pfStyle"));
@@ -104,37 +80,6 @@ TButtonFrame::TButtonFrame(QWidget* parent) : QWidget(parent) {
         m_button->scene().repaintCanvas();
         markModified();
     });
-
-    Label1 = new QLabel(
-        tr("Click an Event button on the TimeLine toolbar below to edit the event actions"), this);
-    Label1->setGeometry(404, 0, kWidth - 408, kHeight);
-    Label1->setWordWrap(true);
-
-    paction = new QWidget(this);
-    paction->setObjectName(QStringLiteral("paction"));
-    paction->setGeometry(404, 0, kWidth - 404, kHeight);
-    pfAction = new TPopupForm(paction);
-    pfAction->setObjectName(QStringLiteral("pfAction"));
-    pfAction->setToolTip(tr("On Event"));
-    pfAction->setCaption(tr("Action"));
-    pfAction->setGeometry(0, 3, 90, 24);
-    connectEventActionPopup(
-        pfAction, this, [this] { return static_cast<TKBase*>(m_button); },
-        [this] { markModified(); }, [this] { updateEventPage(); });
-    // The audio list of events comes later.
-    pfAudio = new TPopupForm(paction);
-    pfAudio->setCaption(tr("Audio"));
-    pfAudio->setToolTip(tr("Audio - not available in this version"));
-    pfAudio->setButtonEnabled(false);
-    pfAudio->setGeometry(94, 3, 56, 24);
-
-    connect(edName, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_loading || !m_button)
-            return;
-        m_button->setName(text.toStdString());
-        emit timelineRefreshRequested();
-        markModified();
-    });
 }
 
 TButtonFrame::~TButtonFrame() {
@@ -151,28 +96,20 @@ TButtonFrame* TButtonFrame::createFor(QWidget* panel, TKButton& button) {
     return frame;
 }
 
+TKBase* TButtonFrame::object() const {
+    return m_button;
+}
+
 void TButtonFrame::setButton(TKButton* button) {
     m_loading = true;
     m_button = button;
-    setEnabled(button != nullptr);
+    loadCommon();
     if (button) {
-        edName->setText(QString::fromStdString(button->name()));
         pfStyle->setCaption(QString::fromStdString(button->style()));
         btFontColor->setSelectedColor(getRTFTextColor(button->text()));
     }
     m_loading = false;
     updateEventPage();
-}
-
-void TButtonFrame::updateEventPage() {
-    const int e = m_button ? editedEventOf(*m_button) : 0;
-    const bool shown = e == kEventSuccess || e == kEventRollOver;
-    paction->setVisible(shown);
-    Label1->setVisible(!shown);
-    if (shown) {
-        pfAction->setCaption(actionDisplayName(m_button->event(e).action.code));
-        pfAction->update();
-    }
 }
 
 void TButtonFrame::styleClosed() {
@@ -188,14 +125,6 @@ void TButtonFrame::styleClosed() {
     TLFrame::freeInstance();
     m_button->scene().repaintCanvas();
     markModified();
-}
-
-void TButtonFrame::markModified() {
-    if (!m_button)
-        return;
-    if (auto* slide = dynamic_cast<TKSlide*>(&m_button->scene()))
-        slide->owner().projectModified();
-    emit projectModified();
 }
 
 } // namespace sc

@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/ui/click_zone_frame.h"
 
-#include "common/ui/tool_buttons.h"
 #include "common/common_unit.h"
+#include "common/job.h"
 #include "common/program_context.h"
 #include "common/ui/progress_window.h"
+#include "common/ui/tool_buttons.h"
 #include "model/click_action.h"
-#include "common/job.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "objects/click_zone.h"
 #include "objects/ui/effect_page.h"
 #include "objects/ui/event_action_page.h"
-#include "objects/ui/object_pages.h"
 
-#include <QLabel>
 #include <QLineEdit>
+
 #include <QPainter>
 
 namespace sc {
@@ -62,45 +61,9 @@ TToolBtn* toggle(QWidget* parent, const QString& hint, int glyph, int x, bool al
 
 } // namespace
 
-QString actionDisplayName(uint8_t code) {
-    static const char* const kNames[] = {"None",        "Continue",  "Go To Scene",
-                                         "Go To Movie", "Go To URL", "Send E-Mail",
-                                         "Close Movie", "Run EXE",   "JavaScript"};
-    return code < std::size(kNames) ? QString::fromLatin1(kNames[code]) : QString();
-}
-
-QString effectDisplayName(const std::string& effect) {
-    QString name = QString::fromStdString(effect).section(QLatin1Char('%'), 0, 0);
-    if (name == QLatin1String("(none)"))
-        name = QStringLiteral("none");
-    if (!name.isEmpty())
-        name[0] = name[0].toUpper();
-    return name;
-}
-
-TClickZoneFrame::TClickZoneFrame(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("ClickZoneFrame"));
-    resize(kWidth, kHeight);
-
-    edName = new QLineEdit(QStringLiteral("Click Zone 1"), this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setGeometry(4, 4, 120, 22);
-
-    pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(tr("Position"));
-    pfPosition->setCaption(tr("Position"));
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
-    pfPosition->setGeometry(128, 3, 70, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_zone && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_zone);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+TClickZoneFrame::TClickZoneFrame(QWidget* parent)
+    : TInteractiveFrame("ClickZoneFrame", 384, parent) {
+    edName->setText(QStringLiteral("Click Zone 1"));
 
     auto* handBox = new QWidget(this);
     handBox->setGeometry(202, 0, 28, kHeight);
@@ -137,22 +100,6 @@ TClickZoneFrame::TClickZoneFrame(QWidget* parent) : QWidget(parent) {
             markModified();
         });
 
-    Label1 = new QLabel(
-        tr("Click an Event button on the TimeLine toolbar below to edit the event actions"), this);
-    Label1->setGeometry(384, 0, kWidth - 388, kHeight);
-    Label1->setWordWrap(true);
-
-    paction = new QWidget(this);
-    paction->setObjectName(QStringLiteral("paction"));
-    paction->setGeometry(384, 0, kWidth - 384, kHeight);
-    pfAction = new TPopupForm(paction);
-    pfAction->setObjectName(QStringLiteral("pfAction"));
-    pfAction->setToolTip(tr("On Event"));
-    pfAction->setCaption(tr("Action"));
-    pfAction->setGeometry(0, 3, 90, 24);
-    connectEventActionPopup(
-        pfAction, this, [this] { return static_cast<TKBase*>(m_zone); },
-        [this] { markModified(); }, [this] { updateEventPage(); });
     pfEffect = new TPopupForm(paction);
     pfEffect->setObjectName(QStringLiteral("pfEffect"));
     pfEffect->setCaption(tr("None"));
@@ -187,21 +134,6 @@ TClickZoneFrame::TClickZoneFrame(QWidget* parent) : QWidget(parent) {
         TEffectFrame::freeInstance();
         updateEventPage();
     });
-    // The audio list of events comes later.
-    pfAudio = new TPopupForm(paction);
-    pfAudio->setObjectName(QStringLiteral("pfAudio"));
-    pfAudio->setCaption(tr("Audio"));
-    pfAudio->setToolTip(tr("Audio - not available in this version"));
-    pfAudio->setButtonEnabled(false);
-    pfAudio->setGeometry(158, 3, 56, 24);
-
-    connect(edName, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_loading || !m_zone)
-            return;
-        m_zone->setName(text.toStdString());
-        emit timelineRefreshRequested();
-        markModified();
-    });
 }
 
 TClickZoneFrame* TClickZoneFrame::createFor(QWidget* panel, TKClickZone& zone) {
@@ -213,12 +145,15 @@ TClickZoneFrame* TClickZoneFrame::createFor(QWidget* panel, TKClickZone& zone) {
     return frame;
 }
 
+TKBase* TClickZoneFrame::object() const {
+    return m_zone;
+}
+
 void TClickZoneFrame::setZone(TKClickZone* zone) {
     m_loading = true;
     m_zone = zone;
-    setEnabled(zone != nullptr);
+    loadCommon();
     if (zone) {
-        edName->setText(QString::fromStdString(zone->name()));
         btHand->setDown(zone->handCursor());
         TToolBtn* kinds[] = {btEvClick, btEvDblClick, btEvRightClick};
         kinds[std::min<int>(zone->clickKind(), 2)]->setDown(true);
@@ -228,15 +163,12 @@ void TClickZoneFrame::setZone(TKClickZone* zone) {
 }
 
 void TClickZoneFrame::updateEventPage() {
+    TInteractiveFrame::updateEventPage();
     const int e = m_zone ? editedEventOf(*m_zone) : 0;
-    paction->setVisible(e > 0);
-    Label1->setVisible(e == 0);
-    if (e == 0)
-        return;
-    pfAction->setCaption(actionDisplayName(m_zone->event(e).action.code));
-    pfEffect->setCaption(effectDisplayName(m_zone->event(e).effect));
-    pfAction->update();
-    pfEffect->update();
+    if (e > 0) {
+        pfEffect->setCaption(effectDisplayName(m_zone->event(e).effect));
+        pfEffect->update();
+    }
 }
 
 void TClickZoneFrame::applyEffectToAllZones(const std::string& effect, uint8_t loop, int e) {
@@ -262,14 +194,6 @@ void TClickZoneFrame::applyEffectToAllZones(const std::string& effect, uint8_t l
         }
         return true;
     });
-}
-
-void TClickZoneFrame::markModified() {
-    if (!m_zone)
-        return;
-    if (auto* slide = dynamic_cast<TKSlide*>(&m_zone->scene()))
-        slide->owner().projectModified();
-    emit projectModified();
 }
 
 } // namespace sc

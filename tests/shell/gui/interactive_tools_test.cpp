@@ -18,9 +18,7 @@
 #include "shell_gui_support.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,33 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kButtonTool = 9;
-constexpr int kClickZoneTool = 10;
-
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void click(QWidget* widget, QPoint at) {
-    const QPoint global = widget->mapToGlobal(at);
-    QProcess x;
-    x.start(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-             QString::number(global.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
-             QStringLiteral("click"), QStringLiteral("1")});
-    x.waitForFinished(5000);
-    QTest::qWait(100);
-}
-
-void click(QWidget* widget) {
-    click(widget, widget->rect().center());
-}
+constexpr int kInteractiveTools = 10;
 
 TKClickZone* firstZone(TKSlide& slide) {
     for (int i = 0; i < slide.layers().count(); ++i)
@@ -65,29 +37,14 @@ TKClickZone* firstZone(TKSlide& slide) {
     return nullptr;
 }
 
-class ClickZoneTool : public ::testing::Test {
+class InteractiveTools : public test::WiredMainWindow {
 protected:
     void SetUp() override {
         test::shellApp();
         if (qEnvironmentVariableIsEmpty("SC_XVFB_SESSION"))
             GTEST_SKIP() << "needs the X session of with_xvfb.sh";
         registerObjectKinds();
-        wireShellCommands();
-        window = std::make_unique<TMainForm>();
-        ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
-        window->setGeometry(40, 40, 1191, 814);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        if (window)
-            while (window->projects().count() > 0) {
-                window->projects().getCurrent()->setModified(false);
-                window->closeProject();
-            }
-        window.reset();
-        shellCommands() = ShellCommands();
-        shellPanelFactories() = ShellPanelFactories();
+        test::WiredMainWindow::SetUp();
     }
     void open(const fs::path& file) {
         test::closeProgressWindows(
@@ -95,23 +52,22 @@ protected:
         window->updateWorkspace();
         window->goToScene(0);
     }
-
-    test::TempDir dir;
-    std::unique_ptr<TMainForm> window;
+    TKSlide* openDemo() {
+        openTwoSceneProject(dir / "Demo.psc", "Demo");
+        window->goToScene(0);
+        return window->currentSlide();
+    }
 };
 
-TEST_F(ClickZoneTool, ToolPlacesAZoneWhoseFrameChangesReachTheSavedProject) {
-    const fs::path demo = dir / "Demo.psc";
-    test::writeTwoSceneProject(dir / "made", demo, "Demo");
-    open(demo);
-    TKSlide* slide = window->currentSlide();
+TEST_F(InteractiveTools, ToolPlacesAZoneWhoseFrameChangesReachTheSavedProject) {
+    TKSlide* slide = openDemo();
     ASSERT_NE(slide, nullptr);
 
     // The Z key chooses the tool; the canvas click places the zone there.
-    ASSERT_TRUE(TMainForm::toolAvailable(kClickZoneTool));
+    ASSERT_TRUE(TMainForm::toolAvailable(kInteractiveTools));
     ASSERT_TRUE(window->formKeyDown(Qt::Key_Z, Qt::NoModifier));
-    EXPECT_EQ(window->toolsBar()->getDownTag(), kClickZoneTool);
-    window->addObjectAt(kClickZoneTool, {100.0f, 60.0f}, {0.0f, 0.0f});
+    EXPECT_EQ(window->toolsBar()->getDownTag(), kInteractiveTools);
+    window->addObjectAt(kInteractiveTools, {100.0f, 60.0f}, {0.0f, 0.0f});
     TKClickZone* zone = firstZone(*slide);
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->bounds().width(), 180.0f);
@@ -119,7 +75,7 @@ TEST_F(ClickZoneTool, ToolPlacesAZoneWhoseFrameChangesReachTheSavedProject) {
 
     QPointer<TClickZoneFrame> frame = window->propertyPanel()->findChild<TClickZoneFrame*>();
     ASSERT_NE(frame, nullptr) << "the property frame opens";
-    ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return frame->isVisible(); }));
     EXPECT_EQ(frame->zone(), zone);
     EXPECT_TRUE(frame->btHand->down());
     EXPECT_TRUE(frame->btEvClick->down());
@@ -127,10 +83,10 @@ TEST_F(ClickZoneTool, ToolPlacesAZoneWhoseFrameChangesReachTheSavedProject) {
     EXPECT_FALSE(frame->pfBack->buttonEnabled());
     window->getCurrentProject()->setModified(false);
 
-    click(frame->btHand);
-    ASSERT_TRUE(waitFor([&] { return !zone->handCursor(); }));
-    click(frame->btEvDblClick);
-    ASSERT_TRUE(waitFor([&] { return zone->clickKind() == TKClickZone::kDoubleClick; }));
+    test::pointerClick(frame->btHand);
+    ASSERT_TRUE(test::waitUntil([&] { return !zone->handCursor(); }));
+    test::pointerClick(frame->btEvDblClick);
+    ASSERT_TRUE(test::waitUntil([&] { return zone->clickKind() == TKClickZone::kDoubleClick; }));
     EXPECT_FALSE(frame->btEvClick->down());
     frame->edName->setText("Answer zone");
     EXPECT_TRUE(window->getCurrentProject()->modified());
@@ -159,11 +115,8 @@ TKButton* namedButton(TKSlide& slide, const std::string& name) {
 
 // The button's tool, its frame, and the action of its press event edited
 // through the event toolbar and the Action popup.
-TEST_F(ClickZoneTool, ButtonToolAndItsPressActionReachTheSavedProject) {
-    const fs::path demo = dir / "Demo.psc";
-    test::writeTwoSceneProject(dir / "made", demo, "Demo");
-    open(demo);
-    TKSlide* slide = window->currentSlide();
+TEST_F(InteractiveTools, ButtonToolAndItsPressActionReachTheSavedProject) {
+    TKSlide* slide = openDemo();
     ASSERT_NE(slide, nullptr);
     ASSERT_TRUE(window->formKeyDown(Qt::Key_U, Qt::NoModifier));
     EXPECT_EQ(window->toolsBar()->getDownTag(), kButtonTool);
@@ -184,18 +137,18 @@ TEST_F(ClickZoneTool, ButtonToolAndItsPressActionReachTheSavedProject) {
     // The press event: its Action popup edits the event's action.
     auto* press = window->findChild<TToolBtn*>(QStringLiteral("btSuccess"));
     ASSERT_NE(press, nullptr);
-    ASSERT_TRUE(waitFor([&] { return press->isVisible(); })) << "the event toolbar shows";
-    click(press);
+    ASSERT_TRUE(test::waitUntil([&] { return press->isVisible(); })) << "the event toolbar shows";
+    test::pointerClick(press);
     frame = window->propertyPanel()->findChild<TButtonFrame*>();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(waitFor([&] { return frame->pfAction->isVisible(); }));
-    click(frame->pfAction);
-    ASSERT_TRUE(waitFor([] { return TEvActionFrame::instance() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return frame->pfAction->isVisible(); }));
+    test::pointerClick(frame->pfAction);
+    ASSERT_TRUE(test::waitUntil([] { return TEvActionFrame::instance() != nullptr; }));
     TEvActionFrame* page = TEvActionFrame::instance();
     page->cbAction->setCurrentIndex(TKClickAction::kGoToUrl);
     page->edURL->setText("https://example.org/next");
-    click(window->canvas(), QPoint(10, 10));
-    ASSERT_TRUE(waitFor([] { return TEvActionFrame::instance() == nullptr; }));
+    test::pointerClick(window->canvas(), QPoint(10, 10));
+    ASSERT_TRUE(test::waitUntil([] { return TEvActionFrame::instance() == nullptr; }));
     EXPECT_EQ(frame->pfAction->caption(), "Go To URL");
 
     EXPECT_EQ(button->name(), "Next button");
