@@ -18,6 +18,8 @@ QWidget* interactiveObjectFrame(TKBase& object, QWidget* panel) {
                              [window] { window->updateCaption(); });
             QObject::connect(frame, &TButtonFrame::timelineRefreshRequested, window,
                              [window] { window->timeline().refresh(); });
+            QObject::connect(frame, &TButtonFrame::thumbnailsChanged, window,
+                             [window] { window->thumbnails().updateChanged(); });
         }
         return frame;
     }

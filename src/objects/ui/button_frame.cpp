@@ -122,7 +122,22 @@ void TButtonFrame::styleClosed() {
         settings.setButtonStyle(m_button->style());
     settings.setButtonGlyph(m_button->glyph());
     settings.setButtonColour(m_button->color().value());
+    const bool all = page->applyToAll();
     TLFrame::freeInstance();
+    if (all) {
+        const TKButton& source = *m_button;
+        applyToProjectObjects(*m_button, tr("Apply to all buttons"), [&](TKBase& object) {
+            auto* other = dynamic_cast<TKButton*>(&object);
+            if (!other || (other->style() == source.style() && other->glyph() == source.glyph() &&
+                           other->color() == source.color()))
+                return false;
+            other->setStyle(source.style());
+            other->setGlyph(source.glyph());
+            other->setColor(source.color());
+            return true;
+        });
+        emit thumbnailsChanged();
+    }
     m_button->scene().repaintCanvas();
     markModified();
 }

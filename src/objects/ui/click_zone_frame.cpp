@@ -2,12 +2,9 @@
 #include "objects/ui/click_zone_frame.h"
 
 #include "common/common_unit.h"
-#include "common/job.h"
 #include "common/program_context.h"
-#include "common/ui/progress_window.h"
 #include "common/ui/tool_buttons.h"
 #include "model/click_action.h"
-#include "model/project.h"
 #include "model/slide.h"
 #include "objects/click_zone.h"
 #include "objects/ui/effect_page.h"
@@ -172,27 +169,12 @@ void TClickZoneFrame::updateEventPage() {
 }
 
 void TClickZoneFrame::applyEffectToAllZones(const std::string& effect, uint8_t loop, int e) {
-    auto* slide = dynamic_cast<TKSlide*>(&m_zone->scene());
-    auto* project = slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
-    if (!project)
-        return;
-    const QString title = tr("Apply to all click zones");
-    TProgressForm::executeJob(title, [&](TKJobReport& report) {
-        report.addTask(title.toStdString());
-        const int count = project->slides().count();
-        for (int i = 0; i < count; ++i) {
-            TKSlide& scene = *project->slides().getItem(i);
-            for (int k = 0; k < scene.layers().count(); ++k)
-                if (auto* zone = dynamic_cast<TKClickZone*>(scene.layers().getItem(k));
-                    zone && !zone->eventOwner()) {
-                    zone->setEventEffect(effect, e);
-                    zone->setEventEffectLoop(loop, e);
-                }
-            report.setBar((i + 1) * 100 / std::max(count, 1));
-            if (report.cancelled())
-                return false;
+    applyToProjectObjects(*m_zone, tr("Apply to all click zones"), [&](TKBase& object) {
+        if (object.kind() == kKindClickZone) {
+            object.setEventEffect(effect, e);
+            object.setEventEffectLoop(loop, e);
         }
-        return true;
+        return false;
     });
 }
 

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/ui/interactive_frame.h"
 
+#include "common/job.h"
+#include "common/ui/progress_window.h"
+#include "model/job_relay.h"
 #include "model/object_base.h"
+#include "model/project.h"
 #include "model/slide.h"
 #include "objects/ui/event_action_page.h"
 #include "objects/ui/object_pages.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace sc {
 
@@ -25,6 +30,36 @@ QString effectDisplayName(const std::string& effect) {
     if (!name.isEmpty())
         name[0] = name[0].toUpper();
     return name;
+}
+
+bool applyToProjectObjects(TKBase& source, const QString& title,
+                           const std::function<bool(TKBase& object)>& step) {
+    auto* slide = dynamic_cast<TKSlide*>(&source.scene());
+    auto* project = slide ? dynamic_cast<TKProject*>(&slide->owner()) : nullptr;
+    if (!project)
+        return false;
+    return TProgressForm::executeJob(title, [&](TKJobReport& report) {
+        TKJobRelayScope relay(*project, report);
+        report.addTask(title.toStdString());
+        const int count = project->slides().count();
+        for (int i = 0; i < count; ++i) {
+            TKSlide& scene = *project->slides().getItem(i);
+            bool changed = false;
+            for (int k = 0; k < scene.layers().count(); ++k) {
+                TKBase* object = scene.layers().getItem(k);
+                if (object && !object->eventOwner() && step(*object))
+                    changed = true;
+            }
+            if (changed) {
+                scene.setThumbnailDirty(true);
+                project->exportCacheStale(scene.number());
+            }
+            report.setBar((i + 1) * 100 / std::max(count, 1));
+            if (report.cancelled())
+                return false;
+        }
+        return true;
+    });
 }
 
 TInteractiveFrame::TInteractiveFrame(const char* name, int eventsLeft, QWidget* parent)

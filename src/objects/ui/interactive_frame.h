@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -22,6 +23,13 @@ QString actionDisplayName(uint8_t code);
 // The effect as the Effect popup shows it: its name up to the first "%",
 // "(none)" as "None", the first letter in upper case.
 QString effectDisplayName(const std::string& effect);
+
+// Runs step on every top-level object of every scene of the source's
+// project inside the progress window titled title; a scene where step
+// answered true gets its thumbnail redrawn. False when cancelled or when
+// the source belongs to no project.
+bool applyToProjectObjects(TKBase& source, const QString& title,
+                           const std::function<bool(TKBase& object)>& step);
 
 // What the property frames of buttons and click zones share: the name and
 // position at the left, the hint or, while the scene edits one of the
@@ -46,6 +54,8 @@ signals:
     void projectModified();
     // The timeline shows the object's name anew.
     void timelineRefreshRequested();
+    // Thumbnails of scenes an apply-to-all step changed must be drawn again.
+    void thumbnailsChanged();
 
 protected:
     // eventsLeft: where the hint and the event panel start.
