@@ -42,9 +42,8 @@ void writeFrames(FObjCollection& movie, bool ripple, uint32_t rrggbb) {
         const FMatrix matrix(true, s, s, false, 0, 0, Twips(kSize * 10), Twips(kSize * 10));
         const FCXFormWAlpha cx(false, true, Fixed8::one(), Fixed8::one(), Fixed8::one(),
                                Fixed8(int32_t(std::nearbyint(alpha * 255))), 0, 0, 0, 0);
-        movie.addObject(std::make_unique<FCTPlaceObject2>(false, false, i == 0, i > 0, 1,
-                                                          i == 0 ? shape : 0, matrix, cx, 0,
-                                                          std::string(), 0));
+        movie.addObject(std::make_unique<FCTPlaceObject2>(
+            false, false, i == 0, i > 0, 1, i == 0 ? shape : 0, matrix, cx, 0, std::string(), 0));
         movie.addObject(std::make_unique<FCTShowFrame>());
     }
 }
@@ -57,8 +56,8 @@ bool writeClickEffects(const fs::path& depot, std::string& error) {
             FObjCollection movie;
             movie.addObject(std::make_unique<FCTFileAttributes>(0));
             writeFrames(movie, ripple, c.rrggbb);
-            const fs::path file =
-                depot / "Effects" / (std::string(ripple ? "ripple" : "glow") + "%" + c.name + ".swf");
+            const fs::path file = depot / "Effects" /
+                                  (std::string(ripple ? "ripple" : "glow") + "%" + c.name + ".swf");
             if (!saveMovie(movie, file, kSize, kSize, 30, false, error))
                 return false;
         }

@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
     } else if (command == "probe-merge" && argc == 4) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
-        std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|buttons|effects|html5|gallery DEPOT | "
-                     "probe-library OUT.swf | "
-                     "probe-merge COMPILED.swf OUT.swf\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s folders|templates|transitions|sounds|balloons|buttons|effects|html5|gallery "
+            "DEPOT | "
+            "probe-library OUT.swf | "
+            "probe-merge COMPILED.swf OUT.swf\n",
+            argv[0]);
         return 2;
     }
     if (!ok) {

@@ -54,9 +54,9 @@ QImage darkenedGlyph(const QImage& glyph) {
             QColor(qRed(p), qGreen(p), qBlue(p)).getHslF(&h, &s, &l);
             if (h < 0)
                 h = 0;
-            const QColor d = QColor::fromHslF(std::clamp(h - 0.1f, 0.0f, 1.0f),
-                                              std::clamp(s - 0.4f, 0.0f, 1.0f),
-                                              std::clamp(l - 0.5f, 0.0f, 1.0f));
+            const QColor d =
+                QColor::fromHslF(std::clamp(h - 0.1f, 0.0f, 1.0f), std::clamp(s - 0.4f, 0.0f, 1.0f),
+                                 std::clamp(l - 0.5f, 0.0f, 1.0f));
             out.setPixel(x, y, qRgba(d.red(), d.green(), d.blue(), qAlpha(p)));
         }
     return out;
@@ -105,8 +105,11 @@ void TKButton::setGlyph(const std::string& name) {
         return;
     m_glyph = name;
     m_glyphPosition = kNoGlyph;
-    static constexpr std::pair<const char*, GlyphPosition> kWords[] = {
-        {"top", kTop}, {"right", kRight}, {"bottom", kBottom}, {"left", kLeft}, {"center", kCenter}};
+    static constexpr std::pair<const char*, GlyphPosition> kWords[] = {{"top", kTop},
+                                                                       {"right", kRight},
+                                                                       {"bottom", kBottom},
+                                                                       {"left", kLeft},
+                                                                       {"center", kCenter}};
     const std::string lower = lowerAscii(name);
     for (const auto& [word, position] : kWords)
         if (lower.find(word) != std::string::npos) {

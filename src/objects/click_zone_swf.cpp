@@ -75,8 +75,8 @@ bool TKClickZone::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
     }
 
     const FMatrix centre = pixelTranslation(cx, cy);
-    const uint16_t shape = movie.addRectangleShape(zone, m_lineSize, m_fillColor,
-                                                   uint8_t(m_opacity), m_borderColor);
+    const uint16_t shape =
+        movie.addRectangleShape(zone, m_lineSize, m_fillColor, uint8_t(m_opacity), m_borderColor);
     placeCharacter(shapeHolder, 2, shape, centre, "czshape");
     const uint16_t hit = addHolder(movie, movie.addRectangleShape(zone, 0, 0, 0, 0));
     placeCharacter(shapeHolder, 6, hit, centre, "czsuccess");

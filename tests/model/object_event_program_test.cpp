@@ -37,7 +37,8 @@ TEST(ObjectEventLabel, ProgramsLoseTheirFolderAndUnsafeAddressesAreDropped) {
         action.option = 1;
         const TKActionLabelFields f = objectActionFields(action, "", {}, movie);
         EXPECT_EQ(f.p1, c.p1);
-        EXPECT_EQ(movie.errors().empty(), std::string(c.p1) != "" || c.code == TKClickAction::kRunExe);
+        EXPECT_EQ(movie.errors().empty(),
+                  std::string(c.p1) != "" || c.code == TKClickAction::kRunExe);
     }
 }
 

@@ -65,9 +65,9 @@ struct ButtonTest : test::SceneFixture {
 TEST_F(ButtonTest, GlyphNamesGiveTheirPosition) {
     TKButton* b = newButton();
     const std::pair<const char*, uint8_t> cases[] = {
-        {"arrow glyph left", TKButton::kLeft},   {"arrow top left", TKButton::kTop},
-        {"go right", TKButton::kRight},          {"Bottom bar", TKButton::kBottom},
-        {"dot center", TKButton::kCenter},       {"(none)", TKButton::kNoGlyph},
+        {"arrow glyph left", TKButton::kLeft}, {"arrow top left", TKButton::kTop},
+        {"go right", TKButton::kRight},        {"Bottom bar", TKButton::kBottom},
+        {"dot center", TKButton::kCenter},     {"(none)", TKButton::kNoGlyph},
         {"plain", TKButton::kNoGlyph},
     };
     for (const auto& [name, position] : cases) {

@@ -248,8 +248,8 @@ TEST_F(ClickZoneTest, MovieSpritesHoldTheHitAreasOnTheSideTheZoneFollows) {
         EXPECT_EQ(shapes.places("czerror"), c.failureUsed);
         EXPECT_FALSE(other.places("czerror"));
         // hand, kind, six transform fields, own id, twin id.
-        EXPECT_EQ(s1.label, "1$p$0$p$0$p$0$p$0$p$0$p$1000000$p$1000000$p$" +
-                                std::to_string(s1.id) + "$p$" + std::to_string(s2.id) + "$sc$");
+        EXPECT_EQ(s1.label, "1$p$0$p$0$p$0$p$0$p$0$p$1000000$p$1000000$p$" + std::to_string(s1.id) +
+                                "$p$" + std::to_string(s2.id) + "$sc$");
         EXPECT_EQ(m.spritesOfClass("scevent").size(), 6u);
         EXPECT_EQ(s1.frames, 2);
         z->deleteFromSlide();

@@ -38,7 +38,8 @@ struct ButtonFrameTest : ::testing::Test {
         for (const char* style : {"Plain", "Round"})
             for (const char* state : {" up", " over", " down"})
                 test::savePng(test::handSkin(40, 20, 0xFF802020u, 5, 5, 5, 5),
-                              dir / "Buttons" / style / "Red" / (std::string(style) + state + ".png"));
+                              dir / "Buttons" / style / "Red" /
+                                  (std::string(style) + state + ".png"));
         project = std::make_unique<TKProject>(test::testContext());
         project->setWorkFolder((dir / "work").string());
         fs::create_directories(dir / "work");

@@ -95,8 +95,9 @@ TEST_F(EventActionPageTest, EachActionShowsItsFieldsAndOpeningChangesNothing) {
         EXPECT_EQ(page->cbAction->currentIndex(), c.action.code);
         EXPECT_EQ(page->pcAction->isVisibleTo(page), c.tab >= 0);
         EXPECT_EQ(page->Label2->isVisibleTo(page), c.tab < 0);
-        if (c.tab >= 0)
+        if (c.tab >= 0) {
             EXPECT_EQ(page->pcAction->currentIndex(), c.tab);
+        }
         EXPECT_EQ(zone->event(kEventSuccess).action, c.action);
     }
     TEvActionFrame* page = open(act(TKClickAction::kGoToUrl, "https://a.example/", 0, 2));
@@ -122,8 +123,8 @@ TEST_F(EventActionPageTest, SwitchingToNoneAndBackKeepsTheFields) {
 TEST_F(EventActionPageTest, GoToSceneListsTheMarksAndWritesTheirIds) {
     const TKTimelineMarks& marks = scene(1).marks();
     const int32_t second = marks.getMark(1)->id();
-    TEvActionFrame* page = open(
-        act(TKClickAction::kGoToScene, std::to_string(second), int16_t(scene(1).number())));
+    TEvActionFrame* page =
+        open(act(TKClickAction::kGoToScene, std::to_string(second), int16_t(scene(1).number())));
     EXPECT_EQ(rows(page->cbFrame), (QStringList{"One", "Two", "Three"}));
     EXPECT_EQ(page->cbFrame->currentIndex(), 1);
     ASSERT_EQ(page->cbmarks->count(), 4);
@@ -246,7 +247,8 @@ TEST(JavaScriptEdit, KeywordsAreColouredAndDeleteLeavesTheClipboard) {
         if (a->text() == "Delete")
             del = a;
     }
-    EXPECT_EQ(items, (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
+    EXPECT_EQ(items,
+              (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
     ASSERT_TRUE(del && del->isEnabled());
     del->trigger();
     EXPECT_EQ(form.editor->toPlainText(), "answer = 42;");

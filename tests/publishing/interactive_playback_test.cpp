@@ -75,10 +75,9 @@ struct InteractiveMovie {
     }
     void place(TKBase& object) {
         object.assignNextNumber();
-        object.setBounds({float(kLeft - test::kSampleWidth / 2),
-                          float(kTop - test::kSampleHeight / 2),
-                          float(kRight - test::kSampleWidth / 2),
-                          float(kBottom - test::kSampleHeight / 2)});
+        object.setBounds(
+            {float(kLeft - test::kSampleWidth / 2), float(kTop - test::kSampleHeight / 2),
+             float(kRight - test::kSampleWidth / 2), float(kBottom - test::kSampleHeight / 2)});
         object.setStartFrame(1);
         object.setEndFrame(test::kSampleSceneFrames);
     }

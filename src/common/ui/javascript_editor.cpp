@@ -149,7 +149,8 @@ void TJavaScriptEdit::keyPressEvent(QKeyEvent* event) {
 QMenu* TJavaScriptEdit::buildContextMenu() {
     auto* menu = new QMenu(this);
     const bool selected = textCursor().hasSelection();
-    QAction* undoItem = menu->addAction(tr("Undo"), QKeySequence::Undo, this, &QPlainTextEdit::undo);
+    QAction* undoItem =
+        menu->addAction(tr("Undo"), QKeySequence::Undo, this, &QPlainTextEdit::undo);
     undoItem->setEnabled(document()->isUndoAvailable());
     menu->addSeparator();
     menu->addAction(tr("Cut"), QKeySequence::Cut, this, &QPlainTextEdit::cut)->setEnabled(selected);
@@ -158,9 +159,9 @@ QMenu* TJavaScriptEdit::buildContextMenu() {
     menu->addAction(tr("Paste"), QKeySequence::Paste, this, &QPlainTextEdit::paste)
         ->setEnabled(canPaste());
     // Delete leaves the clipboard as it was.
-    menu->addAction(tr("Delete"), QKeySequence::Delete, this, [this] {
-            textCursor().removeSelectedText();
-        })->setEnabled(selected);
+    menu->addAction(tr("Delete"), QKeySequence::Delete, this,
+                    [this] { textCursor().removeSelectedText(); })
+        ->setEnabled(selected);
     menu->addSeparator();
     menu->addAction(tr("Select All"), QKeySequence::SelectAll, this, &QPlainTextEdit::selectAll);
     return menu;

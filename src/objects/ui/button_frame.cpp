@@ -12,7 +12,6 @@
 
 #include <QLineEdit>
 
-
 namespace sc {
 
 namespace fs = std::filesystem;
@@ -55,9 +54,8 @@ TButtonFrame::TButtonFrame(QWidget* parent) : TInteractiveFrame("ButtonFrame", 4
             TLFrame::showFor(*popup, std::make_unique<ButtonTarget>(*m_button), m_button->style(),
                              fs::path(ucommon().buttonsFolder));
     });
-    connect(pfStyle, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        styleClosed();
-    });
+    connect(pfStyle, &TPopupForm::formPopupDeactivate, this,
+            [this](TPopupWindow*) { styleClosed(); });
 
     btTextEdit = new TToolBtn(this);
     btTextEdit->setObjectName(QStringLiteral("btTextEdit"));

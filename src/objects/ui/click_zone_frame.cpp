@@ -106,10 +106,9 @@ TClickZoneFrame::TClickZoneFrame(QWidget* parent)
         const int e = m_zone ? editedEventOf(*m_zone) : 0;
         if (!popup || e == 0)
             return;
-        static const char* const kCaptions[] = {
-            "Apply to all click zones/on click inside event",
-            "Apply to all click zones/on click outside event",
-            "Apply to all click zones/on rollover event"};
+        static const char* const kCaptions[] = {"Apply to all click zones/on click inside event",
+                                                "Apply to all click zones/on click outside event",
+                                                "Apply to all click zones/on rollover event"};
         TEffectFrame::showInPopup(*popup, m_zone->event(e).effect, tr(kCaptions[e - 1]),
                                   m_zone->event(e).effectLoop != 0,
                                   m_zone->scene().context().folders().effectsFolder);

@@ -32,8 +32,8 @@ QImage swatchGlyph(TColor colour) {
 
 std::vector<std::string> effectNamesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const std::string& file : listFolderNames(folder.string(), FolderListMode::Files, false,
-                                                   ".swf")) {
+    for (const std::string& file :
+         listFolderNames(folder.string(), FolderListMode::Files, false, ".swf")) {
         const size_t percent = file.find('%');
         if (percent == std::string::npos)
             continue;

@@ -396,9 +396,8 @@ int editedEventOf(const TKBase& object) {
     return scene.eventKind();
 }
 
-void connectEventActionPopup(TPopupForm* popup, QObject* context,
-                             std::function<TKBase*()> object, std::function<void()> changed,
-                             std::function<void()> closed) {
+void connectEventActionPopup(TPopupForm* popup, QObject* context, std::function<TKBase*()> object,
+                             std::function<void()> changed, std::function<void()> closed) {
     QObject::connect(popup, &TPopupForm::formPopupActivate, context,
                      [object, changed, context](TPopupWindow* host) {
                          TKBase* target = object();
@@ -409,11 +408,10 @@ void connectEventActionPopup(TPopupForm* popup, QObject* context,
                              QObject::connect(page, &TEvActionFrame::actionChanged, context,
                                               changed);
                      });
-    QObject::connect(popup, &TPopupForm::formPopupDeactivate, context,
-                     [closed](TPopupWindow*) {
-                         TEvActionFrame::freeInstance();
-                         closed();
-                     });
+    QObject::connect(popup, &TPopupForm::formPopupDeactivate, context, [closed](TPopupWindow*) {
+        TEvActionFrame::freeInstance();
+        closed();
+    });
 }
 
 } // namespace sc

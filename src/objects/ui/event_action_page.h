@@ -6,8 +6,8 @@
 
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,8 +102,7 @@ int editedEventOf(const TKBase& object);
 // Makes popup the "Action" popup of a property frame: it opens the page for
 // the event that object() edits, calls changed() on every change and
 // closed() when the page is freed.
-void connectEventActionPopup(TPopupForm* popup, QObject* context,
-                             std::function<TKBase*()> object, std::function<void()> changed,
-                             std::function<void()> closed);
+void connectEventActionPopup(TPopupForm* popup, QObject* context, std::function<TKBase*()> object,
+                             std::function<void()> changed, std::function<void()> closed);
 
 } // namespace sc
