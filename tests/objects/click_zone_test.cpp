@@ -2,6 +2,7 @@
 #include "objects/click_zone.h"
 
 #include "common/program_settings.h"
+#include "objects/balloon.h"
 #include "common/typed_stream.h"
 #include "flash/movie.h"
 #include "flash/swf_control_tags.h"
@@ -175,6 +176,27 @@ TEST_F(ClickZoneTest, SavedRecordReadsBackTheSame) {
     for (int e = 1; e <= 3; ++e)
         EXPECT_EQ(c->event(e).action, z->event(e).action) << e;
     EXPECT_EQ(c->image(), z->image());
+}
+
+// An undo snapshot carries the events' children with it.
+TEST_F(ClickZoneTest, SnapshotBringsBackTheEventChildren) {
+    TKClickZone* z = newZone();
+    auto* child = TKBase::construct<TKBalloon>(*slide);
+    child->setNumber(4);
+    child->setName("Well done");
+    z->addEventObject(child, kEventSuccess);
+    TKStream s;
+    ASSERT_TRUE(z->saveToStream(s, true));
+    s.setPosition(0);
+    auto other = newSlide(5);
+    const TKObjectReadResult r = owner.registry.readObject(s, *other, true);
+    ASSERT_EQ(r.status, TKObjectReadStatus::Object) << r.error;
+    EXPECT_EQ(s.remaining(), 0);
+    auto* copy = dynamic_cast<TKClickZone*>(r.object);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->event(kEventSuccess).children.size(), 1u);
+    EXPECT_EQ(copy->event(kEventSuccess).children[0]->name(), "Well done");
+    EXPECT_EQ(copy->event(kEventSuccess).children[0]->eventOwner(), copy);
 }
 
 TEST_F(ClickZoneTest, DamagedRecordIsReportedAndLeavesNoObject) {
