@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     std::string error;
     bool ok = false;
-    if (command == "folders" && argc == 3) {
+    if (command == "buttons" && argc == 3) {
+        ok = writeButtonSkins(argv[2], error);
+    } else if (command == "effects" && argc == 3) {
+        ok = writeClickEffects(argv[2], error);
+    } else if (command == "folders" && argc == 3) {
         ok = createDepotFolders(argv[2], error);
     } else if (command == "templates" && argc == 3) {
         ok = writeTemplateMovies(argv[2], error);
@@ -43,10 +47,6 @@ int main(int argc, char** argv) {
         ok = writeClickSounds(argv[2], error);
     } else if (command == "balloons" && argc == 3) {
         ok = writeBalloonSkins(argv[2], error);
-    } else if (command == "buttons" && argc == 3) {
-        ok = writeButtonSkins(argv[2], error);
-    } else if (command == "effects" && argc == 3) {
-        ok = writeClickEffects(argv[2], error);
     } else if (command == "html5" && argc == 3) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
@@ -56,13 +56,11 @@ int main(int argc, char** argv) {
     } else if (command == "probe-merge" && argc == 4) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
-        std::fprintf(
-            stderr,
-            "usage: %s folders|templates|transitions|sounds|balloons|buttons|effects|html5|gallery "
-            "DEPOT | "
-            "probe-library OUT.swf | "
-            "probe-merge COMPILED.swf OUT.swf\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s folders|templates|transitions|sounds|balloons|html5|gallery DEPOT | "
+                     "probe-library OUT.swf | "
+                     "probe-merge COMPILED.swf OUT.swf\n",
+                     argv[0]);
         return 2;
     }
     if (!ok) {
