@@ -4,7 +4,9 @@
 #include "../objects/objects_test_support.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "common/rich_text.h"
 #include "common/ui/check_controls.h"
+#include "common/ui/colour_button.h"
 #include "model/project.h"
 #include "objects/button.h"
 #include "objects/ui/style_list_page.h"
@@ -76,6 +78,18 @@ TEST_F(ButtonFrameTest, StyleApplyToAllReachesEveryButtonAndItsThumbnail) {
     EXPECT_TRUE(project->slides().getItem(1)->thumbnailDirty());
     EXPECT_EQ(programSettings().buttonGlyph(), "(none)");
     EXPECT_TRUE(project->modified());
+}
+
+TEST_F(ButtonFrameTest, TextColourGoesToEveryButtonWhenAsked) {
+    TButtonFrame* frame = TButtonFrame::createFor(panel.get(), *buttons[0]);
+    for (const bool all : {false, true}) {
+        const TColor colour = all ? TColor(0x00FF00) : TColor(0x0000FF);
+        frame->btFontColor->setAllObjChecked(all);
+        frame->btFontColor->setSelectedColor(colour);
+        emit frame->btFontColor->colorSelected();
+        EXPECT_EQ(getRTFTextColor(buttons[0]->text()), colour);
+        EXPECT_EQ(getRTFTextColor(buttons[1]->text()) == colour, all);
+    }
 }
 
 TEST_F(ButtonFrameTest, NameAndHintFollowTheButton) {

@@ -70,11 +70,23 @@ TButtonFrame::TButtonFrame(QWidget* parent) : TInteractiveFrame("ButtonFrame", 4
     btFontColor = new TColorBtn(this);
     btFontColor->setToolTip(tr("Text Color"));
     btFontColor->setStyle(TColorBtnStyle::csText);
+    btFontColor->setAllObjCaption(tr("Apply to all buttons"));
     btFontColor->setGeometry(360, 3, 40, 24);
     connect(btFontColor, &TColorBtn::colorSelected, this, [this] {
         if (m_loading || !m_button)
             return;
-        m_button->setText(setRTFTextColor(btFontColor->selectedColor(), m_button->text()));
+        const TColor colour = btFontColor->selectedColor();
+        m_button->setText(setRTFTextColor(colour, m_button->text()));
+        if (btFontColor->allObjChecked()) {
+            applyToProjectObjects(*m_button, tr("Apply to all buttons"), [&](TKBase& object) {
+                auto* other = dynamic_cast<TKButton*>(&object);
+                if (!other || getRTFTextColor(other->text()) == colour)
+                    return false;
+                other->setText(setRTFTextColor(colour, other->text()));
+                return true;
+            });
+            emit thumbnailsChanged();
+        }
         m_button->scene().repaintCanvas();
         markModified();
     });
