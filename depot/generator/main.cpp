@@ -7,6 +7,8 @@
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
 //   sc_depot_gen notes DEPOT                    the note skins and glyphs
+//   sc_depot_gen buttons DEPOT                  the button skins and glyphs
+//   sc_depot_gen effects DEPOT                  the click zone effect movies
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
 //   sc_depot_gen pointers DEPOT                 the program's own pointers (.cur)
@@ -14,6 +16,8 @@
 //   sc_depot_gen probe-merge COMPILED.swf OUT   the probe around compiled Haxe code
 
 #include "balloon_skins.h"
+#include "button_skins.h"
+#include "click_effects.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
 #include "gallery_pictures.h"
@@ -33,7 +37,11 @@ int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     std::string error;
     bool ok = false;
-    if (command == "folders" && argc == 3) {
+    if (command == "buttons" && argc == 3) {
+        ok = writeButtonSkins(argv[2], error);
+    } else if (command == "effects" && argc == 3) {
+        ok = writeClickEffects(argv[2], error);
+    } else if (command == "folders" && argc == 3) {
         ok = createDepotFolders(argv[2], error);
     } else if (command == "templates" && argc == 3) {
         ok = writeTemplateMovies(argv[2], error);
@@ -57,7 +65,7 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|notes|html5|gallery|"
+                     "usage: %s folders|templates|transitions|sounds|balloons|notes|buttons|effects|html5|gallery|"
                      "pointers DEPOT | probe-library OUT.swf | probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);
         return 2;

@@ -150,6 +150,12 @@ TKActionLabelFields objectActionFields(const TKClickAction& action,
                                        const std::string& continueFrame,
                                        const std::vector<TKSlide*>& scenes, TKMovie& movie) {
     TKActionLabelInput in{action.code, action.text};
+    if (action.code == TKClickAction::kRunExe) {
+        // Only a program beside the movie is started: any folder is dropped.
+        const size_t slash = action.text.find_last_of("/\\");
+        if (slash != std::string::npos)
+            in.text = action.text.substr(slash + 1);
+    }
     in.continueFrame = continueFrame;
     in.urlWindow = action.option;
     in.exeArgument = std::to_string(action.option);

@@ -69,7 +69,8 @@ TKActionLabelFields actionLabelFields(const TKActionLabelInput& input, TKMovie& 
 std::string actionBlock(std::string_view tag, uint8_t code, const TKActionLabelFields& fields);
 
 // An object event's fields: Send E-Mail gives its address, Run EXE its
-// option as the second field. continueFrame is empty outside a movie build.
+// program's file name without any folder and its option as the second
+// field. continueFrame is empty outside a movie build.
 TKActionLabelFields objectActionFields(const TKClickAction& action,
                                        const std::string& continueFrame,
                                        const std::vector<TKSlide*>& scenes, TKMovie& movie);

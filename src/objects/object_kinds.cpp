@@ -5,6 +5,7 @@
 #include "model/project.h"
 #include "objects/balloon.h"
 #include "objects/kind_properties.h"
+#include "objects/interactive_kinds.h"
 
 #include <memory>
 
@@ -132,6 +133,7 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
                      balloonProperties()});
     kinds.push_back(textKindDescriptor());
     kinds.push_back(noteKindDescriptor());
+    addInteractiveKinds(kinds);
     return kinds;
 }
 

@@ -32,6 +32,7 @@
 #include "recording/ui/region_picker.h"
 #include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
+#include "shell/interactive_frames.h"
 #include "shell/main_window.h"
 #include "shell/preferences_form.h"
 #include "shell/preview_window.h"
@@ -158,6 +159,8 @@ template <class Frame> Frame* wiredFrame(Frame* frame) {
 
 // The property frame of a selected object of a kind that has one.
 QWidget* objectFrame(TKBase& object, QWidget* panel) {
+    if (QWidget* frame = interactiveObjectFrame(object, panel))
+        return frame;
     if (auto* balloon = dynamic_cast<TKBalloon*>(&object))
         return wiredFrame(TBalloonFrame::createFor(panel, *balloon));
     if (auto* note = dynamic_cast<TKNote*>(&object))

@@ -169,16 +169,16 @@ QJsonObject waitStep(int ms) {
     return {{"wait", ms}};
 }
 
+QJsonObject clickStep(int x, int y) {
+    return {{"click", QJsonArray{x, y}}};
+}
+
 QJsonObject waitFramesStep(int frames) {
     return {{"waitFrames", frames}};
 }
 
 QJsonObject pixelsStep(const std::vector<std::pair<int, int>>& points) {
     return {{"pixels", pointsArray(points)}};
-}
-
-QJsonObject clickStep(int x, int y) {
-    return {{"click", QJsonArray{x, y}}};
 }
 
 QJsonObject screenshotStep(const fs::path& png) {

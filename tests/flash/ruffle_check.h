@@ -72,10 +72,10 @@ QJsonObject waitCallStep(const QString& callback, const QJsonValue& until, int t
 QJsonObject waitFSCommandStep(const QString& command, int timeoutMs = 5000);
 QJsonObject waitStep(int ms);
 QJsonObject waitFramesStep(int frames);
+// Moves the mouse to the stage point and clicks the left button there.
+QJsonObject clickStep(int x, int y);
 QJsonObject pixelsStep(const std::vector<std::pair<int, int>>& points);
 QJsonObject screenshotStep(const std::filesystem::path& png);
-// A left click at a stage point.
-QJsonObject clickStep(int x, int y);
 
 // What the player did with one movie.
 class RuffleResult {

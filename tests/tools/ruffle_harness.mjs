@@ -43,7 +43,7 @@
 //   {"screenshot": "out.png"}           the page as a PNG file -> {"file", "width", "height"}
 //   {"pixels": [[x, y], ...]}           colours at stage points -> {"pixels": [[r, g, b, a], ...]}
 //   {"eval": "js expression"}           -> {"value": result} or {"error": text}
-//   {"click": [x, y]}                   a left click of the pointer at a stage point
+//   {"click": [x, y]}                   the mouse moves to the stage point and clicks there
 // The answer:
 //   {"ok": bool, "error": "harness failure", "movies": [RESULT, ...]}
 // A RESULT:
@@ -631,6 +631,7 @@ async function runMovie(browser, server, movie, index) {
             await sleep(50);
             for (const type of ["mousePressed", "mouseReleased"])
               await send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+            out = { ok: true };
           } else {
             out = { error: "unknown step " + JSON.stringify(step) };
           }

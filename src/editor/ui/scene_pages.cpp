@@ -5,6 +5,7 @@
 #include "common/frame_store.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/colour_button.h"
+#include "common/ui/javascript_editor.h"
 #include "common/ui/popup_button.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
@@ -584,22 +585,7 @@ template <class Page> void withApplyToAll(TSlidePage& page) {
 }
 
 bool editJavaScript(QWidget* parent, std::string& code) {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("TJavaScriptForm"));
-    dialog.setWindowTitle(QObject::tr("JavaScript"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QPlainTextEdit(QString::fromStdString(code), &dialog);
-    edit->setObjectName(QStringLiteral("SynEdit"));
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(480, 320);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    code = edit->toPlainText().toStdString();
-    return true;
+    return TJavaScriptForm::execute(code, parent);
 }
 
 } // namespace

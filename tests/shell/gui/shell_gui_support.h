@@ -22,9 +22,11 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -169,5 +171,34 @@ protected:
     TempDir dir;
     std::unique_ptr<TMainForm> window;
 };
+
+// Pumps events until condition holds; false after ms milliseconds without.
+inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Moves the pointer to a point of a widget and clicks there through the X
+// server, so the window manager sees the click as a user's.
+inline void pointerClick(QWidget* widget, QPoint at) {
+    const QPoint global = widget->mapToGlobal(at);
+    QProcess x;
+    x.start(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+             QString::number(global.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
+             QStringLiteral("click"), QStringLiteral("1")});
+    x.waitForFinished(5000);
+    QTest::qWait(100);
+}
+
+inline void pointerClick(QWidget* widget) {
+    pointerClick(widget, widget->rect().center());
+}
 
 } // namespace sc::test
