@@ -10,6 +10,7 @@
 #include "flash/swf_sprite.h"
 #include "model/click_action.h"
 #include "model/object_base.h"
+#include "objects_test_support.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -23,47 +24,6 @@
 #include <vector>
 
 namespace sc::test {
-
-// The base record of an object of `kind` in the layout of `version`.
-inline void writeBaseRecord(TKStream& s, uint8_t kind, int version) {
-    s.writeByte(kind);
-    s.writeWord(7);
-    s.writeString("Zone");
-    s.writeBoolean(true);
-    s.writeBoolean(false);
-    for (int16_t v : {10, 20, 210, 130})
-        s.writeSmallInt(v);
-    if (version >= 80) {
-        s.writeInteger(5);
-        s.writeInteger(65);
-    } else {
-        s.writeWord(5);
-        s.writeWord(0);
-        s.writeWord(65);
-    }
-    for (int side = 0; side < 2; ++side) {
-        s.writeString("(none)");
-        s.writeByte(0);
-        s.writeWord(0);
-        if (version >= 80) {
-            s.writeByte(0);
-            for (int i = 0; i < 5; ++i)
-                s.writeBoolean(false);
-            s.writeByte(0);
-        }
-    }
-    if (version >= 60) {
-        s.writeInteger(2);
-        s.writeBoolean(true);
-        s.writeBoolean(false);
-    }
-    if (version >= 80) {
-        s.writeBoolean(false);
-        s.writeReal(1.0f);
-        for (int i = 0; i < 3; ++i)
-            s.writeInteger(0);
-    }
-}
 
 // An action as records before 4.1 hold it in place of the events.
 inline void writeOldAction(TKStream& s, uint8_t code, const std::string& text) {
