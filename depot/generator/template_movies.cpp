@@ -215,7 +215,7 @@ bool writeStartMovie(const fs::path& file, std::string& error) {
     VectorArt play;
     play.fill(0xFFFFFFFF).roundRect(30, 14, 72, 72, 14);
     play.fill(0x3D8FD6FF).polygon({{56, 32}, {84, 50}, {56, 68}});
-    t.place(sprite(m, play), 0, 0, "play");
+    t.place(sprite(m, play), 0, 0, "playSign");
     return t.save(file, 660, 100, error);
 }
 

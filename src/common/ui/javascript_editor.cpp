@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ui/javascript_editor.h"
 
+#include "common/help_pages.h"
 #include "common/ui/dialog_style.h"
 #include "common/ui/shell_services.h"
 
@@ -194,7 +195,7 @@ TJavaScriptForm::TJavaScriptForm(QWidget* parent) : QDialog(parent) {
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btHelp, &QPushButton::clicked, this, [] {
         if (shellServices().openHelpPage)
-            shellServices().openHelpPage(QStringLiteral("movie"));
+            shellServices().openHelpPage(helpPage("movie"));
     });
 }
 
