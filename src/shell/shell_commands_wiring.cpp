@@ -17,6 +17,8 @@
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/ui/balloon_frame.h"
+#include "objects/ui/shape_frame.h"
+#include "objects/shape.h"
 #include "publishing/local_web_server.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
@@ -140,8 +142,22 @@ QWidget* sceneFrame(TKSlide& slide, QWidget* panel) {
     return form;
 }
 
-// The property frame of a selected object; only balloons have one so far.
+// The shape's frame in the property panel.
+QWidget* shapeFrame(TKShape& shape, QWidget* panel) {
+    TShapeForm* frame = TShapeForm::createFor(panel, shape);
+    if (TMainForm* window = mainForm()) {
+        QObject::connect(frame, &TShapeForm::projectModified, window,
+                         [window] { window->updateCaption(); });
+        QObject::connect(frame, &TShapeForm::thumbnailsChanged, window,
+                         [window] { window->thumbnails().updateChanged(); });
+    }
+    return frame;
+}
+
+// The property frame of a selected object, for the kinds that have one.
 QWidget* objectFrame(TKBase& object, QWidget* panel) {
+    if (auto* shape = dynamic_cast<TKShape*>(&object))
+        return shapeFrame(*shape, panel);
     auto* balloon = dynamic_cast<TKBalloon*>(&object);
     if (!balloon)
         return nullptr;

@@ -297,47 +297,6 @@ TEST_F(BalloonTest, AttachedButtonSitsOppositeTheTailAndWithinThePicture) {
 
 // ---- Record -----------------------------------------------------------------------------------
 
-// Writes the base record of a balloon in the layout of `version`.
-void writeBase(TKStream& s, int version, int32_t start = 5, int32_t end = 65) {
-    s.writeByte(kKindBalloon);
-    s.writeWord(7);
-    s.writeString("Tip");
-    s.writeBoolean(true);
-    s.writeBoolean(false);
-    for (int16_t v : {10, 20, 210, 130})
-        s.writeSmallInt(v);
-    if (version >= 80) {
-        s.writeInteger(start);
-        s.writeInteger(end);
-    } else {
-        s.writeWord(uint16_t(start));
-        s.writeWord(0);
-        s.writeWord(uint16_t(end));
-    }
-    for (int side = 0; side < 2; ++side) {
-        s.writeString("(none)");
-        s.writeByte(0);
-        s.writeWord(0);
-        if (version >= 80) {
-            s.writeByte(0);
-            for (int i = 0; i < 5; ++i)
-                s.writeBoolean(false);
-            s.writeByte(0);
-        }
-    }
-    if (version >= 60) {
-        s.writeInteger(2);
-        s.writeBoolean(true);
-        s.writeBoolean(false);
-    }
-    if (version >= 80) {
-        s.writeBoolean(false);
-        s.writeReal(1.0f);
-        for (int i = 0; i < 3; ++i)
-            s.writeInteger(0);
-    }
-}
-
 // The balloon's own fields with values that differ from every default.
 void writeBalloonFields(TKStream& s, int version) {
     s.writeRawString("{\\rtf1 Hello}");
@@ -376,7 +335,7 @@ void writeBalloonFields(TKStream& s, int version) {
 
 TKStream recordOf(int version, void (*fields)(TKStream&, int) = writeBalloonFields) {
     TKStream s;
-    writeBase(s, version);
+    test::writeBase(s, version);
     fields(s, version);
     s.setVersion(uint8_t(version / 10), uint8_t(version % 10));
     s.setPosition(0);
@@ -551,7 +510,7 @@ TEST_F(BalloonTest, SnapshotNameFromTheRecordStaysInTheWorkingFolder) {
     const fs::path secret = dir / "secret.sc";
     test::writeFile(secret, {9});
     TKStream s;
-    writeBase(s, 110);
+    test::writeBase(s, 110);
     writeBalloonFields(s, 110);
     s.writeBoolean(true);
     s.writeString("../secret.sc");

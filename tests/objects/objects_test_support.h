@@ -7,6 +7,12 @@
 
 #include "common/bitmap.h"
 #include "common/common_unit.h"
+#include "common/typed_stream.h"
+#include "flash/movie.h"
+#include "flash/swf_control_tags.h"
+#include "model/movie_build_state.h"
+#include "model/object_base.h"
+#include "model/slide_swf.h"
 #include "model/slide.h"
 #include "objects/object_kinds.h"
 #include "platform/speech_synth.h"
@@ -123,5 +129,65 @@ public:
         return SpeechStatus::Ok;
     }
 };
+
+// Writes the base record of an object in the layout of `version`, kind byte
+// first.
+inline void writeBase(TKStream& s, int version, int32_t start = 5, int32_t end = 65,
+                      uint8_t kind = kKindBalloon) {
+    s.writeByte(kind);
+    s.writeWord(7);
+    s.writeString("Tip");
+    s.writeBoolean(true);
+    s.writeBoolean(false);
+    for (int16_t v : {10, 20, 210, 130})
+        s.writeSmallInt(v);
+    if (version >= 80) {
+        s.writeInteger(start);
+        s.writeInteger(end);
+    } else {
+        s.writeWord(uint16_t(start));
+        s.writeWord(0);
+        s.writeWord(uint16_t(end));
+    }
+    for (int side = 0; side < 2; ++side) {
+        s.writeString("(none)");
+        s.writeByte(0);
+        s.writeWord(0);
+        if (version >= 80) {
+            s.writeByte(0);
+            for (int i = 0; i < 5; ++i)
+                s.writeBoolean(false);
+            s.writeByte(0);
+        }
+    }
+    if (version >= 60) {
+        s.writeInteger(2);
+        s.writeBoolean(true);
+        s.writeBoolean(false);
+    }
+    if (version >= 80) {
+        s.writeBoolean(false);
+        s.writeReal(1.0f);
+        for (int i = 0; i < 3; ++i)
+            s.writeInteger(0);
+    }
+}
+
+
+// Writes the scene as the only scene of a movie of w x h at 30 frames per
+// second on a dark stage, as the project's movie build does.
+inline void writeSceneMovie(TKSlide& scene, int w, int h, const std::filesystem::path& file) {
+    TKMovie movie;
+    movie.setVersion(10);
+    movie.setFrameRate(30);
+    movie.setSize(w, h);
+    movie.addObject(std::make_unique<FCTSetBackgroundColor>(FColor(40, 40, 40)));
+    TKMovieBuildState build;
+    build.scenes = {&scene};
+    build.reset();
+    EXPECT_TRUE(buildSwfSprite(scene, movie, build, 0, scene.calcLength(), 0, 0, 100));
+    EXPECT_TRUE(movie.errors().empty()) << movie.errors().front();
+    EXPECT_TRUE(movie.saveToFile(file));
+}
 
 } // namespace sc::test

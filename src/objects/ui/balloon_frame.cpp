@@ -84,7 +84,7 @@ void setArrows(TPopupForm* popup) {
     popup->setDisableRightGlyph(grey);
 }
 
-// The pictures of the text and position buttons.
+// The picture of the text button.
 QImage textGlyph() {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -94,18 +94,6 @@ QImage textGlyph() {
     p.drawLine(7, 3, 7, 13);
     p.setPen(QPen(QColor(30, 120, 210), 1));
     p.drawLine(13, 8, 13, 14);
-    return image;
-}
-
-QImage positionGlyph() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1.4));
-    p.drawRect(QRectF(3.5, 3.5, 9, 9));
-    p.drawLine(QPointF(8, 0.5), QPointF(8, 15.5));
-    p.drawLine(QPointF(0.5, 8), QPointF(15.5, 8));
     return image;
 }
 
@@ -323,20 +311,9 @@ TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
 
     // The position page belongs to the scene editor, which plugs it in.
     pfPosition = new TPopupForm(this);
-    pfPosition->setToolTip(QStringLiteral("Position"));
-    pfPosition->setLeftGlyph(positionGlyph());
-    pfPosition->setButtonEnabled(bool(objectPositionPage().create));
     pfPosition->setGeometry(544, 3, 50, 24);
-    connect(pfPosition, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
-        if (m_balloon && popup && objectPositionPage().create)
-            m_positionPage = objectPositionPage().create(*popup, *m_balloon);
-    });
-    connect(pfPosition, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
-        QWidget* page = m_positionPage.data();
-        m_positionPage = nullptr;
-        if (page && objectPositionPage().close && objectPositionPage().close(page))
-            markModified();
-    });
+    preparePositionPopup(
+        *pfPosition, [this]() -> TKBase* { return m_balloon; }, [this] { markModified(); });
 
     for (TPopupForm* popup : {pfStyle, pfCTC, pfTTS, pfPosition})
         setArrows(popup);

@@ -142,7 +142,6 @@ private:
     std::unique_ptr<StyleSnapshot> m_styleBefore;
     TKBalloon* m_balloon = nullptr;
     QPointer<TBalloonSpeechPage> m_speechPage;
-    QPointer<QWidget> m_positionPage;
     bool m_loading = false;
 };
 

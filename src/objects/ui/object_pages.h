@@ -3,11 +3,13 @@
 
 #include <functional>
 
+class QImage;
 class QWidget;
 
 namespace sc {
 
 class TKBase;
+class TPopupForm;
 class TPopupWindow;
 
 // A page that another subsystem gives the objects' property frames, opened
@@ -21,5 +23,12 @@ struct TObjectPage {
 
 // The position page of every object kind (filled at start-up).
 TObjectPage& objectPositionPage();
+
+// Makes the popup a frame's "Position" button: its glyph and hint, enabled
+// while the page is plugged in. Opening it shows the page for the object
+// (none while object answers null); closing it frees the page and calls
+// changed when the page changed the object.
+void preparePositionPopup(TPopupForm& popup, std::function<TKBase*()> object,
+                          std::function<void()> changed);
 
 } // namespace sc
