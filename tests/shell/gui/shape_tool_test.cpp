@@ -10,6 +10,7 @@
 #include "shell_gui_support.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -93,6 +94,45 @@ TEST_F(ShapeTool, PlacesARectangleWhoseChangedStyleIsSaved) {
         withOpacity += s->opacity() == 204 && s->bounds() == shape->bounds();
     EXPECT_EQ(withOpacity, 1);
     reread->cleanup();
+}
+
+TEST_F(ShapeTool, RemoveEllipsesKeepsTheRectanglesAndTheOtherWayRound) {
+    TKProject* project = openTwoSceneProject(dir / "Remove.psc", "Remove");
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    window->addObjectAt(kEllipseTool, {0.0f, 0.0f}, {0.0f, 0.0f});
+    auto count = [&](uint8_t type) {
+        int n = 0;
+        for (const TKShape* s : shapesOf(*slide))
+            n += !s->eventOwner() && s->shapeType() == type;
+        return n;
+    };
+    ASSERT_EQ(count(kShapeEllipse), 1);
+    ASSERT_EQ(count(kShapeRectangle), 1);
+
+    const QMenu* remove = window->findChild<QMenu*>(QStringLiteral("ppmRemove"));
+    ASSERT_NE(remove, nullptr);
+    QMenu* objects = nullptr;
+    for (QAction* a : remove->actions())
+        if (a->menu() && a->text() == QStringLiteral("Remove Objects"))
+            objects = a->menu();
+    ASSERT_NE(objects, nullptr);
+    auto item = [&](const QString& text) -> QAction* {
+        for (QAction* a : objects->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(item(QStringLiteral("Ellipses")), nullptr);
+    item(QStringLiteral("Ellipses"))->trigger();
+    EXPECT_EQ(count(kShapeEllipse), 0);
+    EXPECT_EQ(count(kShapeRectangle), 1);
+    window->addObjectAt(kEllipseTool, {0.0f, 0.0f}, {0.0f, 0.0f});
+    item(QStringLiteral("Rectangles"))->trigger();
+    EXPECT_EQ(count(kShapeEllipse), 1);
+    EXPECT_EQ(count(kShapeRectangle), 0);
 }
 
 } // namespace
