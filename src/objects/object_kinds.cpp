@@ -193,7 +193,8 @@ std::vector<TKPropertyDescriptor> shapeProperties() {
     constexpr int64_t kColourMax = 0xFFFFFFFFll;
     return {
         P::number(
-            "shapeType", "Shape", T::Choice, 0, 1, [](const S& s) { return int64_t(s.shapeType()); },
+            "shapeType", "Shape", T::Choice, 0, 1,
+            [](const S& s) { return int64_t(s.shapeType()); },
             [](S& s, int64_t v) { s.setShapeType(uint8_t(v)); }, {"Rectangle", "Ellipse"}),
         P::number(
             "borderColor", "Border Color", T::Argb, 0, kColourMax,

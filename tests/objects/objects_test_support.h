@@ -12,8 +12,8 @@
 #include "flash/swf_control_tags.h"
 #include "model/movie_build_state.h"
 #include "model/object_base.h"
-#include "model/slide_swf.h"
 #include "model/slide.h"
+#include "model/slide_swf.h"
 #include "objects/object_kinds.h"
 #include "platform/speech_synth.h"
 #include "qt_test_app.h"
@@ -172,7 +172,6 @@ inline void writeBase(TKStream& s, int version, int32_t start = 5, int32_t end =
             s.writeInteger(0);
     }
 }
-
 
 // Writes the scene as the only scene of a movie of w x h at 30 frames per
 // second on a dark stage, as the project's movie build does.

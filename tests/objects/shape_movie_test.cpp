@@ -98,7 +98,8 @@ struct ShapeMovieTest : ::testing::Test {
         grey.fill(0xFF808080u);
         (void)scene->frames().addFrame(grey, TKFrameRecord::kFormatRaw, 1.0);
         scene->frames().setLength(90);
-        auto* rectangle = dynamic_cast<TKShape*>(p.createObject(kRectangleTool, -150, 0, scene, 80));
+        auto* rectangle =
+            dynamic_cast<TKShape*>(p.createObject(kRectangleTool, -150, 0, scene, 80));
         auto* ellipse = dynamic_cast<TKShape*>(p.createObject(kEllipseTool, 150, 0, scene, 80));
         ASSERT_TRUE(rectangle && ellipse);
         rectangle->setStyle({0xFF0000FF, 4, 0xFFFF0000, 255, false});

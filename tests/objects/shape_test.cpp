@@ -51,8 +51,8 @@ TEST_F(ShapeTest, TheToolsMakeRectanglesAndEllipsesOfTheirSize) {
         uint8_t type;
         float size;
     };
-    for (const Case c : {Case{kRectangleTool, kShapeRectangle, 150},
-                         Case{kEllipseTool, kShapeEllipse, 100}}) {
+    for (const Case c :
+         {Case{kRectangleTool, kShapeRectangle, 150}, Case{kEllipseTool, kShapeEllipse, 100}}) {
         SCOPED_TRACE(c.tool);
         auto* s = dynamic_cast<TKShape*>(p.createObject(c.tool, 10, 20, scene, 60));
         ASSERT_TRUE(s);
@@ -252,9 +252,9 @@ TEST_F(ShapeTest, TheMovieRectangleGrowsByHalfTheBorder) {
         int line;
         PixelRect rect;
     };
-    for (const Case& c : {Case{150, 150, 1.0, 3, {-76, -76, 76, 76}},
-                          Case{100, 60, 2.0, 0, {-100, -60, 100, 60}},
-                          Case{100, 50, 1.5, 2, {-76, -38, 76, 38}}}) {
+    for (const Case& c :
+         {Case{150, 150, 1.0, 3, {-76, -76, 76, 76}}, Case{100, 60, 2.0, 0, {-100, -60, 100, 60}},
+          Case{100, 50, 1.5, 2, {-76, -38, 76, 38}}}) {
         SCOPED_TRACE(c.line);
         TKShape* s = newShape();
         s->setBounds({0, 0, c.w, c.h});

@@ -102,9 +102,8 @@ TBG1Frame::TBG1Frame(QWidget* parent) : TFrame(parent) {
     });
 }
 
-TBG1Frame* TBG1Frame::showInPopup(TPopupWindow& host, const QString& applyCaption,
-                                  bool showErase, Callback callback,
-                                  const TLineFillValues& values) {
+TBG1Frame* TBG1Frame::showInPopup(TPopupWindow& host, const QString& applyCaption, bool showErase,
+                                  Callback callback, const TLineFillValues& values) {
     auto* page = new TBG1Frame();
     page->setTag(1);
     page->m_callback = std::move(callback);

@@ -130,10 +130,9 @@ void TShapeForm::onStyleActivate(TPopupWindow* popup) {
         return;
     delete m_stylePage.data();
     const TKShapeStyle& s = m_shape->style();
-    m_stylePage = TBG1Frame::showInPopup(
-        *popup, applyCaption(*m_shape), false,
-        [this](const TLineFillValues& v) { onStyleChange(v); },
-        {s.borderColor, s.lineSize, s.opacity, s.fillColor});
+    m_stylePage = TBG1Frame::showInPopup(*popup, applyCaption(*m_shape), false,
+                                         [this](const TLineFillValues& v) { onStyleChange(v); },
+                                         {s.borderColor, s.lineSize, s.opacity, s.fillColor});
     m_stylePage->showFillOuterArea(s.fillOuterArea);
     connect(m_stylePage, &TBG1Frame::fillOuterAreaClicked, this,
             &TShapeForm::onFillOuterAreaClicked);

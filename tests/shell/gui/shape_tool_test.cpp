@@ -48,8 +48,8 @@ TEST_F(ShapeTool, PlacesARectangleWhoseChangedStyleIsSaved) {
     QTest::mouseClick(window->canvas(), Qt::LeftButton, {}, window->canvas()->rect().center());
     const std::vector<TKShape*> shapes = shapesOf(*slide);
     ASSERT_EQ(shapes.size(), before + 1);
-    TKShape* shape = slide->currentObject() ? dynamic_cast<TKShape*>(slide->currentObject())
-                                            : shapes.back();
+    TKShape* shape =
+        slide->currentObject() ? dynamic_cast<TKShape*>(slide->currentObject()) : shapes.back();
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->shapeType(), kShapeRectangle);
     EXPECT_EQ(shape->bounds().width(), 150.0f);
@@ -78,8 +78,8 @@ TEST_F(ShapeTool, PlacesARectangleWhoseChangedStyleIsSaved) {
     EXPECT_TRUE(project->modified());
 
     window->updateActions();
-    const QStringList errors =
-        test::closeProgressWindows([&] { window->action(QStringLiteral("ActionSave"))->trigger(); });
+    const QStringList errors = test::closeProgressWindows(
+        [&] { window->action(QStringLiteral("ActionSave"))->trigger(); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     for (int i = 0; i < 250 && project->modified(); ++i)
         QTest::qWait(20);
