@@ -52,15 +52,18 @@ TKShape::TKShape(TKObjectScene& scene) : TKBase(scene) {
 
 TKBase* TKShape::clone(TKObjectScene& target) const {
     TKShape* copy = TKBase::construct<TKShape>(target);
-    copy->assignFrom(*this);
-    copy->m_shapeType = m_shapeType;
-    copy->m_style.borderColor = m_style.borderColor;
-    copy->m_style.lineSize = m_style.lineSize;
-    copy->m_style.fillColor = m_style.fillColor;
-    copy->m_style.fillOuterArea = m_style.fillOuterArea;
-    copy->invalidateOpacity();
-    copy->setOpacity(m_style.opacity);
-    copy->applyRotationRule();
+    try {
+        copy->assignFrom(*this);
+        copy->m_shapeType = m_shapeType;
+        copy->m_style = m_style;
+        copy->invalidateOpacity();
+        copy->setOpacity(m_style.opacity);
+        copy->applyRotationRule();
+    } catch (...) {
+        // A half-made copy does not stay on the scene.
+        copy->deleteFromSlide();
+        return nullptr;
+    }
     if (scene().eventOwner() == this)
         target.setEventOwner(copy);
     return copy;

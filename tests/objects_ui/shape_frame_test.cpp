@@ -7,6 +7,7 @@
 #include "common/ui/colour_button.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/value_controls.h"
+#include "gauge_drag.h"
 #include "model/project.h"
 #include "objects/object_kinds.h"
 #include "objects/shape.h"
@@ -18,32 +19,12 @@
 
 #include <QFrame>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace sc {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Drags a gauge to the position of x.
-void dragGauge(TGaugePick* gauge, int x) {
-    const QPointF at(x, gauge->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, gauge->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(gauge, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, gauge->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(gauge, &release);
-}
-
-// The x at which a gauge takes the value.
-int gaugeX(const TGaugePick* gauge, int value) {
-    for (int x = 0; x < gauge->width(); ++x)
-        if (gaugeValueAt(x, gauge->width(), gauge->min(), gauge->max()) == value)
-            return x;
-    return -1;
-}
 
 struct LineFillPageTest : ::testing::Test {
     std::unique_ptr<TPopupWindow> host;
@@ -100,7 +81,7 @@ TEST_F(LineFillPageTest, AnUntouchedOpacityIsReportedUnchanged) {
     };
     for (const Case c : {Case{50, 127}, Case{100, 255}, Case{0, 0}}) {
         SCOPED_TRACE(c.percent);
-        dragGauge(page->gbOpacity, gaugeX(page->gbOpacity, c.percent));
+        ASSERT_TRUE(test::dragGaugeTo(page->gbOpacity, c.percent));
         EXPECT_EQ(reports.back().opacity, c.alpha);
     }
 }
@@ -168,7 +149,7 @@ TEST_F(ShapeFormTest, StyleChangesGoIntoTheShapeAndBecomeTheLastUsed) {
         EXPECT_TRUE(page.fillOuterArea());
         page.cpFillColor->setSelectedColor(clBlue);
         emit page.cpFillColor->colorSelected();
-        dragGauge(page.gbLineSize, gaugeX(page.gbLineSize, 6));
+        ASSERT_TRUE(test::dragGaugeTo(page.gbLineSize, 6));
     });
     EXPECT_EQ(s->fillColor(), 0xFF0000FFu);
     EXPECT_EQ(s->lineSize(), 6);

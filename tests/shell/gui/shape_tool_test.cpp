@@ -3,6 +3,7 @@
 // frame opens, and a style changed there is in the saved movie.
 #include "common/ui/scene_canvas.h"
 #include "common/ui/value_controls.h"
+#include "gauge_drag.h"
 #include "model/slide.h"
 #include "objects/shape.h"
 #include "objects/ui/line_fill_page.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -62,17 +62,7 @@ TEST_F(ShapeTool, PlacesARectangleWhoseChangedStyleIsSaved) {
     TBG1Frame* page = frame->stylePage();
     ASSERT_NE(page, nullptr);
     TGaugePick* opacity = page->gbOpacity;
-    int x = 0;
-    while (x < opacity->width() &&
-           gaugeValueAt(x, opacity->width(), opacity->min(), opacity->max()) != 80)
-        ++x;
-    const QPointF at(x, opacity->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, opacity->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(opacity, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, opacity->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(opacity, &release);
+    ASSERT_TRUE(test::dragGaugeTo(opacity, 80));
     frame->pfBack->popupDeactivated();
     EXPECT_EQ(shape->opacity(), 204);
     EXPECT_TRUE(project->modified());
