@@ -114,8 +114,7 @@ void T3DBitmapLayer::draw() {
         m_bounds = m_bounds.moved(dx, dy);
         updateWorldMatrix();
     }
-    if (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0 && m_canvas)
-        m_canvas->drawLayerImage(*this, planDraw(handled));
+    drawTransformed(handled);
 
     m_bounds = savedBounds;
     m_scale = savedScale;
@@ -125,6 +124,11 @@ void T3DBitmapLayer::draw() {
     m_rotationZ = savedZ;
     if (m_canvas)
         m_canvas->restoreWorldMatrix();
+}
+
+void T3DBitmapLayer::drawTransformed(bool handled) {
+    if (!m_image.isNull() && m_image.width() > 0 && m_image.height() > 0 && m_canvas)
+        m_canvas->drawLayerImage(*this, planDraw(handled));
 }
 
 void T3DBitmapLayer::setMinSize(int32_t width, int32_t height) {

@@ -160,7 +160,11 @@ public:
     }
     // Called for every drawable layer before a background frame is drawn.
     virtual void prepareDraw() {}
+    // Draws the layer with the transform of the current frame applied for
+    // the time of the drawing.
     virtual void draw();
+    // What draw() shows once the frame's transform is applied: the image.
+    virtual void drawTransformed(bool handled);
     virtual void updateContextMenu(TLayerMenu& menu) const;
     virtual void executeMenuCommand(int tag);
     // The list that drawing-order commands rearrange: the canvas's.

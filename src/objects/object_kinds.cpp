@@ -6,6 +6,7 @@
 #include "objects/balloon.h"
 #include "objects/kind_properties.h"
 #include "objects/interactive_kinds.h"
+#include "objects/shape.h"
 
 #include <memory>
 
@@ -124,6 +125,41 @@ std::vector<TKPropertyDescriptor> balloonProperties() {
     };
 }
 
+std::vector<TKPropertyDescriptor> shapeProperties() {
+    using P = Properties<TKShape>;
+    using S = TKShape;
+    using T = TKPropertyType;
+    constexpr int64_t kColourMax = 0xFFFFFFFFll;
+    return {
+        P::number(
+            "shapeType", "Shape", T::Choice, 0, 1,
+            [](const S& s) { return int64_t(s.shapeType()); },
+            [](S& s, int64_t v) { s.setShapeType(uint8_t(v)); }, {"Rectangle", "Ellipse"}),
+        P::number(
+            "borderColor", "Border Color", T::Argb, 0, kColourMax,
+            [](const S& s) { return int64_t(s.borderColor()); },
+            [](S& s, int64_t v) { s.setBorderColor(uint32_t(v)); }),
+        P::number(
+            "lineSize", "Border Width", T::Integer, 0, kShapeMaxLineSize,
+            [](const S& s) { return int64_t(s.lineSize()); },
+            [](S& s, int64_t v) { s.setLineSize(int32_t(v)); }),
+        P::number(
+            "fillColor", "Fill Color", T::Argb, 0, kColourMax,
+            [](const S& s) { return int64_t(s.fillColor()); },
+            [](S& s, int64_t v) { s.setFillColor(uint32_t(v)); }),
+        P::number(
+            "opacity", "Opacity", T::Integer, 0, 255,
+            [](const S& s) { return int64_t(s.opacity()); },
+            [](S& s, int64_t v) { s.setOpacity(int32_t(v)); }),
+        P::flag(
+            "fillOuterArea", "Fill outer area", [](const S& s) { return s.fillOuterArea(); },
+            [](S& s, bool v) {
+                s.setFillOuterArea(v);
+                s.applyRotationRule();
+            }),
+    };
+}
+
 std::vector<TKObjectKindDescriptor> makeDescriptors() {
     std::vector<TKObjectKindDescriptor> kinds;
     kinds.push_back({kKindBalloon, "balloon", "Balloon",
@@ -134,6 +170,11 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
     kinds.push_back(textKindDescriptor());
     kinds.push_back(noteKindDescriptor());
     addInteractiveKinds(kinds);
+    kinds.push_back({kKindShape, "shape", "Shape",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKShape>(scene);
+                     },
+                     shapeProperties()});
     return kinds;
 }
 
@@ -171,6 +212,13 @@ void registerObjectKinds(TKObjectRegistry& registry) {
         return true;
     });
     setNoteToolSetup();
+    // The rectangle and ellipse tools make shapes of their type.
+    for (const int tool : {kRectangleTool, kEllipseTool})
+        setObjectToolSetup(tool, [](TKBase& object, int code) {
+            if (auto* shape = dynamic_cast<TKShape*>(&object))
+                shape->setShapeType(code == kEllipseTool ? kShapeEllipse : kShapeRectangle);
+            return true;
+        });
 }
 
 void registerObjectKinds() {

@@ -19,6 +19,7 @@
 #include "model/slide.h"
 #include "model/timeline_marks.h"
 #include "model/transform_points.h"
+#include "objects/shape.h"
 #include "shell/main_window.h"
 #include "shell/wait_window.h"
 
@@ -69,6 +70,7 @@ constexpr int kVariantButtons[] = {2, 3, 7};
 
 // Kind codes of the Remove Objects items by their tag.
 constexpr uint8_t kRemoveKinds[] = {0, 4, 5, 6, 12, 2, 2, 3, 9, 7, 8, 11, 17};
+constexpr int kRemoveEllipses = 6;
 
 } // namespace
 
@@ -660,6 +662,10 @@ void TMainForm::removeObjectsOfKind(int tag) {
     for (int i = slide->layers().count() - 1; i >= 0; --i) {
         TKBase* o = slide->layers().getItem(i);
         if (!o || o->eventOwner() || (kind != 0 && o->kind() != kind))
+            continue;
+        // Rectangles and ellipses are one kind told apart by their type.
+        if (const auto* shape = dynamic_cast<const TKShape*>(o);
+            shape && kind != 0 && shape->shapeType() != (tag == kRemoveEllipses ? 1 : 0))
             continue;
         o->deleteFromSlide();
         i = std::min(i, slide->layers().count());

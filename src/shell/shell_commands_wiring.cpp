@@ -16,9 +16,11 @@
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
+#include "objects/shape.h"
 #include "objects/ui/balloon_frame.h"
 #include "objects/ui/note_frame.h"
 #include "objects/ui/text_frame.h"
+#include "objects/ui/shape_frame.h"
 #include "publishing/local_web_server.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
@@ -158,9 +160,23 @@ template <class Frame> Frame* wiredFrame(Frame* frame) {
 }
 
 // The property frame of a selected object of a kind that has one.
+// The shape's frame in the property panel.
+QWidget* shapeFrame(TKShape& shape, QWidget* panel) {
+    TShapeForm* frame = TShapeForm::createFor(panel, shape);
+    if (TMainForm* window = mainForm()) {
+        QObject::connect(frame, &TShapeForm::projectModified, window,
+                         [window] { window->updateCaption(); });
+        QObject::connect(frame, &TShapeForm::thumbnailsChanged, window,
+                         [window] { window->thumbnails().updateChanged(); });
+    }
+    return frame;
+}
+
 QWidget* objectFrame(TKBase& object, QWidget* panel) {
     if (QWidget* frame = interactiveObjectFrame(object, panel))
         return frame;
+    if (auto* shape = dynamic_cast<TKShape*>(&object))
+        return shapeFrame(*shape, panel);
     if (auto* balloon = dynamic_cast<TKBalloon*>(&object))
         return wiredFrame(TBalloonFrame::createFor(panel, *balloon));
     if (auto* note = dynamic_cast<TKNote*>(&object))

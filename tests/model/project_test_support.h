@@ -147,6 +147,14 @@ inline QImage testFrame(int w, int h, int seed) {
     return picture;
 }
 
+// A shape of the scene's registry, so that a program's own shape kind
+// writes records it reads again; a test shape when it has none.
+inline TKBase* newShape(TKSlide& slide) {
+    if (TKBase* shape = slide.objectRegistry().createObject(kKindShape, slide))
+        return shape;
+    return TKBase::construct<TestShape>(slide);
+}
+
 // Recorded frames, a cursor motion, key points, a mark and objects of the
 // test kinds (one of them an event child).
 inline void fillScene(TKSlide& slide, int seed, int frames = 3, int w = 160, int h = 120) {
@@ -173,11 +181,12 @@ inline void fillScene(TKSlide& slide, int seed, int frames = 3, int w = 160, int
 
     slide.marks().addMark("Mark " + std::to_string(seed), 12.0);
 
-    auto* shape = TKBase::construct<TestShape>(slide);
+    auto* shape = newShape(slide);
     shape->assignNextNumber();
     shape->assignDefaultName();
     shape->setStartWithDefaultDuration(3);
-    shape->shapeType = seed;
+    if (auto* test = dynamic_cast<TestShape*>(shape))
+        test->shapeType = seed;
     shape->setBounds({10.0f, 10.0f, 60.0f, 40.0f});
 
     auto* button = slide.objectRegistry().createObject(kKindButton, slide);
@@ -185,7 +194,7 @@ inline void fillScene(TKSlide& slide, int seed, int frames = 3, int w = 160, int
     button->assignDefaultName();
     button->setStartWithDefaultDuration(5);
     button->setBounds({20.0f, 50.0f, 120.0f, 80.0f});
-    auto* child = TKBase::construct<TestShape>(slide);
+    auto* child = newShape(slide);
     child->assignNextNumber();
     child->assignDefaultName();
     child->setStartWithDefaultDuration(1);

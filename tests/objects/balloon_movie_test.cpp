@@ -171,19 +171,8 @@ struct BalloonMovieTest : ::testing::Test {
 
     // The scene as the only scene of a movie.
     fs::path exportMovie(TKProject& p, const std::string& name) {
-        TKSlide& scene = *p.slides().getItem(0);
-        TKMovie movie;
-        movie.setVersion(10);
-        movie.setFrameRate(30);
-        movie.setSize(kMovieWidth, kMovieHeight);
-        movie.addObject(std::make_unique<FCTSetBackgroundColor>(FColor(40, 40, 40)));
-        TKMovieBuildState build;
-        build.scenes = {&scene};
-        build.reset();
-        EXPECT_TRUE(buildSwfSprite(scene, movie, build, 0, scene.calcLength(), 0, 0, 100));
-        EXPECT_TRUE(movie.errors().empty()) << movie.errors().front();
         const fs::path file = dir / name;
-        EXPECT_TRUE(movie.saveToFile(file));
+        test::writeSceneMovie(*p.slides().getItem(0), kMovieWidth, kMovieHeight, file);
         return file;
     }
 

@@ -8,7 +8,12 @@
 #include "common/bitmap.h"
 #include "common/common_unit.h"
 #include "common/typed_stream.h"
+#include "flash/movie.h"
+#include "flash/swf_control_tags.h"
+#include "model/movie_build_state.h"
+#include "model/object_base.h"
 #include "model/slide.h"
+#include "model/slide_swf.h"
 #include "objects/object_kinds.h"
 #include "platform/speech_synth.h"
 #include "qt_test_app.h"
@@ -166,6 +171,22 @@ inline void writeBaseRecord(TKStream& s, uint8_t kind, int version, int32_t star
         for (int i = 0; i < 3; ++i)
             s.writeInteger(0);
     }
+}
+
+// Writes the scene as the only scene of a movie of w x h at 30 frames per
+// second on a dark stage, as the project's movie build does.
+inline void writeSceneMovie(TKSlide& scene, int w, int h, const std::filesystem::path& file) {
+    TKMovie movie;
+    movie.setVersion(10);
+    movie.setFrameRate(30);
+    movie.setSize(w, h);
+    movie.addObject(std::make_unique<FCTSetBackgroundColor>(FColor(40, 40, 40)));
+    TKMovieBuildState build;
+    build.scenes = {&scene};
+    build.reset();
+    EXPECT_TRUE(buildSwfSprite(scene, movie, build, 0, scene.calcLength(), 0, 0, 100));
+    EXPECT_TRUE(movie.errors().empty()) << movie.errors().front();
+    EXPECT_TRUE(movie.saveToFile(file));
 }
 
 } // namespace sc::test

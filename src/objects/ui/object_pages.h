@@ -3,11 +3,13 @@
 
 #include <functional>
 
+class QImage;
 class QWidget;
 
 namespace sc {
 
 class TKBase;
+class TPopupForm;
 class TPopupWindow;
 
 // A page that another subsystem gives the objects' property frames, opened

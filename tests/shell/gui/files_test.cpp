@@ -5,6 +5,7 @@
 #include "gui_ticks.h"
 #include "message_box_answers.h"
 #include "model/slide.h"
+#include "objects/shape.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_gui_support.h"
@@ -23,9 +24,9 @@ namespace fs = std::filesystem;
 
 // A shape whose record takes a while to write when a worker saves it, so a
 // save lasts by design; it stamps the first and the last of its writes.
-class SlowShape : public test::TestShape {
+class SlowShape : public TKShape {
 public:
-    SlowShape(TKObjectScene& scene, test::GuiTicks& ticks) : TestShape(scene), m_ticks(ticks) {}
+    SlowShape(TKObjectScene& scene, test::GuiTicks& ticks) : TKShape(scene), m_ticks(ticks) {}
     bool saveToStream(TKStream& stream, bool snapshot) override {
         if (!snapshot && QThread::currentThread() != qApp->thread()) {
             if (m_ticks.start() < 0)
@@ -34,7 +35,7 @@ public:
             m_ticks.markStep();
             m_ticks.markEnd();
         }
-        return TestShape::saveToStream(stream, snapshot);
+        return TKShape::saveToStream(stream, snapshot);
     }
 
 private:

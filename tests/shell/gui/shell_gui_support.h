@@ -2,8 +2,9 @@
 #pragma once
 
 // The main window's tests: one application on the X display of the test
-// session, the shared folders, a private configuration, object kinds that
-// paint themselves, and helpers that answer the program's modal windows.
+// session, the shared folders, a private configuration, the program's object
+// kinds with test kinds for the others, and helpers that answer the
+// program's modal windows.
 
 #include "common/common_unit.h"
 #include "common/program_settings.h"
@@ -15,6 +16,7 @@
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
 #include "objects/object_kinds.h"
+#include "objects/shape.h"
 #include "project_test_support.h"
 #include "shell/app_startup.h"
 #include "shell/main_window.h"
@@ -24,7 +26,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -34,24 +35,6 @@
 #include <memory>
 
 namespace sc::test {
-
-// A shape that draws itself: an orange box with a dark frame.
-class PaintedShape : public TestShape {
-public:
-    using TestShape::TestShape;
-    void render() override {
-        const TFloatRect b = bounds();
-        const int w = std::max(int(b.width()), 1), h = std::max(int(b.height()), 1);
-        QImage picture(w, h, QImage::Format_ARGB32);
-        picture.fill(qRgba(0xFF, 0x99, 0x22, 0xE0));
-        QPainter p(&picture);
-        p.setPen(QPen(QColor(0x33, 0x22, 0x11), 2));
-        p.drawRect(1, 1, w - 2, h - 2);
-        p.end();
-        setImage(picture);
-        TestShape::render();
-    }
-};
 
 // The whole run shares one application and one set of folders; the
 // configuration and the user's data go to a folder of the run.
@@ -66,14 +49,12 @@ inline QApplication& shellApp() {
         TShockwaveFlashEx::prepareApplication();
         auto* a = new QApplication(argc, argv);
         initializeCommonUnit();
-        // The program's own kinds, besides the test kinds below.
+        // The program's own kinds, and test kinds for those it has not.
         installProgramKinds();
         // The windows of the tests play no start movie (each would run a
         // player beside the one a test watches); the start page's tests
         // play theirs.
         ucommon().introFolder = (home->path() / "no-intro").string() + "/";
-        defaultObjectRegistry().registerKind(
-            kKindShape, [](TKObjectScene& s) { return std::make_unique<PaintedShape>(s); });
         registerTestKinds();
         programSettings().setProgressPinned(false);
         return a;
@@ -126,6 +107,12 @@ inline void writeTwoSceneProject(const std::filesystem::path& work,
     for (int i = 0; i < 2; ++i) {
         std::unique_ptr<TKSlide> slide = project->newSlide("Scene " + std::to_string(i + 1));
         fillScene(*slide, i * 5, 3, 320, 200);
+        // Its shapes only frame their place.
+        for (int k = 0; k < slide->layers().count(); ++k)
+            if (auto* shape = dynamic_cast<TKShape*>(slide->layers().getItem(k))) {
+                shape->setFillOuterArea(false);
+                shape->setOpacity(0);
+            }
         // The recording is shown as recorded, without moving views.
         slide->transformation().clear();
         project->slides().append(std::move(slide));
