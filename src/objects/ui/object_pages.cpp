@@ -9,23 +9,6 @@
 
 namespace sc {
 
-namespace {
-
-// A square on a cross: where the object sits.
-QImage positionGlyph() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1.4));
-    p.drawRect(QRectF(3.5, 3.5, 9, 9));
-    p.drawLine(QPointF(8, 0.5), QPointF(8, 15.5));
-    p.drawLine(QPointF(0.5, 8), QPointF(15.5, 8));
-    return image;
-}
-
-} // namespace
-
 TObjectPage& objectPositionPage() {
     static TObjectPage page;
     return page;
