@@ -278,6 +278,9 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     }
 
     if (!eventLevel) {
+        const int32_t maxMarkId = m_marks->getMaxId();
+        m_marks->deleteRange(a, b, true);
+        releaseMarkIds(maxMarkId);
         deleteKeystrokeFrames(*m_keystrokes, a, b);
         for (int i = int(m_audioItems.size()) - 1; i >= 0; --i) {
             TKSceneClip& clip = *m_audioItems[size_t(i)];
@@ -316,6 +319,32 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     updateLength();
     updateCanvasBackground();
     return true;
+}
+
+void TKSlide::deleteMark(int index) {
+    if (!m_marks->getMark(index))
+        return;
+    const int32_t maxId = m_marks->getMaxId();
+    m_marks->deleteMark(index);
+    releaseMarkIds(maxId);
+    m_owner.projectModified();
+}
+
+void TKSlide::releaseMarkIds(int32_t maxIdBefore) {
+    // Ids above the highest one left are handed out again by the next marks;
+    // no mark has them now, so whatever names them points nowhere.
+    const int32_t maxId = m_marks->getMaxId();
+    const int32_t top = std::min<int32_t>(maxIdBefore, TKClickAction::kSceneStartMark - 1);
+    TKConvertArray convert;
+    for (int32_t id = maxId + 1; id <= top; ++id)
+        convert.push_back({int16_t(m_number), int16_t(id), int16_t(m_number),
+                           int16_t(TKClickAction::kSceneStartMark)});
+    if (convert.empty())
+        return;
+    if (auto* project = dynamic_cast<TKProject*>(&m_owner))
+        sc::remapSceneReferences(*project, convert);
+    else
+        remapSceneReferences(convert);
 }
 
 // ---- Inserting time --------------------------------------------------------------------

@@ -125,6 +125,72 @@ TEST(SlideTimeline, DeleteTimeRangeKeepsKeystrokesAndClipsInStep) {
     EXPECT_EQ(slide.audioItems()[0]->endFrame(), 49);
 }
 
+std::vector<int> markFrames(const TKSlide& slide) {
+    std::vector<int> frames;
+    for (int i = 0; i < slide.marks().getCount(); ++i)
+        frames.push_back(slide.marks().getMark(i)->getFrame());
+    return frames;
+}
+
+TEST(SlideTimeline, DeleteTimeRangeRemovesTheMarksInsideAndPullsLaterOnesBack) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    for (int frame : {5, 10, 15, 20, 40})
+        slide.marks().addMark("", frame);
+    slide.deleteTimeRange(10, 20);
+    EXPECT_EQ(markFrames(slide), (std::vector<int>{5, 29}));
+    // A single frame takes a mark on it.
+    slide.deleteTimeRange(29, 29);
+    EXPECT_EQ(markFrames(slide), (std::vector<int>{5}));
+}
+
+// A Go To Scene action of another scene and of the scene itself, aimed at
+// one mark of `target`.
+void aimAt(TKTimelineMark& mark, const TKSlide& target, int32_t id) {
+    mark.setAction(TKTimelineMark::kGoToScene);
+    mark.setParams(std::to_string(target.number()), std::to_string(id));
+}
+
+TEST(SlideTimeline, DeletingTheHighestMarkSendsItsLinksToTheSceneStart) {
+    test::TempDir dir;
+    auto project = test::makeProject(dir / "work");
+    TKSlide* first = project->addScene();
+    TKSlide* other = project->addScene();
+    first->setLength(300);
+    first->marks().addMark("low", 50);
+    first->marks().addMark("high", 100);
+    const int32_t low = first->marks().getMark(0)->id();
+    const int32_t high = first->marks().getMark(1)->id();
+    other->marks().addMark("to low", 10);
+    other->marks().addMark("to high", 40);
+    aimAt(*other->marks().getMark(0), *first, low);
+    aimAt(*other->marks().getMark(1), *first, high);
+    TKClickAction end;
+    end.code = TKClickAction::kGoToScene;
+    end.sceneNumber = int16_t(first->number());
+    end.value = high;
+    other->setEndAction(end);
+
+    first->deleteMark(1);
+    EXPECT_EQ(other->marks().getMark(0)->param2(), std::to_string(low));
+    EXPECT_EQ(other->marks().getMark(1)->param2(), "10000");
+    EXPECT_EQ(other->endAction().value, TKClickAction::kSceneStartMark);
+    // The id comes back for a new mark, which nothing names.
+    ASSERT_GE(first->marks().addMark("new", 200), 0);
+    EXPECT_EQ(first->marks().getMark(1)->id(), high);
+
+    // A range that takes the highest mark does the same; a lower one is
+    // left as it is when a higher id stays.
+    aimAt(*other->marks().getMark(1), *first, low);
+    first->deleteTimeRange(40, 60);
+    EXPECT_EQ(other->marks().getMark(1)->param2(), std::to_string(low));
+    first->deleteTimeRange(170, 190);
+    EXPECT_EQ(first->marks().getCount(), 0);
+    EXPECT_EQ(other->marks().getMark(1)->param2(), "10000");
+    EXPECT_TRUE(project->modified());
+}
+
 TEST(SlideTimeline, DeletingARangeCutsTheMiddleOutOfAClip) {
     test::ClipOwner owner;
     owner.sceneSeconds = 10;
