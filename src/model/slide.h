@@ -463,6 +463,9 @@ public:
     bool deleteTimeRange(int32_t first, int32_t last);
     // Deletes mark index of the scene (nothing out of range).
     void deleteMark(int index);
+    // Drops the recorded pictures of frames first..last of the scene and
+    // keeps its timing; the error of a frame store that could not drop them.
+    Status eraseTimeRange(int32_t first, int32_t last);
     // Splits the scene at the playhead into a new scene after it; null
     // when the scene is not in a project or the playhead is not inside it.
     TKSlide* splitAtPlayhead();

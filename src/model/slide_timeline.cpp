@@ -330,6 +330,19 @@ void TKSlide::deleteMark(int index) {
     m_owner.projectModified();
 }
 
+Status TKSlide::eraseTimeRange(int32_t first, int32_t last) {
+    if (isEditingEvent())
+        return {};
+    Status done = m_frames->deleteTimeRange(first, last, false);
+    m_frames->clearFrameTable();
+    editState().framesRemoved();
+    m_owner.projectModified();
+    releaseImageCache();
+    clearExportCache();
+    updateCanvasBackground();
+    return done;
+}
+
 void TKSlide::releaseMarkIds(int32_t maxIdBefore) {
     // Ids above the highest one left are handed out again by the next marks;
     // no mark has them now, so whatever names them points nowhere.

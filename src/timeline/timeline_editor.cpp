@@ -384,18 +384,29 @@ void TKTimelineEditor::pressLeft(const TKHitResult& hit, int32_t x, int32_t y, b
         break;
     }
     case kHitInsertTag:
+        t.setDragState(kHitInsertTag);
+        m_pressX = x;
+        m_grabOffset = x - (t.getPlayhead() - t.scrollPos()) * z;
+        t.setInsertTime(t.getPlayhead(), 0);
+        t.clearSelection();
+        if (events.onSelectionChange)
+            events.onSelectionChange();
+        t.saveSnapshot();
+        break;
     case kHitSceneEnd:
+        if (!pressSceneEnd(hit.index, x))
+            return;
+        break;
     case kHitChange:
+        if (!pressChange(hit.index, x))
+            return;
+        break;
     case kHitCursorMotion:
-    case kHitCursorEnd: {
-        // The drags that reshape recorded time; a lock refuses them.
-        const bool cursorLock = hit.code >= kHitCursorMotion && t.getCursorsLocked();
-        const bool changesLock = (hit.code == kHitChange || hit.code == kHitSceneEnd) &&
-                                 hit.index > 0 && t.getChangesLocked();
-        if (cursorLock || changesLock)
+    case kHitCursorEnd:
+        // Motions are moved and stretched through the cursor's own page.
+        if (t.getCursorsLocked())
             t.host().refusedBeep();
         return;
-    }
     case kHitSelectionEnd: {
         t.setDragState(kHitSelectionEnd);
         m_pressX = x;
@@ -541,6 +552,15 @@ void TKTimelineEditor::mouseMove(int32_t x, int32_t y, bool ctrl) {
         break;
     case kHitPointMoveStart:
         dragMoveStart(x);
+        break;
+    case kHitInsertTag:
+        dragInsertTime(x);
+        break;
+    case kHitSceneEnd:
+        dragSceneEnd(x);
+        break;
+    case kHitChange:
+        dragChangeBoundary(x);
         break;
     default:
         break;
@@ -793,6 +813,105 @@ void TKTimelineEditor::selectInRubberBand() {
     }
 }
 
+// ---- Recorded time ----------------------------------------------------------------------
+
+bool TKTimelineEditor::pressSceneEnd(int index, int32_t x) {
+    TKTimeline& t = m_timeline;
+    TKFMFile* file = t.frameFile();
+    if (!file)
+        return false;
+    if (index > 0 && t.getChangesLocked()) {
+        t.host().refusedBeep();
+        return false;
+    }
+    t.clearSelection();
+    t.setDragState(kHitSceneEnd);
+    m_pressX = x;
+    m_sceneEndIndex = index;
+    m_extraAtPress = file->extraFrames();
+    // The extra frames that give the shortest length allowed.
+    m_minLimit = m_extraAtPress - (t.sceneLength() - t.minimumSceneLength());
+    if (index == 1)
+        t.setSelection(t.changeStart(t.changeCount() - 1), t.sceneLength() + 1);
+    t.refresh();
+    if (t.events().onSelectionChange)
+        t.events().onSelectionChange();
+    t.saveSnapshot();
+    return true;
+}
+
+bool TKTimelineEditor::pressChange(int change, int32_t x) {
+    TKTimeline& t = m_timeline;
+    if (t.getChangesLocked()) {
+        t.host().refusedBeep();
+        return false;
+    }
+    t.clearSelection();
+    t.setDragState(kHitChange);
+    // The last change has no boundary after it: its end is the scene end.
+    m_dragIndex = change + 1 < t.changeCount() ? change : -1;
+    if (m_dragIndex < 0)
+        return true;
+    m_boundaryAtPress = t.changeStart(change + 1);
+    m_grabOffset = (m_boundaryAtPress - t.scrollPos()) * t.zoom() - x;
+    m_minLimit = t.changeBoundaryLimit(change);
+    t.setSelection(t.changeStart(change), m_boundaryAtPress);
+    if (t.events().onSelectionChange)
+        t.events().onSelectionChange();
+    t.setPlayhead(t.changeStart(change));
+    t.updateToolbar();
+    t.saveSnapshot();
+    return true;
+}
+
+void TKTimelineEditor::dragInsertTime(int32_t x) {
+    TKTimeline& t = m_timeline;
+    x = std::max(x, m_pressX);
+    const int32_t count = (x - m_grabOffset) / t.zoom() + t.scrollPos() - t.insertFrame();
+    t.beginUpdate();
+    t.restoreSnapshot();
+    t.setInsertTime(t.insertFrame(), count);
+    t.insertTimeAt(t.insertFrame(), count);
+    t.endUpdate();
+    t.updateHorzScrollBar();
+    t.updateToolbar();
+    if (t.view())
+        t.view()->sidePanelChanged();
+}
+
+void TKTimelineEditor::dragSceneEnd(int32_t x) {
+    TKTimeline& t = m_timeline;
+    TKFMFile* file = t.frameFile();
+    if (!file)
+        return;
+    const int32_t extra = std::max(m_extraAtPress + (x - m_pressX) / t.zoom(), m_minLimit);
+    file->setExtraFrames(extra);
+    file->clearFrameTable();
+    if (m_sceneEndIndex == 1)
+        t.setSelection(t.selFrom(), t.sceneLength() + 1);
+    t.updateHorzScrollBar();
+    t.refresh();
+}
+
+void TKTimelineEditor::dragChangeBoundary(int32_t x) {
+    TKTimeline& t = m_timeline;
+    if (m_dragIndex < 0 || t.getChangesLocked())
+        return;
+    int32_t b = (x + m_grabOffset) / t.zoom() + t.scrollPos();
+    b = std::max(b, m_minLimit);
+    const int32_t delta = b - m_boundaryAtPress;
+    t.beginUpdate();
+    t.restoreSnapshot();
+    t.setSelection(t.changeStart(m_dragIndex), m_boundaryAtPress + delta);
+    t.moveChangeBoundary(m_dragIndex + 1, delta, true);
+    t.resolveRowOverlaps(false);
+    t.endUpdate();
+    t.updateHorzScrollBar();
+    t.updateToolbar();
+    if (t.view())
+        t.view()->sidePanelChanged();
+}
+
 // ---- Release ----------------------------------------------------------------------------
 
 void TKTimelineEditor::mouseRelease() {
@@ -808,6 +927,32 @@ void TKTimelineEditor::mouseRelease() {
         break;
     case kHitSelectionEnd:
         t.updateObjectRowCount();
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitInsertTag:
+        if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups()) {
+            cursors->setCurrentFrame(t.getPlayhead());
+            t.host().repaintCanvas();
+        }
+        t.insertSilenceInClips(t.insertFrame(), t.insertCount());
+        if (t.events().onPreviewEnd)
+            t.events().onPreviewEnd();
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitSceneEnd:
+        if (m_sceneEndIndex == 1)
+            t.setSelection(-1, -1);
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitChange:
+        if (m_dragIndex >= 0) {
+            t.setSelection(-1, -1);
+            if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups())
+                t.host().repaintCanvas();
+        }
         t.updateHorzScrollBar();
         t.host().updateStatusText();
         break;
