@@ -6,6 +6,7 @@
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "editor/personalize.h"
+#include "editor/scene_editor.h"
 #include "editor/ui/personalize_form.h"
 #include "editor/ui/cursor_pages.h"
 #include "editor/ui/position_page.h"
@@ -34,6 +35,7 @@
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
 #include "timeline/timeline.h"
+#include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
 #include <QStandardPaths>
 
@@ -97,6 +99,35 @@ public:
         return project ? project->slides().count() : 1;
     }
     bool automaticKeyframing() const override { return programSettings().autoKeyframing(); }
+    bool hearAudio() const override { return programSettings().previewAudio(); }
+    void setHearAudio(bool on) override { programSettings().setPreviewAudio(on); }
+    int sceneOrder(int sceneNumber) const override {
+        TKProject* project = currentProject();
+        TKSlide* shown = project ? project->getCurrentSlide() : nullptr;
+        const int target = project ? project->indexOfSceneNumber(sceneNumber) : -1;
+        if (!shown || target < 0)
+            return kSceneUnknown;
+        const int offset = target - project->slides().indexOf(shown);
+        return offset < 0 ? -1 : offset > 0 ? 1 : 0;
+    }
+    TKSlide* shownScene() const override {
+        TMainForm* window = mainForm();
+        TKSlide* slide = window ? window->currentSlide() : nullptr;
+        return slide && !slide->isEditingEvent() ? slide : nullptr;
+    }
+    void deleteCurrentObjects() override {
+        TMainForm* window = mainForm();
+        if (TKSlide* slide = window ? window->currentSlide() : nullptr) {
+            window->sceneEditor().deleteCurrentObject(*slide);
+            window->repaintCanvas();
+        }
+    }
+    void equalizeScenes() override {
+        if (TKProject* project = currentProject()) {
+            project->equalizeSceneDurations();
+            project->setModified(true);
+        }
+    }
     void repaintCanvas() override {
         if (TMainForm* window = mainForm())
             window->repaintCanvas();
@@ -312,6 +343,9 @@ void wireShellCommands() {
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
     installScenePages();
+    TKMarkActionPage::javaScriptEditor() = [](QWidget* parent, std::string& code) {
+        return TSAFrame::javaScriptEditor() && TSAFrame::javaScriptEditor()(parent, code);
+    };
     installPositionPage();
     panels.selectionFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
         return new TSelectForm(slide, panel);

@@ -13,6 +13,7 @@ namespace sc {
 
 class TKCursors;
 class TKPreviewPlayback;
+class TKSlide;
 
 // What the controller asks of the widget that shows it. Every call only
 // tells the view that something changed; the view reads the state back.
@@ -68,6 +69,15 @@ public:
         (void)sceneNumber;
         return kSceneUnknown;
     }
+
+    // The scene bound to the timeline (null for none or an event's
+    // timeline): the mark action page lists its project's scenes.
+    virtual TKSlide* shownScene() const { return nullptr; }
+    // The object menu's Delete: the scene deletes its current object, or its
+    // selected ones, after its own confirmation and with an undo step.
+    virtual void deleteCurrentObjects() {}
+    // Every other scene of the project takes the shown scene's length.
+    virtual void equalizeScenes() {}
 
 private:
     bool m_hearAudio = true;

@@ -215,6 +215,15 @@ public:
     int sceneOrder(int sceneNumber) const override {
         return m_outer ? m_outer->sceneOrder(sceneNumber) : kSceneUnknown;
     }
+    TKSlide* shownScene() const override { return m_outer ? m_outer->shownScene() : nullptr; }
+    void deleteCurrentObjects() override {
+        if (m_outer)
+            m_outer->deleteCurrentObjects();
+    }
+    void equalizeScenes() override {
+        if (m_outer)
+            m_outer->equalizeScenes();
+    }
 
 private:
     TKTimelineFrame& m_frame;
@@ -471,6 +480,7 @@ TKTimelineFrame::TKTimelineFrame(QWidget* parent)
     });
     connect(m_hBar, &QScrollBar::valueChanged, this, &TKTimelineFrame::onHorizontalBar);
     connect(m_vBar, &QScrollBar::valueChanged, this, &TKTimelineFrame::onVerticalBar);
+    connectCommands();
     toolbarChanged();
 }
 
@@ -481,6 +491,8 @@ TKTimelineFrame::~TKTimelineFrame() {
 
 void TKTimelineFrame::setHost(TKTimelineHost* host) {
     m_host->setOuter(host);
+    m_hearAudio->setPixmap(
+        QPixmap::fromImage(toolbarGlyph(m_host->hearAudio() ? "audio" : "mute")));
 }
 
 QWidget* TKTimelineFrame::body() const {
@@ -540,6 +552,9 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     m_undoButton->setEnabled(false);
     row->addWidget(m_undoButton);
     m_narrateButton = makeButton(bar, "narrate", QStringLiteral("Narrate Timeline"), 25);
+    // Narration recording is not built yet.
+    m_narrateButton->setEnabled(false);
+    m_narrateButton->setToolTip(QStringLiteral("Narrate Timeline (not available yet)"));
     row->addWidget(m_narrateButton);
     row->addStretch(1);
     m_expandButton = makeButton(bar, "collapse", QStringLiteral("Minimize"), 16);
