@@ -508,6 +508,7 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     row->setContentsMargins(kHeaderWidth + 2, 2, 2, 2);
     row->setSpacing(2);
     m_markButton = makeButton(bar, "mark", QStringLiteral("Add Mark"), 24);
+    m_markButton->setObjectName(QStringLiteral("btAddRemoveMark"));
     m_playButton = makeButton(bar, "play", QStringLiteral("Play"), 25);
     m_firstButton = makeButton(bar, "first", QStringLiteral("First"), 25);
     m_lastButton = makeButton(bar, "last", QStringLiteral("Last"), 25);
@@ -521,6 +522,8 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     selection->setContentsMargins(0, 0, 0, 0);
     auto* remove = new QPushButton(QStringLiteral("Delete selection"), m_selectionPanel);
     auto* erase = new QPushButton(QStringLiteral("Erase selection"), m_selectionPanel);
+    remove->setObjectName(QStringLiteral("btSelDelete"));
+    erase->setObjectName(QStringLiteral("btSelErase"));
     for (QPushButton* button : {remove, erase}) {
         button->setFont(timelineFont(8));
         button->setFixedHeight(22);
@@ -539,6 +542,7 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     m_markAction->setFont(timelineFont(8));
     m_markAction->setFixedHeight(22);
     m_markAction->setToolTip(QStringLiteral("Mark Action"));
+    m_markAction->setObjectName(QStringLiteral("MarkAction"));
     mark->addWidget(m_markAction);
     m_markPanel->hide();
     row->addWidget(m_markPanel);
