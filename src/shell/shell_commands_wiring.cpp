@@ -37,6 +37,7 @@
 #include "timeline/timeline.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
+#include "timeline/ui/timeline_side_panel.h"
 #include <QStandardPaths>
 
 #include <QFile>
@@ -49,7 +50,8 @@ namespace {
 // The timeline view below the canvas as the main window drives it.
 class FrameTimeline : public ShellTimeline, public TKTimelineHost {
 public:
-    explicit FrameTimeline(QWidget* host) : m_frame(new TKTimelineFrame(host)) {
+    FrameTimeline(QWidget* host, QWidget* helperHost)
+        : m_frame(new TKTimelineFrame(host)), m_helper(new TKTimelineSidePanel(*m_frame, helperHost)) {
         m_frame->setObjectName(QStringLiteral("Timeline"));
         m_frame->setHost(this);
         QObject::connect(m_frame, &TKTimelineFrame::heightRequested, m_frame, [] {
@@ -64,12 +66,23 @@ public:
     }
 
     ~FrameTimeline() override {
+        // The side panel reads the frame's timeline: it goes first.
+        delete m_helper.data();
         if (m_frame)
             m_frame->setHost(nullptr);
     }
 
     TKSceneTimeline& sceneTimeline() override { return m_frame->timeline(); }
     QWidget* widget() override { return m_frame; }
+    QWidget* helperWidget() override { return m_helper; }
+    void refreshHelper() override {
+        if (m_helper)
+            m_helper->refreshActivePage();
+    }
+    void closeMarkNameEditor() override {
+        if (m_helper)
+            m_helper->closeNameEditor();
+    }
     int visibleFrameCount() const override { return timeline().getVisibleFrameCount(); }
     void layoutTrackPanels() override { m_frame->trackPanelsChanged(); }
     void updateScrollBars() override {
@@ -154,6 +167,7 @@ private:
     TKTimeline& timeline() const { return m_frame->timeline(); }
 
     QPointer<TKTimelineFrame> m_frame;
+    QPointer<TKTimelineSidePanel> m_helper;
 };
 
 QWidget* sceneFrame(TKSlide& slide, QWidget* panel) {
@@ -368,8 +382,9 @@ void wireShellCommands() {
                            TKClipboard& clipboard) -> std::unique_ptr<ShellThumbnails> {
         return std::make_unique<StripThumbnails>(host, clipboard);
     };
-    panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
-        return std::make_unique<FrameTimeline>(timelineHost);
+    panels.timeline = [](QWidget* timelineHost,
+                         QWidget* helperHost) -> std::unique_ptr<ShellTimeline> {
+        return std::make_unique<FrameTimeline>(timelineHost, helperHost);
     };
     wireCharacterPanel(panels);
 }

@@ -8,11 +8,13 @@
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
 #include "timeline/ui/timeline_painter.h"
+#include "timeline/ui/timeline_side_panel.h"
 
 #include <QApplication>
 #include <QtEndian>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -213,6 +215,78 @@ TEST_F(TimelineInWindow, DeleteSelectionAsksFirstThenTakesTheFramesOut) {
     EXPECT_EQ(scene->marks().getMark(0)->getFrame(), 50);
     EXPECT_FALSE(frame->selectionPanelVisible());
     EXPECT_TRUE(project->modified());
+}
+
+// The side panel shown beside the timeline, on one of its pages.
+TKTimelineSidePanel* showSidePanel(TMainForm& window, TKTimelineSidePanel::Page page) {
+    programSettings().setTimelineSidePanelVisible(true);
+    window.updatePanels();
+    auto* panel = window.findChild<TKTimelineSidePanel*>(QStringLiteral("TimelineHelper"));
+    if (panel) {
+        panel->setActivePage(page);
+        QApplication::processEvents();
+    }
+    return panel;
+}
+
+TEST_F(TimelineInWindow, TheObjectsPageDeletesAfterTheQuestionAndTheDeleteCanBeUndone) {
+    test::ProgramSettingsGuard settings;
+    programSettings().setDontAsk(DontAsk::DeleteObject, false);
+    openLesson();
+    ASSERT_NE(frame, nullptr);
+    TKSlide* scene = window->currentSlide();
+    auto* shape = TKBase::construct<test::PaintedShape>(*scene);
+    shape->setStartFrame(10);
+    shape->setEndFrame(40);
+    scene->notifyTimelineChanged();
+    TKTimelineSidePanel* panel = showSidePanel(*window, TKTimelineSidePanel::Objects);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    TKSidePage* page = panel->page(TKTimelineSidePanel::Objects);
+    QTest::mouseClick(page->list(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 9));
+    EXPECT_TRUE(shape->selected());
+    EXPECT_EQ(frame->timeline().getPlayhead(), 10);
+    ASSERT_TRUE(page->deleteButton()->isEnabled());
+
+    QString question;
+    test::answerMessageBox(
+        kIdNo, [&] { QTest::mouseClick(page->deleteButton(), Qt::LeftButton); }, &question);
+    EXPECT_EQ(question, QStringLiteral("Are you sure you want to delete ?"));
+    EXPECT_EQ(scene->layers().count(), 1) << "No keeps the object";
+    test::answerMessageBox(kIdYes,
+                           [&] { QTest::mouseClick(page->deleteButton(), Qt::LeftButton); });
+    EXPECT_EQ(scene->layers().count(), 0);
+    // The Edit menu updates its entries as it opens.
+    window->updateActions();
+    QAction* undo = window->action(QStringLiteral("ActionUndo"));
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(scene->layers().count(), 1) << "the delete is one undo step";
+}
+
+TEST_F(TimelineInWindow, TheMarksPageFollowsAMarkRenamesItAndDeletesIt) {
+    openLesson();
+    ASSERT_NE(frame, nullptr);
+    TKSlide* scene = window->currentSlide();
+    scene->marks().addMark("", 30);
+    scene->marks().addMark("later", 60);
+    TKTimelineSidePanel* panel = showSidePanel(*window, TKTimelineSidePanel::Marks);
+    ASSERT_NE(panel, nullptr);
+    TKSidePage* page = panel->page(TKTimelineSidePanel::Marks);
+    QTest::mouseClick(page->list(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 9));
+    EXPECT_EQ(frame->timeline().getPlayhead(), 30);
+    EXPECT_EQ(scene->marks().selected(), 0);
+    QTest::mouseDClick(page->list(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 9));
+    ASSERT_TRUE(panel->nameEditor()->isVisible());
+    panel->nameEditor()->selectAll();
+    QTest::keyClicks(panel->nameEditor(), QStringLiteral("Intro"));
+    QTest::keyClick(panel->nameEditor(), Qt::Key_Return);
+    EXPECT_EQ(scene->marks().getMark(0)->name(), "Intro");
+    EXPECT_FALSE(panel->nameEditor()->isVisible());
+    ASSERT_TRUE(page->deleteButton()->isEnabled());
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(scene->marks().getCount(), 1);
+    EXPECT_EQ(scene->marks().getMark(0)->name(), "later");
 }
 
 } // namespace
