@@ -477,6 +477,16 @@ public:
                                      int32_t& startFrame);
     // Tells timedItemsEdited, then timedItemsChanged.
     void notifyTimelineChanged();
+    // What the scene needs of a balloon's text for recorded marks: the
+    // balloon kind lives above the model.
+    struct BalloonText {
+        std::function<std::string(const TKBase& balloon)> plainText;
+        std::function<void(TKBase& balloon, const std::string& plainText)> setPlainText;
+    };
+    // A balloon at the recorded click of the mark at the playhead, saying
+    // what its text template makes of the click, unless a balloon shown at
+    // that frame already says it. Null when nothing was made.
+    TKBase* addBalloonAtCurrentMark(const BalloonText& text);
     // After marks were deleted (maxIdBefore the highest id before): Go To
     // Scene actions of the project naming an id that the list would hand
     // out again go to the scene's beginning instead, so that they never

@@ -2,6 +2,7 @@
 // The scene's time edits: its length, timeline rows, deleting a range,
 // inserting time and splitting.
 #include "common/common_unit.h"
+#include "common/text_utils.h"
 #include "common/frame_store.h"
 #include "common/program_context.h"
 #include "model/audio_clip.h"
@@ -14,6 +15,7 @@
 #include "model/scene_timeline.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
+#include "recording/text_templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +330,47 @@ void TKSlide::deleteMark(int index) {
     m_marks->deleteMark(index);
     releaseMarkIds(maxId);
     m_owner.projectModified();
+}
+
+// The object tool that makes a balloon.
+constexpr int kBalloonTool = 0;
+
+TKBase* TKSlide::addBalloonAtCurrentMark(const BalloonText& access) {
+    const TKTimelineMark* mark = m_marks->getMark(m_marks->selected());
+    const TKRecordedAction* click = mark ? mark->recordedAction() : nullptr;
+    auto* project = dynamic_cast<TKProject*>(&m_owner);
+    if (!click || !mark->hasRecordedAction() || !project || isEditingEvent() ||
+        !access.plainText || !access.setPlainText)
+        return nullptr;
+    std::string text;
+    if (const TTextTemplate* templates = m_marks->textTemplate())
+        templates->formatText(click->role - 1, "Default", text, mark->name());
+    text = trimBlanks(text);
+    // A balloon without words would tell nothing.
+    if (text.empty())
+        return nullptr;
+    const int32_t frame = mark->getFrame();
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* o = m_layers.getItem(i);
+        if (o->kind() == kKindBalloon && !o->eventOwner() && o->startFrame() <= frame &&
+            frame <= o->endFrame() && trimBlanks(access.plainText(*o)) == text)
+            return nullptr;
+    }
+    int32_t x = click->x;
+    int32_t y = click->y;
+    viewToScenePoint(frame, x, y);
+    const int32_t playhead = m_currentFrame;
+    m_currentFrame = frame;
+    TKBase* balloon = project->createObject(kBalloonTool, x, y, this, -1);
+    m_currentFrame = playhead;
+    if (!balloon)
+        return nullptr;
+    access.setPlainText(*balloon, text);
+    calcLength();
+    selectObject(balloon);
+    notifyTimelineChanged();
+    m_owner.projectModified();
+    return balloon;
 }
 
 Status TKSlide::eraseTimeRange(int32_t first, int32_t last) {

@@ -5,9 +5,11 @@
 #include "model/project.h"
 #include "model/scene_timeline.h"
 #include "model/timeline_marks.h"
+#include "recording/text_templates.h"
 #include "project_test_support.h"
 #include "slide_test_support.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -189,6 +191,69 @@ TEST(SlideTimeline, DeletingTheHighestMarkSendsItsLinksToTheSceneStart) {
     EXPECT_EQ(first->marks().getCount(), 0);
     EXPECT_EQ(other->marks().getMark(1)->param2(), "10000");
     EXPECT_TRUE(project->modified());
+}
+
+// A balloon stand-in: its plain text is what the scene gave it.
+class TestBalloon : public TestShape {
+public:
+    explicit TestBalloon(TKObjectScene& scene) : TestShape(scene) { setKind(kKindBalloon); }
+    std::string text;
+};
+
+TEST(SlideTimeline, ARecordedMarkBecomesABalloonOnceWithItsTemplateText) {
+    test::TempDir dir;
+    {
+        std::ofstream ini(dir.path() / "english.ini");
+        ini << "[Push Button]\nDefault=Click the %s button.\n";
+    }
+    TTextTemplate templates(dir.path().string());
+    templates.setTemplateName("english");
+    auto project = test::makeProject(dir / "work");
+    // No test of this binary reads balloon records: the stand-in can have the kind.
+    if (!defaultObjectRegistry().hasKind(kKindBalloon))
+        defaultObjectRegistry().registerKind(
+            kKindBalloon, [](TKObjectScene& s) { return std::make_unique<TestBalloon>(s); });
+    TKSlide* scene = project->addScene();
+    scene->setLength(300);
+    scene->marks().setTextTemplate(&templates);
+    TKRecordedAction click;
+    click.x = 120;
+    click.y = 80;
+    click.controlName = "OK";
+    click.role = 1;
+    ASSERT_EQ(scene->marks().addRecordedMark(click, 60.4), 0);
+    scene->marks().addMark("plain", 100);
+    TKSlide::BalloonText access;
+    access.plainText = [](const TKBase& o) {
+        return static_cast<const TestBalloon&>(o).text + "\r\n";
+    };
+    access.setPlainText = [](TKBase& o, const std::string& t) {
+        static_cast<TestBalloon&>(o).text = t;
+    };
+
+    scene->marks().setSelected(-1);
+    EXPECT_EQ(scene->addBalloonAtCurrentMark(access), nullptr) << "no mark at the playhead";
+    scene->marks().setSelected(1);
+    EXPECT_EQ(scene->addBalloonAtCurrentMark(access), nullptr) << "a mark without a click";
+    scene->marks().setSelected(0);
+    TKBase* balloon = scene->addBalloonAtCurrentMark(access);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(static_cast<TestBalloon*>(balloon)->text, "Click the OK button.");
+    EXPECT_EQ(balloon->startFrame(), 60);
+    EXPECT_GT(balloon->endFrame(), 60);
+    // Where a balloon made at the click's scene point lies.
+    int32_t x = click.x;
+    int32_t y = click.y;
+    scene->viewToScenePoint(60, x, y);
+    TKBase* reference = project->createObject(0, x, y, scene, -1);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(balloon->bounds().left, reference->bounds().left);
+    EXPECT_EQ(balloon->bounds().top, reference->bounds().top);
+    reference->deleteFromSlide();
+    EXPECT_EQ(scene->layers().count(), 1);
+    // The same words at that frame are not said twice.
+    EXPECT_EQ(scene->addBalloonAtCurrentMark(access), nullptr);
+    EXPECT_EQ(scene->layers().count(), 1);
 }
 
 TEST(SlideTimeline, DeletingARangeCutsTheMiddleOutOfAClip) {

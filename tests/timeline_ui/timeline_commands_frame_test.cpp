@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../model/project_test_support.h"
 #include "common/program_settings.h"
+#include "common/ui/tool_buttons.h"
 #include "common/ui/message_box.h"
 #include "model/project.h"
 #include "settings_guard.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,44 @@ TEST(TimelineFrameCommands, PopupMenusOfferTheirEntriesAsTheItemAllows) {
         bound.frame.contextMenu(TKTimelineMenu::Transformation, 0, nullptr));
     EXPECT_FALSE(findAction(points.get(), QStringLiteral("Delete Transformation"))->isEnabled());
     EXPECT_EQ(bound.frame.contextMenu(TKTimelineMenu::None, 0, nullptr), nullptr);
+}
+
+TEST(TimelineFrameCommands, TheMagnetAndChangesButtonsToggleTheirOptions) {
+    TimelineScene scene;
+    for (double time : {1.0, 100.0}) {
+        TKFrameRecord record;
+        record.time = time;
+        record.width = record.height = 8;
+        scene.slide.frames().records().push_back(record);
+    }
+    BoundFrame bound(scene);
+    bound.frame.resize(900, 300);
+    bound.frame.show();
+    TKTimeline& t = bound.frame.timeline();
+    t.refresh();
+    bound.frame.toolbarChanged();
+    struct Case {
+        const char* button;
+        std::function<bool()> on;
+    };
+    const std::vector<Case> cases = {
+        {"btMagnet", [&] { return t.magnet(); }},
+        {"btShowAllChanges", [&] { return t.showAllChanges(); }},
+        {"btShowCurrentChange", [&] { return t.showCurrentChange(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* button = bound.frame.findChild<TToolBtn*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        const bool before = c.on();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_NE(c.on(), before);
+        EXPECT_EQ(button->down(), c.on()) << "a down button shows the option on";
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(c.on(), before);
+        EXPECT_EQ(button->down(), before);
+    }
 }
 
 TEST(MarkActionPage, GoToSceneListsTheOtherMarksAndStoresTheChosenId) {

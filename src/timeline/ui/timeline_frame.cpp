@@ -122,6 +122,20 @@ QImage toolbarGlyph(const char* what) {
         const bool up = name == "expand";
         p.drawPolygon(up ? QPolygonF({QPointF(3, 10), QPointF(8, 5), QPointF(13, 10)})
                          : QPolygonF({QPointF(3, 6), QPointF(8, 11), QPointF(13, 6)}));
+    } else if (name == "magnet") {
+        p.setPen(QPen(QColor(230, 230, 230), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 3, 10, 10), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(4.5, 8), QPointF(4.5, 3));
+        p.drawLine(QPointF(11.5, 8), QPointF(11.5, 3));
+    } else if (name == "changes" || name == "change") {
+        // Frames of the recording: all of them, or the current one marked.
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(1.5 + 5 * i, 4, 3.5, 8));
+        if (name == "change") {
+            p.setBrush(QColor(0, 150, 255));
+            p.drawRect(QRectF(6.5, 4, 3.5, 8));
+        }
     } else if (name == "audio") {
         p.drawPolygon(QPolygonF({QPointF(2, 6), QPointF(5, 6), QPointF(9, 2.5), QPointF(9, 13.5),
                                  QPointF(5, 10), QPointF(2, 10)}));
@@ -560,6 +574,14 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     m_narrateButton->setEnabled(false);
     m_narrateButton->setToolTip(QStringLiteral("Narrate Timeline (not available yet)"));
     row->addWidget(m_narrateButton);
+    m_magnetButton = makeButton(bar, "magnet", QStringLiteral("Magnet"), 25);
+    m_magnetButton->setObjectName(QStringLiteral("btMagnet"));
+    m_showAllButton = makeButton(bar, "changes", QStringLiteral("Show changes"), 25);
+    m_showAllButton->setObjectName(QStringLiteral("btShowAllChanges"));
+    m_showCurrentButton = makeButton(bar, "change", QStringLiteral("Show current change"), 25);
+    m_showCurrentButton->setObjectName(QStringLiteral("btShowCurrentChange"));
+    for (TToolBtn* button : {m_magnetButton, m_showAllButton, m_showCurrentButton})
+        row->addWidget(button);
     row->addStretch(1);
     m_expandButton = makeButton(bar, "collapse", QStringLiteral("Minimize"), 16);
     row->addWidget(m_expandButton);
@@ -606,6 +628,19 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     connect(m_expandButton, &TToolBtn::clicked, this,
             [this] { m_timeline.setExpanded(!m_timeline.isExpanded()); });
     connect(m_zoom, &QSlider::valueChanged, this, &TKTimelineFrame::onZoomSliderMoved);
+    // Toggles: the release puts a button up, the state puts it down again.
+    connect(m_magnetButton, &TToolBtn::clicked, this, [this] {
+        m_timeline.setMagnet(!m_timeline.magnet());
+        toolbarChanged();
+    });
+    connect(m_showAllButton, &TToolBtn::clicked, this, [this] {
+        m_timeline.setShowAllChanges(!m_timeline.showAllChanges());
+        toolbarChanged();
+    });
+    connect(m_showCurrentButton, &TToolBtn::clicked, this, [this] {
+        m_timeline.setShowCurrentChange(!m_timeline.showCurrentChange());
+        toolbarChanged();
+    });
 }
 
 void TKTimelineFrame::buildBottomBar(QWidget* bar) {
@@ -628,6 +663,7 @@ void TKTimelineFrame::buildBottomBar(QWidget* bar) {
     m_timePanel->setMinimumWidth(70);
     row->addWidget(m_timePanel);
     m_hearAudio = new QLabel(bar);
+    m_hearAudio->setObjectName(QStringLiteral("imgHearAudio"));
     m_hearAudio->setToolTip(QStringLiteral("Hear audio while playing scene in Timeline"));
     m_hearAudio->setPixmap(QPixmap::fromImage(toolbarGlyph("audio")));
     row->addWidget(m_hearAudio);
@@ -791,6 +827,12 @@ void TKTimelineFrame::toolbarChanged() {
     }
     m_markButton->setVisible(marks != nullptr);
     m_undoButton->setEnabled(t.hasSnapshot());
+    m_magnetButton->setDown(t.magnet());
+    m_showAllButton->setDown(t.showAllChanges());
+    m_showCurrentButton->setDown(t.showCurrentChange());
+    // Disabled rather than hidden, so that the toolbar keeps its width.
+    m_showAllButton->setEnabled(t.changesOptionsVisible());
+    m_showCurrentButton->setEnabled(t.changesOptionsVisible());
     m_playButton->setGlyph(toolbarGlyph(t.playing() ? "stop" : "play"));
     syncScrollBars();
     updateTimePanel();

@@ -157,6 +157,9 @@ private:
     TToolBtn* m_playheadButton = nullptr;
     TToolBtn* m_undoButton = nullptr;
     TToolBtn* m_narrateButton = nullptr;
+    TToolBtn* m_magnetButton = nullptr;
+    TToolBtn* m_showAllButton = nullptr;
+    TToolBtn* m_showCurrentButton = nullptr;
     TToolBtn* m_expandButton = nullptr;
     QSlider* m_zoom = nullptr;
     TKTimelineHeaders* m_headers = nullptr;

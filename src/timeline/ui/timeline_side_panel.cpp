@@ -374,10 +374,16 @@ protected:
 TKTimelineSidePanel::TKTimelineSidePanel(TKTimelineFrame& frame, QWidget* parent)
     : QWidget(parent), m_frame(frame) {
     setObjectName(QStringLiteral("TimelineHelper"));
+    // The panel takes the room the window gives it and never asks for more.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setMinimumSize(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
     m_tabs->setFont(timelineFont(8));
+    m_tabs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_tabs->setMinimumSize(1, 1);
+    m_tabs->setUsesScrollButtons(true);
     m_pages = {new TransformationsPage(frame), new ObjectsPage(frame),
                new MarksPage(frame, *this)};
     m_tabs->addTab(m_pages[0], QStringLiteral("Transformations"));

@@ -191,6 +191,20 @@ TEST_F(TimelineInWindow, DraggingTheSceneEndAddsTimeAndUndoTakesItAway) {
     EXPECT_FALSE(frame->undoEnabled());
 }
 
+TEST_F(TimelineInWindow, TheHearAudioToggleIsKeptInTheSettings) {
+    test::ProgramSettingsGuard settings;
+    programSettings().setPreviewAudio(true);
+    openLesson();
+    ASSERT_NE(frame, nullptr);
+    auto* toggle = frame->findChild<QWidget*>(QStringLiteral("imgHearAudio"));
+    ASSERT_NE(toggle, nullptr);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(programSettings().previewAudio());
+    EXPECT_FALSE(frame->timeline().host().hearAudio());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(programSettings().previewAudio());
+}
+
 TEST_F(TimelineInWindow, DeleteSelectionAsksFirstThenTakesTheFramesOut) {
     test::ProgramSettingsGuard settings;
     programSettings().setDontAsk(DontAsk::DeleteSelection, false);
