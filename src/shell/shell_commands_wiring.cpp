@@ -16,7 +16,9 @@
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
+#include "common/rich_text.h"
 #include "objects/balloon.h"
+#include "objects/editable_text.h"
 #include "objects/ui/balloon_frame.h"
 #include "publishing/local_web_server.h"
 #include "publishing/pages/project_pages.h"
@@ -134,6 +136,28 @@ public:
             window->sceneEditor().deleteCurrentObject(*slide);
             window->repaintCanvas();
         }
+    }
+    bool addBalloonAtCurrentMark() override {
+        TKSlide* slide = shownScene();
+        if (!slide)
+            return false;
+        TKSlide::BalloonText access;
+        access.plainText = [](const TKBase& balloon) {
+            const auto* text = dynamic_cast<const TKEditableText*>(&balloon);
+            return text ? getRTFPlainText(text->editableText()) : std::string();
+        };
+        access.setPlainText = [](TKBase& balloon, const std::string& plain) {
+            if (auto* text = dynamic_cast<TKEditableText*>(&balloon)) {
+                const TProgramSettings& s = programSettings();
+                text->setEditableText(buildRTFFromText(plain, s.defaultFontName(),
+                                                       s.defaultFontSize(), 0, kRtfAlignCenter,
+                                                       TColor(s.defaultFontColour())));
+            }
+        };
+        if (!slide->addBalloonAtCurrentMark(access))
+            return false;
+        repaintCanvas();
+        return true;
     }
     void equalizeScenes() override {
         if (TKProject* project = currentProject()) {

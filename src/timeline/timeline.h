@@ -78,6 +78,9 @@ public:
     virtual void deleteCurrentObjects() {}
     // Every other scene of the project takes the shown scene's length.
     virtual void equalizeScenes() {}
+    // The shown scene makes a balloon from the recorded click of the mark
+    // at the playhead; false when it made none.
+    virtual bool addBalloonAtCurrentMark() { return false; }
 
 private:
     bool m_hearAudio = true;

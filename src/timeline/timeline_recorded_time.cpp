@@ -36,6 +36,19 @@ void moveGroup(TKCursorGroup& group, int32_t delta) {
         group.getPoint(k)->setTime(group.getPoint(k)->time() + delta);
 }
 
+// Transformation points and marks at or after the frame move by delta.
+void shiftPointsAndMarks(TKTransformationPoints* points, TKTimelineMarks* marks, int32_t frame,
+                         int32_t delta) {
+    if (points)
+        for (int i = 0; i < points->count(); ++i)
+            if (TKTransformationPoint* point = points->getItem(i); point->getFrame() >= frame)
+                point->setTime(point->time() + delta);
+    if (marks)
+        for (int i = 0; i < marks->getCount(); ++i)
+            if (TKTimelineMark* mark = marks->getMark(i); mark->getFrame() >= frame)
+                mark->setPosition(mark->position() + delta);
+}
+
 } // namespace
 
 int TKTimeline::changeCount() const {
@@ -80,14 +93,7 @@ void TKTimeline::insertTimeAt(int32_t a, int32_t n) {
                 moveGroup(*group, n);
         m_cursors->invalidateCache();
     }
-    if (m_points)
-        for (int i = 0; i < m_points->count(); ++i)
-            if (TKTransformationPoint* point = m_points->getItem(i); point->getFrame() >= a)
-                point->setTime(point->time() + n);
-    if (m_marks)
-        for (int i = 0; i < m_marks->getCount(); ++i)
-            if (TKTimelineMark* mark = m_marks->getMark(i); mark->getFrame() >= a)
-                mark->setPosition(mark->position() + n);
+    shiftPointsAndMarks(m_points, m_marks, a, n);
     const std::vector<TObjectData> items = readItems();
     for (size_t i = 0; i < items.size(); ++i) {
         TObjectData data = items[i];
@@ -135,14 +141,7 @@ void TKTimeline::moveChangeBoundary(int i, int32_t n, bool splitMotions) {
                 moveGroup(*group, n);
         m_cursors->invalidateCache();
     }
-    if (m_points)
-        for (int k = 0; k < m_points->count(); ++k)
-            if (TKTransformationPoint* point = m_points->getItem(k); point->getFrame() >= q)
-                point->setTime(point->time() + n);
-    if (m_marks)
-        for (int k = 0; k < m_marks->getCount(); ++k)
-            if (TKTimelineMark* mark = m_marks->getMark(k); mark->getFrame() >= q)
-                mark->setPosition(mark->position() + n);
+    shiftPointsAndMarks(m_points, m_marks, q, n);
     const std::vector<TObjectData> items = readItems();
     for (size_t k = 0; k < items.size(); ++k) {
         TObjectData data = items[k];

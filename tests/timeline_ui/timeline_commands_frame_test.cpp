@@ -3,8 +3,10 @@
 #include "common/program_settings.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/message_box.h"
+#include "message_box_answers.h"
 #include "model/project.h"
 #include "settings_guard.h"
+#include "menu_search.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline_ui_support.h"
 
@@ -21,34 +23,6 @@ namespace {
 
 using test::TimelineScene;
 
-// Answers the first message box that comes up while `run` runs; its text
-// goes to `text`. A box that never comes leaves `text` empty.
-void answering(int result, const std::function<void()>& run, QString* text = nullptr) {
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
-            timer.stop();
-            if (text)
-                *text = box->textLabel()->text();
-            box->pressButton(box->buttonWithResult(result));
-        }
-    });
-    timer.start();
-    run();
-}
-
-QAction* findAction(QMenu* menu, const QString& caption) {
-    for (QAction* action : menu->actions()) {
-        if (action->text() == caption)
-            return action;
-        if (action->menu())
-            if (QAction* inner = findAction(action->menu(), caption))
-                return inner;
-    }
-    return nullptr;
-}
-
 struct BoundFrame {
     explicit BoundFrame(TimelineScene& scene) { scene.binding.attach(frame.timeline()); }
     QApplication& app = test::application();
@@ -61,7 +35,7 @@ TEST(TimelineFrameCommands, TheAddMarkMenuAddsAMarkWithItsAction) {
     TKTimeline& t = bound.frame.timeline();
     t.setPlayhead(100);
     std::unique_ptr<QMenu> menu(bound.frame.addMarkMenu(nullptr));
-    QAction* goTo = findAction(menu.get(), QStringLiteral("Go To Scene"));
+    QAction* goTo = test::findMenuAction(menu.get(), QStringLiteral("Go To Scene"));
     ASSERT_NE(goTo, nullptr);
     goTo->trigger();
     ASSERT_EQ(scene.slide.marks().getCount(), 3);
@@ -75,7 +49,7 @@ TEST(TimelineFrameCommands, TheAddMarkMenuAddsAMarkWithItsAction) {
     EXPECT_EQ(scene.slide.marks().getCount(), 2);
     // A mark one frame from another is refused.
     t.setPlayhead(41);
-    findAction(menu.get(), QStringLiteral("Stop"))->trigger();
+    test::findMenuAction(menu.get(), QStringLiteral("Stop"))->trigger();
     EXPECT_EQ(scene.slide.marks().getCount(), 2);
 }
 
@@ -87,10 +61,10 @@ TEST(TimelineFrameCommands, DeleteSelectionRunsOnlyAfterItsConfirmation) {
     TKTimeline& t = bound.frame.timeline();
     t.setSelection(101, 201);
     QString text;
-    answering(kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
+    test::answerMessageBox(kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Do you want to delete the selection ?")));
     EXPECT_EQ(scene.slide.frames().getLength(), 360);
-    answering(kIdYes, [&] { bound.frame.deleteSelectionAsked(); });
+    test::answerMessageBox(kIdYes, [&] { bound.frame.deleteSelectionAsked(); });
     EXPECT_EQ(scene.slide.frames().getLength(), 260);
     EXPECT_EQ(scene.slide.marks().getCount(), 1) << "the Stop mark at 170 went with the range";
     EXPECT_EQ(scene.locked->startFrame(), 101);
@@ -98,7 +72,7 @@ TEST(TimelineFrameCommands, DeleteSelectionRunsOnlyAfterItsConfirmation) {
     programSettings().setDontAsk(DontAsk::DeleteSelection, true);
     t.setSelection(1, 11);
     text.clear();
-    answering(kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
+    test::answerMessageBox(kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
     EXPECT_TRUE(text.isEmpty());
     EXPECT_EQ(scene.slide.frames().getLength(), 250);
 }
@@ -107,23 +81,23 @@ TEST(TimelineFrameCommands, PopupMenusOfferTheirEntriesAsTheItemAllows) {
     TimelineScene scene;
     BoundFrame bound(scene);
     std::unique_ptr<QMenu> object(bound.frame.contextMenu(TKTimelineMenu::Object, 0, nullptr));
-    QAction* entire = findAction(object.get(), QStringLiteral("Visible entire scene"));
+    QAction* entire = test::findMenuAction(object.get(), QStringLiteral("Visible entire scene"));
     ASSERT_NE(entire, nullptr);
     EXPECT_TRUE(entire->isEnabled());
     entire->trigger();
     EXPECT_EQ(scene.first->startFrame(), 1);
     EXPECT_EQ(scene.first->endFrame(), 360);
     std::unique_ptr<QMenu> menu(bound.frame.contextMenu(TKTimelineMenu::Scene, 0, nullptr));
-    QAction* undo = findAction(menu.get(), QStringLiteral("Undo"));
+    QAction* undo = test::findMenuAction(menu.get(), QStringLiteral("Undo"));
     ASSERT_NE(undo, nullptr);
     EXPECT_TRUE(undo->isEnabled());
     undo->trigger();
     EXPECT_EQ(scene.first->startFrame(), 21);
-    EXPECT_FALSE(findAction(menu.get(), QStringLiteral("Equalize scenes"))->isEnabled())
+    EXPECT_FALSE(test::findMenuAction(menu.get(), QStringLiteral("Equalize scenes"))->isEnabled())
         << "a single scene";
     std::unique_ptr<QMenu> points(
         bound.frame.contextMenu(TKTimelineMenu::Transformation, 0, nullptr));
-    EXPECT_FALSE(findAction(points.get(), QStringLiteral("Delete Transformation"))->isEnabled());
+    EXPECT_FALSE(test::findMenuAction(points.get(), QStringLiteral("Delete Transformation"))->isEnabled());
     EXPECT_EQ(bound.frame.contextMenu(TKTimelineMenu::None, 0, nullptr), nullptr);
 }
 

@@ -238,6 +238,9 @@ public:
         if (m_outer)
             m_outer->equalizeScenes();
     }
+    bool addBalloonAtCurrentMark() override {
+        return m_outer && m_outer->addBalloonAtCurrentMark();
+    }
 
 private:
     TKTimelineFrame& m_frame;

@@ -9,6 +9,7 @@
 #include "timeline/ui/timeline_painter.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -61,9 +62,14 @@ protected:
 
 private:
     void press(QMouseEvent* event, bool doubleClick) {
+        const QPoint at = event->position().toPoint();
+        if (event->button() == Qt::RightButton) {
+            m_page.rightPressRow(m_page.topRow() + at.y() / kRow,
+                                 event->globalPosition().toPoint());
+            return;
+        }
         if (event->button() != Qt::LeftButton)
             return;
-        const QPoint at = event->position().toPoint();
         m_page.pressRow(m_page.topRow() + at.y() / kRow, at.x(),
                         event->modifiers() & Qt::ControlModifier, doubleClick);
         m_page.refresh();
@@ -152,6 +158,31 @@ protected:
             t.events().onSelectionChange();
         if (doubleClick && x > 72)
             m_panel.startNameEdit();
+    }
+    // "Add balloon" for a mark of a recorded click.
+    void rightPressRow(int row, QPoint globalPos) override {
+        if (!marks() || row < 0 || row >= marks()->getCount())
+            return;
+        pressRow(row, 100, false, false);
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("MarksPopup"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* add = menu->addAction(QStringLiteral("Add balloon"));
+        add->setEnabled(marks()->getMark(row)->hasRecordedAction());
+        connect(add, &QAction::triggered, this, [this] { addBalloon(); });
+        menu->popup(globalPos);
+    }
+    void addBalloon() {
+        TKTimeline& t = m_frame.timeline();
+        if (!t.host().addBalloonAtCurrentMark())
+            return;
+        t.resolveRowOverlaps(false);
+        t.updateObjectRowCount();
+        t.refresh();
+        t.clearSnapshot();
+        t.updateHorzScrollBar();
+        if (t.events().onSelectionChange)
+            t.events().onSelectionChange();
     }
     void paintRows(QPainter& p, int width, int height) override {
         const TKTimelineMarks& list = *marks();

@@ -34,6 +34,11 @@ protected:
     virtual int rowCount() const = 0;
     virtual void paintRows(QPainter& p, int width, int height) = 0;
     virtual void pressRow(int row, int x, bool ctrl, bool doubleClick) = 0;
+    // A right press on a row: the page's popup, if it has one.
+    virtual void rightPressRow(int row, QPoint globalPos) {
+        (void)row;
+        (void)globalPos;
+    }
     virtual void deletePressed() = 0;
     virtual bool canDelete() const = 0;
     // "No Marks", "No Objects" or "No Transformations".

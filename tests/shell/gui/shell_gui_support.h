@@ -19,6 +19,7 @@
 #include "shell/app_startup.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
+#include "message_box_answers.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -73,23 +74,6 @@ inline QApplication& shellApp() {
         return a;
     }();
     return *app;
-}
-
-// Runs `react` on the first message box that comes up while `run` runs.
-inline void answerMessageBox(int result, const std::function<void()>& run,
-                             QString* text = nullptr) {
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
-            timer.stop();
-            if (text)
-                *text = box->textLabel()->text();
-            box->pressButton(box->buttonWithResult(result));
-        }
-    });
-    timer.start();
-    run();
 }
 
 // Closes every progress window that waits for "Close" while `run` runs and

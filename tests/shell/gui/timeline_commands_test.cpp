@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The timeline's commands in the program's main window: marks from the
 // toolbar, recorded-time drags and the selection buttons.
+#include "common/rich_text.h"
+#include "common/text_utils.h"
 #include "model/timeline_marks.h"
+#include "objects/editable_text.h"
+#include "recording/text_templates.h"
 #include "publishing/export_run.h"
 #include "settings_guard.h"
 #include "shell_gui_support.h"
+#include "menu_search.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
 #include "timeline/ui/timeline_painter.h"
@@ -14,6 +19,7 @@
 #include <QtEndian>
 #include <QComboBox>
 #include <QFile>
+#include <fstream>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -76,17 +82,6 @@ protected:
     TKTimelineFrame* frame = nullptr;
 };
 
-QAction* findAction(QMenu* menu, const QString& caption) {
-    for (QAction* action : menu->actions()) {
-        if (action->text() == caption)
-            return action;
-        if (action->menu())
-            if (QAction* inner = findAction(action->menu(), caption))
-                return inner;
-    }
-    return nullptr;
-}
-
 // The movie's bytes, inflated when it is compressed.
 QByteArray movieBytes(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -121,7 +116,7 @@ TEST_F(TimelineInWindow, AMarkFromTheToolbarGoesToTheNextSceneInTheExportedMovie
         [](QWidget* popup) {
             auto* menu = qobject_cast<QMenu*>(popup);
             ASSERT_NE(menu, nullptr);
-            findAction(menu, QStringLiteral("Go To Scene"))->trigger();
+            test::findMenuAction(menu, QStringLiteral("Go To Scene"))->trigger();
             menu->close();
         },
         [&] { QTest::mouseClick(button, Qt::LeftButton); });
@@ -301,6 +296,52 @@ TEST_F(TimelineInWindow, TheMarksPageFollowsAMarkRenamesItAndDeletesIt) {
     QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
     ASSERT_EQ(scene->marks().getCount(), 1);
     EXPECT_EQ(scene->marks().getMark(0)->name(), "later");
+}
+
+TEST_F(TimelineInWindow, TheMarkOfARecordedClickBecomesABalloonFromTheMarksPage) {
+    openLesson();
+    ASSERT_NE(frame, nullptr);
+    TKSlide* scene = window->currentSlide();
+    fs::create_directories(dir / "templates");
+    std::ofstream(dir / "templates" / "english.ini")
+        << "[Push Button]\nDefault=Click the %s button.\n";
+    TTextTemplate templates((dir / "templates").string());
+    templates.setTemplateName("english");
+    scene->marks().setTextTemplate(&templates);
+    TKRecordedAction click;
+    click.x = 100;
+    click.y = 60;
+    click.controlName = "OK";
+    click.role = 1;
+    ASSERT_EQ(scene->marks().addRecordedMark(click, 30), 0);
+    TKTimelineSidePanel* panel = showSidePanel(*window, TKTimelineSidePanel::Marks);
+    ASSERT_NE(panel, nullptr);
+    TKSidePage* page = panel->page(TKTimelineSidePanel::Marks);
+    const auto addBalloon = [&] {
+        withPopup(
+            [](QWidget* popup) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                ASSERT_NE(menu, nullptr);
+                QAction* add = test::findMenuAction(menu, QStringLiteral("Add balloon"));
+                ASSERT_NE(add, nullptr);
+                EXPECT_TRUE(add->isEnabled());
+                add->trigger();
+                menu->close();
+            },
+            [&] { QTest::mouseClick(page->list(), Qt::RightButton, Qt::NoModifier, {100, 9}); });
+    };
+    addBalloon();
+    ASSERT_EQ(scene->layers().count(), 1);
+    TKBase* balloon = scene->layers().getItem(0);
+    EXPECT_EQ(balloon->kind(), kKindBalloon);
+    EXPECT_EQ(balloon->startFrame(), 30);
+    auto* text = dynamic_cast<TKEditableText*>(balloon);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(trimBlanks(getRTFPlainText(text->editableText())), "Click the OK button.");
+    // The words are not said twice at the mark.
+    addBalloon();
+    EXPECT_EQ(scene->layers().count(), 1);
+    scene->marks().setTextTemplate(nullptr);
 }
 
 } // namespace
