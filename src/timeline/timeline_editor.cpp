@@ -403,10 +403,9 @@ void TKTimelineEditor::pressLeft(const TKHitResult& hit, int32_t x, int32_t y, b
         break;
     case kHitCursorMotion:
     case kHitCursorEnd:
-        // Motions are moved and stretched through the cursor's own page.
-        if (t.getCursorsLocked())
-            t.host().refusedBeep();
-        return;
+        if (!pressMotion(hit, x, ctrl))
+            return;
+        break;
     case kHitSelectionEnd: {
         t.setDragState(kHitSelectionEnd);
         m_pressX = x;
@@ -561,6 +560,12 @@ void TKTimelineEditor::mouseMove(int32_t x, int32_t y, bool ctrl) {
         break;
     case kHitChange:
         dragChangeBoundary(x);
+        break;
+    case kHitCursorMotion:
+        dragMotion(x);
+        break;
+    case kHitCursorEnd:
+        stretchMotion(x);
         break;
     default:
         break;
@@ -912,6 +917,114 @@ void TKTimelineEditor::dragChangeBoundary(int32_t x) {
         t.view()->sidePanelChanged();
 }
 
+// Motions move alone between their neighbours and stretch up to the next
+// one; the drag with later changes and time is not offered.
+bool TKTimelineEditor::pressMotion(const TKHitResult& hit, int32_t x, bool ctrl) {
+    TKTimeline& t = m_timeline;
+    TKCursors* cursors = t.cursors();
+    if (!cursors || hit.index < 0 || hit.index >= cursors->groupCount())
+        return false;
+    if (t.getCursorsLocked()) {
+        t.host().refusedBeep();
+        return false;
+    }
+    t.clearSelection();
+    int index = hit.index;
+    const TKCursorGroup* group = cursors->getGroup(index);
+    const int32_t p = t.getPlayhead();
+    // Ctrl right of the playhead inside the motion drags its second part.
+    if (hit.code == kHitCursorMotion && ctrl && p > group->firstPoint()->getFrame() &&
+        p < group->lastPoint()->getFrame() && x > frameX(p)) {
+        cursors->splitGroup(index, p);
+        ++index;
+        group = cursors->getGroup(index);
+        t.host().repaintCanvas();
+    }
+    t.setDragState(hit.code);
+    m_dragIndex = index;
+    cursors->setSelectedGroup(index);
+    const int32_t first = group->firstPoint()->getFrame();
+    m_grabOffset = x - (first - t.scrollPos()) * t.zoom();
+    if (t.events().onSelectionChange)
+        t.events().onSelectionChange();
+    t.setPlayhead(first);
+    t.saveSnapshot();
+    return true;
+}
+
+namespace {
+
+// The frames a motion may span: from the previous motion's last frame (or
+// frame 1) to the next motion's first frame (or the scene end + 1).
+void motionRoom(const TKCursors& cursors, int index, int32_t length, int32_t& low,
+                int32_t& high) {
+    low = 1;
+    high = length + 1;
+    if (const TKCursorGroup* previous = index > 0 ? cursors.getGroup(index - 1) : nullptr)
+        if (previous->lastPoint())
+            low = previous->lastPoint()->getFrame();
+    if (const TKCursorGroup* next = cursors.getGroup(index + 1))
+        if (next->firstPoint())
+            high = next->firstPoint()->getFrame();
+}
+
+} // namespace
+
+void TKTimelineEditor::dragMotion(int32_t x) {
+    TKTimeline& t = m_timeline;
+    TKCursors* cursors = t.cursors();
+    if (!cursors || t.getCursorsLocked())
+        return;
+    t.beginUpdate();
+    t.restoreSnapshot();
+    if (TKCursorGroup* group = cursors->getGroup(m_dragIndex); group && group->firstPoint()) {
+        const int32_t first = group->firstPoint()->getFrame();
+        const int32_t last = group->lastPoint()->getFrame();
+        int32_t low = 1;
+        int32_t high = 1;
+        motionRoom(*cursors, m_dragIndex, t.sceneLength(), low, high);
+        const int32_t wanted = (t.scrollPos() * t.zoom() + x - m_grabOffset) / t.zoom() - first;
+        const int32_t shift = std::clamp(wanted, low - first, std::max(high - last, low - first));
+        for (int k = 0; k < group->pointCount(); ++k)
+            group->getPoint(k)->setTime(group->getPoint(k)->time() + shift);
+        cursors->setSelectedGroup(m_dragIndex);
+        cursors->invalidateCache();
+        t.setPlayhead(first + shift);
+    }
+    t.endUpdate();
+    t.host().repaintCanvas();
+}
+
+void TKTimelineEditor::stretchMotion(int32_t x) {
+    TKTimeline& t = m_timeline;
+    TKCursors* cursors = t.cursors();
+    if (!cursors || t.getCursorsLocked())
+        return;
+    t.beginUpdate();
+    t.restoreSnapshot();
+    if (TKCursorGroup* group = cursors->getGroup(m_dragIndex); group && group->firstPoint()) {
+        const double first = group->firstPoint()->time();
+        const double last = group->lastPoint()->time();
+        int32_t low = 1;
+        int32_t high = 1;
+        motionRoom(*cursors, m_dragIndex, t.sceneLength(), low, high);
+        // The end stays a frame after the start and before the next motion.
+        const int32_t end = std::clamp(x / t.zoom() + t.scrollPos(),
+                                       int32_t(first) + 1, std::max(high, int32_t(first) + 1));
+        if (last > first) {
+            const double scale = (end - first) / (last - first);
+            for (int k = 0; k < group->pointCount(); ++k) {
+                TKPoint* point = group->getPoint(k);
+                point->setTime(first + (point->time() - first) * scale);
+            }
+        }
+        cursors->setSelectedGroup(m_dragIndex);
+        cursors->invalidateCache();
+    }
+    t.endUpdate();
+    t.host().repaintCanvas();
+}
+
 // ---- Release ----------------------------------------------------------------------------
 
 void TKTimelineEditor::mouseRelease() {
@@ -952,6 +1065,16 @@ void TKTimelineEditor::mouseRelease() {
             t.setSelection(-1, -1);
             if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups())
                 t.host().repaintCanvas();
+        }
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitCursorMotion:
+    case kHitCursorEnd:
+        if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups()) {
+            const TKGroupLocation at = cursors->findGroupAt(t.getPlayhead());
+            cursors->setSelectedGroup(at.inside ? at.index : -1);
+            t.host().repaintCanvas();
         }
         t.updateHorzScrollBar();
         t.host().updateStatusText();

@@ -147,6 +147,9 @@ private:
     void dragInsertTime(int32_t x);
     void dragSceneEnd(int32_t x);
     void dragChangeBoundary(int32_t x);
+    bool pressMotion(const TKHitResult& hit, int32_t x, bool ctrl);
+    void dragMotion(int32_t x);
+    void stretchMotion(int32_t x);
 
     TKTimeline& m_timeline;
     int32_t m_pressX = 0;

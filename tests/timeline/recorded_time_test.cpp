@@ -167,5 +167,48 @@ TEST(RecordedTime, AChangeBoundaryDragStopsBeforeWhatItsChangeHolds) {
     EXPECT_EQ(f.changeStarts(), (std::vector<int32_t>{1, 100, 151}));
 }
 
+TEST(RecordedTime, ACursorMotionMovesBetweenItsNeighboursAndStretchesUpToTheNext) {
+    Fixture f(300);
+    test::addMotion(f.scene.cursors, 20, 40);
+    test::addMotion(f.scene.cursors, 60, 80);
+    test::addMotion(f.scene.cursors, 120, 140);
+    f.bind();
+    const auto frames = [&](int g) {
+        const TKCursorGroup* group = f.scene.cursors.getGroup(g);
+        return std::pair(group->firstPoint()->getFrame(), group->lastPoint()->getFrame());
+    };
+    const int32_t y = 45; // the Cursors track
+    const int32_t x = f.editor.frameX(70);
+    ASSERT_EQ(f.editor.hitTest(x, y).code, kHitCursorMotion);
+    // Far right it stops on the next motion's start, far left on the
+    // previous one's end; motions that meet become one at the release.
+    f.drag(x, y, {x + 1000});
+    ASSERT_EQ(f.scene.cursors.groupCount(), 2);
+    EXPECT_EQ(frames(1), std::pair(100, 140));
+    f.timeline.undo();
+    ASSERT_EQ(f.scene.cursors.groupCount(), 3);
+    EXPECT_EQ(frames(1), std::pair(60, 80));
+    f.drag(x, y, {x - 1000});
+    ASSERT_EQ(f.scene.cursors.groupCount(), 2);
+    EXPECT_EQ(frames(0), std::pair(20, 60));
+    f.timeline.undo();
+    ASSERT_EQ(f.scene.cursors.groupCount(), 3);
+
+    // Its end stretches the motion to the frame left of the pointer's, at
+    // most to the next motion's start.
+    const int32_t end = f.editor.frameX(80) + 1;
+    ASSERT_EQ(f.editor.hitTest(end, y).code, kHitCursorEnd);
+    f.drag(end, y, {f.editor.frameX(91) + 1});
+    EXPECT_EQ(frames(1), std::pair(60, 90));
+    ASSERT_EQ(f.editor.hitTest(f.editor.frameX(90) + 1, y).code, kHitCursorEnd);
+    f.drag(f.editor.frameX(90) + 1, y, {end + 1000});
+    ASSERT_EQ(f.scene.cursors.groupCount(), 2);
+    EXPECT_EQ(frames(1), std::pair(60, 140));
+    // Locked cursors refuse the drags.
+    f.timeline.setCursorsLocked(true);
+    f.drag(x, y, {x + 40});
+    EXPECT_EQ(frames(1), std::pair(60, 140));
+}
+
 } // namespace
 } // namespace sc
