@@ -2,9 +2,9 @@
 // The scene's time edits: its length, timeline rows, deleting a range,
 // inserting time and splitting.
 #include "common/common_unit.h"
-#include "common/text_utils.h"
 #include "common/frame_store.h"
 #include "common/program_context.h"
+#include "common/text_utils.h"
 #include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
@@ -339,8 +339,8 @@ TKBase* TKSlide::addBalloonAtCurrentMark(const BalloonText& access) {
     const TKTimelineMark* mark = m_marks->getMark(m_marks->selected());
     const TKRecordedAction* click = mark ? mark->recordedAction() : nullptr;
     auto* project = dynamic_cast<TKProject*>(&m_owner);
-    if (!click || !mark->hasRecordedAction() || !project || isEditingEvent() ||
-        !access.plainText || !access.setPlainText)
+    if (!click || !mark->hasRecordedAction() || !project || isEditingEvent() || !access.plainText ||
+        !access.setPlainText)
         return nullptr;
     std::string text;
     if (const TTextTemplate* templates = m_marks->textTemplate())

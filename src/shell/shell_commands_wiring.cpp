@@ -5,10 +5,11 @@
 #include "characters/scene_auto_direction.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "common/rich_text.h"
 #include "editor/personalize.h"
 #include "editor/scene_editor.h"
-#include "editor/ui/personalize_form.h"
 #include "editor/ui/cursor_pages.h"
+#include "editor/ui/personalize_form.h"
 #include "editor/ui/position_page.h"
 #include "editor/ui/scene_pages.h"
 #include "flash/ui/flash_player.h"
@@ -16,7 +17,6 @@
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
-#include "common/rich_text.h"
 #include "objects/balloon.h"
 #include "objects/editable_text.h"
 #include "objects/ui/balloon_frame.h"
@@ -53,7 +53,8 @@ namespace {
 class FrameTimeline : public ShellTimeline, public TKTimelineHost {
 public:
     FrameTimeline(QWidget* host, QWidget* helperHost)
-        : m_frame(new TKTimelineFrame(host)), m_helper(new TKTimelineSidePanel(*m_frame, helperHost)) {
+        : m_frame(new TKTimelineFrame(host)),
+          m_helper(new TKTimelineSidePanel(*m_frame, helperHost)) {
         m_frame->setObjectName(QStringLiteral("Timeline"));
         m_frame->setHost(this);
         QObject::connect(m_frame, &TKTimelineFrame::heightRequested, m_frame, [] {

@@ -956,8 +956,7 @@ namespace {
 
 // The frames a motion may span: from the previous motion's last frame (or
 // frame 1) to the next motion's first frame (or the scene end + 1).
-void motionRoom(const TKCursors& cursors, int index, int32_t length, int32_t& low,
-                int32_t& high) {
+void motionRoom(const TKCursors& cursors, int index, int32_t length, int32_t& low, int32_t& high) {
     low = 1;
     high = length + 1;
     if (const TKCursorGroup* previous = index > 0 ? cursors.getGroup(index - 1) : nullptr)
@@ -971,31 +970,38 @@ void motionRoom(const TKCursors& cursors, int index, int32_t length, int32_t& lo
 } // namespace
 
 void TKTimelineEditor::dragMotion(int32_t x) {
-    TKTimeline& t = m_timeline;
-    TKCursors* cursors = t.cursors();
-    if (!cursors || t.getCursorsLocked())
-        return;
-    t.beginUpdate();
-    t.restoreSnapshot();
-    if (TKCursorGroup* group = cursors->getGroup(m_dragIndex); group && group->firstPoint()) {
-        const int32_t first = group->firstPoint()->getFrame();
-        const int32_t last = group->lastPoint()->getFrame();
-        int32_t low = 1;
-        int32_t high = 1;
-        motionRoom(*cursors, m_dragIndex, t.sceneLength(), low, high);
+    editMotion([&](TKCursorGroup& group, int32_t low, int32_t high) {
+        TKTimeline& t = m_timeline;
+        const int32_t first = group.firstPoint()->getFrame();
+        const int32_t last = group.lastPoint()->getFrame();
         const int32_t wanted = (t.scrollPos() * t.zoom() + x - m_grabOffset) / t.zoom() - first;
         const int32_t shift = std::clamp(wanted, low - first, std::max(high - last, low - first));
-        for (int k = 0; k < group->pointCount(); ++k)
-            group->getPoint(k)->setTime(group->getPoint(k)->time() + shift);
-        cursors->setSelectedGroup(m_dragIndex);
-        cursors->invalidateCache();
+        for (int k = 0; k < group.pointCount(); ++k)
+            group.getPoint(k)->setTime(group.getPoint(k)->time() + shift);
         t.setPlayhead(first + shift);
-    }
-    t.endUpdate();
-    t.host().repaintCanvas();
+    });
 }
 
 void TKTimelineEditor::stretchMotion(int32_t x) {
+    editMotion([&](TKCursorGroup& group, int32_t, int32_t high) {
+        const TKTimeline& t = m_timeline;
+        const double first = group.firstPoint()->time();
+        const double last = group.lastPoint()->time();
+        // The end stays a frame after the start and before the next motion.
+        const int32_t end = std::clamp(x / t.zoom() + t.scrollPos(), int32_t(first) + 1,
+                                       std::max(high, int32_t(first) + 1));
+        if (last <= first)
+            return;
+        const double scale = (end - first) / (last - first);
+        for (int k = 0; k < group.pointCount(); ++k) {
+            TKPoint* point = group.getPoint(k);
+            point->setTime(first + (point->time() - first) * scale);
+        }
+    });
+}
+
+void TKTimelineEditor::editMotion(
+    const std::function<void(TKCursorGroup& group, int32_t low, int32_t high)>& edit) {
     TKTimeline& t = m_timeline;
     TKCursors* cursors = t.cursors();
     if (!cursors || t.getCursorsLocked())
@@ -1003,21 +1009,10 @@ void TKTimelineEditor::stretchMotion(int32_t x) {
     t.beginUpdate();
     t.restoreSnapshot();
     if (TKCursorGroup* group = cursors->getGroup(m_dragIndex); group && group->firstPoint()) {
-        const double first = group->firstPoint()->time();
-        const double last = group->lastPoint()->time();
         int32_t low = 1;
         int32_t high = 1;
         motionRoom(*cursors, m_dragIndex, t.sceneLength(), low, high);
-        // The end stays a frame after the start and before the next motion.
-        const int32_t end = std::clamp(x / t.zoom() + t.scrollPos(),
-                                       int32_t(first) + 1, std::max(high, int32_t(first) + 1));
-        if (last > first) {
-            const double scale = (end - first) / (last - first);
-            for (int k = 0; k < group->pointCount(); ++k) {
-                TKPoint* point = group->getPoint(k);
-                point->setTime(first + (point->time() - first) * scale);
-            }
-        }
+        edit(*group, low, high);
         cursors->setSelectedGroup(m_dragIndex);
         cursors->invalidateCache();
     }

@@ -5,10 +5,12 @@
 #include "model/scene_timeline.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sc {
 
+class TKCursorGroup;
 class TKTimeline;
 
 // What lies under a point of the timeline body.
@@ -150,6 +152,10 @@ private:
     bool pressMotion(const TKHitResult& hit, int32_t x, bool ctrl);
     void dragMotion(int32_t x);
     void stretchMotion(int32_t x);
+    // Restores the snapshot and lets edit change the dragged motion within
+    // the frames low..high its neighbours leave it.
+    void
+    editMotion(const std::function<void(TKCursorGroup& group, int32_t low, int32_t high)>& edit);
 
     TKTimeline& m_timeline;
     int32_t m_pressX = 0;

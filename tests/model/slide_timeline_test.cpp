@@ -5,8 +5,8 @@
 #include "model/project.h"
 #include "model/scene_timeline.h"
 #include "model/timeline_marks.h"
-#include "recording/text_templates.h"
 #include "project_test_support.h"
+#include "recording/text_templates.h"
 #include "slide_test_support.h"
 
 #include <fstream>

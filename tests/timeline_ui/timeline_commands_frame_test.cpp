@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../model/project_test_support.h"
 #include "common/program_settings.h"
-#include "common/ui/tool_buttons.h"
 #include "common/ui/message_box.h"
+#include "common/ui/tool_buttons.h"
+#include "menu_search.h"
 #include "message_box_answers.h"
 #include "model/project.h"
 #include "settings_guard.h"
-#include "menu_search.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline_ui_support.h"
 
@@ -61,7 +61,8 @@ TEST(TimelineFrameCommands, DeleteSelectionRunsOnlyAfterItsConfirmation) {
     TKTimeline& t = bound.frame.timeline();
     t.setSelection(101, 201);
     QString text;
-    test::answerMessageBox(kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
+    test::answerMessageBox(
+        kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Do you want to delete the selection ?")));
     EXPECT_EQ(scene.slide.frames().getLength(), 360);
     test::answerMessageBox(kIdYes, [&] { bound.frame.deleteSelectionAsked(); });
@@ -72,7 +73,8 @@ TEST(TimelineFrameCommands, DeleteSelectionRunsOnlyAfterItsConfirmation) {
     programSettings().setDontAsk(DontAsk::DeleteSelection, true);
     t.setSelection(1, 11);
     text.clear();
-    test::answerMessageBox(kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
+    test::answerMessageBox(
+        kIdNo, [&] { bound.frame.deleteSelectionAsked(); }, &text);
     EXPECT_TRUE(text.isEmpty());
     EXPECT_EQ(scene.slide.frames().getLength(), 250);
 }
@@ -97,7 +99,8 @@ TEST(TimelineFrameCommands, PopupMenusOfferTheirEntriesAsTheItemAllows) {
         << "a single scene";
     std::unique_ptr<QMenu> points(
         bound.frame.contextMenu(TKTimelineMenu::Transformation, 0, nullptr));
-    EXPECT_FALSE(test::findMenuAction(points.get(), QStringLiteral("Delete Transformation"))->isEnabled());
+    EXPECT_FALSE(
+        test::findMenuAction(points.get(), QStringLiteral("Delete Transformation"))->isEnabled());
     EXPECT_EQ(bound.frame.contextMenu(TKTimelineMenu::None, 0, nullptr), nullptr);
 }
 

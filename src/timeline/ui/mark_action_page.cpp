@@ -143,7 +143,7 @@ TKSlide* TKMarkActionPage::chosenScene() const {
     TKProject* project = projectOf(m_shown);
     const int row = m_scene->currentIndex();
     return project && row >= 0 && row < project->slides().count() ? project->slides().getItem(row)
-                                                                    : nullptr;
+                                                                  : nullptr;
 }
 
 void TKMarkActionPage::load() {

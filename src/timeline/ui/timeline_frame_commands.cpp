@@ -20,9 +20,9 @@ namespace sc {
 
 namespace {
 
-const char* const kMarkActions[] = {"None",        "Stop",  "Go To Scene", "Go To Movie",
-                                    "Go To URL",   "Send E-Mail", "Close", "Run EXE",
-                                    "Execute JavaScript"};
+const char* const kMarkActions[] = {"None",        "Stop",      "Go To Scene",
+                                    "Go To Movie", "Go To URL", "Send E-Mail",
+                                    "Close",       "Run EXE",   "Execute JavaScript"};
 
 bool confirmed(const QString& text, DontAsk question) {
     return TMessageBoxEx::showWithDontAsk(text, kMbYesNo, kMbIconQuestion, question) == kIdYes;
@@ -172,8 +172,9 @@ QMenu* TKTimelineFrame::contextMenu(TKTimelineMenu kind, int index, QWidget* par
     };
     switch (kind) {
     case TKTimelineMenu::Scene: {
-        add(QStringLiteral("Undo"), [this] { onUndoClicked(); })
-            ->setEnabled(m_timeline.hasSnapshot());
+        add(QStringLiteral("Undo"), [this] {
+            onUndoClicked();
+        })->setEnabled(m_timeline.hasSnapshot());
         add(QStringLiteral("Select All"), [this] { m_timeline.selectAll(); });
         add(QStringLiteral("Equalize scenes"), [this] {
             const int32_t length = m_timeline.sceneLength();
@@ -194,9 +195,9 @@ QMenu* TKTimelineFrame::contextMenu(TKTimelineMenu kind, int index, QWidget* par
         const char* const entries[] = {"Visible entire scene", "Visible from here to end",
                                        "Visible from start to here"};
         for (int how = 0; how < 3; ++how)
-            add(QString::fromLatin1(entries[how]),
-                [this, index, how] { m_timeline.setItemVisibility(index, how); })
-                ->setEnabled(!data.skip && data.resizable);
+            add(QString::fromLatin1(entries[how]), [this, index, how] {
+                m_timeline.setItemVisibility(index, how);
+            })->setEnabled(!data.skip && data.resizable);
         if (data.isKeystroke) {
             addUnavailable(menu, QStringLiteral("Delete"));
             break;

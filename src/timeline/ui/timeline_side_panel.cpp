@@ -415,8 +415,7 @@ TKTimelineSidePanel::TKTimelineSidePanel(TKTimelineFrame& frame, QWidget* parent
     m_tabs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_tabs->setMinimumSize(1, 1);
     m_tabs->setUsesScrollButtons(true);
-    m_pages = {new TransformationsPage(frame), new ObjectsPage(frame),
-               new MarksPage(frame, *this)};
+    m_pages = {new TransformationsPage(frame), new ObjectsPage(frame), new MarksPage(frame, *this)};
     m_tabs->addTab(m_pages[0], QStringLiteral("Transformations"));
     m_tabs->addTab(m_pages[1], QStringLiteral("Objects"));
     m_tabs->addTab(m_pages[2], QStringLiteral("Marks"));

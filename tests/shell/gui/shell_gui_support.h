@@ -12,6 +12,7 @@
 #include "common/ui/progress_window.h"
 #include "fast_exit.h"
 #include "flash/ui/flash_player.h"
+#include "message_box_answers.h"
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
 #include "objects/object_kinds.h"
@@ -19,7 +20,6 @@
 #include "shell/app_startup.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
-#include "message_box_answers.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -3,28 +3,28 @@
 // toolbar, recorded-time drags and the selection buttons.
 #include "common/rich_text.h"
 #include "common/text_utils.h"
+#include "menu_search.h"
 #include "model/timeline_marks.h"
 #include "objects/editable_text.h"
-#include "recording/text_templates.h"
 #include "publishing/export_run.h"
+#include "recording/text_templates.h"
 #include "settings_guard.h"
 #include "shell_gui_support.h"
-#include "menu_search.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
 #include "timeline/ui/timeline_painter.h"
 #include "timeline/ui/timeline_side_panel.h"
 
 #include <QApplication>
-#include <QtEndian>
 #include <QComboBox>
 #include <QFile>
-#include <fstream>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -215,7 +215,8 @@ TEST_F(TimelineInWindow, DeleteSelectionAsksFirstThenTakesTheFramesOut) {
     ASSERT_NE(remove, nullptr);
     ASSERT_TRUE(remove->isVisible());
     QString question;
-    test::answerMessageBox(kIdNo, [&] { QTest::mouseClick(remove, Qt::LeftButton); }, &question);
+    test::answerMessageBox(
+        kIdNo, [&] { QTest::mouseClick(remove, Qt::LeftButton); }, &question);
     EXPECT_TRUE(question.startsWith(QStringLiteral("Do you want to delete the selection ?")));
     EXPECT_EQ(scene->frames().getLength(), 90);
     test::answerMessageBox(kIdYes, [&] { QTest::mouseClick(remove, Qt::LeftButton); });
@@ -328,7 +329,9 @@ TEST_F(TimelineInWindow, TheMarkOfARecordedClickBecomesABalloonFromTheMarksPage)
                 add->trigger();
                 menu->close();
             },
-            [&] { QTest::mouseClick(page->list(), Qt::RightButton, Qt::NoModifier, {100, 9}); });
+            [&] {
+                QTest::mouseClick(page->list(), Qt::RightButton, Qt::NoModifier, {100, 9});
+            });
     };
     addBalloon();
     ASSERT_EQ(scene->layers().count(), 1);
