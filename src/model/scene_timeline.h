@@ -167,6 +167,11 @@ struct TKTimelineEvents {
     std::function<void(int side)> onTransitionClose;
     std::function<void()> onSplitScene;
     std::function<void(int first, int last)> onDeleteRange;
+    // Drops the pictures of frames first..last and keeps the timing; false
+    // when the frame store could not (error says why).
+    std::function<bool(int first, int last, std::string& error)> onEraseRange;
+    // Deletes mark index of the bound list (the scene re-points what named it).
+    std::function<void(int index)> onDeleteMark;
     std::function<void(TKBase& zoomArea)> onZoomAreaMoved;
     std::function<void()> onPreviewBegin;
     std::function<void()> onPreviewEnd;

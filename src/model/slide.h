@@ -459,8 +459,13 @@ public:
     // Rows of objects and clips from their overlaps; nothing when skip.
     void arrangeTimelineRows(bool skip);
     // Deletes frames first..last (inclusive) of the current level and closes
-    // the gap; false (nothing changed) for an empty range.
+    // the gap, marks included; false (nothing changed) for an empty range.
     bool deleteTimeRange(int32_t first, int32_t last);
+    // Deletes mark index of the scene (nothing out of range).
+    void deleteMark(int index);
+    // Drops the recorded pictures of frames first..last of the scene and
+    // keeps its timing; the error of a frame store that could not drop them.
+    Status eraseTimeRange(int32_t first, int32_t last);
     // Splits the scene at the playhead into a new scene after it; null
     // when the scene is not in a project or the playhead is not inside it.
     TKSlide* splitAtPlayhead();
@@ -472,6 +477,21 @@ public:
                                      int32_t& startFrame);
     // Tells timedItemsEdited, then timedItemsChanged.
     void notifyTimelineChanged();
+    // What the scene needs of a balloon's text for recorded marks: the
+    // balloon kind lives above the model.
+    struct BalloonText {
+        std::function<std::string(const TKBase& balloon)> plainText;
+        std::function<void(TKBase& balloon, const std::string& plainText)> setPlainText;
+    };
+    // A balloon at the recorded click of the mark at the playhead, saying
+    // what its text template makes of the click, unless a balloon shown at
+    // that frame already says it. Null when nothing was made.
+    TKBase* addBalloonAtCurrentMark(const BalloonText& text);
+    // After marks were deleted (maxIdBefore the highest id before): Go To
+    // Scene actions of the project naming an id that the list would hand
+    // out again go to the scene's beginning instead, so that they never
+    // jump to a later, unrelated mark.
+    void releaseMarkIds(int32_t maxIdBefore);
 
     // --- scene operations (scene_operations.cpp) ---
     // A copy in the target project, appended to its scenes; null when it

@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "common/frame_store.h"
 #include "common/program_context.h"
+#include "common/text_utils.h"
 #include "model/audio_clip.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
@@ -14,6 +15,7 @@
 #include "model/scene_timeline.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
+#include "recording/text_templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,6 +280,9 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     }
 
     if (!eventLevel) {
+        const int32_t maxMarkId = m_marks->getMaxId();
+        m_marks->deleteRange(a, b, true);
+        releaseMarkIds(maxMarkId);
         deleteKeystrokeFrames(*m_keystrokes, a, b);
         for (int i = int(m_audioItems.size()) - 1; i >= 0; --i) {
             TKSceneClip& clip = *m_audioItems[size_t(i)];
@@ -316,6 +321,86 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     updateLength();
     updateCanvasBackground();
     return true;
+}
+
+void TKSlide::deleteMark(int index) {
+    if (!m_marks->getMark(index))
+        return;
+    const int32_t maxId = m_marks->getMaxId();
+    m_marks->deleteMark(index);
+    releaseMarkIds(maxId);
+    m_owner.projectModified();
+}
+
+// The object tool that makes a balloon.
+constexpr int kBalloonTool = 0;
+
+TKBase* TKSlide::addBalloonAtCurrentMark(const BalloonText& access) {
+    const TKTimelineMark* mark = m_marks->getMark(m_marks->selected());
+    const TKRecordedAction* click = mark ? mark->recordedAction() : nullptr;
+    auto* project = dynamic_cast<TKProject*>(&m_owner);
+    if (!click || !mark->hasRecordedAction() || !project || isEditingEvent() || !access.plainText ||
+        !access.setPlainText)
+        return nullptr;
+    std::string text;
+    if (const TTextTemplate* templates = m_marks->textTemplate())
+        templates->formatText(click->role - 1, "Default", text, mark->name());
+    text = trimBlanks(text);
+    // A balloon without words would tell nothing.
+    if (text.empty())
+        return nullptr;
+    const int32_t frame = mark->getFrame();
+    for (int i = 0; i < m_layers.count(); ++i) {
+        const TKBase* o = m_layers.getItem(i);
+        if (o->kind() == kKindBalloon && !o->eventOwner() && o->startFrame() <= frame &&
+            frame <= o->endFrame() && trimBlanks(access.plainText(*o)) == text)
+            return nullptr;
+    }
+    int32_t x = click->x;
+    int32_t y = click->y;
+    viewToScenePoint(frame, x, y);
+    const int32_t playhead = m_currentFrame;
+    m_currentFrame = frame;
+    TKBase* balloon = project->createObject(kBalloonTool, x, y, this, -1);
+    m_currentFrame = playhead;
+    if (!balloon)
+        return nullptr;
+    access.setPlainText(*balloon, text);
+    calcLength();
+    selectObject(balloon);
+    notifyTimelineChanged();
+    m_owner.projectModified();
+    return balloon;
+}
+
+Status TKSlide::eraseTimeRange(int32_t first, int32_t last) {
+    if (isEditingEvent())
+        return {};
+    Status done = m_frames->deleteTimeRange(first, last, false);
+    m_frames->clearFrameTable();
+    editState().framesRemoved();
+    m_owner.projectModified();
+    releaseImageCache();
+    clearExportCache();
+    updateCanvasBackground();
+    return done;
+}
+
+void TKSlide::releaseMarkIds(int32_t maxIdBefore) {
+    // Ids above the highest one left are handed out again by the next marks;
+    // no mark has them now, so whatever names them points nowhere.
+    const int32_t maxId = m_marks->getMaxId();
+    const int32_t top = std::min<int32_t>(maxIdBefore, TKClickAction::kSceneStartMark - 1);
+    TKConvertArray convert;
+    for (int32_t id = maxId + 1; id <= top; ++id)
+        convert.push_back({int16_t(m_number), int16_t(id), int16_t(m_number),
+                           int16_t(TKClickAction::kSceneStartMark)});
+    if (convert.empty())
+        return;
+    if (auto* project = dynamic_cast<TKProject*>(&m_owner))
+        sc::remapSceneReferences(*project, convert);
+    else
+        remapSceneReferences(convert);
 }
 
 // ---- Inserting time --------------------------------------------------------------------

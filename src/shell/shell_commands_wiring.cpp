@@ -5,7 +5,9 @@
 #include "characters/scene_auto_direction.h"
 #include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "common/rich_text.h"
 #include "editor/personalize.h"
+#include "editor/scene_editor.h"
 #include "editor/ui/cursor_pages.h"
 #include "editor/ui/personalize_form.h"
 #include "editor/ui/position_page.h"
@@ -17,6 +19,7 @@
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
 #include "objects/shape.h"
+#include "objects/editable_text.h"
 #include "objects/ui/balloon_frame.h"
 #include "objects/ui/note_frame.h"
 #include "objects/ui/text_frame.h"
@@ -40,7 +43,9 @@
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
 #include "timeline/timeline.h"
+#include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
+#include "timeline/ui/timeline_side_panel.h"
 #include <QStandardPaths>
 
 #include <QFile>
@@ -53,7 +58,9 @@ namespace {
 // The timeline view below the canvas as the main window drives it.
 class FrameTimeline : public ShellTimeline, public TKTimelineHost {
 public:
-    explicit FrameTimeline(QWidget* host) : m_frame(new TKTimelineFrame(host)) {
+    FrameTimeline(QWidget* host, QWidget* helperHost)
+        : m_frame(new TKTimelineFrame(host)),
+          m_helper(new TKTimelineSidePanel(*m_frame, helperHost)) {
         m_frame->setObjectName(QStringLiteral("Timeline"));
         m_frame->setHost(this);
         QObject::connect(m_frame, &TKTimelineFrame::heightRequested, m_frame, [] {
@@ -68,12 +75,23 @@ public:
     }
 
     ~FrameTimeline() override {
+        // The side panel reads the frame's timeline: it goes first.
+        delete m_helper.data();
         if (m_frame)
             m_frame->setHost(nullptr);
     }
 
     TKSceneTimeline& sceneTimeline() override { return m_frame->timeline(); }
     QWidget* widget() override { return m_frame; }
+    QWidget* helperWidget() override { return m_helper; }
+    void refreshHelper() override {
+        if (m_helper)
+            m_helper->refreshActivePage();
+    }
+    void closeMarkNameEditor() override {
+        if (m_helper)
+            m_helper->closeNameEditor();
+    }
     int visibleFrameCount() const override { return timeline().getVisibleFrameCount(); }
     void layoutTrackPanels() override { m_frame->trackPanelsChanged(); }
     void updateScrollBars() override {
@@ -103,6 +121,57 @@ public:
         return project ? project->slides().count() : 1;
     }
     bool automaticKeyframing() const override { return programSettings().autoKeyframing(); }
+    bool hearAudio() const override { return programSettings().previewAudio(); }
+    void setHearAudio(bool on) override { programSettings().setPreviewAudio(on); }
+    int sceneOrder(int sceneNumber) const override {
+        TKProject* project = currentProject();
+        TKSlide* shown = project ? project->getCurrentSlide() : nullptr;
+        const int target = project ? project->indexOfSceneNumber(sceneNumber) : -1;
+        if (!shown || target < 0)
+            return kSceneUnknown;
+        const int offset = target - project->slides().indexOf(shown);
+        return offset < 0 ? -1 : offset > 0 ? 1 : 0;
+    }
+    TKSlide* shownScene() const override {
+        TMainForm* window = mainForm();
+        TKSlide* slide = window ? window->currentSlide() : nullptr;
+        return slide && !slide->isEditingEvent() ? slide : nullptr;
+    }
+    void deleteCurrentObjects() override {
+        TMainForm* window = mainForm();
+        if (TKSlide* slide = window ? window->currentSlide() : nullptr) {
+            window->sceneEditor().deleteCurrentObject(*slide);
+            window->repaintCanvas();
+        }
+    }
+    bool addBalloonAtCurrentMark() override {
+        TKSlide* slide = shownScene();
+        if (!slide)
+            return false;
+        TKSlide::BalloonText access;
+        access.plainText = [](const TKBase& balloon) {
+            const auto* text = dynamic_cast<const TKEditableText*>(&balloon);
+            return text ? getRTFPlainText(text->editableText()) : std::string();
+        };
+        access.setPlainText = [](TKBase& balloon, const std::string& plain) {
+            if (auto* text = dynamic_cast<TKEditableText*>(&balloon)) {
+                const TProgramSettings& s = programSettings();
+                text->setEditableText(buildRTFFromText(plain, s.defaultFontName(),
+                                                       s.defaultFontSize(), 0, kRtfAlignCenter,
+                                                       TColor(s.defaultFontColour())));
+            }
+        };
+        if (!slide->addBalloonAtCurrentMark(access))
+            return false;
+        repaintCanvas();
+        return true;
+    }
+    void equalizeScenes() override {
+        if (TKProject* project = currentProject()) {
+            project->equalizeSceneDurations();
+            project->setModified(true);
+        }
+    }
     void repaintCanvas() override {
         if (TMainForm* window = mainForm())
             window->repaintCanvas();
@@ -129,6 +198,7 @@ private:
     TKTimeline& timeline() const { return m_frame->timeline(); }
 
     QPointer<TKTimelineFrame> m_frame;
+    QPointer<TKTimelineSidePanel> m_helper;
 };
 
 QWidget* sceneFrame(TKSlide& slide, QWidget* panel) {
@@ -342,6 +412,9 @@ void wireShellCommands() {
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
     installScenePages();
+    TKMarkActionPage::javaScriptEditor() = [](QWidget* parent, std::string& code) {
+        return TSAFrame::javaScriptEditor() && TSAFrame::javaScriptEditor()(parent, code);
+    };
     installPositionPage();
     panels.selectionFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
         return new TSelectForm(slide, panel);
@@ -364,8 +437,9 @@ void wireShellCommands() {
                            TKClipboard& clipboard) -> std::unique_ptr<ShellThumbnails> {
         return std::make_unique<StripThumbnails>(host, clipboard);
     };
-    panels.timeline = [](QWidget* timelineHost, QWidget*) -> std::unique_ptr<ShellTimeline> {
-        return std::make_unique<FrameTimeline>(timelineHost);
+    panels.timeline = [](QWidget* timelineHost,
+                         QWidget* helperHost) -> std::unique_ptr<ShellTimeline> {
+        return std::make_unique<FrameTimeline>(timelineHost, helperHost);
     };
     wireCharacterPanel(panels);
 }

@@ -80,6 +80,12 @@ void TKSceneTimelineBinding::attach(TKSceneTimeline& timeline) {
     };
     events.onSplitScene = [&s] { s.splitAtPlayhead(); };
     events.onDeleteRange = [&s](int first, int last) { s.deleteTimeRange(first, last); };
+    events.onEraseRange = [&s](int first, int last, std::string& error) {
+        const Status done = s.eraseTimeRange(first, last);
+        error = done.message();
+        return done.ok();
+    };
+    events.onDeleteMark = [&s](int index) { s.deleteMark(index); };
     events.onZoomAreaMoved = [](TKBase& zoom) {
         if (auto* picture = dynamic_cast<TKZoomAreaPicture*>(&zoom);
             picture && picture->updateZoomImage())

@@ -13,6 +13,7 @@ namespace sc {
 
 class TKCursors;
 class TKPreviewPlayback;
+class TKSlide;
 
 // What the controller asks of the widget that shows it. Every call only
 // tells the view that something changed; the view reads the state back.
@@ -68,6 +69,18 @@ public:
         (void)sceneNumber;
         return kSceneUnknown;
     }
+
+    // The scene bound to the timeline (null for none or an event's
+    // timeline): the mark action page lists its project's scenes.
+    virtual TKSlide* shownScene() const { return nullptr; }
+    // The object menu's Delete: the scene deletes its current object, or its
+    // selected ones, after its own confirmation and with an undo step.
+    virtual void deleteCurrentObjects() {}
+    // Every other scene of the project takes the shown scene's length.
+    virtual void equalizeScenes() {}
+    // The shown scene makes a balloon from the recorded click of the mark
+    // at the playhead; false when it made none.
+    virtual bool addBalloonAtCurrentMark() { return false; }
 
 private:
     bool m_hearAudio = true;
@@ -266,6 +279,42 @@ public:
         m_insertFrame = frame;
         m_insertCount = count;
     }
+
+    // --- commands (timeline_commands.cpp) ---
+    // Deletes the time selection from the recorded frames, cursor, points,
+    // marks, character and items; false without a selection.
+    bool deleteSelection();
+    // Drops the pictures of the time selection and keeps the timing; false
+    // without a selection or when the frame store failed (error says why).
+    bool eraseSelection(std::string* error = nullptr);
+    // The scene splits itself at the playhead.
+    void splitScene();
+    // Item index visible over the entire scene (0), from its start to the
+    // end (1) or from the start to its end (2); nothing for a fixed bar.
+    void setItemVisibility(int index, int how);
+    void deleteCursorMotion(int index);
+    // A mark at the playhead with the action; a Go To Scene mark starts at
+    // the beginning of firstSceneNumber. The new index, or -1 when a mark
+    // lies within a frame of the playhead.
+    int addMarkAtPlayhead(uint8_t action, int firstSceneNumber);
+    // Deletes the mark at the playhead; false when there is none.
+    bool removeSelectedMark();
+
+    // --- recorded-time edits (timeline_recorded_time.cpp) ---
+    // Frames inserted at a frame: later changes, motions, points, marks,
+    // items and character items move; spans across it grow.
+    void insertTimeAt(int32_t frame, int32_t count);
+    // Change index and everything after its start move by delta.
+    void moveChangeBoundary(int change, int32_t delta, bool splitMotions);
+    // The scene length below which the scene end may not be dragged: the
+    // latest frame used by anything, and the start of the last change.
+    int32_t minimumSceneLength() const;
+    // The lowest frame the start of change index + 1 may be dragged to.
+    int32_t changeBoundaryLimit(int change) const;
+    // The first frame of change index (1 before the first; the scene length
+    // past the last).
+    int32_t changeStart(int change) const;
+    int changeCount() const;
 
     // The bars' rectangle rules see only these two facts of a record.
     static bool barsMeet(const TObjectData& a, const TObjectData& b);

@@ -384,18 +384,28 @@ void TKTimelineEditor::pressLeft(const TKHitResult& hit, int32_t x, int32_t y, b
         break;
     }
     case kHitInsertTag:
+        t.setDragState(kHitInsertTag);
+        m_pressX = x;
+        m_grabOffset = x - (t.getPlayhead() - t.scrollPos()) * z;
+        t.setInsertTime(t.getPlayhead(), 0);
+        t.clearSelection();
+        if (events.onSelectionChange)
+            events.onSelectionChange();
+        t.saveSnapshot();
+        break;
     case kHitSceneEnd:
+        if (!pressSceneEnd(hit.index, x))
+            return;
+        break;
     case kHitChange:
+        if (!pressChange(hit.index, x))
+            return;
+        break;
     case kHitCursorMotion:
-    case kHitCursorEnd: {
-        // The drags that reshape recorded time; a lock refuses them.
-        const bool cursorLock = hit.code >= kHitCursorMotion && t.getCursorsLocked();
-        const bool changesLock = (hit.code == kHitChange || hit.code == kHitSceneEnd) &&
-                                 hit.index > 0 && t.getChangesLocked();
-        if (cursorLock || changesLock)
-            t.host().refusedBeep();
-        return;
-    }
+    case kHitCursorEnd:
+        if (!pressMotion(hit, x, ctrl))
+            return;
+        break;
     case kHitSelectionEnd: {
         t.setDragState(kHitSelectionEnd);
         m_pressX = x;
@@ -541,6 +551,21 @@ void TKTimelineEditor::mouseMove(int32_t x, int32_t y, bool ctrl) {
         break;
     case kHitPointMoveStart:
         dragMoveStart(x);
+        break;
+    case kHitInsertTag:
+        dragInsertTime(x);
+        break;
+    case kHitSceneEnd:
+        dragSceneEnd(x);
+        break;
+    case kHitChange:
+        dragChangeBoundary(x);
+        break;
+    case kHitCursorMotion:
+        dragMotion(x);
+        break;
+    case kHitCursorEnd:
+        stretchMotion(x);
         break;
     default:
         break;
@@ -793,6 +818,208 @@ void TKTimelineEditor::selectInRubberBand() {
     }
 }
 
+// ---- Recorded time ----------------------------------------------------------------------
+
+bool TKTimelineEditor::pressSceneEnd(int index, int32_t x) {
+    TKTimeline& t = m_timeline;
+    TKFMFile* file = t.frameFile();
+    if (!file)
+        return false;
+    if (index > 0 && t.getChangesLocked()) {
+        t.host().refusedBeep();
+        return false;
+    }
+    t.clearSelection();
+    t.setDragState(kHitSceneEnd);
+    m_pressX = x;
+    m_sceneEndIndex = index;
+    m_extraAtPress = file->extraFrames();
+    // The extra frames that give the shortest length allowed.
+    m_minLimit = m_extraAtPress - (t.sceneLength() - t.minimumSceneLength());
+    if (index == 1)
+        t.setSelection(t.changeStart(t.changeCount() - 1), t.sceneLength() + 1);
+    t.refresh();
+    if (t.events().onSelectionChange)
+        t.events().onSelectionChange();
+    t.saveSnapshot();
+    return true;
+}
+
+bool TKTimelineEditor::pressChange(int change, int32_t x) {
+    TKTimeline& t = m_timeline;
+    if (t.getChangesLocked()) {
+        t.host().refusedBeep();
+        return false;
+    }
+    t.clearSelection();
+    t.setDragState(kHitChange);
+    // The last change has no boundary after it: its end is the scene end.
+    m_dragIndex = change + 1 < t.changeCount() ? change : -1;
+    if (m_dragIndex < 0)
+        return true;
+    m_boundaryAtPress = t.changeStart(change + 1);
+    m_grabOffset = (m_boundaryAtPress - t.scrollPos()) * t.zoom() - x;
+    m_minLimit = t.changeBoundaryLimit(change);
+    t.setSelection(t.changeStart(change), m_boundaryAtPress);
+    if (t.events().onSelectionChange)
+        t.events().onSelectionChange();
+    t.setPlayhead(t.changeStart(change));
+    t.updateToolbar();
+    t.saveSnapshot();
+    return true;
+}
+
+void TKTimelineEditor::dragInsertTime(int32_t x) {
+    TKTimeline& t = m_timeline;
+    x = std::max(x, m_pressX);
+    const int32_t count = (x - m_grabOffset) / t.zoom() + t.scrollPos() - t.insertFrame();
+    t.beginUpdate();
+    t.restoreSnapshot();
+    t.setInsertTime(t.insertFrame(), count);
+    t.insertTimeAt(t.insertFrame(), count);
+    t.endUpdate();
+    t.updateHorzScrollBar();
+    t.updateToolbar();
+    if (t.view())
+        t.view()->sidePanelChanged();
+}
+
+void TKTimelineEditor::dragSceneEnd(int32_t x) {
+    TKTimeline& t = m_timeline;
+    TKFMFile* file = t.frameFile();
+    if (!file)
+        return;
+    const int32_t extra = std::max(m_extraAtPress + (x - m_pressX) / t.zoom(), m_minLimit);
+    file->setExtraFrames(extra);
+    file->clearFrameTable();
+    if (m_sceneEndIndex == 1)
+        t.setSelection(t.selFrom(), t.sceneLength() + 1);
+    t.updateHorzScrollBar();
+    t.refresh();
+}
+
+void TKTimelineEditor::dragChangeBoundary(int32_t x) {
+    TKTimeline& t = m_timeline;
+    if (m_dragIndex < 0 || t.getChangesLocked())
+        return;
+    int32_t b = (x + m_grabOffset) / t.zoom() + t.scrollPos();
+    b = std::max(b, m_minLimit);
+    const int32_t delta = b - m_boundaryAtPress;
+    t.beginUpdate();
+    t.restoreSnapshot();
+    t.setSelection(t.changeStart(m_dragIndex), m_boundaryAtPress + delta);
+    t.moveChangeBoundary(m_dragIndex + 1, delta, true);
+    t.resolveRowOverlaps(false);
+    t.endUpdate();
+    t.updateHorzScrollBar();
+    t.updateToolbar();
+    if (t.view())
+        t.view()->sidePanelChanged();
+}
+
+// Motions move alone between their neighbours and stretch up to the next
+// one; the drag with later changes and time is not offered.
+bool TKTimelineEditor::pressMotion(const TKHitResult& hit, int32_t x, bool ctrl) {
+    TKTimeline& t = m_timeline;
+    TKCursors* cursors = t.cursors();
+    if (!cursors || hit.index < 0 || hit.index >= cursors->groupCount())
+        return false;
+    if (t.getCursorsLocked()) {
+        t.host().refusedBeep();
+        return false;
+    }
+    t.clearSelection();
+    int index = hit.index;
+    const TKCursorGroup* group = cursors->getGroup(index);
+    const int32_t p = t.getPlayhead();
+    // Ctrl right of the playhead inside the motion drags its second part.
+    if (hit.code == kHitCursorMotion && ctrl && p > group->firstPoint()->getFrame() &&
+        p < group->lastPoint()->getFrame() && x > frameX(p)) {
+        cursors->splitGroup(index, p);
+        ++index;
+        group = cursors->getGroup(index);
+        t.host().repaintCanvas();
+    }
+    t.setDragState(hit.code);
+    m_dragIndex = index;
+    cursors->setSelectedGroup(index);
+    const int32_t first = group->firstPoint()->getFrame();
+    m_grabOffset = x - (first - t.scrollPos()) * t.zoom();
+    if (t.events().onSelectionChange)
+        t.events().onSelectionChange();
+    t.setPlayhead(first);
+    t.saveSnapshot();
+    return true;
+}
+
+namespace {
+
+// The frames a motion may span: from the previous motion's last frame (or
+// frame 1) to the next motion's first frame (or the scene end + 1).
+void motionRoom(const TKCursors& cursors, int index, int32_t length, int32_t& low, int32_t& high) {
+    low = 1;
+    high = length + 1;
+    if (const TKCursorGroup* previous = index > 0 ? cursors.getGroup(index - 1) : nullptr)
+        if (previous->lastPoint())
+            low = previous->lastPoint()->getFrame();
+    if (const TKCursorGroup* next = cursors.getGroup(index + 1))
+        if (next->firstPoint())
+            high = next->firstPoint()->getFrame();
+}
+
+} // namespace
+
+void TKTimelineEditor::dragMotion(int32_t x) {
+    editMotion([&](TKCursorGroup& group, int32_t low, int32_t high) {
+        TKTimeline& t = m_timeline;
+        const int32_t first = group.firstPoint()->getFrame();
+        const int32_t last = group.lastPoint()->getFrame();
+        const int32_t wanted = (t.scrollPos() * t.zoom() + x - m_grabOffset) / t.zoom() - first;
+        const int32_t shift = std::clamp(wanted, low - first, std::max(high - last, low - first));
+        for (int k = 0; k < group.pointCount(); ++k)
+            group.getPoint(k)->setTime(group.getPoint(k)->time() + shift);
+        t.setPlayhead(first + shift);
+    });
+}
+
+void TKTimelineEditor::stretchMotion(int32_t x) {
+    editMotion([&](TKCursorGroup& group, int32_t, int32_t high) {
+        const TKTimeline& t = m_timeline;
+        const double first = group.firstPoint()->time();
+        const double last = group.lastPoint()->time();
+        // The end stays a frame after the start and before the next motion.
+        const int32_t end = std::clamp(x / t.zoom() + t.scrollPos(), int32_t(first) + 1,
+                                       std::max(high, int32_t(first) + 1));
+        if (last <= first)
+            return;
+        const double scale = (end - first) / (last - first);
+        for (int k = 0; k < group.pointCount(); ++k) {
+            TKPoint* point = group.getPoint(k);
+            point->setTime(first + (point->time() - first) * scale);
+        }
+    });
+}
+
+void TKTimelineEditor::editMotion(
+    const std::function<void(TKCursorGroup& group, int32_t low, int32_t high)>& edit) {
+    TKTimeline& t = m_timeline;
+    TKCursors* cursors = t.cursors();
+    if (!cursors || t.getCursorsLocked())
+        return;
+    t.beginUpdate();
+    t.restoreSnapshot();
+    if (TKCursorGroup* group = cursors->getGroup(m_dragIndex); group && group->firstPoint()) {
+        int32_t low = 1;
+        int32_t high = 1;
+        motionRoom(*cursors, m_dragIndex, t.sceneLength(), low, high);
+        edit(*group, low, high);
+        cursors->setSelectedGroup(m_dragIndex);
+        cursors->invalidateCache();
+    }
+    t.endUpdate();
+    t.host().repaintCanvas();
+}
+
 // ---- Release ----------------------------------------------------------------------------
 
 void TKTimelineEditor::mouseRelease() {
@@ -808,6 +1035,42 @@ void TKTimelineEditor::mouseRelease() {
         break;
     case kHitSelectionEnd:
         t.updateObjectRowCount();
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitInsertTag:
+        if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups()) {
+            cursors->setCurrentFrame(t.getPlayhead());
+            t.host().repaintCanvas();
+        }
+        t.insertSilenceInClips(t.insertFrame(), t.insertCount());
+        if (t.events().onPreviewEnd)
+            t.events().onPreviewEnd();
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitSceneEnd:
+        if (m_sceneEndIndex == 1)
+            t.setSelection(-1, -1);
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitChange:
+        if (m_dragIndex >= 0) {
+            t.setSelection(-1, -1);
+            if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups())
+                t.host().repaintCanvas();
+        }
+        t.updateHorzScrollBar();
+        t.host().updateStatusText();
+        break;
+    case kHitCursorMotion:
+    case kHitCursorEnd:
+        if (TKCursors* cursors = t.cursors(); cursors && cursors->mergeAdjacentGroups()) {
+            const TKGroupLocation at = cursors->findGroupAt(t.getPlayhead());
+            cursors->setSelectedGroup(at.inside ? at.index : -1);
+            t.host().repaintCanvas();
+        }
         t.updateHorzScrollBar();
         t.host().updateStatusText();
         break;

@@ -5,10 +5,12 @@
 #include "model/scene_timeline.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sc {
 
+class TKCursorGroup;
 class TKTimeline;
 
 // What lies under a point of the timeline body.
@@ -140,6 +142,20 @@ private:
     void dragMark(int32_t x);
     void dragPoint(int32_t x);
     void dragMoveStart(int32_t x);
+    // The scene end (index 0) or the end of the last change (1); false when
+    // refused.
+    bool pressSceneEnd(int index, int32_t x);
+    bool pressChange(int change, int32_t x);
+    void dragInsertTime(int32_t x);
+    void dragSceneEnd(int32_t x);
+    void dragChangeBoundary(int32_t x);
+    bool pressMotion(const TKHitResult& hit, int32_t x, bool ctrl);
+    void dragMotion(int32_t x);
+    void stretchMotion(int32_t x);
+    // Restores the snapshot and lets edit change the dragged motion within
+    // the frames low..high its neighbours leave it.
+    void
+    editMotion(const std::function<void(TKCursorGroup& group, int32_t low, int32_t high)>& edit);
 
     TKTimeline& m_timeline;
     int32_t m_pressX = 0;
@@ -148,6 +164,13 @@ private:
     int m_dragIndex = -1;
     int32_t m_lengthAtPress = 0;
     int m_keystrokeChange = -1;
+    // Recorded-time drags: the lowest value allowed (extra frames of the
+    // scene end, frame of a change boundary), the extra frames and the
+    // boundary at the press, and which end was pressed.
+    int32_t m_minLimit = 0;
+    int32_t m_extraAtPress = 0;
+    int32_t m_boundaryAtPress = 0;
+    int m_sceneEndIndex = 0;
     TKMagnetIndicator m_magnet;
     bool m_bandActive = false;
     int32_t m_bandStartX = 0;

@@ -6,8 +6,10 @@
 #include "model/scene_timeline.h"
 #include "model/timeline_marks.h"
 #include "project_test_support.h"
+#include "recording/text_templates.h"
 #include "slide_test_support.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -123,6 +125,135 @@ TEST(SlideTimeline, DeleteTimeRangeKeepsKeystrokesAndClipsInStep) {
     ASSERT_EQ(slide.audioItems().size(), 1u);
     EXPECT_EQ(slide.audioItems()[0]->startFrame(), 14);
     EXPECT_EQ(slide.audioItems()[0]->endFrame(), 49);
+}
+
+std::vector<int> markFrames(const TKSlide& slide) {
+    std::vector<int> frames;
+    for (int i = 0; i < slide.marks().getCount(); ++i)
+        frames.push_back(slide.marks().getMark(i)->getFrame());
+    return frames;
+}
+
+TEST(SlideTimeline, DeleteTimeRangeRemovesTheMarksInsideAndPullsLaterOnesBack) {
+    TestOwner owner;
+    owner.sceneSeconds = 10;
+    TKSlide slide(owner);
+    for (int frame : {5, 10, 15, 20, 40})
+        slide.marks().addMark("", frame);
+    slide.deleteTimeRange(10, 20);
+    EXPECT_EQ(markFrames(slide), (std::vector<int>{5, 29}));
+    // A single frame takes a mark on it.
+    slide.deleteTimeRange(29, 29);
+    EXPECT_EQ(markFrames(slide), (std::vector<int>{5}));
+}
+
+// A Go To Scene action of another scene and of the scene itself, aimed at
+// one mark of `target`.
+void aimAt(TKTimelineMark& mark, const TKSlide& target, int32_t id) {
+    mark.setAction(TKTimelineMark::kGoToScene);
+    mark.setParams(std::to_string(target.number()), std::to_string(id));
+}
+
+TEST(SlideTimeline, DeletingTheHighestMarkSendsItsLinksToTheSceneStart) {
+    test::TempDir dir;
+    auto project = test::makeProject(dir / "work");
+    TKSlide* first = project->addScene();
+    TKSlide* other = project->addScene();
+    first->setLength(300);
+    first->marks().addMark("low", 50);
+    first->marks().addMark("high", 100);
+    const int32_t low = first->marks().getMark(0)->id();
+    const int32_t high = first->marks().getMark(1)->id();
+    other->marks().addMark("to low", 10);
+    other->marks().addMark("to high", 40);
+    aimAt(*other->marks().getMark(0), *first, low);
+    aimAt(*other->marks().getMark(1), *first, high);
+    TKClickAction end;
+    end.code = TKClickAction::kGoToScene;
+    end.sceneNumber = int16_t(first->number());
+    end.value = high;
+    other->setEndAction(end);
+
+    first->deleteMark(1);
+    EXPECT_EQ(other->marks().getMark(0)->param2(), std::to_string(low));
+    EXPECT_EQ(other->marks().getMark(1)->param2(), "10000");
+    EXPECT_EQ(other->endAction().value, TKClickAction::kSceneStartMark);
+    // The id comes back for a new mark, which nothing names.
+    ASSERT_GE(first->marks().addMark("new", 200), 0);
+    EXPECT_EQ(first->marks().getMark(1)->id(), high);
+
+    // A range that takes the highest mark does the same; a lower one is
+    // left as it is when a higher id stays.
+    aimAt(*other->marks().getMark(1), *first, low);
+    first->deleteTimeRange(40, 60);
+    EXPECT_EQ(other->marks().getMark(1)->param2(), std::to_string(low));
+    first->deleteTimeRange(170, 190);
+    EXPECT_EQ(first->marks().getCount(), 0);
+    EXPECT_EQ(other->marks().getMark(1)->param2(), "10000");
+    EXPECT_TRUE(project->modified());
+}
+
+// A balloon stand-in: its plain text is what the scene gave it.
+class TestBalloon : public TestShape {
+public:
+    explicit TestBalloon(TKObjectScene& scene) : TestShape(scene) { setKind(kKindBalloon); }
+    std::string text;
+};
+
+TEST(SlideTimeline, ARecordedMarkBecomesABalloonOnceWithItsTemplateText) {
+    test::TempDir dir;
+    {
+        std::ofstream ini(dir.path() / "english.ini");
+        ini << "[Push Button]\nDefault=Click the %s button.\n";
+    }
+    TTextTemplate templates(dir.path().string());
+    templates.setTemplateName("english");
+    auto project = test::makeProject(dir / "work");
+    // No test of this binary reads balloon records: the stand-in can have the kind.
+    if (!defaultObjectRegistry().hasKind(kKindBalloon))
+        defaultObjectRegistry().registerKind(
+            kKindBalloon, [](TKObjectScene& s) { return std::make_unique<TestBalloon>(s); });
+    TKSlide* scene = project->addScene();
+    scene->setLength(300);
+    scene->marks().setTextTemplate(&templates);
+    TKRecordedAction click;
+    click.x = 120;
+    click.y = 80;
+    click.controlName = "OK";
+    click.role = 1;
+    ASSERT_EQ(scene->marks().addRecordedMark(click, 60.4), 0);
+    scene->marks().addMark("plain", 100);
+    TKSlide::BalloonText access;
+    access.plainText = [](const TKBase& o) {
+        return static_cast<const TestBalloon&>(o).text + "\r\n";
+    };
+    access.setPlainText = [](TKBase& o, const std::string& t) {
+        static_cast<TestBalloon&>(o).text = t;
+    };
+
+    scene->marks().setSelected(-1);
+    EXPECT_EQ(scene->addBalloonAtCurrentMark(access), nullptr) << "no mark at the playhead";
+    scene->marks().setSelected(1);
+    EXPECT_EQ(scene->addBalloonAtCurrentMark(access), nullptr) << "a mark without a click";
+    scene->marks().setSelected(0);
+    TKBase* balloon = scene->addBalloonAtCurrentMark(access);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(static_cast<TestBalloon*>(balloon)->text, "Click the OK button.");
+    EXPECT_EQ(balloon->startFrame(), 60);
+    EXPECT_GT(balloon->endFrame(), 60);
+    // Where a balloon made at the click's scene point lies.
+    int32_t x = click.x;
+    int32_t y = click.y;
+    scene->viewToScenePoint(60, x, y);
+    TKBase* reference = project->createObject(0, x, y, scene, -1);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(balloon->bounds().left, reference->bounds().left);
+    EXPECT_EQ(balloon->bounds().top, reference->bounds().top);
+    reference->deleteFromSlide();
+    EXPECT_EQ(scene->layers().count(), 1);
+    // The same words at that frame are not said twice.
+    EXPECT_EQ(scene->addBalloonAtCurrentMark(access), nullptr);
+    EXPECT_EQ(scene->layers().count(), 1);
 }
 
 TEST(SlideTimeline, DeletingARangeCutsTheMiddleOutOfAClip) {

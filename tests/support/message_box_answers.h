@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 namespace sc::test {
 
 class MessageBoxAnswers {
@@ -34,5 +36,24 @@ private:
     QString m_last;
     int m_count = 0;
 };
+
+// Answers the first message box that comes up while `run` runs with the
+// button of `result`; its text goes to `text`. A box that never comes
+// leaves `text` as it was.
+inline void answerMessageBox(int result, const std::function<void()>& run,
+                             QString* text = nullptr) {
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
+            timer.stop();
+            if (text)
+                *text = box->textLabel()->text();
+            box->pressButton(box->buttonWithResult(result));
+        }
+    });
+    timer.start();
+    run();
+}
 
 } // namespace sc::test

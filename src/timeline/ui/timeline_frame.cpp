@@ -122,6 +122,20 @@ QImage toolbarGlyph(const char* what) {
         const bool up = name == "expand";
         p.drawPolygon(up ? QPolygonF({QPointF(3, 10), QPointF(8, 5), QPointF(13, 10)})
                          : QPolygonF({QPointF(3, 6), QPointF(8, 11), QPointF(13, 6)}));
+    } else if (name == "magnet") {
+        p.setPen(QPen(QColor(230, 230, 230), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 3, 10, 10), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(4.5, 8), QPointF(4.5, 3));
+        p.drawLine(QPointF(11.5, 8), QPointF(11.5, 3));
+    } else if (name == "changes" || name == "change") {
+        // Frames of the recording: all of them, or the current one marked.
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(1.5 + 5 * i, 4, 3.5, 8));
+        if (name == "change") {
+            p.setBrush(QColor(0, 150, 255));
+            p.drawRect(QRectF(6.5, 4, 3.5, 8));
+        }
     } else if (name == "audio") {
         p.drawPolygon(QPolygonF({QPointF(2, 6), QPointF(5, 6), QPointF(9, 2.5), QPointF(9, 13.5),
                                  QPointF(5, 10), QPointF(2, 10)}));
@@ -214,6 +228,18 @@ public:
     }
     int sceneOrder(int sceneNumber) const override {
         return m_outer ? m_outer->sceneOrder(sceneNumber) : kSceneUnknown;
+    }
+    TKSlide* shownScene() const override { return m_outer ? m_outer->shownScene() : nullptr; }
+    void deleteCurrentObjects() override {
+        if (m_outer)
+            m_outer->deleteCurrentObjects();
+    }
+    void equalizeScenes() override {
+        if (m_outer)
+            m_outer->equalizeScenes();
+    }
+    bool addBalloonAtCurrentMark() override {
+        return m_outer && m_outer->addBalloonAtCurrentMark();
     }
 
 private:
@@ -471,6 +497,7 @@ TKTimelineFrame::TKTimelineFrame(QWidget* parent)
     });
     connect(m_hBar, &QScrollBar::valueChanged, this, &TKTimelineFrame::onHorizontalBar);
     connect(m_vBar, &QScrollBar::valueChanged, this, &TKTimelineFrame::onVerticalBar);
+    connectCommands();
     toolbarChanged();
 }
 
@@ -481,6 +508,8 @@ TKTimelineFrame::~TKTimelineFrame() {
 
 void TKTimelineFrame::setHost(TKTimelineHost* host) {
     m_host->setOuter(host);
+    m_hearAudio->setPixmap(
+        QPixmap::fromImage(toolbarGlyph(m_host->hearAudio() ? "audio" : "mute")));
 }
 
 QWidget* TKTimelineFrame::body() const {
@@ -496,6 +525,7 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     row->setContentsMargins(kHeaderWidth + 2, 2, 2, 2);
     row->setSpacing(2);
     m_markButton = makeButton(bar, "mark", QStringLiteral("Add Mark"), 24);
+    m_markButton->setObjectName(QStringLiteral("btAddRemoveMark"));
     m_playButton = makeButton(bar, "play", QStringLiteral("Play"), 25);
     m_firstButton = makeButton(bar, "first", QStringLiteral("First"), 25);
     m_lastButton = makeButton(bar, "last", QStringLiteral("Last"), 25);
@@ -509,6 +539,8 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     selection->setContentsMargins(0, 0, 0, 0);
     auto* remove = new QPushButton(QStringLiteral("Delete selection"), m_selectionPanel);
     auto* erase = new QPushButton(QStringLiteral("Erase selection"), m_selectionPanel);
+    remove->setObjectName(QStringLiteral("btSelDelete"));
+    erase->setObjectName(QStringLiteral("btSelErase"));
     for (QPushButton* button : {remove, erase}) {
         button->setFont(timelineFont(8));
         button->setFixedHeight(22);
@@ -527,6 +559,7 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     m_markAction->setFont(timelineFont(8));
     m_markAction->setFixedHeight(22);
     m_markAction->setToolTip(QStringLiteral("Mark Action"));
+    m_markAction->setObjectName(QStringLiteral("MarkAction"));
     mark->addWidget(m_markAction);
     m_markPanel->hide();
     row->addWidget(m_markPanel);
@@ -540,7 +573,18 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     m_undoButton->setEnabled(false);
     row->addWidget(m_undoButton);
     m_narrateButton = makeButton(bar, "narrate", QStringLiteral("Narrate Timeline"), 25);
+    // Narration recording is not built yet.
+    m_narrateButton->setEnabled(false);
+    m_narrateButton->setToolTip(QStringLiteral("Narrate Timeline (not available yet)"));
     row->addWidget(m_narrateButton);
+    m_magnetButton = makeButton(bar, "magnet", QStringLiteral("Magnet"), 25);
+    m_magnetButton->setObjectName(QStringLiteral("btMagnet"));
+    m_showAllButton = makeButton(bar, "changes", QStringLiteral("Show changes"), 25);
+    m_showAllButton->setObjectName(QStringLiteral("btShowAllChanges"));
+    m_showCurrentButton = makeButton(bar, "change", QStringLiteral("Show current change"), 25);
+    m_showCurrentButton->setObjectName(QStringLiteral("btShowCurrentChange"));
+    for (TToolBtn* button : {m_magnetButton, m_showAllButton, m_showCurrentButton})
+        row->addWidget(button);
     row->addStretch(1);
     m_expandButton = makeButton(bar, "collapse", QStringLiteral("Minimize"), 16);
     row->addWidget(m_expandButton);
@@ -587,6 +631,19 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     connect(m_expandButton, &TToolBtn::clicked, this,
             [this] { m_timeline.setExpanded(!m_timeline.isExpanded()); });
     connect(m_zoom, &QSlider::valueChanged, this, &TKTimelineFrame::onZoomSliderMoved);
+    // Toggles: the release puts a button up, the state puts it down again.
+    connect(m_magnetButton, &TToolBtn::clicked, this, [this] {
+        m_timeline.setMagnet(!m_timeline.magnet());
+        toolbarChanged();
+    });
+    connect(m_showAllButton, &TToolBtn::clicked, this, [this] {
+        m_timeline.setShowAllChanges(!m_timeline.showAllChanges());
+        toolbarChanged();
+    });
+    connect(m_showCurrentButton, &TToolBtn::clicked, this, [this] {
+        m_timeline.setShowCurrentChange(!m_timeline.showCurrentChange());
+        toolbarChanged();
+    });
 }
 
 void TKTimelineFrame::buildBottomBar(QWidget* bar) {
@@ -609,6 +666,7 @@ void TKTimelineFrame::buildBottomBar(QWidget* bar) {
     m_timePanel->setMinimumWidth(70);
     row->addWidget(m_timePanel);
     m_hearAudio = new QLabel(bar);
+    m_hearAudio->setObjectName(QStringLiteral("imgHearAudio"));
     m_hearAudio->setToolTip(QStringLiteral("Hear audio while playing scene in Timeline"));
     m_hearAudio->setPixmap(QPixmap::fromImage(toolbarGlyph("audio")));
     row->addWidget(m_hearAudio);
@@ -772,6 +830,12 @@ void TKTimelineFrame::toolbarChanged() {
     }
     m_markButton->setVisible(marks != nullptr);
     m_undoButton->setEnabled(t.hasSnapshot());
+    m_magnetButton->setDown(t.magnet());
+    m_showAllButton->setDown(t.showAllChanges());
+    m_showCurrentButton->setDown(t.showCurrentChange());
+    // Disabled rather than hidden, so that the toolbar keeps its width.
+    m_showAllButton->setEnabled(t.changesOptionsVisible());
+    m_showCurrentButton->setEnabled(t.changesOptionsVisible());
     m_playButton->setGlyph(toolbarGlyph(t.playing() ? "stop" : "play"));
     syncScrollBars();
     updateTimePanel();

@@ -74,6 +74,20 @@ public:
     // The popup of a scene's or event's audio clip (item record index).
     QMenu* audioClipMenu(int index, QWidget* parent);
 
+    // --- commands (timeline_frame_commands.cpp) ---
+    // The Add Mark drop-down: its items add a mark with their action.
+    QMenu* addMarkMenu(QWidget* parent);
+    // Adds a mark with the action at the playhead; false when refused.
+    bool addMark(int action);
+    // The popup of a right press (null for None and the audio menu).
+    QMenu* contextMenu(sc::TKTimelineMenu menu, int index, QWidget* parent);
+    // The mark action page of the selected mark in a popup (null without a
+    // selected mark); the popup deletes itself when it closes.
+    QWidget* showMarkActionPopup(QPoint globalPos);
+    // Delete and Erase selection after their confirmations.
+    void deleteSelectionAsked();
+    void eraseSelectionAsked();
+
     // --- TKTimelineView ---
     void repaintBody() override;
     void scrollBarsChanged() override;
@@ -121,6 +135,7 @@ private:
     class Host;
     std::unique_ptr<Host> m_host;
 
+    void connectCommands();
     void buildToolbar(QWidget* bar);
     void buildBottomBar(QWidget* bar);
     void onZoomSliderMoved(int position);
@@ -142,6 +157,9 @@ private:
     TToolBtn* m_playheadButton = nullptr;
     TToolBtn* m_undoButton = nullptr;
     TToolBtn* m_narrateButton = nullptr;
+    TToolBtn* m_magnetButton = nullptr;
+    TToolBtn* m_showAllButton = nullptr;
+    TToolBtn* m_showCurrentButton = nullptr;
     TToolBtn* m_expandButton = nullptr;
     QSlider* m_zoom = nullptr;
     TKTimelineHeaders* m_headers = nullptr;

@@ -68,6 +68,9 @@ public:
     static QImage endLabel(const QString& text);
     // The label of a full-second tick: "7", "7s", "1:5" or "1m5s".
     static QString rulerLabel(int seconds, int zoom);
+    // The arrow of a Go To Scene mark: 1 when it jumps ahead, -1 back, 0
+    // when its target is not found.
+    int goToSceneDirection(const TKTimelineMark& mark) const;
 
 private:
     void paintChanges(QImage& body);
@@ -80,9 +83,6 @@ private:
     void paintPlayhead(QImage& body);
     void paintMarks(QImage& body);
     void paintRubberBand(QImage& body);
-    // 1 when a Go To Scene mark jumps ahead, -1 back, 0 when its target is
-    // not found.
-    int goToSceneDirection(const TKTimelineMark& mark) const;
 
     const TKTimeline& m_timeline;
     const TKTimelineEditor& m_editor;

@@ -47,6 +47,10 @@ protected:
         wireShellCommands();
         window = std::make_unique<TMainForm>();
         ASSERT_TRUE(window->formCreate()) << window->creationError().toStdString();
+        // The takes are measured against the canvas as wide as the window
+        // allows: the timeline's side panel stays closed.
+        programSettings().setTimelineSidePanelVisible(false);
+        window->updatePanels();
         window->showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -13,6 +13,7 @@
 #include "common/ui/progress_window.h"
 #include "fast_exit.h"
 #include "flash/ui/flash_player.h"
+#include "message_box_answers.h"
 #include "model/audio_clip.h"
 #include "model/transform_points.h"
 #include "objects/object_kinds.h"
@@ -60,23 +61,6 @@ inline QApplication& shellApp() {
         return a;
     }();
     return *app;
-}
-
-// Runs `react` on the first message box that comes up while `run` runs.
-inline void answerMessageBox(int result, const std::function<void()>& run,
-                             QString* text = nullptr) {
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (TMessageBoxEx* box = TMessageBoxEx::current()) {
-            timer.stop();
-            if (text)
-                *text = box->textLabel()->text();
-            box->pressButton(box->buttonWithResult(result));
-        }
-    });
-    timer.start();
-    run();
 }
 
 // Closes every progress window that waits for "Close" while `run` runs and
