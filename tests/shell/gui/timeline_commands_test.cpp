@@ -9,6 +9,7 @@
 #include "publishing/export_run.h"
 #include "recording/text_templates.h"
 #include "settings_guard.h"
+#include "objects/shape.h"
 #include "shell_gui_support.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
@@ -245,7 +246,7 @@ TEST_F(TimelineInWindow, TheObjectsPageDeletesAfterTheQuestionAndTheDeleteCanBeU
     openLesson();
     ASSERT_NE(frame, nullptr);
     TKSlide* scene = window->currentSlide();
-    auto* shape = TKBase::construct<test::PaintedShape>(*scene);
+    auto* shape = TKBase::construct<TKShape>(*scene);
     shape->setStartFrame(10);
     shape->setEndFrame(40);
     scene->notifyTimelineChanged();
