@@ -92,11 +92,11 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
         report.addTask(movie.name);
         TKJobRelayScope relay(reading, report);
         TKJobSink sink(report);
-        loaded = reading.loadFromFile(&sink);
+        const Status read = reading.loadFromFile(&sink);
+        loaded = read.ok();
         if (!loaded)
-            report.addError(reading.lastError().empty()
-                                ? tr("Movie cannot be opened.").toStdString()
-                                : reading.lastError());
+            report.addError(read.message().empty() ? tr("Movie cannot be opened.").toStdString()
+                                                   : read.message());
         return loaded;
     });
     if (!loaded) {
@@ -122,7 +122,7 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
     project->setModified(true);
     m_recovery->adopt(*project, std::move(movie));
     m_mainNotebook->setCurrentWidget(m_workshop);
-    project->backupSceneTimings();
+    (void)project->backupSceneTimings();
     m_projects.setCurrentIndex(m_projects.count() - 1);
     sceneChanged();
     m_thumbnails->updateScrollRange();
@@ -200,7 +200,7 @@ TKProject* TMainForm::recoverTake(const fs::path& take) {
         updateWorkspace();
         return nullptr;
     }
-    project->backupSceneTimings();
+    (void)project->backupSceneTimings();
     project->setModified(true);
     m_recoveredTakes[project] = take;
     copyForRecovery();
