@@ -88,7 +88,8 @@ public:
 
     // --- per frame ---
     void applyFrame(int32_t frame);
-    bool render(std::string* error = nullptr);
+    // Draws the posed model into the bitmap; an error when it cannot.
+    Status render();
     void updateAlpha(int32_t frame);
     void updateAutoHideAlpha(int32_t frame);
     void updateSlideFadeAlpha(int32_t frame);
