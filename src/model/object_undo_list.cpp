@@ -79,6 +79,22 @@ const char* undoKindCaption(TKUndoKind kind) {
     return "";
 }
 
+Status loadSnapshotStream(const std::optional<std::vector<uint8_t>>& pending,
+                          const std::string& fileName, TKStream& stream) {
+    if (pending) {
+        stream.setBytes(*pending);
+        stream.setVersion(kStreamMajorVersion, kStreamMinorVersion);
+        stream.setPosition(0);
+        return {};
+    }
+    Status loaded(ErrorKind::Missing, "it was never written");
+    if (!fileName.empty())
+        loaded = stream.loadFromFile(fileName);
+    if (loaded)
+        return {};
+    return loaded.error().prefixed("The undo snapshot " + fileName + " cannot be read: ");
+}
+
 Status nothingToDo(bool forward) {
     return {ErrorKind::Missing,
             forward ? "There is nothing to redo." : "There is nothing to undo."};
@@ -248,18 +264,7 @@ Status TKUndoObjectList::saveObjectSnapshot(TKBase& item, TUndoRec& entry) {
 }
 
 Status TKUndoObjectList::loadSnapshot(const TUndoRec& entry, TKStream& stream) {
-    if (entry.pending) {
-        stream.setBytes(*entry.pending);
-        stream.setVersion(kStreamMajorVersion, kStreamMinorVersion);
-        stream.setPosition(0);
-        return {};
-    }
-    Status loaded(ErrorKind::Missing, "it was never written");
-    if (!entry.fileName.empty())
-        loaded = stream.loadFromFile(entry.fileName);
-    if (loaded)
-        return {};
-    return loaded.error().prefixed("The undo snapshot " + entry.fileName + " cannot be read: ");
+    return loadSnapshotStream(entry.pending, entry.fileName, stream);
 }
 
 Status TKUndoObjectList::restoreObject(TUndoRec& entry, TKStream& stream) {

@@ -26,6 +26,11 @@ const char* undoKindCaption(TKUndoKind kind);
 // The answer of an undo (or a redo, forward) with no step left.
 Status nothingToDo(bool forward);
 
+// Puts a snapshot into the stream: the bytes kept in memory when its file
+// could not be written, else the file.
+Status loadSnapshotStream(const std::optional<std::vector<uint8_t>>& pending,
+                          const std::string& fileName, TKStream& stream);
+
 // Snapshot numbers handed out while one snapshot was written: the files
 // "u" + n + ".sc" for first < n < last are the media it set aside.
 struct TKSnapshotRange {

@@ -225,18 +225,7 @@ Status TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
 }
 
 Status TKUndoSlideList::loadSnapshot(const TUndoSRec& entry, TKStream& stream) {
-    if (entry.pending) {
-        stream.setBytes(*entry.pending);
-        stream.setVersion(kStreamMajorVersion, kStreamMinorVersion);
-        stream.setPosition(0);
-        return {};
-    }
-    Status loaded(ErrorKind::Missing, "it was never written");
-    if (!entry.fileName.empty())
-        loaded = stream.loadFromFile(entry.fileName);
-    if (loaded)
-        return {};
-    return loaded.error().prefixed("The undo snapshot " + entry.fileName + " cannot be read: ");
+    return loadSnapshotStream(entry.pending, entry.fileName, stream);
 }
 
 Status TKUndoSlideList::restoreSlide(TUndoSRec& entry, TKStream& stream) {
