@@ -68,7 +68,7 @@ double exportSeconds(bool withCharacter, sc::TKCanvasView& view) {
         sc::TKExportProgress progress;
         QElapsedTimer clock;
         clock.start();
-        if (sc::exportVideoFile(project, out, progress) == sc::TKVideoExportResult::Written)
+        if (sc::exportVideoFile(project, out, progress))
             seconds = double(clock.nsecsElapsed()) / 1e9;
     }
     std::error_code ec;

@@ -69,9 +69,7 @@ protected:
     std::string exportMp4(const std::string& keepAs) {
         const TKVideoOutput out = videoOutputOf(*project, export_format::kMp4Html5);
         TKExportProgress progress;
-        std::string error;
-        EXPECT_EQ(exportVideoFile(*project, out, progress, &error), TKVideoExportResult::Written)
-            << error;
+        EXPECT_TRUE(test::isOk(exportVideoFile(*project, out, progress)));
         const fs::path kept = dir / keepAs;
         std::error_code ec;
         fs::copy_file(out.file, kept, fs::copy_options::overwrite_existing, ec);
