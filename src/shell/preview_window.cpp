@@ -601,12 +601,12 @@ bool confirmPreview(TKProject& project, int mode) {
 
 bool previewProjectInBrowser(const TKProject& project, const std::filesystem::path& movie,
                              QString* why) {
-    std::string error;
-    const std::filesystem::path page = writeBrowserPreview(project, movie, &error);
-    if (page.empty()) {
-        *why = QString::fromStdString(error);
+    const Result<std::filesystem::path> written = writeBrowserPreview(project, movie);
+    if (!written) {
+        *why = QString::fromStdString(written.message());
         return false;
     }
+    const std::filesystem::path& page = *written;
     const TKViewServices& services = viewServices();
     if (!services.webServer || !services.openInBrowser) {
         *why = QObject::tr("The program has no web server for its pages.");
