@@ -59,16 +59,16 @@ double exportSeconds(bool withCharacter, sc::TKCanvasView& view) {
             sc::addCharacterHeadTurn(c, walk->end + 5, 100, false, 100);
             sc::TTSEnvironment env;
             env.settings = &sc::programSettings();
-            sc::addCharacterSpeech(c, walk->end + 30,
-                                   "This is the window where the project starts. Click the "
-                                   "button to go on.",
-                                   env);
+            (void)sc::addCharacterSpeech(c, walk->end + 30,
+                                         "This is the window where the project starts. Click the "
+                                         "button to go on.",
+                                         env);
         }
         const sc::TKVideoOutput out = sc::videoOutputOf(project, sc::export_format::kMp4Html5);
         sc::TKExportProgress progress;
         QElapsedTimer clock;
         clock.start();
-        if (sc::exportVideoFile(project, out, progress) == sc::TKVideoExportResult::Written)
+        if (sc::exportVideoFile(project, out, progress))
             seconds = double(clock.nsecsElapsed()) / 1e9;
     }
     std::error_code ec;

@@ -135,8 +135,8 @@ int record(const fs::path& dir, int scenes, int width, int height) {
     }
     project->setFolder(dir.string() + "/");
     project->setFileName("bench.psc");
-    if (!project->saveToFile()) {
-        std::fprintf(stderr, "save: %s\n", project->lastError().c_str());
+    if (sc::Status saved = project->saveToFile(); !saved) {
+        std::fprintf(stderr, "save: %s\n", saved.message().c_str());
         return 1;
     }
     std::printf("recorded and saved: %d scenes of %dx%d, peak %.0f MB, %.1f s\n", scenes, width,
@@ -151,8 +151,8 @@ int openEditBuild(const fs::path& dir, int width, int height) {
     auto project = newProject(dir / "open", width, height);
     project->setFolder(dir.string() + "/");
     project->setFileName("bench.psc");
-    if (!project->loadFromFile()) {
-        std::fprintf(stderr, "open: %s\n", project->lastError().c_str());
+    if (sc::Status loaded = project->loadFromFile(); !loaded) {
+        std::fprintf(stderr, "open: %s\n", loaded.message().c_str());
         return 1;
     }
     const int scenes = project->slides().count();
@@ -177,8 +177,8 @@ int openEditBuild(const fs::path& dir, int width, int height) {
     std::printf("edited every scene: peak %.0f MB, %.1f s\n", peakMegabytes(), seconds(start));
 
     PrintErrors saveErrors;
-    if (!project->saveToFile(&saveErrors)) {
-        std::fprintf(stderr, "save: %s\n", project->lastError().c_str());
+    if (sc::Status saved = project->saveToFile(&saveErrors); !saved) {
+        std::fprintf(stderr, "save: %s\n", saved.message().c_str());
         return 1;
     }
     std::printf("saved: peak %.0f MB, %.1f s\n", peakMegabytes(), seconds(start));

@@ -103,7 +103,7 @@ void BM_WriteRecoveryCopyOf200Scenes(benchmark::State& state) {
     Project& p = sample();
     fs::create_directories(p.dir / ".copy-w");
     sc::TRecoveryCopy copy(p.dir / ".copy-w");
-    p.project->takeRecoveryCopy(copy);
+    (void)p.project->takeRecoveryCopy(copy);
     for (auto _ : state)
         if (const sc::Status written = copy.write(p.dir / "copy.psc", {}); !written)
             state.SkipWithError(written.message().c_str());

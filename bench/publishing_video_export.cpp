@@ -83,8 +83,7 @@ void BM_Mp4Export60s720pAgainstPlainX264(benchmark::State& state) {
         StoredFrames frames;
         QElapsedTimer clock;
         clock.start();
-        if (sc::exportVideoFile(project, out, progress, nullptr, &frames) !=
-            sc::TKVideoExportResult::Written)
+        if (!sc::exportVideoFile(project, out, progress, &frames))
             state.SkipWithError("the export failed");
         exportFps = kFrames / (double(clock.nsecsElapsed()) / 1e9);
 

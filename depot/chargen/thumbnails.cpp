@@ -35,8 +35,10 @@ std::vector<std::string> clipsBelow(const fs::path& animations, const std::strin
 
 bool writeThumbnails(const fs::path& characters, const std::vector<std::string>& models,
                      std::string& warning, std::string& error) {
-    if (!withCharacterRenderContext([](bool) { return true; }, &warning))
+    if (Status context = withCharacterRenderContext([](bool) { return Status(); }); !context) {
+        warning = context.message();
         return true;
+    }
     // The context goes after the models that drew in it.
     struct Release {
         ~Release() { releaseCharacterRenderContext(); }
@@ -53,8 +55,9 @@ bool writeThumbnails(const fs::path& characters, const std::vector<std::string>&
             for (const std::string& clip : clipsBelow(animations, folder)) {
                 QImage picture(kThumbnailWidth, kThumbnailHeight,
                                QImage::Format_ARGB32_Premultiplied);
-                if (!renderCharacterThumbnail(picture, model, clip, -1, false, 1, &error)) {
-                    error = name + ": " + clip + ": " + error;
+                if (Status drawn = renderCharacterThumbnail(picture, model, clip, -1, false, 1);
+                    !drawn) {
+                    error = name + ": " + clip + ": " + drawn.message();
                     return false;
                 }
                 const fs::path file = animationThumbnailFile(animations, clip);

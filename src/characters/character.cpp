@@ -120,55 +120,48 @@ std::filesystem::path TKCharacter::getDataFileName() const {
 
 namespace {
 
-bool writeRecord(TKCharacter& c, bool forUndo, std::string* error) {
+Status writeRecord(TKCharacter& c, bool forUndo) {
     const std::filesystem::path file = c.getDataFileName();
     if (file.empty())
-        return true; // a scene outside a project has nowhere to keep it
+        return {}; // a scene outside a project has nowhere to keep it
     TKStream s;
     c.saveToStream(s, forUndo);
-    const Status saved = s.saveToFile(file, 0);
-    if (!saved && error)
-        *error = saved.message();
-    return saved.ok();
+    return s.saveToFile(file, 0);
 }
 
-bool readRecord(TKCharacter& c, bool forUndo, std::string* error) {
+Status readRecord(TKCharacter& c, bool forUndo) {
     const std::filesystem::path file = c.getDataFileName();
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec))
-        return true;
+        return {};
     TKStream s;
-    if (Status loaded = s.loadFromFile(file); !loaded) {
-        if (error)
-            *error = loaded.message();
-        return false;
-    }
-    if (!c.loadFromStream(s, forUndo)) {
-        if (error)
-            *error = "the character's tracks are damaged";
-        return false;
-    }
-    return true;
+    if (Status loaded = s.loadFromFile(file); !loaded)
+        return loaded;
+    if (!c.loadFromStream(s, forUndo))
+        return {ErrorKind::Malformed, "the character's tracks are damaged"};
+    return {};
 }
 
 } // namespace
 
-bool TKCharacter::saveToFile(std::string* error) {
-    return writeRecord(*this, false, error);
+Status TKCharacter::saveToFile() {
+    return writeRecord(*this, false);
 }
 
-bool TKCharacter::loadFromFile(std::string* error) {
-    return readRecord(*this, false, error);
+Status TKCharacter::loadFromFile() {
+    return readRecord(*this, false);
 }
 
-bool TKCharacter::saveForUndo(std::string* error) {
-    return writeRecord(*this, true, error);
+Status TKCharacter::saveForUndo() {
+    return writeRecord(*this, true);
 }
 
-bool TKCharacter::loadForUndo(std::string* error) {
+Status TKCharacter::loadForUndo() {
     // The speech files get their names back; the file on disk becomes a
     // plain record again, which later loads read.
-    return readRecord(*this, true, error) && writeRecord(*this, false, error);
+    if (Status read = readRecord(*this, true); !read)
+        return read;
+    return writeRecord(*this, false);
 }
 
 void TKCharacter::copyTo(TKCharacter& other) {
@@ -179,8 +172,7 @@ void TKCharacter::copyTo(TKCharacter& other) {
     other.loadFromStream(s, false);
     // A file left under the copy's name belongs to an older clip.
     m_speech.copyFilesTo(other.m_speech);
-    std::string ignored;
-    other.saveToFile(&ignored);
+    (void)other.saveToFile();
 }
 
 void TKCharacter::moveItemsFromFrame(int32_t frame, TKCharacter& other) {

@@ -88,7 +88,8 @@ public:
 
     // --- per frame ---
     void applyFrame(int32_t frame);
-    bool render(std::string* error = nullptr);
+    // Draws the posed model into the bitmap; an error when it cannot.
+    Status render();
     void updateAlpha(int32_t frame);
     void updateAutoHideAlpha(int32_t frame);
     void updateSlideFadeAlpha(int32_t frame);
@@ -118,10 +119,10 @@ public:
     bool isShown() const override;
     int32_t getLastFrame() const override;
     std::filesystem::path getDataFileName() const override;
-    bool saveToFile(std::string* error) override;
-    bool loadFromFile(std::string* error) override;
-    bool saveForUndo(std::string* error) override;
-    bool loadForUndo(std::string* error) override;
+    Status saveToFile() override;
+    Status loadFromFile() override;
+    Status saveForUndo() override;
+    Status loadForUndo() override;
     void copyToScene(TKSceneCharacter& other) override;
     void moveItemsToScene(int32_t frame, TKSceneCharacter& other) override;
 

@@ -38,14 +38,11 @@ void copyReplacing(const std::filesystem::path& from, const std::filesystem::pat
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
-bool decodeMono(const std::filesystem::path& file, std::vector<int16_t>& samples,
-                std::string* error) {
+// The samples of an MP3 as 16-bit mono; false when it cannot be opened.
+bool decodeMono(const std::filesystem::path& file, std::vector<int16_t>& samples) {
     KMp3LameAudioFile mp3;
-    if (mp3.open(file) < 0) {
-        if (error)
-            *error = mp3.errorText();
+    if (mp3.open(file) < 0)
         return false;
-    }
     std::vector<uint8_t> buf(65536);
     for (;;) {
         size_t n = buf.size();
@@ -75,7 +72,7 @@ TVisemeData TKCharacterAudio::visemeAt(int index) const {
 
 void TKCharacterAudio::renderWaveforms(int h) {
     std::vector<int16_t> samples;
-    if (!decodeMono(getFileName(), samples, nullptr) || samples.empty() || h <= 0)
+    if (!decodeMono(getFileName(), samples) || samples.empty() || h <= 0)
         return;
     const QColor colour(0x00, 0x7F, 0x7F);
     for (int slot = 0; slot < 3; ++slot) {
@@ -213,21 +210,19 @@ TKCharacterAudio* TKCharacterAudioList::add() {
     return m_items.back().get();
 }
 
-TKCharacterAudio* TKCharacterAudioList::addSpeechClip(const std::filesystem::path& mp3,
-                                                      TVisemeDataArray visemes,
-                                                      const std::string& script, int32_t start,
-                                                      std::string* error) {
+Result<TKCharacterAudio*> TKCharacterAudioList::addSpeechClip(const std::filesystem::path& mp3,
+                                                              TVisemeDataArray visemes,
+                                                              const std::string& script,
+                                                              int32_t start) {
     auto clip = std::make_unique<TKCharacterAudio>(m_files);
     clip->number = getNextNumber();
     const std::filesystem::path target = clip->getFileName();
     std::error_code ec;
     std::filesystem::remove(target, ec);
     std::filesystem::rename(mp3, target, ec);
-    if (ec) {
-        if (error)
-            *error = "The speech file could not be moved into place: " + ec.message();
-        return nullptr;
-    }
+    if (ec)
+        return Error{ErrorKind::Io,
+                     "The speech file could not be moved into place: " + ec.message()};
     clip->script = script;
     clip->start = start;
     clip->end = start + int32_t(visemes.size()) - 1;
@@ -239,28 +234,22 @@ TKCharacterAudio* TKCharacterAudioList::addSpeechClip(const std::filesystem::pat
     return added;
 }
 
-bool speakTextToSpeechMp3(const std::filesystem::path& folder, const std::string& stem,
-                          const std::string& text, const TTSEnvironment& env,
-                          TVisemeDataArray& visemes, bool keepWave, std::string* error) {
+Status speakTextToSpeechMp3(const std::filesystem::path& folder, const std::string& stem,
+                            const std::string& text, const TTSEnvironment& env,
+                            TVisemeDataArray& visemes, bool keepWave) {
     const std::filesystem::path wav = folder / (stem + ".wav"), mp3 = folder / (stem + ".mp3");
     visemes.clear();
-    if (!speakTextWithVisemes(text, wav, visemes, env) || visemes.empty()) {
-        if (error)
-            *error = "The text could not be spoken.";
-        return false;
-    }
+    if (!speakTextWithVisemes(text, wav, visemes, env) || visemes.empty())
+        return {ErrorKind::Failed, "The text could not be spoken."};
     std::error_code ec;
     std::filesystem::remove(mp3, ec);
     const int converted = convertWaveToMp3(wav, mp3, 64, true, 22050);
     if (converted == kConvertOk || !keepWave)
         std::filesystem::remove(wav, ec);
-    if (converted != kConvertOk) {
-        if (error)
-            *error =
-                "The spoken text could not be encoded as MP3 (" + std::to_string(converted) + ").";
-        return false;
-    }
-    return true;
+    if (converted != kConvertOk)
+        return {ErrorKind::Failed,
+                "The spoken text could not be encoded as MP3 (" + std::to_string(converted) + ")."};
+    return {};
 }
 
 void TKCharacterAudioList::sort() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "characters/track_rules.h"
+#include "platform/error.h"
 #include "recording/speech_engine.h"
 
 #include <QImage>
@@ -76,11 +77,11 @@ public:
     TKCharacterAudio* add();
     // Moves a finished MP3 in as a new clip starting at `start`, one frame
     // per mouth entry: the next number, a stale file of the clip's name
-    // replaced, strips drawn, the track sorted. Null, the MP3 left where it
-    // was, when it cannot be moved.
-    TKCharacterAudio* addSpeechClip(const std::filesystem::path& mp3, TVisemeDataArray visemes,
-                                    const std::string& script, int32_t start,
-                                    std::string* error = nullptr);
+    // replaced, strips drawn, the track sorted. An error, the MP3 left where
+    // it was, when it cannot be moved.
+    Result<TKCharacterAudio*> addSpeechClip(const std::filesystem::path& mp3,
+                                            TVisemeDataArray visemes, const std::string& script,
+                                            int32_t start);
     void sort();
     // These delete the clips' sound files too.
     void clear();
@@ -121,18 +122,16 @@ private:
 // Speaks text into "<stem>.wav" of `folder` and encodes it as "<stem>.mp3"
 // (MP3, mono, 22,050 Hz, 64 kbit/s), with one mouth entry per frame from
 // the synthesizer's phonemes. An older MP3 of that name goes first; the WAV
-// goes afterwards, and after a failed encoding too unless `keepWave`. False
-// with the reason when speaking or encoding failed.
-bool speakTextToSpeechMp3(const std::filesystem::path& folder, const std::string& stem,
-                          const std::string& text, const TTSEnvironment& env,
-                          TVisemeDataArray& visemes, bool keepWave = false,
-                          std::string* error = nullptr);
+// goes afterwards, and after a failed encoding too unless `keepWave`. An
+// error with the reason when speaking or encoding failed.
+Status speakTextToSpeechMp3(const std::filesystem::path& folder, const std::string& stem,
+                            const std::string& text, const TTSEnvironment& env,
+                            TVisemeDataArray& visemes, bool keepWave = false);
 
 // Mouth entries of a recorded MP3, one per frame of its length, from the
-// formants of each frame's spectrum. False (every entry closed) when the
+// formants of each frame's spectrum. An error (every entry closed) when the
 // file cannot be decoded.
-bool detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray& out,
-                          std::string* error = nullptr);
+Status detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray& out);
 // The viseme of one window of 1024 samples at 22,050 Hz.
 uint8_t classifyVisemeWindow(const int16_t* samples);
 // Changes of shape become half-and-half entries on both sides.

@@ -129,20 +129,21 @@ std::string escapedForSpeech(const std::string& text) {
 
 } // namespace
 
-TKCharacterAudio* addCharacterSpeech(TKCharacter& c, int32_t frame, const std::string& text,
-                                     const TTSEnvironment& env, std::string* error, bool literal) {
+Result<TKCharacterAudio*> addCharacterSpeech(TKCharacter& c, int32_t frame, const std::string& text,
+                                             const TTSEnvironment& env, bool literal) {
     const std::string spoken = trimmed(text);
     if (spoken.empty())
-        return nullptr;
+        return Error{ErrorKind::Missing, "There is no text to speak."};
     TKCharacterAudioList& track = c.speechTrack();
     const std::filesystem::path folder = track.files().workingFolder;
     TVisemeDataArray visemes;
-    if (!speakTextToSpeechMp3(folder, "character_auto_script",
-                              literal ? escapedForSpeech(spoken) : spoken, env, visemes, false,
-                              error))
-        return nullptr;
+    if (Status spokenOut =
+            speakTextToSpeechMp3(folder, "character_auto_script",
+                                 literal ? escapedForSpeech(spoken) : spoken, env, visemes, false);
+        !spokenOut)
+        return spokenOut.error();
     return track.addSpeechClip(folder / "character_auto_script.mp3", std::move(visemes), spoken,
-                               frame, error);
+                               frame);
 }
 
 // ---- walks -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "characters/character_controller.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <string>
@@ -22,11 +23,11 @@ inline constexpr int kMaxHeadTurnSamples = 900;
 // Speaks the text into a new clip of the speech track starting at the frame,
 // with one mouth entry per frame from the synthesizer's phonemes. With
 // `literal` nothing in the text is read as speech markup (texts made from
-// outside names). Null for a blank text or when speaking or encoding failed
-// (`error` says which).
-TKCharacterAudio* addCharacterSpeech(TKCharacter& character, int32_t frame, const std::string& text,
-                                     const TTSEnvironment& env, std::string* error = nullptr,
-                                     bool literal = false);
+// outside names). An error for a blank text or when speaking or encoding
+// failed.
+Result<TKCharacterAudio*> addCharacterSpeech(TKCharacter& character, int32_t frame,
+                                             const std::string& text, const TTSEnvironment& env,
+                                             bool literal = false);
 
 // Movie pixels covered by a walk of these values; 0 for 0 steps.
 int32_t measureWalk(TKCharacter& character, uint8_t startFacing, uint8_t endFacing, int32_t steps,

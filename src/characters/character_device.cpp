@@ -44,7 +44,7 @@ OwnContext& ownContext() {
     return c;
 }
 
-bool beginOwn(std::string* error) {
+Status beginOwn() {
     OwnContext& c = ownContext();
     if (!c.tried) {
         c.tried = true;
@@ -56,12 +56,9 @@ bool beginOwn(std::string* error) {
                 c.context.reset();
         }
     }
-    if (!c.context || !c.context->makeCurrent(c.surface.get())) {
-        if (error)
-            *error = "no OpenGL context for the character";
-        return false;
-    }
-    return true;
+    if (!c.context || !c.context->makeCurrent(c.surface.get()))
+        return {ErrorKind::Failed, "no OpenGL context for the character"};
+    return {};
 }
 
 } // namespace
@@ -91,23 +88,22 @@ void setCharacterRenderDevice(TKCharacterRenderDevice d) {
     device() = std::move(d);
 }
 
-bool withCharacterRenderContext(const std::function<bool(bool multisampled)>& draw,
-                                std::string* error) {
+Status withCharacterRenderContext(const std::function<Status(bool multisampled)>& draw) {
     QOpenGLContext* previous = QOpenGLContext::currentContext();
     QSurface* previousSurface = previous ? previous->surface() : nullptr;
     const TKCharacterRenderDevice& d = device();
     bool multisampled = false;
     const bool lent = bool(d.begin);
-    if (lent ? !d.begin(multisampled, error) : !beginOwn(error))
-        return false;
-    const bool ok = draw(multisampled);
+    if (Status begun = lent ? d.begin(multisampled) : beginOwn(); !begun)
+        return begun;
+    Status drawn = draw(multisampled);
     if (lent && d.end)
         d.end();
     else if (!lent)
         ownContext().context->doneCurrent();
     if (previous && previousSurface)
         previous->makeCurrent(previousSurface);
-    return ok;
+    return drawn;
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,7 +22,7 @@ void setCharacterModelsFolder(const std::filesystem::path& folder);
 // whether it multisamples; end releases it. The program lends the canvas's
 // character device; without one the characters make a context of their own.
 struct TKCharacterRenderDevice {
-    std::function<bool(bool& multisampled, std::string* error)> begin;
+    std::function<Status(bool& multisampled)> begin;
     std::function<void()> end;
 };
 void setCharacterRenderDevice(TKCharacterRenderDevice device);
@@ -30,8 +32,8 @@ void setCharacterRenderDevice(TKCharacterRenderDevice device);
 void releaseCharacterRenderContext();
 
 // Runs `draw` with a current context (the one current before comes back
-// afterwards); false, with the reason, when there is none.
-bool withCharacterRenderContext(const std::function<bool(bool multisampled)>& draw,
-                                std::string* error);
+// afterwards); an error with the reason when there is none, else what
+// `draw` answers.
+Status withCharacterRenderContext(const std::function<Status(bool multisampled)>& draw);
 
 } // namespace sc

@@ -162,21 +162,16 @@ void TKCharacter::applyFrame(int32_t frame) {
     m_model->setBlink(blinkWeightAtFrame(frame));
 }
 
-bool TKCharacter::render(std::string* error) {
-    if (!m_model || !m_model->loaded()) {
-        if (error)
-            *error = "the character has no model";
-        return false;
-    }
+Status TKCharacter::render() {
+    if (!m_model || !m_model->loaded())
+        return {ErrorKind::Failed, "the character has no model"};
     const int w = roundEven(m_rect.width()), h = roundEven(m_rect.height());
-    return withCharacterRenderContext(
-        [&](bool multisampled) {
-            m_model->setBoneMatrices(m_bones.data());
-            const bool ok = m_model->render(w, h, m_smooth, multisampled, m_bitmap, error);
-            m_model->setBoneMatrices(nullptr);
-            return ok;
-        },
-        error);
+    return withCharacterRenderContext([&](bool multisampled) {
+        m_model->setBoneMatrices(m_bones.data());
+        Status drawn = m_model->render(w, h, m_smooth, multisampled, m_bitmap);
+        m_model->setBoneMatrices(nullptr);
+        return drawn;
+    });
 }
 
 void TKCharacter::renderFrame(int32_t frame) {

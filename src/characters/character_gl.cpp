@@ -102,13 +102,8 @@ unsigned TCharacterGL::texture(const std::filesystem::path& folder, const std::s
     return id;
 }
 
-bool TCharacterGL::render(const TK3DModel& model, int w, int h, bool multisampled, QImage& out,
-                          std::string* error) {
-    auto fail = [&](const char* why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Status TCharacterGL::render(const TK3DModel& model, int w, int h, bool multisampled, QImage& out) {
+    auto fail = [](const char* why) { return Status(ErrorKind::Failed, why); };
     if (QOpenGLContext::currentContext() != m_context)
         return fail("the character's OpenGL context is not current");
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
@@ -190,7 +185,9 @@ bool TCharacterGL::render(const TK3DModel& model, int w, int h, bool multisample
     m_program->release();
     out = fbo.toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     fbo.release();
-    return !out.isNull();
+    if (out.isNull())
+        return fail("the character's picture cannot be read back");
+    return {};
 }
 
 } // namespace sc

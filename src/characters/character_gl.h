@@ -22,8 +22,7 @@ public:
     explicit TCharacterGL(QOpenGLContext* context);
     ~TCharacterGL();
     QOpenGLContext* context() const { return m_context; }
-    bool render(const TK3DModel& model, int w, int h, bool multisampled, QImage& out,
-                std::string* error);
+    Status render(const TK3DModel& model, int w, int h, bool multisampled, QImage& out);
 
 private:
     unsigned texture(const std::filesystem::path& folder, const std::string& name);

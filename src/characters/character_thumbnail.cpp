@@ -22,11 +22,11 @@ std::filesystem::path animationThumbnailFile(const std::filesystem::path& animat
     return {};
 }
 
-bool renderCharacterThumbnail(QImage& bitmap, TK3DModel* model, const std::string& clipPath,
-                              int32_t frame, bool silhouette, int kind, std::string* error) {
+Status renderCharacterThumbnail(QImage& bitmap, TK3DModel* model, const std::string& clipPath,
+                                int32_t frame, bool silhouette, int kind) {
     bitmap.fill(Qt::transparent);
     if (!model || !model->loaded() || bitmap.isNull())
-        return false;
+        return {ErrorKind::Failed, "the character has no model"};
     const double aspect = double(model->boxWidth()) / model->boxHeight();
     int h = bitmap.height();
     int w = int(std::nearbyint(aspect * h));
@@ -36,28 +36,23 @@ bool renderCharacterThumbnail(QImage& bitmap, TK3DModel* model, const std::strin
     }
     // A clip of its own, so the model's cache keeps only what plays.
     TKCharacterAnimationData clip(model->name(), model->clips()->getAnimationsFolder());
-    if (!clip.loadFromFile(clipPath) || clip.frameCount() <= 0) {
-        if (error)
-            *error = "no clip " + clipPath;
-        return false;
-    }
+    if (!clip.loadFromFile(clipPath) || clip.frameCount() <= 0)
+        return {ErrorKind::Missing, "no clip " + clipPath};
     if (frame < 0 || frame >= clip.frameCount())
         frame = clip.frameCount() / 2;
     std::vector<TMatrix4> bones(size_t(model->boneCount()), TMatrix4::identity());
     copyClipFrame(model->boneCount(), clip, bones.data(), false, frame);
     QImage picture;
-    const bool ok = withCharacterRenderContext(
-        [&](bool multisampled) {
-            model->setBoneMatrices(bones.data());
-            model->setBlink(0);
-            model->setMouth(0, 100, 0, 0);
-            const bool drawn = model->render(w, h, true, multisampled, picture, error);
-            model->setBoneMatrices(nullptr);
-            return drawn;
-        },
-        error);
-    if (!ok)
-        return false;
+    const Status rendered = withCharacterRenderContext([&](bool multisampled) {
+        model->setBoneMatrices(bones.data());
+        model->setBlink(0);
+        model->setMouth(0, 100, 0, 0);
+        Status drawn = model->render(w, h, true, multisampled, picture);
+        model->setBoneMatrices(nullptr);
+        return drawn;
+    });
+    if (!rendered)
+        return rendered;
     const QRect target(-6 + (bitmap.width() - w) / 2, -6 + (bitmap.height() - h) / 2 + 5, w + 12,
                        h + 12);
     {
@@ -67,7 +62,7 @@ bool renderCharacterThumbnail(QImage& bitmap, TK3DModel* model, const std::strin
     }
     if (silhouette)
         adjustBitmapHSL(bitmap, 0.0f, 0.0f, kind == 2 ? 1.0f : -1.0f);
-    return true;
+    return {};
 }
 
 bool loadAnimationThumbnail(QImage& bitmap, const std::string& modelName,
@@ -85,7 +80,8 @@ bool loadAnimationThumbnail(QImage& bitmap, const std::string& modelName,
         }
     }
     return renderCharacterThumbnail(bitmap, models.findCharacterModel(modelName), clipPath, frame,
-                                    silhouette, kind);
+                                    silhouette, kind)
+        .ok();
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +20,9 @@ inline constexpr int kThumbnailHeight = 63;
 // `bitmap`, which keeps its size: the figure fills its height, centred and
 // a little low. With `silhouette`, kind 1 makes it black and kind 2 white.
 // The bitmap stays transparent when the model is not loaded, the clip is
-// missing or no OpenGL context can be had; false then.
-bool renderCharacterThumbnail(QImage& bitmap, TK3DModel* model, const std::string& clipPath,
-                              int32_t frame, bool silhouette = false, int kind = 1,
-                              std::string* error = nullptr);
+// missing or no OpenGL context can be had; an error then.
+Status renderCharacterThumbnail(QImage& bitmap, TK3DModel* model, const std::string& clipPath,
+                                int32_t frame, bool silhouette = false, int kind = 1);
 
 // The clip's stored picture (the clip's path with ".png" in the model's
 // animations folder) when there is one, else a rendering of the model if the

@@ -151,18 +151,16 @@ void smoothVisemes(TVisemeDataArray& v) {
     }
 }
 
-bool detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray& out,
-                          std::string* error) {
+Status detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray& out) {
     out.clear();
     const Result<int64_t> ms = getMP3Duration(file);
     const int64_t n = ms ? int64_t(std::nearbyint(double(*ms) / 1000.0 * 30.0)) : 0;
     out.assign(size_t(std::max<int64_t>(n, 0)), TVisemeData{0, 100, 0, 0});
     KMp3LameAudioFile mp3;
-    if (!ms || mp3.open(file) < 0) {
-        if (error)
-            *error = ms ? mp3.errorText() : ms.message();
-        return false;
-    }
+    if (!ms)
+        return ms.status();
+    if (mp3.open(file) < 0)
+        return {ErrorKind::Malformed, mp3.errorText()};
     std::vector<int16_t> window(kWindow, 0);
     size_t fill = kWindow - kNewPerFrame, frame = 0;
     std::vector<uint8_t> buf(8192);
@@ -182,7 +180,7 @@ bool detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray& o
         }
     }
     smoothVisemes(out);
-    return true;
+    return {};
 }
 
 } // namespace sc

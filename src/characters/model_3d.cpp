@@ -520,27 +520,20 @@ void TK3DModel::pose() {
 
 namespace sc {
 
-bool TK3DModel::render(int w, int h, bool smooth, bool multisampled, QImage& out,
-                       std::string* error) {
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        if (error)
-            *error = "bad character picture size";
-        return false;
-    }
+Status TK3DModel::render(int w, int h, bool smooth, bool multisampled, QImage& out) {
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return {ErrorKind::Failed, "bad character picture size"};
     if (smooth && !multisampled) {
         w *= 4;
         h *= 4;
     }
     QOpenGLContext* current = QOpenGLContext::currentContext();
-    if (!current) {
-        if (error)
-            *error = "no OpenGL context is current";
-        return false;
-    }
+    if (!current)
+        return {ErrorKind::Failed, "no OpenGL context is current"};
     if (!m_gl || m_gl->context() != current)
         m_gl = std::make_unique<TCharacterGL>(current);
     pose();
-    return m_gl->render(*this, w, h, multisampled, out, error);
+    return m_gl->render(*this, w, h, multisampled, out);
 }
 
 } // namespace sc

@@ -3,6 +3,7 @@
 
 #include "characters/animation_data.h"
 #include "common/math3d.h"
+#include "platform/error.h"
 
 #include <QImage>
 #include <array>
@@ -120,9 +121,9 @@ public:
 
     // Renders the posed model off screen into `out` (ARGB32 premultiplied)
     // at w x h, four times larger each way when smooth and the context does
-    // not multisample. Needs a current OpenGL context; false when GL fails.
-    bool render(int w, int h, bool smooth, bool multisampled, QImage& out,
-                std::string* error = nullptr);
+    // not multisample. Needs a current OpenGL context; an error when GL
+    // fails.
+    Status render(int w, int h, bool smooth, bool multisampled, QImage& out);
 
     // Meshes drawn, in order, and whether each blends (the eyelashes).
     struct DrawItem {

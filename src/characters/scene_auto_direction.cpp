@@ -318,7 +318,7 @@ bool autoAnimateCharacter(TKSlide& slide, const TProgramSettings& s, const TText
             templates->formatText(groupIndex, "Default", text, group->elementName());
             // The control's name comes from another program: spoken as it is.
             if (TKCharacterAudio* clip =
-                    addCharacterSpeech(*c, endFrame(), text, env, nullptr, true)) {
+                    addCharacterSpeech(*c, endFrame(), text, env, true).value_or(nullptr)) {
                 int32_t start = clip->start, end = clip->end;
                 makeSpaceAroundMotion(slide, *group, start, end);
                 clip->start = start;

@@ -428,7 +428,7 @@ bool TKThumbnailStrip::deleteSelection() {
         if (!isSelected(*slide))
             continue;
         if (undo)
-            undo->addDelete(*slide, i, true);
+            (void)undo->addDelete(*slide, i, true);
         if (m_clipboard)
             m_clipboard->forget(*slide);
         deleteSlideFromProject(*m_project, *slide);
@@ -449,15 +449,14 @@ bool TKThumbnailStrip::merge() {
         return false;
     TKSlide& target = *scenes.front();
     const std::vector<TKSlide*> others(scenes.begin() + 1, scenes.end());
-    std::string error;
-    if (!mergeSizesMatch(target, others, &error)) {
-        m_host.showError(error);
+    if (Status sizes = mergeSizesMatch(target, others); !sizes) {
+        m_host.showError(sizes.message());
         return false;
     }
     if (!m_host.confirmMerge(target.name()))
         return false;
-    if (!mergeScenes(*m_project, target, others, &error)) {
-        m_host.showError(error);
+    if (Status merged = mergeScenes(*m_project, target, others); !merged) {
+        m_host.showError(merged.message());
         return false;
     }
     m_seen.clear();

@@ -42,17 +42,6 @@ bool fileExists(const fs::path& path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-bool moveFile(const fs::path& from, const fs::path& to, std::string* error) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-        if (error)
-            *error = "Cannot move " + from.string() + " to " + to.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 // The file a name stored in a snapshot record stands for: its last part, as
 // a plain name inside the working folder, so it never reaches outside it.
 std::optional<fs::path> snapshotFile(const fs::path& folder, const std::string& stored) {
@@ -63,9 +52,8 @@ std::optional<fs::path> snapshotFile(const fs::path& folder, const std::string& 
     return resolveMediaName(folder, leaf);
 }
 
-void setError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
+Status cancelledEdit() {
+    return {ErrorKind::Cancelled, "The edit was cancelled."};
 }
 
 // Ends the wait window however the edit ends.
@@ -153,19 +141,15 @@ fs::path TKAudioClip::getSpectrumFileName() const {
     return file.empty() ? file : fs::path(file).replace_extension(".mp3-spectrum");
 }
 
-bool TKAudioClip::updateDuration(std::string* error) {
+Status TKAudioClip::updateDuration() {
     const fs::path file = getFileName();
-    if (file.empty()) {
-        setError(error, "The clip has no sound file.");
-        return false;
-    }
+    if (file.empty())
+        return {ErrorKind::Missing, "The clip has no sound file."};
     const Result<int64_t> ms = getMP3Duration(file);
-    if (!ms) {
-        setError(error, ms.message());
-        return false;
-    }
+    if (!ms)
+        return ms.status();
     m_duration = uint32_t(std::clamp<int64_t>(*ms, 0, UINT32_MAX));
-    return true;
+    return {};
 }
 
 std::string TKAudioClip::getDurationText() const {
@@ -255,7 +239,7 @@ bool TKAudioClip::saveRecord(TKStream& s, bool snapshot) {
         if (!folder.empty()) {
             const fs::path parked = folder / ("u" + std::to_string(nextSnapshotNumber()) + ".sc");
             if (fileExists(file))
-                ok = moveFile(file, parked, nullptr) && ok;
+                ok = moveFile(file, parked).ok() && ok;
             name = parked.string();
         }
         s.writeString(name);
@@ -263,7 +247,7 @@ bool TKAudioClip::saveRecord(TKStream& s, bool snapshot) {
     return ok;
 }
 
-bool TKAudioClip::loadRecord(TKStream& s, bool snapshot, std::string* error) {
+Status TKAudioClip::loadRecord(TKStream& s, bool snapshot) {
     const int v = s.getVersion();
     std::string name = s.readString();
     const uint16_t index = s.readWord();
@@ -289,10 +273,8 @@ bool TKAudioClip::loadRecord(TKStream& s, bool snapshot, std::string* error) {
         soundName = s.readString();
         peaksName = s.readString();
     }
-    if (s.failed()) {
-        setError(error, "the record ends early");
-        return false;
-    }
+    if (s.failed())
+        return {ErrorKind::Truncated, "the record ends early"};
     m_name = std::move(name);
     m_index = index;
     m_duration = duration;
@@ -302,15 +284,15 @@ bool TKAudioClip::loadRecord(TKStream& s, bool snapshot, std::string* error) {
     if (snapshot) {
         const fs::path folder = workingFolder();
         if (auto from = snapshotFile(folder, soundName); from && fileExists(*from))
-            moveFile(*from, getFileName(), nullptr);
+            (void)moveFile(*from, getFileName());
         m_spectrum.setFileName(getFileName());
         if (auto from = snapshotFile(folder, peaksName); from && fileExists(*from))
-            moveFile(*from, getSpectrumFileName(), nullptr);
+            (void)moveFile(*from, getSpectrumFileName());
     }
-    return true;
+    return {};
 }
 
-bool TKAudioClip::copyFrom(const TKAudioClip& source, bool overwriteSound, std::string* error) {
+Status TKAudioClip::copyFrom(const TKAudioClip& source, bool overwriteSound) {
     m_name = source.m_name;
     m_duration = source.m_duration;
     setFrames(source.m_startFrame, source.m_endFrame);
@@ -319,71 +301,59 @@ bool TKAudioClip::copyFrom(const TKAudioClip& source, bool overwriteSound, std::
 
     const fs::path from = source.getFileName();
     const fs::path to = getFileName();
-    if (from.empty() || to.empty()) {
-        setError(error, "The clip has no sound file.");
-        return false;
-    }
+    if (from.empty() || to.empty())
+        return {ErrorKind::Missing, "The clip has no sound file."};
     std::error_code ec;
-    if (fs::equivalent(from, to, ec)) {
-        setError(error, "The copy of a clip cannot share its sound file " + to.string() + ".");
-        return false;
-    }
+    if (fs::equivalent(from, to, ec))
+        return {ErrorKind::Failed,
+                "The copy of a clip cannot share its sound file " + to.string() + "."};
     ec.clear();
     fs::copy_file(from, to,
                   overwriteSound ? fs::copy_options::overwrite_existing : fs::copy_options::none,
                   ec);
-    if (ec) {
-        setError(error,
-                 "Cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
-        return false;
-    }
+    if (ec)
+        return {ErrorKind::Io,
+                "Cannot copy " + from.string() + " to " + to.string() + ": " + ec.message()};
     // Peaks are rebuilt when missing, so a clip without them copies none, and
     // peaks already at the target stay.
     const fs::path peaksFrom = source.getSpectrumFileName();
     if (fileExists(peaksFrom)) {
         fs::copy_file(peaksFrom, getSpectrumFileName(), fs::copy_options::skip_existing, ec);
         if (ec) {
-            setError(error, "Cannot copy " + peaksFrom.string() + ": " + ec.message());
             std::error_code ignored;
             fs::remove(to, ignored);
-            return false;
+            return {ErrorKind::Io, "Cannot copy " + peaksFrom.string() + ": " + ec.message()};
         }
     }
     m_spectrum.setFileName(to);
-    return true;
+    return {};
 }
 
 // ---- Edits -------------------------------------------------------------------------
 
-bool TKAudioClip::replaceSound(const std::vector<uint8_t>& bytes, std::string* error) {
-    if (bytes.empty()) {
-        setError(error, "Nothing would be left of the sound.");
-        return false;
-    }
+Status TKAudioClip::replaceSound(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty())
+        return {ErrorKind::Failed, "Nothing would be left of the sound."};
     const fs::path file = getFileName();
-    if (file.empty() || !writeFileAtomically(file, bytes)) {
-        setError(error, "Cannot write " + file.string() + ".");
-        return false;
-    }
-    return true;
+    if (file.empty() || !writeFileAtomically(file, bytes))
+        return {ErrorKind::Io, "Cannot write " + file.string() + "."};
+    return {};
 }
 
 void TKAudioClip::soundReplaced(const TKAudioSpectrum::Progress& peaksProgress) {
-    updateDuration();
+    (void)updateDuration();
     setFrames(m_startFrame, soundFrames(m_duration, frameRate()) + m_startFrame - 1);
     m_spectrum.setFileName(getFileName());
     m_spectrum.build(0, 100, peaksProgress);
 }
 
-TKAudioEditResult TKAudioClip::insertSilence(int32_t at, int32_t count,
-                                             const TKAudioEditProgress& progress,
-                                             std::string* error) {
+Status TKAudioClip::insertSilence(int32_t at, int32_t count, const TKAudioEditProgress& progress) {
     const WaitScope wait(progress.wait);
     constexpr int kSamplesPerMp3Frame = 576;
     constexpr int64_t kSamplesPerVideoFrame = 735;
     Mp3FrameCopier source;
-    if (!source.open(getFileName(), error))
-        return TKAudioEditResult::Failed;
+    if (Status opened = source.open(getFileName()); !opened)
+        return opened;
     std::vector<uint8_t> out;
     source.take(kSamplesPerVideoFrame * at, false, kSamplesPerMp3Frame, out);
     const int64_t silent =
@@ -392,31 +362,24 @@ TKAudioEditResult TKAudioClip::insertSilence(int32_t at, int32_t count,
         out.insert(out.end(), kSilentMp3Frame.begin(), kSilentMp3Frame.end());
     source.take(kSamplesPerVideoFrame * (int64_t(m_endFrame) - m_startFrame - at + 1), false,
                 kSamplesPerMp3Frame, out);
-    if (isCancelled(progress)) {
-        setError(error, "The edit was cancelled.");
-        return TKAudioEditResult::Cancelled;
-    }
-    if (!replaceSound(out, error))
-        return TKAudioEditResult::Failed;
+    if (isCancelled(progress))
+        return cancelledEdit();
+    if (Status replaced = replaceSound(out); !replaced)
+        return replaced;
     soundReplaced([&](int, int, int percent) { wait.set(0, 100, percent); });
-    return TKAudioEditResult::Done;
+    return {};
 }
 
-TKAudioEditResult TKAudioClip::adjustVolume(int percent, const TKAudioEditProgress& progress,
-                                            std::string* error) {
+Status TKAudioClip::adjustVolume(int percent, const TKAudioEditProgress& progress) {
     const WaitScope wait(progress.wait);
     const fs::path file = getFileName();
-    auto cancelled = [&] {
-        setError(error, "The edit was cancelled.");
-        return TKAudioEditResult::Cancelled;
-    };
 
     // First pass: the loudest sample.
     int peak = 0;
     {
         ClipSampleReader reader;
-        if (!reader.open(file, error))
-            return TKAudioEditResult::Failed;
+        if (Status opened = reader.open(file); !opened)
+            return opened;
         std::vector<int16_t> block;
         int decoded = 0;
         while (reader.next(block, decoded)) {
@@ -424,12 +387,11 @@ TKAudioEditResult TKAudioClip::adjustVolume(int percent, const TKAudioEditProgre
                 peak = std::max(peak, std::abs(int(v)));
             wait.set(0, 30, reader.percent());
             if (isCancelled(progress))
-                return cancelled();
+                return cancelledEdit();
         }
-        if (reader.failed()) {
-            setError(error, "Cannot read " + file.string() + ": " + reader.error());
-            return TKAudioEditResult::Failed;
-        }
+        if (reader.failed())
+            return {ErrorKind::Io,
+                    "Cannot read " + file.string() + ": " + reader.status().message()};
     }
     double factor = percent / 100.0;
     if (int64_t(peak) * percent / 100 > 32700)
@@ -437,11 +399,11 @@ TKAudioEditResult TKAudioClip::adjustVolume(int percent, const TKAudioEditProgre
 
     // Second pass: the scaled samples into a new sound.
     ClipSampleReader reader;
-    if (!reader.open(file, error))
-        return TKAudioEditResult::Failed;
+    if (Status opened = reader.open(file); !opened)
+        return opened;
     ClipEncoder encoder;
-    if (!encoder.start(error))
-        return TKAudioEditResult::Failed;
+    if (Status started = encoder.start(); !started)
+        return started;
     std::vector<int16_t> block;
     int decoded = 0;
     while (reader.next(block, decoded)) {
@@ -455,20 +417,20 @@ TKAudioEditResult TKAudioClip::adjustVolume(int percent, const TKAudioEditProgre
         encoder.add(block.data(), block.size());
         wait.set(30, 70, reader.percent());
         if (isCancelled(progress))
-            return cancelled();
+            return cancelledEdit();
     }
-    if (reader.failed()) {
-        setError(error, "Cannot read " + file.string() + ": " + reader.error());
-        return TKAudioEditResult::Failed;
-    }
+    if (reader.failed())
+        return {ErrorKind::Io, "Cannot read " + file.string() + ": " + reader.status().message()};
     reader.close();
-    std::vector<uint8_t> out;
-    if (!encoder.finish(out, error) || !replaceSound(out, error))
-        return TKAudioEditResult::Failed;
-    updateDuration();
+    const Result<std::vector<uint8_t>> out = encoder.finish();
+    if (!out)
+        return out.status();
+    if (Status replaced = replaceSound(*out); !replaced)
+        return replaced;
+    (void)updateDuration();
     m_spectrum.setFileName(file);
     m_spectrum.build(70, 100, [&](int from, int to, int p) { wait.set(from, to, p); });
-    return TKAudioEditResult::Done;
+    return {};
 }
 
 // ---- TKAudio -------------------------------------------------------------------------
@@ -503,11 +465,10 @@ bool TKAudio::saveToStream(TKStream& stream, bool snapshot) {
 }
 
 Status TKAudio::loadFromStream(TKStream& stream, bool snapshot) {
-    std::string error;
-    if (!loadRecord(stream, snapshot, &error))
-        return {ErrorKind::Malformed, error};
+    if (Status read = loadRecord(stream, snapshot); !read)
+        return read;
     // The record keeps the duration's low 16 bits only.
-    updateDuration();
+    (void)updateDuration();
     loadSpectrum();
     return {};
 }
@@ -517,9 +478,8 @@ Status TKAudio::takeOverOldSound(const fs::path& source) {
     if (target.empty())
         return {ErrorKind::Missing, "The scene has no working folder."};
     if (audio_clip_detail::isClipFormat(source)) {
-        std::string error;
-        if (!moveFile(source, target, &error))
-            return {ErrorKind::Io, error};
+        if (Status moved = moveFile(source, target); !moved)
+            return moved;
     } else {
         const int result = reencodeMp3(source, target, kClipBitrate, true, kClipSampleRate);
         if (result != kConvertOk)
@@ -532,22 +492,21 @@ Status TKAudio::takeOverOldSound(const fs::path& source) {
     return {};
 }
 
-std::unique_ptr<TKAudio> TKAudio::clone(TKSlide& slide, std::string* error) const {
+Result<std::unique_ptr<TKAudio>> TKAudio::clone(TKSlide& slide) const {
     auto copy = std::make_unique<TKAudio>(slide);
     if (pastingWholeScenes(slide.context()))
         copy->m_index = m_index;
     else
         copy->assignNextIndex();
-    if (!copy->copyFrom(*this, false, error))
-        return nullptr;
+    if (Status copied = copy->copyFrom(*this, false); !copied)
+        return copied.error();
     return copy;
 }
 
-TKAudioEditResult TKAudio::trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead,
-                                      std::string* error) {
+Status TKAudio::trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead) {
     Mp3FrameCopier source;
-    if (!source.open(getFileName(), error))
-        return TKAudioEditResult::Failed;
+    if (Status opened = source.open(getFileName()); !opened)
+        return opened;
     const int m = source.samplesPerFrame();
     const int64_t v = kClipSampleRate / frameRate();
     const int64_t length = int64_t(m_endFrame) - m_startFrame;
@@ -562,12 +521,12 @@ TKAudioEditResult TKAudio::trimFrames(int32_t a, int32_t b, bool cutMiddle, bool
     } else {
         source.take(v * a, false, m, out);
     }
-    if (!replaceSound(out, error))
-        return TKAudioEditResult::Failed;
+    if (Status replaced = replaceSound(out); !replaced)
+        return replaced;
     if (cutHead)
         setFrames(m_startFrame + a, m_endFrame);
     soundReplaced();
-    return TKAudioEditResult::Done;
+    return {};
 }
 
 // ---- Registration ----------------------------------------------------------------------

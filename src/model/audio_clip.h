@@ -27,10 +27,6 @@ inline constexpr int kClipBitrate = 64;
 // so it decodes to 576 samples of silence.
 extern const std::array<uint8_t, 209> kSilentMp3Frame;
 
-// How a clip edit ended. Anything but Done leaves the clip and its sound file
-// as they were.
-enum class TKAudioEditResult : uint8_t { Done, Failed, Cancelled };
-
 // What the longer clip edits report to: the shared wait window (may be null)
 // and a poll that stops the edit between blocks when it answers true.
 struct TKAudioEditProgress {
@@ -74,9 +70,9 @@ public:
     std::string getShortFileName() const { return getFileName().filename().string(); }
     std::filesystem::path getSpectrumFileName() const;
 
-    // The duration read from the sound file; false (duration kept) when the
-    // file cannot be read.
-    bool updateDuration(std::string* error = nullptr);
+    // The duration read from the sound file; an error (duration kept) when
+    // the file cannot be read.
+    Status updateDuration();
     // "mm:ss:zzz" of the duration.
     std::string getDurationText() const;
     // Starts the clip at the playhead and ends it where its sound ends.
@@ -96,18 +92,17 @@ public:
     void loadSpectrum();
     void loadSpectrumWithProgress(WaitWindow& wait);
 
+    // The edits of the sound file. A failed edit (kind Cancelled when the
+    // progress poll stopped it) leaves the clip and its sound file as they
+    // were.
     // Inserts `count` frames of silence at clip frame `at`.
-    TKAudioEditResult insertSilence(int32_t at, int32_t count,
-                                    const TKAudioEditProgress& progress = {},
-                                    std::string* error = nullptr);
+    Status insertSilence(int32_t at, int32_t count, const TKAudioEditProgress& progress = {});
     // Scales the sound by percent / 100, at most so far that the loudest
     // sample reaches 32,700 (65535 normalises).
-    TKAudioEditResult adjustVolume(int percent, const TKAudioEditProgress& progress = {},
-                                   std::string* error = nullptr);
+    Status adjustVolume(int percent, const TKAudioEditProgress& progress = {});
     // Cuts clip frames: with cutMiddle the frames a .. b - 1, with cutHead
     // those before a, else those from a on.
-    virtual TKAudioEditResult trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead,
-                                         std::string* error = nullptr) = 0;
+    virtual Status trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead) = 0;
 
 protected:
     // One clip of the list that holds (or will hold) this clip.
@@ -127,16 +122,16 @@ protected:
     bool inList() const;
     // The record; see the subclasses for what follows reading it.
     bool saveRecord(TKStream& stream, bool snapshot);
-    bool loadRecord(TKStream& stream, bool snapshot, std::string* error);
+    Status loadRecord(TKStream& stream, bool snapshot);
     // Copies name, frames, row, lock and duration, and the sound and peaks
     // files to this clip's names. An existing target sound is overwritten
     // only when asked; existing target peaks always stay.
-    bool copyFrom(const TKAudioClip& source, bool overwriteSound, std::string* error);
+    Status copyFrom(const TKAudioClip& source, bool overwriteSound);
     // After an edit replaced the sound: duration, end frame and peaks.
     void soundReplaced(const TKAudioSpectrum::Progress& peaksProgress = {});
     // Replaces the sound file by `bytes` (MPEG frames); false when nothing
     // would be left or the file cannot be written.
-    bool replaceSound(const std::vector<uint8_t>& bytes, std::string* error);
+    Status replaceSound(const std::vector<uint8_t>& bytes);
     // The program's frame rate (frames per second of every timeline).
     static int32_t frameRate();
 
@@ -180,12 +175,11 @@ public:
     Status takeOverOldSound(const std::filesystem::path& source) override;
 
     // A copy on another scene, with its own copies of the sound and peaks
-    // (existing files are never overwritten). Null when anything failed.
-    std::unique_ptr<TKAudio> clone(TKSlide& slide, std::string* error = nullptr) const;
+    // (existing files are never overwritten). An error when anything failed.
+    Result<std::unique_ptr<TKAudio>> clone(TKSlide& slide) const;
 
     // Copies MPEG frames of the sound file, leaving out the cut frames.
-    TKAudioEditResult trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead,
-                                 std::string* error = nullptr) override;
+    Status trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead) override;
 
 protected:
     std::vector<TKClipListEntry> listEntries() const override;

@@ -14,23 +14,20 @@ namespace sc {
 ClipSampleReader::ClipSampleReader() : m_frame(2 * Mp3Decoder::kMaxFrameSamples) {}
 ClipSampleReader::~ClipSampleReader() = default;
 
-bool ClipSampleReader::open(const std::filesystem::path& file, std::string* error) {
+Status ClipSampleReader::open(const std::filesystem::path& file) {
     close();
-    if (file.empty() || !m_decoder.openFile(file)) {
-        if (error)
-            *error = "Cannot decode " + file.string() + ": " + m_decoder.status().message();
-        return false;
-    }
+    if (file.empty() || !m_decoder.openFile(file))
+        return {m_decoder.status().kind(),
+                "Cannot decode " + file.string() + ": " + m_decoder.status().message()};
     if (m_decoder.sampleRate() != kClipSampleRate) {
         m_resampler = std::make_unique<KResampler>(m_decoder.sampleRate(), kClipSampleRate);
         if (!m_resampler->isValid()) {
-            if (error)
-                *error = "Cannot convert the sample rate of " + file.string() + ".";
             close();
-            return false;
+            return {ErrorKind::Unsupported,
+                    "Cannot convert the sample rate of " + file.string() + "."};
         }
     }
-    return true;
+    return {};
 }
 
 void ClipSampleReader::close() {
@@ -81,23 +78,21 @@ int ClipSampleReader::percent() const {
 
 // ---- ClipEncoder ---------------------------------------------------------------------
 
-bool ClipEncoder::start(std::string* error) {
+Status ClipEncoder::start() {
     m_coder.setMode(TLameMode::MONO);
     m_coder.setSampleRate(kClipSampleRate);
     m_coder.setBitrate(kClipBitrate);
     const int result = m_coder.initStream();
-    if (result != 0) {
-        if (error)
-            *error = "The MP3 encoder cannot start (error " + std::to_string(result) + ").";
-        return false;
-    }
+    if (result != 0)
+        return {ErrorKind::Failed,
+                "The MP3 encoder cannot start (error " + std::to_string(result) + ")."};
     m_chunk.assign(size_t(m_coder.chunkSamples()), 0);
     m_buffer.resize(size_t(m_coder.outputBufferSize()));
     m_fill = 0;
     m_samples = 0;
     m_out.clear();
     m_failure = 0;
-    return true;
+    return {};
 }
 
 void ClipEncoder::encodeChunk() {
@@ -126,13 +121,9 @@ void ClipEncoder::add(const int16_t* samples, size_t count) {
     }
 }
 
-bool ClipEncoder::finish(std::vector<uint8_t>& mp3, std::string* error) {
-    mp3.clear();
-    if (m_chunk.empty()) {
-        if (error)
-            *error = "The MP3 encoder was not started.";
-        return false;
-    }
+Result<std::vector<uint8_t>> ClipEncoder::finish() {
+    if (m_chunk.empty())
+        return Error{ErrorKind::Failed, "The MP3 encoder was not started."};
     if (m_fill > 0) {
         std::fill(m_chunk.begin() + std::ptrdiff_t(m_fill), m_chunk.end(), int16_t(0));
         encodeChunk();
@@ -145,38 +136,35 @@ bool ClipEncoder::finish(std::vector<uint8_t>& mp3, std::string* error) {
         m_failure = r;
     m_coder.closeStream();
     m_chunk.clear();
-    if (m_failure != 0) {
-        if (error)
-            *error = "The MP3 encoder failed (error " + std::to_string(m_failure) + ").";
-        return false;
-    }
+    if (m_failure != 0)
+        return Error{ErrorKind::Failed,
+                     "The MP3 encoder failed (error " + std::to_string(m_failure) + ")."};
+    std::vector<uint8_t> mp3;
     if (m_samples > 0)
         mp3 = std::move(m_out);
     m_out.clear();
-    return true;
+    return mp3;
 }
 
 // ---- Mp3FrameCopier ------------------------------------------------------------------
 
-bool Mp3FrameCopier::open(const std::filesystem::path& file, std::string* error) {
+Status Mp3FrameCopier::open(const std::filesystem::path& file) {
     Result<Mp3FrameWalker> walker =
         file.empty() ? Result<Mp3FrameWalker>(ErrorKind::Missing, "") : Mp3FrameWalker::open(file);
     const std::string why = walker.message();
     std::optional<Mp3FrameWalker::Frame> first;
     if (walker)
         first = walker->next();
-    if (!first) {
-        if (error)
-            *error = "Cannot read the MPEG frames of " + file.string() +
-                     (why.empty() ? "." : ": " + why);
-        return false;
-    }
+    if (!first)
+        return {walker ? ErrorKind::Malformed : walker.error().kind,
+                "Cannot read the MPEG frames of " + file.string() +
+                    (why.empty() ? "." : ": " + why)};
     m_data = walker->data();
     m_pos = first->offset;
     m_end = walker->audioEnd();
     m_samplesPerFrame = first->header.samplesPerFrame;
     m_broken = false;
-    return true;
+    return {};
 }
 
 void Mp3FrameCopier::take(int64_t budget, bool skip, int samplesPerFrame,

@@ -27,16 +27,16 @@ public:
     ClipSampleReader(const ClipSampleReader&) = delete;
     ClipSampleReader& operator=(const ClipSampleReader&) = delete;
 
-    // False, with error, when the file holds no MPEG audio.
-    bool open(const std::filesystem::path& file, std::string* error);
+    // An error when the file holds no MPEG audio.
+    Status open(const std::filesystem::path& file);
     void close();
     // The next block into `block`; `decoded` is the number of samples the
     // decoder delivered for it (per channel, before any rate conversion).
     // False at the end of the sound.
     bool next(std::vector<int16_t>& block, int& decoded);
-    // A read error ended the sound early.
+    // A read error ended the sound early; status() says what.
     bool failed() const { return m_decoder.failed(); }
-    const std::string& error() const { return m_decoder.status().message(); }
+    const Status& status() const { return m_decoder.status(); }
     // Share of the input read, 0..100.
     int percent() const;
 
@@ -54,12 +54,12 @@ private:
 // with silence so that no sound is lost.
 class ClipEncoder {
 public:
-    // False, with error, when the encoder cannot start.
-    bool start(std::string* error);
+    // An error when the encoder cannot start.
+    Status start();
     void add(const int16_t* samples, size_t count);
-    // The MP3 bytes of everything added; false, with error, when encoding
-    // failed. Empty when nothing was added.
-    bool finish(std::vector<uint8_t>& mp3, std::string* error);
+    // The MP3 bytes of everything added, or the error that stopped the
+    // encoding. Empty when nothing was added.
+    Result<std::vector<uint8_t>> finish();
 
 private:
     void encodeChunk();
@@ -77,8 +77,8 @@ private:
 // or skips them by a budget of samples.
 class Mp3FrameCopier {
 public:
-    // False, with error, when the file cannot be read or holds no MPEG frame.
-    bool open(const std::filesystem::path& file, std::string* error);
+    // An error when the file cannot be read or holds no MPEG frame.
+    Status open(const std::filesystem::path& file);
     // Samples of the first frame (1,152; 384 for Layer I; 576 for Layer III
     // of MPEG-2 and 2.5).
     int samplesPerFrame() const { return m_samplesPerFrame; }

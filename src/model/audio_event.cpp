@@ -88,15 +88,14 @@ bool TKAudioEvent::saveToStream(TKStream& stream, bool snapshot) {
     return saveRecord(stream, snapshot);
 }
 
-bool TKAudioEvent::loadFromStream(TKStream& stream, bool snapshot) {
-    m_loadError.clear();
-    if (!loadRecord(stream, snapshot, &m_loadError))
-        return false;
+Status TKAudioEvent::loadFromStream(TKStream& stream, bool snapshot) {
+    if (Status read = loadRecord(stream, snapshot); !read)
+        return read;
     // The record keeps the duration's low 16 bits only; the sound file
     // knows the whole length.
-    updateDuration();
+    (void)updateDuration();
     loadSpectrum();
-    return true;
+    return {};
 }
 
 std::unique_ptr<TKEventClip> TKAudioEvent::clone(TKBase& owner, int event) const {
@@ -105,7 +104,7 @@ std::unique_ptr<TKEventClip> TKAudioEvent::clone(TKBase& owner, int event) const
         copy->m_index = m_index;
     else
         copy->assignNextIndex();
-    if (!copy->copyFrom(*this, true, nullptr))
+    if (!copy->copyFrom(*this, true))
         return nullptr;
     return copy;
 }
@@ -119,25 +118,21 @@ void TKAudioEvent::deleteFile() {
     fs::remove(getSpectrumFileName(), ec);
 }
 
-TKAudioEditResult TKAudioEvent::trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead,
-                                           std::string* error) {
+Status TKAudioEvent::trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead) {
     const double samplesPerFrame = double(kClipSampleRate) / frameRate();
     const int64_t n =
         int64_t(std::nearbyint((int64_t(m_endFrame) - m_startFrame + 1) * samplesPerFrame));
-    if (n <= 0 || n > kMaxTrimSamples) {
-        if (error)
-            *error = "The clip's frames " + std::to_string(m_startFrame) + " to " +
-                     std::to_string(m_endFrame) + " cannot be cut.";
-        return TKAudioEditResult::Failed;
-    }
+    if (n <= 0 || n > kMaxTrimSamples)
+        return {ErrorKind::TooLarge, "The clip's frames " + std::to_string(m_startFrame) + " to " +
+                                         std::to_string(m_endFrame) + " cannot be cut."};
     auto at = [&](int32_t frame) {
         return std::clamp<int64_t>(int64_t(std::nearbyint(frame * samplesPerFrame)), 0, n);
     };
 
     // The clip's sound from its start, as many samples as its frames hold.
     ClipSampleReader reader;
-    if (!reader.open(getFileName(), error))
-        return TKAudioEditResult::Failed;
+    if (Status opened = reader.open(getFileName()); !opened)
+        return opened;
     std::vector<int16_t> samples;
     std::vector<int16_t> block;
     int decoded = 0;
@@ -145,17 +140,15 @@ TKAudioEditResult TKAudioEvent::trimFrames(int32_t a, int32_t b, bool cutMiddle,
         samples.insert(samples.end(), block.begin(),
                        block.begin() + std::ptrdiff_t(std::min<int64_t>(
                                            int64_t(block.size()), n - int64_t(samples.size()))));
-    if (reader.failed()) {
-        if (error)
-            *error = "Cannot read " + getFileName().string() + ": " + reader.error();
-        return TKAudioEditResult::Failed;
-    }
+    if (reader.failed())
+        return {ErrorKind::Io,
+                "Cannot read " + getFileName().string() + ": " + reader.status().message()};
     reader.close();
     samples.resize(size_t(n), 0);
 
     ClipEncoder encoder;
-    if (!encoder.start(error))
-        return TKAudioEditResult::Failed;
+    if (Status started = encoder.start(); !started)
+        return started;
     auto encode = [&](int64_t from, int64_t to) {
         if (to > from)
             encoder.add(samples.data() + from, size_t(to - from));
@@ -168,13 +161,15 @@ TKAudioEditResult TKAudioEvent::trimFrames(int32_t a, int32_t b, bool cutMiddle,
     } else {
         encode(0, at(a));
     }
-    std::vector<uint8_t> out;
-    if (!encoder.finish(out, error) || !replaceSound(out, error))
-        return TKAudioEditResult::Failed;
+    const Result<std::vector<uint8_t>> out = encoder.finish();
+    if (!out)
+        return out.status();
+    if (Status replaced = replaceSound(*out); !replaced)
+        return replaced;
     if (cutHead)
         setFrames(m_startFrame + a, m_endFrame);
     soundReplaced();
-    return TKAudioEditResult::Done;
+    return {};
 }
 
 } // namespace sc

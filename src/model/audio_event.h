@@ -34,7 +34,7 @@ public:
     bool saveToStream(TKStream& stream, bool snapshot) override;
     // Reads the record, then the duration from the sound file (the record
     // keeps only its low 16 bits) and the peaks.
-    bool loadFromStream(TKStream& stream, bool snapshot) override;
+    Status loadFromStream(TKStream& stream, bool snapshot) override;
     int32_t endFrame() const override { return TKAudioClip::endFrame(); }
     std::filesystem::path getFileName() const override;
     std::filesystem::path getSpectrumFileName() const override {
@@ -48,11 +48,7 @@ public:
 
     // Decodes the sound, keeps the samples outside the cut frames and
     // encodes them again.
-    TKAudioEditResult trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead,
-                                 std::string* error = nullptr) override;
-
-    // Reason of the last failed loadFromStream.
-    const std::string& loadError() const { return m_loadError; }
+    Status trimFrames(int32_t a, int32_t b, bool cutMiddle, bool cutHead) override;
 
 protected:
     std::vector<TKClipListEntry> listEntries() const override;
@@ -64,7 +60,6 @@ protected:
 private:
     TKBase& m_owner;
     int m_event;
-    std::string m_loadError;
 };
 
 } // namespace sc

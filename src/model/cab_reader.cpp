@@ -15,10 +15,8 @@ namespace sc {
 
 namespace {
 
-bool fail(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
-    return false;
+Status fail(std::string text, ErrorKind kind = ErrorKind::Malformed) {
+    return Status(kind, std::move(text));
 }
 
 const char* mspackErrorText(int code) {
@@ -88,31 +86,32 @@ bool isCabinetFile(const fs::path& file) {
            magic[3] == 'F';
 }
 
-bool extractCabinet(const fs::path& cabinet, const fs::path& folder, std::string* error) {
+Status extractCabinet(const fs::path& cabinet, const fs::path& folder) {
     if (!isCabinetFile(cabinet))
-        return fail(error, "not a cabinet file");
+        return fail("not a cabinet file", ErrorKind::Unsupported);
     Decompressor d;
     if (!d.cabd)
-        return fail(error, "cannot create the cabinet reader");
+        return fail("cannot create the cabinet reader", ErrorKind::Failed);
     const std::string source = cabinet.string();
     d.cab = d.cabd->open(d.cabd, source.c_str());
     if (!d.cab)
-        return fail(error, mspackErrorText(d.cabd->last_error(d.cabd)));
+        return fail(mspackErrorText(d.cabd->last_error(d.cabd)));
 
     // Each entry is written at its declared length, so their sum is what
     // the extraction puts on disk.
     std::error_code ec;
     const uint64_t cabinetBytes = fs::file_size(cabinet, ec);
     if (ec)
-        return fail(error, "cannot read the cabinet's size: " + ec.message());
+        return fail("cannot read the cabinet's size: " + ec.message(), ErrorKind::Io);
     const uint64_t limit = cabinetExpansionLimit(cabinetBytes);
     uint64_t expanded = 0;
     for (const mscabd_file* file = d.cab->files; file; file = file->next)
         expanded += file->length;
     if (expanded > limit)
-        return fail(error, "the cabinet of " + sizeText(cabinetBytes) + " would expand to " +
-                               sizeText(expanded) + ", more than the " + sizeText(limit) +
-                               " an old project of its size can hold");
+        return fail("the cabinet of " + sizeText(cabinetBytes) + " would expand to " +
+                        sizeText(expanded) + ", more than the " + sizeText(limit) +
+                        " an old project of its size can hold",
+                    ErrorKind::TooLarge);
 
     for (mscabd_file* file = d.cab->files; file; file = file->next) {
         const std::string raw = file->filename ? file->filename : "";
@@ -120,16 +119,16 @@ bool extractCabinet(const fs::path& cabinet, const fs::path& folder, std::string
             (file->attribs & MSCAB_ATTRIB_UTF_NAME) ? raw : fromStoredText(raw);
         const auto target = resolveMediaName(folder, name);
         if (!target)
-            return fail(error, "cabinet entry \"" + name + "\" is not a plain file name");
+            return fail("cabinet entry \"" + name + "\" is not a plain file name");
         // Whatever stands under that name goes first, so a link placed there
         // is replaced rather than written through.
         fs::remove(*target, ec);
         const std::string out = target->string();
         if (d.cabd->extract(d.cabd, file, out.c_str()) != MSPACK_ERR_OK)
-            return fail(error, std::string(mspackErrorText(d.cabd->last_error(d.cabd))) + " in \"" +
-                                   name + "\"");
+            return fail(std::string(mspackErrorText(d.cabd->last_error(d.cabd))) + " in \"" + name +
+                        "\"");
     }
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,8 +24,7 @@ uint64_t cabinetExpansionLimit(uint64_t cabinetBytes);
 // plain file names are accepted: a name with a folder part, "." or ".."
 // stops the extraction like a damaged archive. A cabinet whose files add up
 // to more than cabinetExpansionLimit is refused before anything is written.
-// False with error on any failure; files extracted before it stay.
-bool extractCabinet(const std::filesystem::path& cabinet, const std::filesystem::path& folder,
-                    std::string* error = nullptr);
+// An error on any failure; files extracted before it stay.
+Status extractCabinet(const std::filesystem::path& cabinet, const std::filesystem::path& folder);
 
 } // namespace sc

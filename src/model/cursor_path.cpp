@@ -51,13 +51,13 @@ std::string elementNameFromStored(std::string_view stored) {
     return fromStoredText(stored);
 }
 
-bool fail(std::string* error, const char* text) {
-    if (error)
-        *error = text;
-    return false;
+Status damaged() {
+    return Status(ErrorKind::Malformed, "The cursor data is damaged.");
 }
 
-constexpr const char* kDamagedCursor = "The cursor data is damaged.";
+Status noScene() {
+    return Status(ErrorKind::Failed, "The cursor belongs to no scene.");
+}
 
 bool samePixels(const QImage& a, const QImage& b) {
     if (a.isNull() || b.isNull())
@@ -458,25 +458,25 @@ void TKCursors::saveToStream(TKStream& s) {
     }
 }
 
-bool TKCursors::loadFromStream(TKStream& s, std::string* error) {
+Status TKCursors::loadFromStream(TKStream& s) {
     const int v = s.getVersion();
     TKCursors parsed;
     bool locked = m_locked;
     if (v >= 100) {
         if (s.remaining() < 1)
-            return fail(error, kDamagedCursor);
+            return damaged();
         locked = s.readBoolean();
     }
     const int32_t pointers = s.readInteger();
     if (s.failed() || pointers < 0 || pointers > s.remaining() / kPointerHeaderBytes)
-        return fail(error, kDamagedCursor);
+        return damaged();
     for (int32_t i = 0; i < pointers; ++i) {
         const int32_t hx = s.readInteger();
         const int32_t hy = s.readInteger();
         const int32_t w = s.readInteger();
         const int32_t h = s.readInteger();
         if (s.failed() || w < 0 || h < 0 || bitmapByteSize(w, h) > s.remaining())
-            return fail(error, kDamagedCursor);
+            return damaged();
         auto p = std::make_unique<TKCursorPointer>(this);
         p->m_hotSpotX = hx;
         p->m_hotSpotY = hy;
@@ -484,20 +484,20 @@ bool TKCursors::loadFromStream(TKStream& s, std::string* error) {
         p->m_height = h;
         if (w > 0 && h > 0) {
             if (!bitmapSizeAllowed(w, h))
-                return fail(error, kDamagedCursor);
+                return damaged();
             QImage img = newBitmap(w, h);
             if (img.isNull())
-                return fail(error, kDamagedCursor);
+                return damaged();
             for (int y = 0; y < h; ++y)
                 if (!s.readBytes(img.scanLine(y), size_t(w) * 4))
-                    return fail(error, kDamagedCursor);
+                    return damaged();
             p->m_pixels = std::move(img);
         }
         parsed.m_pointers.push_back(std::move(p));
     }
     const int32_t groups = s.readInteger();
     if (s.failed() || groups < 0 || groups > s.remaining() / groupMinBytes(v))
-        return fail(error, kDamagedCursor);
+        return damaged();
     for (int32_t gi = 0; gi < groups; ++gi) {
         auto g = std::make_unique<TKCursorGroup>(&parsed);
         g->m_clickKind = s.readByte();
@@ -520,14 +520,14 @@ bool TKCursors::loadFromStream(TKStream& s, std::string* error) {
         }
         const int32_t nameLength = s.readInteger();
         if (s.failed() || nameLength < 0 || nameLength > s.remaining())
-            return fail(error, kDamagedCursor);
+            return damaged();
         std::string name(size_t(nameLength), '\0');
         s.readBytes(name.data(), name.size());
         if (nameLength > 0)
             g->setName(fromStoredText(name));
         const int32_t points = s.readInteger();
         if (s.failed() || points < 0 || points > s.remaining() / pointBytes(v))
-            return fail(error, kDamagedCursor);
+            return damaged();
         for (int32_t pi = 0; pi < points; ++pi) {
             const double time = s.readDouble();
             const int32_t x = s.readInteger();
@@ -535,7 +535,7 @@ bool TKCursors::loadFromStream(TKStream& s, std::string* error) {
             const float scale = v >= 80 ? s.readReal() : 1.0f;
             const int32_t pointer = s.readInteger();
             if (s.failed() || !std::isfinite(time) || pointer < 0 || pointer >= pointers)
-                return fail(error, kDamagedCursor);
+                return damaged();
             g->addPoint(x, y, scale, pointer, time);
             if (v >= 80) {
                 // A point refused as a repeat passes its highlight to the one
@@ -548,7 +548,7 @@ bool TKCursors::loadFromStream(TKStream& s, std::string* error) {
             }
         }
         if (s.failed())
-            return fail(error, kDamagedCursor);
+            return damaged();
         // A motion without points holds nothing to show and would answer no
         // position; it is left out.
         if (g->pointCount() > 0)
@@ -556,7 +556,7 @@ bool TKCursors::loadFromStream(TKStream& s, std::string* error) {
     }
     m_locked = locked;
     takeOver(parsed);
-    return true;
+    return {};
 }
 
 void TKCursors::takeOver(TKCursors& parsed) {
@@ -585,58 +585,52 @@ void TKCursors::assign(TKCursors* other) {
     TKStream s;
     other->saveToStream(s);
     s.setPosition(0);
-    loadFromStream(s);
+    (void)loadFromStream(s);
     invalidateCache();
     m_locked = other->m_locked;
     m_selectedGroup = other->m_selectedGroup;
 }
 
-bool TKCursors::saveToFile(const std::filesystem::path& path, std::string* error) {
+Status TKCursors::saveToFile(const std::filesystem::path& path) {
     TKStream s;
     saveToStream(s);
-    const Status saved = s.saveToFile(path, 0);
-    if (!saved && error)
-        *error = saved.message();
-    return saved.ok();
+    return s.saveToFile(path, 0);
 }
 
-bool TKCursors::loadFromFile(const std::filesystem::path& path, std::string* error) {
+Status TKCursors::loadFromFile(const std::filesystem::path& path) {
     TKStream s;
-    if (Status loaded = s.loadFromFile(path); !loaded) {
-        if (error)
-            *error = loaded.message();
-        return false;
-    }
+    if (Status loaded = s.loadFromFile(path); !loaded)
+        return loaded;
     TKCursors parsed;
     // Blocks older than the lock byte keep the lock as it is.
     parsed.m_locked = m_locked;
-    if (!parsed.loadFromStream(s, error))
-        return false;
+    if (Status read = parsed.loadFromStream(s); !read)
+        return read;
     clear();
     m_locked = parsed.m_locked;
     takeOver(parsed);
-    return true;
+    return {};
 }
 
-bool TKCursors::saveBackup(std::string* error) {
+Status TKCursors::saveBackup() {
     if (!m_host)
-        return fail(error, "The cursor belongs to no scene.");
-    return saveToFile(
-        m_host->cursorWorkFolder() / cursorBackupFileName(m_host->cursorSceneNumber()), error);
+        return noScene();
+    return saveToFile(m_host->cursorWorkFolder() /
+                      cursorBackupFileName(m_host->cursorSceneNumber()));
 }
 
-bool TKCursors::loadBackup(std::string* error) {
+Status TKCursors::loadBackup() {
     if (!m_host)
-        return fail(error, "The cursor belongs to no scene.");
+        return noScene();
     const auto path =
         m_host->cursorWorkFolder() / cursorBackupFileName(m_host->cursorSceneNumber());
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        return true;
-    return loadFromFile(path, error);
+        return {};
+    return loadFromFile(path);
 }
 
-bool TKCursors::loadOldCursorObject(TKStream& s, std::string* error) {
+Status TKCursors::loadOldCursorObject(TKStream& s) {
     s.readWord();      // object number
     s.readRawString(); // object name
     s.readBoolean();
@@ -660,7 +654,7 @@ bool TKCursors::loadOldCursorObject(TKStream& s, std::string* error) {
     const int32_t hotY = s.readInteger();
     QImage picture;
     if (s.failed() || !s.readBitmap(picture))
-        return fail(error, kDamagedCursor);
+        return damaged();
 
     const int32_t x = int32_t(int64_t(hotX) + left);
     const int32_t y = int32_t(int64_t(hotY) + top);
@@ -685,7 +679,7 @@ bool TKCursors::loadOldCursorObject(TKStream& s, std::string* error) {
     }
     addAt(second);
     invalidateCache();
-    return true;
+    return {};
 }
 
 void TKCursors::scaleToRect(const PixelRect& from, const PixelRect& to) {

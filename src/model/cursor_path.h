@@ -5,6 +5,7 @@
 #include "common/changed_rects.h"
 #include "common/typed_stream.h"
 #include "model/cursor_motion.h"
+#include "platform/error.h"
 
 #include <QImage>
 #include <cstdint>
@@ -308,27 +309,26 @@ public:
     // pictures may be unused).
     void saveToStream(TKStream& s);
     // Appends the block at the stream's position, branching on its version.
-    // False on a damaged or truncated block: the cursor is unchanged and
-    // `error` says why.
-    bool loadFromStream(TKStream& s, std::string* error = nullptr);
+    // An error on a damaged or truncated block: the cursor is unchanged.
+    Status loadFromStream(TKStream& s);
     // A copy of the other cursor (empty for nullptr), with its lock and
     // selection. The other one is compacted when it changed.
     void assign(TKCursors* other);
 
     // A stream file holding just the cursor block ("rec.fmc", backups).
-    bool saveToFile(const std::filesystem::path& path, std::string* error = nullptr);
+    Status saveToFile(const std::filesystem::path& path);
     // Clears and reads the file's block; on failure the cursor is unchanged.
-    bool loadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+    Status loadFromFile(const std::filesystem::path& path);
     // The scene's backup "bkup_scene" + number + ".fmc" in the working folder.
     // Needs a host. A failed write keeps any older backup.
-    bool saveBackup(std::string* error = nullptr);
-    // Reads the backup when it exists (true and nothing changes when it does
-    // not); a damaged backup gives false and leaves the cursor unchanged.
-    bool loadBackup(std::string* error = nullptr);
+    Status saveBackup();
+    // Reads the backup when it exists (ok and nothing changes when it does
+    // not); a damaged backup gives an error and leaves the cursor unchanged.
+    Status loadBackup();
 
     // Reads an old cursor object record (after its kind byte) and adds its
-    // point to the motions. False, nothing changed, on a damaged record.
-    bool loadOldCursorObject(TKStream& s, std::string* error = nullptr);
+    // point to the motions. An error, nothing changed, on a damaged record.
+    Status loadOldCursorObject(TKStream& s);
     // Moves every point so that its hot spot position maps from one
     // rectangle into the other.
     void scaleToRect(const PixelRect& from, const PixelRect& to);

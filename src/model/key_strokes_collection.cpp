@@ -15,10 +15,8 @@ namespace {
 // Smallest stored patch: an empty name and five int32 values.
 constexpr int64_t kMinImageBytes = 2 + 5 * 4;
 
-bool failWith(std::string* error, const std::string& why) {
-    if (error)
-        *error = why;
-    return false;
+Status endsEarly() {
+    return Status(ErrorKind::Truncated, "the record ends early");
 }
 
 } // namespace
@@ -46,12 +44,13 @@ void TKKeyStrokeEx::saveToStream(TKStream& s) const {
     }
 }
 
-bool TKKeyStrokeEx::readImages(TKStream& s, std::string* error) {
+Status TKKeyStrokeEx::readImages(TKStream& s) {
     const int32_t n = s.readInteger();
     if (s.failed())
-        return failWith(error, "the record ends early");
+        return endsEarly();
     if (n < 0 || int64_t(n) > s.remaining() / kMinImageBytes)
-        return failWith(error, "the picture count " + std::to_string(n) + " does not fit");
+        return Status(ErrorKind::Malformed,
+                      "the picture count " + std::to_string(n) + " does not fit");
     std::vector<TKKImageEx> images;
     images.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -63,25 +62,25 @@ bool TKKeyStrokeEx::readImages(TKStream& s, std::string* error) {
         image.height = s.readInteger();
         image.step = s.readInteger();
         if (s.failed())
-            return failWith(error, "the record ends early");
+            return endsEarly();
         images.push_back(std::move(image));
     }
     m_images = std::move(images);
-    return true;
+    return {};
 }
 
-bool TKKeyStrokeEx::loadFromStream(TKStream& s, std::string* error) {
+Status TKKeyStrokeEx::loadFromStream(TKStream& s) {
     m_number = s.readWord();
     m_startFrame = int32_t(s.readCardinal());
     m_endFrame = int32_t(s.readCardinal());
     m_flag = s.readByte();
     m_value = s.readInteger();
     if (s.failed())
-        return failWith(error, "the record ends early");
-    return readImages(s, error);
+        return endsEarly();
+    return readImages(s);
 }
 
-bool TKKeyStrokeEx::loadLegacyFromStream(TKStream& s, std::string* error) {
+Status TKKeyStrokeEx::loadLegacyFromStream(TKStream& s) {
     m_number = s.readWord();
     s.readRawString();
     s.readByte();
@@ -103,8 +102,8 @@ bool TKKeyStrokeEx::loadLegacyFromStream(TKStream& s, std::string* error) {
         m_flag = s.readByte();
     }
     if (s.failed())
-        return failWith(error, "the record ends early");
-    return readImages(s, error);
+        return endsEarly();
+    return readImages(s);
 }
 
 // ---- TKKeyStrokesCollection ----------------------------------------------------------
@@ -147,42 +146,41 @@ void TKKeyStrokesCollection::saveToStream(TKStream& s) const {
         item->saveToStream(s);
 }
 
-bool TKKeyStrokesCollection::loadFromStream(TKStream& s, std::string* error) {
+Status TKKeyStrokesCollection::loadFromStream(TKStream& s) {
     // Smallest stored key stroke: number, frames, flag, value, no pictures.
     constexpr int64_t kMinItemBytes = 2 + 4 + 4 + 1 + 4 + 4;
     const bool mute = s.readBoolean();
     const int32_t n = s.readInteger();
     if (s.failed())
-        return failWith(error, "The key strokes cannot be read: the record ends early.");
+        return Status(ErrorKind::Truncated,
+                      "The key strokes cannot be read: the record ends early.");
     if (n < 0 || int64_t(n) > s.remaining() / kMinItemBytes)
-        return failWith(error, "The key strokes cannot be read: the count " + std::to_string(n) +
-                                   " does not fit the record.");
+        return Status(ErrorKind::Malformed, "The key strokes cannot be read: the count " +
+                                                std::to_string(n) + " does not fit the record.");
     m_mute = mute;
     for (int32_t i = 0; i < n; ++i) {
         auto item = std::make_unique<TKKeyStrokeEx>(this);
-        std::string why;
-        if (!item->loadFromStream(s, &why)) {
+        if (Status read = item->loadFromStream(s); !read) {
             s.setFailed();
-            return failWith(error, "Key stroke " + std::to_string(i + 1) +
-                                       " cannot be read: " + why + ".");
+            return Status(read.kind(), "Key stroke " + std::to_string(i + 1) +
+                                           " cannot be read: " + read.message() + ".");
         }
         noteNumber(item->number());
         m_items.push_back(std::move(item));
     }
-    return true;
+    return {};
 }
 
-bool TKKeyStrokesCollection::loadLegacyItem(TKStream& s, std::string* error) {
+Status TKKeyStrokesCollection::loadLegacyItem(TKStream& s) {
     auto item = std::make_unique<TKKeyStrokeEx>(this);
-    std::string why;
-    if (!item->loadLegacyFromStream(s, &why)) {
+    if (Status read = item->loadLegacyFromStream(s); !read) {
         s.setFailed();
-        return failWith(error, "An old key stroke cannot be read: " + why + ".");
+        return Status(read.kind(), "An old key stroke cannot be read: " + read.message() + ".");
     }
     noteNumber(item->number());
     convertOldPatches(*item);
     m_items.push_back(std::move(item));
-    return true;
+    return {};
 }
 
 void TKKeyStrokesCollection::convertOldPatches(const TKKeyStrokeEx& item) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,13 +61,13 @@ public:
 
     // number, start, end, flag, value, image count, images.
     void saveToStream(TKStream& s) const;
-    // False on a damaged record (what was read stays), error saying why.
-    bool loadFromStream(TKStream& s, std::string* error);
+    // An error saying why on a damaged record (what was read stays).
+    Status loadFromStream(TKStream& s);
     // The record of a key stroke stored as an old object (after its kind).
-    bool loadLegacyFromStream(TKStream& s, std::string* error);
+    Status loadLegacyFromStream(TKStream& s);
 
 private:
-    bool readImages(TKStream& s, std::string* error);
+    Status readImages(TKStream& s);
 
     [[maybe_unused]] TKKeyStrokesCollection* m_owner; // the list it belongs to
     uint16_t m_number = 0;
@@ -102,12 +104,12 @@ public:
 
     // mute, count, records.
     void saveToStream(TKStream& s) const;
-    // Appends the stored key strokes. False on a damaged block: what was read
-    // before the damaged key stroke stays, error says why.
-    bool loadFromStream(TKStream& s, std::string* error = nullptr);
+    // Appends the stored key strokes. An error saying why on a damaged block:
+    // what was read before the damaged key stroke stays.
+    Status loadFromStream(TKStream& s);
     // One key stroke stored as an old object record (kind 13), converting
     // its raw ".sc31" patches to ".sc51".
-    bool loadLegacyItem(TKStream& s, std::string* error = nullptr);
+    Status loadLegacyItem(TKStream& s);
 
 private:
     // The next number grows past a stored one.

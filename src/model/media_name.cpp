@@ -3,6 +3,8 @@
 
 #include "common/path_resolver.h"
 
+#include <system_error>
+
 namespace sc {
 
 std::optional<std::filesystem::path> resolveMediaName(const std::filesystem::path& folder,
@@ -15,6 +17,15 @@ std::optional<std::filesystem::path> resolveMediaName(const std::filesystem::pat
     if (*plain != name)
         return std::nullopt;
     return resolveStoredName(folder, *plain);
+}
+
+Status moveFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec)
+        return {ErrorKind::Io,
+                "Cannot move " + from.string() + " to " + to.string() + ": " + ec.message()};
+    return {};
 }
 
 } // namespace sc

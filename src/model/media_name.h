@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -13,5 +15,8 @@ namespace sc {
 // stored name can never reach outside its folder.
 std::optional<std::filesystem::path> resolveMediaName(const std::filesystem::path& folder,
                                                       std::string_view name);
+
+// Renames a media file; an Io error naming both paths when it cannot.
+Status moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace sc

@@ -276,7 +276,7 @@ bool TKBase::loadEventFromStream(int e, TKStream& stream, bool snapshot) {
         std::unique_ptr<TKEventClip> clip = registry.createEventClip(*this, e);
         if (!clip)
             return loadFailed("its audio clips cannot be read");
-        if (!clip->loadFromStream(stream, snapshot) || stream.failed())
+        if (!clip->loadFromStream(stream, snapshot).ok() || stream.failed())
             return loadFailed("an audio clip of an event is damaged");
         ev.audioClips.push_back(std::move(clip));
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/click_action.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,8 +33,9 @@ public:
     // The clip's record. With snapshot set the record is self-contained for
     // undo (the clip may move its file to a snapshot name).
     virtual bool saveToStream(TKStream& stream, bool snapshot) = 0;
-    // False when the record is damaged; the stream position is then unknown.
-    virtual bool loadFromStream(TKStream& stream, bool snapshot) = 0;
+    // An error when the record is damaged; the stream position is then
+    // unknown.
+    virtual Status loadFromStream(TKStream& stream, bool snapshot) = 0;
     virtual int32_t endFrame() const = 0;
     // The clip's sound file in the working folder (empty when it has none),
     // and the waveform peaks kept beside it.

@@ -50,21 +50,16 @@ bool TKObjectRegistry::hasKind(uint8_t kind) const {
     return kind < m_factories.size() && bool(m_factories[kind]);
 }
 
-TKBase* TKObjectRegistry::createObject(uint8_t kind, TKObjectScene& scene,
-                                       std::string* error) const {
-    if (!hasKind(kind)) {
-        if (error)
-            *error = isObjectClassKind(kind)
+Result<TKBase*> TKObjectRegistry::createObject(uint8_t kind, TKObjectScene& scene) const {
+    if (!hasKind(kind))
+        return Error{ErrorKind::Unsupported,
+                     isObjectClassKind(kind)
                          ? "Objects of kind " + quotedKind(kind) + " are not supported."
-                         : "Unknown object kind " + std::to_string(kind) + ".";
-        return nullptr;
-    }
+                         : "Unknown object kind " + std::to_string(kind) + "."};
     std::unique_ptr<TKBase> object = m_factories[kind](scene);
-    if (!object) {
-        if (error)
-            *error = "An object of kind " + quotedKind(kind) + " cannot be created.";
-        return nullptr;
-    }
+    if (!object)
+        return Error{ErrorKind::Failed,
+                     "An object of kind " + quotedKind(kind) + " cannot be created."};
     return scene.adoptObject(std::move(object));
 }
 
@@ -112,9 +107,12 @@ TKObjectReadResult TKObjectRegistry::readObject(TKStream& stream, TKObjectScene&
 
     T3DLayerList& layers = scene.layerList();
     const int before = layers.layerCount();
-    TKBase* object = createObject(result.kind, scene, &result.error);
-    if (!object)
+    Result<TKBase*> made = createObject(result.kind, scene);
+    if (!made) {
+        result.error = made.message();
         return result;
+    }
+    TKBase* object = *made;
     if (!object->loadFromStream(stream, snapshot) || stream.failed()) {
         const std::string why =
             object->loadError().empty() ? "the record ends early" : object->loadError();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/object_event.h"
+#include "platform/error.h"
 
 #include <array>
 #include <cstdint>
@@ -53,8 +54,8 @@ public:
     bool hasKind(uint8_t kind) const;
 
     // A new object of the kind with its defaults, on the scene (topmost).
-    // Null, with error, when the kind has no class.
-    TKBase* createObject(uint8_t kind, TKObjectScene& scene, std::string* error = nullptr) const;
+    // An error when the kind has no class.
+    Result<TKBase*> createObject(uint8_t kind, TKObjectScene& scene) const;
 
     // Audio clips of event timelines come from one factory.
     void setEventClipFactory(TKEventClipFactory factory);

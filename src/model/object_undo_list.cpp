@@ -79,6 +79,27 @@ const char* undoKindCaption(TKUndoKind kind) {
     return "";
 }
 
+Status loadSnapshotStream(const std::optional<std::vector<uint8_t>>& pending,
+                          const std::string& fileName, TKStream& stream) {
+    if (pending) {
+        stream.setBytes(*pending);
+        stream.setVersion(kStreamMajorVersion, kStreamMinorVersion);
+        stream.setPosition(0);
+        return {};
+    }
+    Status loaded(ErrorKind::Missing, "it was never written");
+    if (!fileName.empty())
+        loaded = stream.loadFromFile(fileName);
+    if (loaded)
+        return {};
+    return loaded.error().prefixed("The undo snapshot " + fileName + " cannot be read: ");
+}
+
+Status nothingToDo(bool forward) {
+    return {ErrorKind::Missing,
+            forward ? "There is nothing to redo." : "There is nothing to undo."};
+}
+
 void deleteSnapshotFiles(const fs::path& folder, const std::string& fileName,
                          const TKSnapshotRange& range) {
     std::error_code ec;
@@ -120,8 +141,7 @@ void TKUndoObjectList::addMove(TKBase& item, const TFloatRect& oldRect, bool joi
     append(std::move(entry));
 }
 
-bool TKUndoObjectList::addDelete(TKBase& item, bool join) {
-    m_lastError.clear();
+Status TKUndoObjectList::addDelete(TKBase& item, bool join) {
     truncateRedo();
     if (!join)
         newGroup();
@@ -129,9 +149,9 @@ bool TKUndoObjectList::addDelete(TKBase& item, bool join) {
     entry.kind = TKUndoKind::Delete;
     entry.item = item.id();
     entry.group = m_group;
-    const bool whole = saveObjectSnapshot(item, entry);
+    Status kept = saveObjectSnapshot(item, entry);
     append(std::move(entry));
-    return whole;
+    return kept;
 }
 
 void TKUndoObjectList::add(TKBase& item, TKUndoKind kind, bool join) {
@@ -195,7 +215,7 @@ TKBase* TKUndoObjectList::find(int32_t id) const {
 
 // ---- Snapshots -------------------------------------------------------------------
 
-bool TKUndoObjectList::saveObjectSnapshot(TKBase& item, TUndoRec& entry) {
+Status TKUndoObjectList::saveObjectSnapshot(TKBase& item, TUndoRec& entry) {
     const TKLayersCollection& layers = m_slide.layers();
     entry.places.clear();
     int eventIndex = -1;
@@ -231,37 +251,23 @@ bool TKUndoObjectList::saveObjectSnapshot(TKBase& item, TUndoRec& entry) {
         written = saved.ok();
         why = saved.message();
     }
+    if (!whole)
+        return {ErrorKind::Failed,
+                "The object \"" + item.name() + "\" was not kept whole for undo."};
     if (written) {
         entry.pending.reset();
-    } else {
-        entry.pending = stream.bytes();
-        m_lastError = "The undo snapshot of \"" + item.name() +
-                      "\" is kept in memory: its file cannot be written: " + why;
+        return {};
     }
-    if (!whole)
-        m_lastError = "The object \"" + item.name() + "\" was not kept whole for undo.";
-    return whole;
+    entry.pending = stream.bytes();
+    return {ErrorKind::Io, "The undo snapshot of \"" + item.name() +
+                               "\" is kept in memory: its file cannot be written: " + why};
 }
 
-bool TKUndoObjectList::loadSnapshot(const TUndoRec& entry, TKStream& stream) {
-    if (entry.pending) {
-        stream.setBytes(*entry.pending);
-        stream.setVersion(kStreamMajorVersion, kStreamMinorVersion);
-        stream.setPosition(0);
-        return true;
-    }
-    std::string why = "it was never written";
-    if (!entry.fileName.empty()) {
-        const Status loaded = stream.loadFromFile(entry.fileName);
-        if (loaded)
-            return true;
-        why = loaded.message();
-    }
-    m_lastError = "The undo snapshot " + entry.fileName + " cannot be read: " + why;
-    return false;
+Status TKUndoObjectList::loadSnapshot(const TUndoRec& entry, TKStream& stream) {
+    return loadSnapshotStream(entry.pending, entry.fileName, stream);
 }
 
-bool TKUndoObjectList::restoreObject(TUndoRec& entry, TKStream& stream) {
+Status TKUndoObjectList::restoreObject(TUndoRec& entry, TKStream& stream) {
     TKLayersCollection& layers = m_slide.layers();
     const TKObjectRegistry& registry = m_slide.objectRegistry();
     const int before = layers.count();
@@ -287,8 +293,8 @@ bool TKUndoObjectList::restoreObject(TUndoRec& entry, TKStream& stream) {
         for (auto it = added.rbegin(); it != added.rend(); ++it)
             if (layers.indexOf(*it) >= 0)
                 (*it)->deleteFromSlide();
-        m_lastError = "The undo snapshot " + entry.fileName + " is damaged: " + error;
-        return false;
+        return {ErrorKind::Malformed,
+                "The undo snapshot " + entry.fileName + " is damaged: " + error};
     }
 
     std::map<int32_t, TKBase*> restored;
@@ -319,36 +325,35 @@ bool TKUndoObjectList::restoreObject(TUndoRec& entry, TKStream& stream) {
         }
     }
     restoreLayerOrder(layers, entry.places, restored);
-    return true;
+    return {};
 }
 
-bool TKUndoObjectList::removeObject(TUndoRec& entry) {
+Status TKUndoObjectList::stepObjectGone(const TUndoRec& entry) {
+    return {ErrorKind::Missing,
+            "The object of the step \"" + getCaption(entry) + "\" is no longer on the scene."};
+}
+
+Status TKUndoObjectList::removeObject(TUndoRec& entry) {
     TKBase* object = find(entry.item);
-    if (!object) {
-        m_lastError =
-            "The object of the step \"" + getCaption(entry) + "\" is no longer on the scene.";
-        return false;
-    }
+    if (!object)
+        return stepObjectGone(entry);
     // A snapshot that is not whole still holds what could be kept; the
     // object goes as the step says.
-    saveObjectSnapshot(*object, entry);
+    (void)saveObjectSnapshot(*object, entry);
     deleteWithChildren(*object);
-    return true;
+    return {};
 }
 
 // ---- Undo and redo ---------------------------------------------------------------
 
-bool TKUndoObjectList::applyStep(int index, bool forward, TKStream* preloaded, bool& structural) {
+Status TKUndoObjectList::applyStep(int index, bool forward, TKStream* preloaded, bool& structural) {
     TUndoRec& entry = m_items[size_t(index)];
     if (entry.kind == TKUndoKind::Move) {
         TKBase* object = find(entry.item);
-        if (!object) {
-            m_lastError =
-                "The object of the step \"" + getCaption(entry) + "\" is no longer on the scene.";
-            return false;
-        }
+        if (!object)
+            return stepObjectGone(entry);
         object->setBounds(forward ? entry.newRect : entry.oldRect);
-        return true;
+        return {};
     }
     structural = true;
     const bool restore = (entry.kind == TKUndoKind::Delete) != forward;
@@ -357,17 +362,16 @@ bool TKUndoObjectList::applyStep(int index, bool forward, TKStream* preloaded, b
     TKStream loaded;
     TKStream* stream = preloaded;
     if (!stream) {
-        if (!loadSnapshot(entry, loaded))
-            return false;
+        if (Status read = loadSnapshot(entry, loaded); !read)
+            return read;
         stream = &loaded;
     }
     return restoreObject(entry, *stream);
 }
 
-bool TKUndoObjectList::runGroup(bool forward) {
-    m_lastError.clear();
+Status TKUndoObjectList::runGroup(bool forward) {
     if (forward ? !canRedo() : !canUndo())
-        return false;
+        return nothingToDo(forward);
     const std::vector<int> steps = groupSteps(forward);
 
     // Every snapshot the group restores is read before anything changes.
@@ -377,36 +381,37 @@ bool TKUndoObjectList::runGroup(bool forward) {
         if (entry.kind == TKUndoKind::Move || (entry.kind == TKUndoKind::Delete) == forward)
             continue;
         streams[k] = std::make_unique<TKStream>();
-        if (!loadSnapshot(entry, *streams[k]))
-            return false;
+        if (Status read = loadSnapshot(entry, *streams[k]); !read)
+            return read;
     }
 
     bool structural = false;
     size_t done = 0;
-    while (done < steps.size() && applyStep(steps[done], forward, streams[done].get(), structural))
+    Status failed;
+    while (done < steps.size() &&
+           (failed = applyStep(steps[done], forward, streams[done].get(), structural)))
         ++done;
     if (done < steps.size()) {
-        const std::string error = m_lastError;
         std::string rollback;
         for (size_t k = done; k-- > 0;) {
             bool ignored = false;
-            if (!applyStep(steps[k], !forward, nullptr, ignored) && rollback.empty())
-                rollback = " Undoing the rest of the group failed too: " + m_lastError;
+            if (Status back = applyStep(steps[k], !forward, nullptr, ignored);
+                !back && rollback.empty())
+                rollback = " Undoing the rest of the group failed too: " + back.message();
         }
-        m_lastError = error + rollback;
         refresh(structural);
-        return false;
+        return {failed.kind(), failed.message() + rollback};
     }
     m_position = forward ? steps.back() : steps.back() - 1;
     refresh(structural);
-    return true;
+    return {};
 }
 
-bool TKUndoObjectList::undo() {
+Status TKUndoObjectList::undo() {
     return runGroup(false);
 }
 
-bool TKUndoObjectList::redo() {
+Status TKUndoObjectList::redo() {
     return runGroup(true);
 }
 

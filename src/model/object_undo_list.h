@@ -3,6 +3,7 @@
 
 #include "common/math3d.h"
 #include "model/object_scene.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,14 @@ enum class TKUndoKind : uint8_t { Move = 0, Delete = 1, Insert = 2, Paste = 3, D
 
 // "Move", "Delete", "Insert", "Paste" or "Duplicate".
 const char* undoKindCaption(TKUndoKind kind);
+
+// The answer of an undo (or a redo, forward) with no step left.
+Status nothingToDo(bool forward);
+
+// Puts a snapshot into the stream: the bytes kept in memory when its file
+// could not be written, else the file.
+Status loadSnapshotStream(const std::optional<std::vector<uint8_t>>& pending,
+                          const std::string& fileName, TKStream& stream);
 
 // Snapshot numbers handed out while one snapshot was written: the files
 // "u" + n + ".sc" for first < n < last are the media it set aside.
@@ -131,7 +140,7 @@ struct TUndoRec {
 //
 // A step that cannot be carried out (its snapshot missing or damaged, its
 // object gone) undoes the steps of the group already done, leaves the
-// position where it was and reports through lastError().
+// position where it was and answers an error saying what.
 class TKUndoObjectList : public TKEventUndo, public TKSnapshotUndoEntries<TUndoRec> {
 public:
     TKUndoObjectList(TKSlide& slide, int eventNumber, TKBase* owner);
@@ -146,18 +155,18 @@ public:
 
     // Nothing when every side moved by less than what rounds to a pixel.
     void addMove(TKBase& item, const TFloatRect& oldRect, bool join, const TFloatRect& newRect);
-    // Writes the snapshot now, before the caller deletes the object. False
-    // when part of the object could not be kept (the entry is recorded all
-    // the same; lastError() says what).
-    bool addDelete(TKBase& item, bool join);
+    // Writes the snapshot now, before the caller deletes the object. An
+    // error when part of the object could not be kept or its snapshot is
+    // kept in memory only (the entry is recorded all the same).
+    Status addDelete(TKBase& item, bool join);
     // Insert, Paste or Duplicate; other kinds are ignored.
     void add(TKBase& item, TKUndoKind kind, bool join);
 
     bool canUndo(std::string* caption = nullptr) const;
     bool canRedo(std::string* caption = nullptr) const;
-    // False when nothing was to be done or a step failed (see lastError()).
-    bool undo();
-    bool redo();
+    // An error when nothing was to be done (Missing) or a step failed.
+    Status undo();
+    Status redo();
     // Frees every entry and deletes their snapshot files.
     void clear();
     // Frees the entries after the position and deletes their snapshot files.
@@ -170,24 +179,22 @@ public:
     // Entries naming oldId name newId instead.
     void replaceObjectRefs(int32_t oldId, int32_t newId);
 
-    const std::string& lastError() const { return m_lastError; }
-
 private:
     void append(TUndoRec entry);
     TKBase* find(int32_t id) const;
-    bool saveObjectSnapshot(TKBase& item, TUndoRec& entry);
-    bool loadSnapshot(const TUndoRec& entry, TKStream& stream);
-    bool restoreObject(TUndoRec& entry, TKStream& stream);
-    bool removeObject(TUndoRec& entry);
-    // Undoes (backward) or redoes one entry; false with m_lastError set.
-    bool applyStep(int index, bool forward, TKStream* preloaded, bool& structural);
-    bool runGroup(bool forward);
+    Status saveObjectSnapshot(TKBase& item, TUndoRec& entry);
+    Status loadSnapshot(const TUndoRec& entry, TKStream& stream);
+    Status restoreObject(TUndoRec& entry, TKStream& stream);
+    static Status stepObjectGone(const TUndoRec& entry);
+    Status removeObject(TUndoRec& entry);
+    // Undoes (backward) or redoes one entry.
+    Status applyStep(int index, bool forward, TKStream* preloaded, bool& structural);
+    Status runGroup(bool forward);
     void refresh(bool structural);
 
     TKSlide& m_slide;
     TKBase* m_owner;
     int m_eventNumber;
-    std::string m_lastError;
 };
 
 } // namespace sc

@@ -587,27 +587,30 @@ public:
     void onAfterSlideChange();
 
     // --- project file ---
-    // Writes the project to folder() + fileName(). False with the reason in
-    // the progress window's error lines (and lastError()); the file that was
-    // there stays complete under its name at every moment. Refused while
-    // scenes of the loaded file could not be read, until
-    // acceptLosingUnreadScenes(). After a success lastError() may hold a
-    // note for the user (texts the file's code page could not hold).
-    bool saveToFile(TKProgressSink* progress = nullptr);
+    // Writes the project to folder() + fileName(). An error with the reason,
+    // also put in the progress window's error lines (a stop asked for is
+    // Cancelled and no line); the file that was there stays complete under
+    // its name at every moment. Refused while scenes of the loaded file
+    // could not be read, until acceptLosingUnreadScenes(). After a success
+    // saveNote() may hold a note for the user (texts the file's code page
+    // could not hold).
+    Status saveToFile(TKProgressSink* progress = nullptr);
     // Reads folder() + fileName() into workFolder(), a fresh empty folder.
-    bool loadFromFile(TKProgressSink* progress = nullptr);
+    // An error with the reason, also put in the progress window's lines.
+    Status loadFromFile(TKProgressSink* progress = nullptr);
     // Clears the scene list without callbacks and deletes the working folder.
     void cleanup();
     // A copy of the project as saving would pack it, taken in a moment for
     // writing on another thread while the editing goes on (see
     // TRecoveryCopy); files are frozen in the copy's folder, which must lie
     // on the working folder's file system. Nothing of the project or its
-    // folder changes. False with *error when a record cannot be written.
-    bool takeRecoveryCopy(TRecoveryCopy& copy, std::string* error = nullptr);
+    // folder changes. An error when a record cannot be written.
+    Status takeRecoveryCopy(TRecoveryCopy& copy);
     // Goes up with every change the project is told of (setModified(true)),
     // so that a copy can tell whether it is still current.
     uint64_t changeCount() const { return m_changeCount; }
-    const std::string& lastError() const { return m_lastError; }
+    // The note of the last successful save; empty when there is none.
+    const std::string& saveNote() const { return m_saveNote; }
     // Scenes the last load had to leave out.
     const std::vector<TKUnreadScene>& unreadScenes() const { return m_unreadScenes; }
     // The user agreed that saving drops the unread scenes for good.
@@ -692,9 +695,9 @@ public:
     std::string getOutputFolder() const;
     void measureMenuHeight();
     void equalizeSceneDurations();
-    // False when a scene's cursor backup could not be written (every scene
-    // is still tried).
-    bool backupSceneTimings(std::string* error = nullptr);
+    // The first error when a scene's cursor backup could not be written
+    // (every scene is still tried).
+    Status backupSceneTimings();
 
     // --- TKSlideOwner ---
     std::filesystem::path workingFolder() const override { return m_workFolder; }
@@ -732,7 +735,9 @@ private:
     // Stored template paths made relative to their folders; the others
     // collected as outside paths.
     void checkTemplatePaths();
-    std::vector<std::filesystem::path> packList(TKProgressSink* progress, bool& cancelled);
+    // Saves the scenes and lists every file the pack holds; a stop asked
+    // for is a Cancelled error.
+    Result<std::vector<std::filesystem::path>> packList(TKProgressSink* progress);
     // The files of the working folder that the pack holds beside the
     // records: the project's own (sound, templates, pictures, menu) and a
     // scene's (clips, key-stroke pictures, object files).
@@ -741,9 +746,11 @@ private:
     // The settings as a copy of the project stores them: passwords only as
     // the references the secret store already holds.
     TKProjectSettings settingsForCopy() const;
-    bool fail(TKProgressSink* progress, const std::string& text);
-    bool writeProjectFiles(std::string& error);
-    bool readScenes(TKProgressSink* progress, bool& cancelled);
+    // The error of text, put in the progress window's lines too.
+    Status fail(TKProgressSink* progress, const std::string& text,
+                ErrorKind kind = ErrorKind::Failed);
+    Status writeProjectFiles();
+    Status readScenes(TKProgressSink* progress, bool& cancelled);
     // An object's scene-record files for the pack.
     void addObjectFiles(const TKSlide& slide, const TKBase& object,
                         std::vector<std::filesystem::path>& files) const;
@@ -771,7 +778,7 @@ private:
     int32_t m_menuHeight = 0;
     std::array<int32_t, 3> m_cursorCarry{};
     uint8_t m_recordingPreview = 0;
-    std::string m_lastError;
+    std::string m_saveNote;
     std::vector<TKUnreadScene> m_unreadScenes;
     bool m_unreadScenesAccepted = false;
     SecretSlot m_ftpSecret;

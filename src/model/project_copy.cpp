@@ -30,14 +30,9 @@ TKProjectSettings TKProject::settingsForCopy() const {
     return settings;
 }
 
-bool TKProject::takeRecoveryCopy(TRecoveryCopy& copy, std::string* error) {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+Status TKProject::takeRecoveryCopy(TRecoveryCopy& copy) {
     if (m_workFolder.empty())
-        return fail("the project has no working folder");
+        return {ErrorKind::Failed, "the project has no working folder"};
     copy.setMovieLength(getTotalDuration());
     QImage thumbnail;
     getThumbnail(thumbnail);
@@ -65,7 +60,7 @@ bool TKProject::takeRecoveryCopy(TRecoveryCopy& copy, std::string* error) {
         TKSlide& slide = *m_slides.getItem(i);
         TKStream record;
         if (Status written = slide.saveCopyToStream(record); !written)
-            return fail(written.message());
+            return written;
         const std::string n = std::to_string(slide.number());
         const std::string recordName = slide.sceneFilePath().filename().string();
         copy.addBytes(recordName, record.fileBytes(recordName));
@@ -74,14 +69,14 @@ bool TKProject::takeRecoveryCopy(TRecoveryCopy& copy, std::string* error) {
                 copy.addFile(character->getDataFileName());
         const fs::path data = slide.frames().dataFilePath();
         if (fs::is_regular_file(data, ec) && !copy.addFile(data))
-            return fail("cannot read the frame data \"" + data.string() + "\"");
+            return {ErrorKind::Io, "cannot read the frame data \"" + data.string() + "\""};
         copy.addPicture(n + "th.sc51", slide.thumbnail());
         files.clear();
         sceneMediaFiles(slide, files);
         for (const fs::path& file : files)
             copy.addFile(file);
     }
-    return true;
+    return {};
 }
 
 } // namespace sc

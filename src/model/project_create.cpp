@@ -269,7 +269,7 @@ TKBase* TKProject::createObject(int toolCode, int x, int y, TKSlide* slide, int 
     const TKObjectTool* tool = objectToolFor(toolCode);
     if (!tool)
         return nullptr;
-    TKBase* object = slide->objectRegistry().createObject(tool->kind, *slide);
+    TKBase* object = slide->objectRegistry().createObject(tool->kind, *slide).value_or(nullptr);
     if (!object)
         return nullptr;
     object->assignNextNumber();

@@ -242,19 +242,15 @@ void TKProject::equalizeSceneDurations() {
     }
 }
 
-bool TKProject::backupSceneTimings(std::string* error) {
-    bool ok = true;
+Status TKProject::backupSceneTimings() {
+    Status first;
     for (int i = 0; i < m_slides.count(); ++i) {
         TKSlide& s = *m_slides.getItem(i);
         s.frames().saveTimes();
-        std::string why;
-        if (!s.cursors().saveBackup(&why)) {
-            if (ok && error)
-                *error = why;
-            ok = false;
-        }
+        if (Status saved = s.cursors().saveBackup(); !saved && first.ok())
+            first = saved;
     }
-    return ok;
+    return first;
 }
 
 } // namespace sc

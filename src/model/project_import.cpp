@@ -238,22 +238,22 @@ bool TKProject::importRecording(int recordedWidth, int recordedHeight, TKProgres
 
     const fs::path cursorFile = folder / kRecCursorFile;
     if (isFile(cursorFile)) {
-        std::string error;
-        if (slide->cursors().loadFromFile(cursorFile, &error))
+        if (Status read = slide->cursors().loadFromFile(cursorFile))
             removeFile(cursorFile);
         else
-            sink.addError("Cannot import the cursor of the recording: " + error);
+            sink.addError("Cannot import the cursor of the recording: " + read.message());
     }
 
     const fs::path marksFile = folder / kRecMarksFile;
     if (isFile(marksFile)) {
         TKStream stream;
-        const Status loaded = stream.loadFromFile(marksFile);
-        std::string error = loaded.message();
-        if (loaded && slide->marks().loadFromStream(stream, &error))
+        Status read = stream.loadFromFile(marksFile);
+        if (read)
+            read = slide->marks().loadFromStream(stream);
+        if (read)
             removeFile(marksFile);
         else
-            sink.addError("Cannot import the marks of the recording: " + error);
+            sink.addError("Cannot import the marks of the recording: " + read.message());
         if (!prefs.autoMarks())
             slide->marks().clear();
     }

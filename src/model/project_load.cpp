@@ -56,15 +56,15 @@ void takeThumbnailFile(TKSlide& slide, const fs::path& folder) {
 
 } // namespace
 
-bool TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
+Status TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
     cancelled = false;
     const fs::path folder(m_workFolder);
     TKStream index;
     if (Status loaded = index.loadFromFile(folder / kIndexFile); !loaded)
-        return fail(progress, "Movie cannot be opened: " + loaded.message());
+        return fail(progress, "Movie cannot be opened: " + loaded.message(), loaded.kind());
     std::vector<TKSceneIndexEntry> entries;
     if (const Status read = readSceneIndex(index, entries); !read)
-        return fail(progress, "Movie cannot be opened: " + read.message());
+        return fail(progress, "Movie cannot be opened: " + read.message(), read.kind());
 
     std::set<uint16_t> numbers;
     uint16_t highest = 0;
@@ -108,11 +108,10 @@ bool TKProject::readScenes(TKProgressSink* progress, bool& cancelled) {
     // New scenes must never take the number, and so the files, of a scene
     // of the file, read or not.
     m_settings.lastSceneNumber = std::max(m_settings.lastSceneNumber, highest);
-    return true;
+    return {};
 }
 
-bool TKProject::loadFromFile(TKProgressSink* progress) {
-    m_lastError.clear();
+Status TKProject::loadFromFile(TKProgressSink* progress) {
     m_unreadScenes.clear();
     m_unreadScenesAccepted = false;
     if (progress)
@@ -126,25 +125,25 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     TPackFiles pack;
     if (Status unpacked = pack.unpack(source, folder); !unpacked) {
         if (!isCabinetFile(source))
-            return fail(progress, unpacked.message());
+            return fail(progress, unpacked.message(), unpacked.kind());
         // Older program versions packed the folder as a cabinet; whatever the
         // failed unpack left goes first.
         deleteFolderTree(m_workFolder, m_workFolder);
-        std::string error;
-        if (!extractCabinet(source, folder, &error))
-            return fail(progress, "Movie cannot be opened: " + error);
+        if (Status extracted = extractCabinet(source, folder); !extracted)
+            return fail(progress, "Movie cannot be opened: " + extracted.message(),
+                        extracted.kind());
     }
 
     TKStream stream;
     if (Status loaded = stream.loadFromFile(folder / kProjectFile); !loaded)
-        return fail(progress, "Movie cannot be opened: " + loaded.message());
+        return fail(progress, "Movie cannot be opened: " + loaded.message(), loaded.kind());
     if (stream.majorVersion() > 11 || (stream.majorVersion() == 11 && stream.minorVersion() > 0))
-        return fail(progress, "Incorrect file version number.");
+        return fail(progress, "Incorrect file version number.", ErrorKind::Unsupported);
 
     TKProjectSettings read = m_settings;
     TKProjectReadNotes notes;
     if (const Status status = readProjectSettings(stream, read, &notes); !status)
-        return fail(progress, "Movie cannot be opened: " + status.message());
+        return fail(progress, "Movie cannot be opened: " + status.message(), status.kind());
     m_fileMajorVersion = stream.majorVersion();
     m_fileMinorVersion = stream.minorVersion();
     m_settings = std::move(read);
@@ -166,18 +165,18 @@ bool TKProject::loadFromFile(TKProgressSink* progress) {
     checkTemplatePaths();
 
     bool cancelled = false;
-    if (!readScenes(progress, cancelled))
-        return false;
+    if (Status read = readScenes(progress, cancelled); !read)
+        return read;
     measureMenuHeight();
     if (cancelled) {
         cleanup();
-        return false;
+        return {ErrorKind::Cancelled, "The opening was stopped."};
     }
     if (progress)
         progress->setBar(100);
     notify(&TKProjectObserver::timingChanged, *this);
     setModified(false);
-    return true;
+    return {};
 }
 
 void TKProject::cleanup() {

@@ -29,14 +29,13 @@ constexpr const char* kProjectFile = kProjectSettingsFileName;
 
 // ---- Saving ------------------------------------------------------------------------
 
-bool TKProject::fail(TKProgressSink* progress, const std::string& text) {
-    m_lastError = text;
+Status TKProject::fail(TKProgressSink* progress, const std::string& text, ErrorKind kind) {
     if (progress)
         progress->addError(text);
-    return false;
+    return Status(kind, text);
 }
 
-bool TKProject::writeProjectFiles(std::string& error) {
+Status TKProject::writeProjectFiles() {
     std::vector<TKSceneIndexEntry> entries;
     for (int i = 0; i < m_slides.count(); ++i) {
         const TKSlide* slide = m_slides.getItem(i);
@@ -50,14 +49,12 @@ bool TKProject::writeProjectFiles(std::string& error) {
     Status saved = index.saveToFile(folder / kIndexFile, 0);
     if (saved)
         saved = project.saveToFile(folder / kProjectFile, 0);
-    if (!saved) {
-        error = saved.message();
-        return false;
-    }
+    if (!saved)
+        return saved;
     if (index.lossy() || project.lossy())
-        m_lastError = "Some texts hold characters the project file cannot store; they were "
-                      "saved as \"?\".";
-    return true;
+        m_saveNote = "Some texts hold characters the project file cannot store; they were "
+                     "saved as \"?\".";
+    return {};
 }
 
 void TKProject::addObjectFiles(const TKSlide& slide, const TKBase& object,
@@ -131,8 +128,7 @@ void TKProject::sceneMediaFiles(const TKSlide& slide, std::vector<fs::path>& fil
         addObjectFiles(slide, *layers.getItem(k), files);
 }
 
-std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancelled) {
-    cancelled = false;
+Result<std::vector<fs::path>> TKProject::packList(TKProgressSink* progress) {
     std::vector<fs::path> files;
     const fs::path folder(m_workFolder);
     std::error_code ec;
@@ -151,13 +147,10 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
             progress->setBar((i + 1) * 100 / count);
             progress->processMessages();
         }
-        if (Status saved = slide.saveToFile(); !saved) {
-            m_lastError = saved.message().empty() ? "Cannot save scene \"" + slide.name() + "\""
-                                                  : saved.message();
-            cancelled = true;
-            files.clear();
-            return files;
-        }
+        if (Status saved = slide.saveToFile(); !saved)
+            return saved.message().empty()
+                       ? Error{saved.kind(), "Cannot save scene \"" + slide.name() + "\""}
+                       : saved.error();
         const std::string n = std::to_string(slide.number());
         files.push_back(slide.sceneFilePath());
         if (TKSceneCharacter* character = slide.character())
@@ -168,26 +161,19 @@ std::vector<fs::path> TKProject::packList(TKProgressSink* progress, bool& cancel
             files.push_back(data);
         }
         const fs::path thumb = folder / (n + "th.sc51");
-        if (Status saved = saveCompressedBitmap(slide.thumbnail(), thumb); !saved) {
-            m_lastError =
-                "Cannot save the thumbnail of scene \"" + slide.name() + "\": " + saved.message();
-            cancelled = true;
-            files.clear();
-            return files;
-        }
+        if (Status saved = saveCompressedBitmap(slide.thumbnail(), thumb); !saved)
+            return saved.error().prefixed("Cannot save the thumbnail of scene \"" + slide.name() +
+                                          "\": ");
         files.push_back(thumb);
         sceneMediaFiles(slide, files);
-        if (progress && progress->cancelled()) {
-            cancelled = true;
-            files.clear();
-            return files;
-        }
+        if (progress && progress->cancelled())
+            return Error{ErrorKind::Cancelled, "The save was stopped."};
     }
     return files;
 }
 
-bool TKProject::saveToFile(TKProgressSink* progress) {
-    m_lastError.clear();
+Status TKProject::saveToFile(TKProgressSink* progress) {
+    m_saveNote.clear();
     if (mustAskBeforeSaving()) {
         std::string names;
         for (const TKUnreadScene& scene : m_unreadScenes)
@@ -207,10 +193,8 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
     m_fileMinorVersion = kStreamMinorVersion;
 
     protectPasswords();
-    std::string error;
-    if (!writeProjectFiles(error))
-        return fail(progress, "Movie cannot be saved: " + error);
-    const std::string lossNote = m_lastError;
+    if (Status written = writeProjectFiles(); !written)
+        return fail(progress, "Movie cannot be saved: " + written.message(), written.kind());
 
     // The project file never leaves its own name: the backup is a second
     // name (or a copy) of it, and the new pack replaces it atomically.
@@ -230,7 +214,8 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
         }
         if (ec)
             return fail(progress,
-                        "Cannot create the backup \"" + backup.string() + "\": " + ec.message());
+                        "Cannot create the backup \"" + backup.string() + "\": " + ec.message(),
+                        ErrorKind::Io);
         haveBackup = true;
     }
     auto dropBackup = [&] {
@@ -243,32 +228,29 @@ bool TKProject::saveToFile(TKProgressSink* progress) {
     TPackFiles pack;
     pack.setMovieLength(getTotalDuration());
     getThumbnail(pack.thumbnail());
-    bool stopped = false;
-    const std::vector<fs::path> files = packList(progress, stopped);
-    if (stopped) {
+    const Result<std::vector<fs::path>> files = packList(progress);
+    if (!files) {
         dropBackup();
-        if (!m_lastError.empty() && m_lastError != lossNote) {
-            if (progress)
-                progress->addError(m_lastError);
-        }
-        return false;
+        // A stop asked for is no error line.
+        if (progress && files.error().kind != ErrorKind::Cancelled)
+            progress->addError(files.message());
+        return files.status();
     }
-    for (const fs::path& file : files)
+    for (const fs::path& file : *files)
         pack.addFile(file);
     if (Status packed = pack.pack(target); !packed) {
         dropBackup();
-        return fail(progress, packed.message());
+        return fail(progress, packed.message(), packed.kind());
     }
     dropBackup();
     m_unreadScenes.clear();
     m_unreadScenesAccepted = false;
-    m_lastError = lossNote;
     setModified(false);
     if (progress)
         progress->setBar(100);
     if (m_undoSlides)
         m_undoSlides->clear();
-    return true;
+    return {};
 }
 
 } // namespace sc

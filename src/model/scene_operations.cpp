@@ -165,9 +165,10 @@ TKSlide* TKSlide::duplicate(TKProject& target) {
         const auto* audio = dynamic_cast<const TKAudio*>(clip.get());
         if (!audio)
             continue;
-        std::unique_ptr<TKAudio> twin = audio->clone(*copy);
-        if (!twin)
+        Result<std::unique_ptr<TKAudio>> cloned = audio->clone(*copy);
+        if (!cloned)
             return fail();
+        std::unique_ptr<TKAudio> twin = std::move(*cloned);
         created.push_back(twin->getFileName());
         created.push_back(twin->getSpectrumFileName());
         copy->addAudioClip(std::move(twin));
@@ -271,9 +272,10 @@ bool TKSlide::appendTo(TKSlide& target) {
         const auto* audio = dynamic_cast<const TKAudio*>(clip.get());
         if (!audio)
             continue;
-        std::unique_ptr<TKAudio> twin = audio->clone(target);
-        if (!twin)
+        Result<std::unique_ptr<TKAudio>> cloned = audio->clone(target);
+        if (!cloned)
             continue;
+        std::unique_ptr<TKAudio> twin = std::move(*cloned);
         twin->setFrames(audio->startFrame() + a, audio->endFrame() + a);
         target.addAudioClip(std::move(twin));
     }
@@ -351,7 +353,7 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
             if (index < 0)
                 continue;
             if (sourceUndo)
-                sourceUndo->addDelete(*scenes[i], index, true);
+                (void)sourceUndo->addDelete(*scenes[i], index, true);
             deleteSlideFromProject(source, *scenes[i]);
         }
         source.setModified(true);
@@ -361,7 +363,7 @@ int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*
     return count;
 }
 
-bool mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others, std::string* error) {
+Status mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others) {
     int tw = 0;
     int th = 0;
     target.frames().getFirstFrameSize(tw, th);
@@ -369,21 +371,18 @@ bool mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others, std::
         int w = 0;
         int h = 0;
         other->frames().getFirstFrameSize(w, h);
-        if (w != tw || h != th) {
-            if (error)
-                *error = "Cannot merge two different sized scenes.\r\n" + target.name() + " " +
-                         std::to_string(tw) + "x" + std::to_string(th) + " - " + other->name() +
-                         " " + std::to_string(w) + "x" + std::to_string(h);
-            return false;
-        }
+        if (w != tw || h != th)
+            return {ErrorKind::Unsupported, "Cannot merge two different sized scenes.\r\n" +
+                                                target.name() + " " + std::to_string(tw) + "x" +
+                                                std::to_string(th) + " - " + other->name() + " " +
+                                                std::to_string(w) + "x" + std::to_string(h)};
     }
-    return true;
+    return {};
 }
 
-bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others,
-                 std::string* error) {
-    if (!mergeSizesMatch(target, others, error))
-        return false;
+Status mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others) {
+    if (Status sizes = mergeSizesMatch(target, others); !sizes)
+        return sizes;
     {
         PastingGuard merging(project.context(), true, true);
         for (TKSlide* other : others)
@@ -407,11 +406,11 @@ bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*
     target.setThumbnailDirty(true);
     target.objectUndo().clear();
     target.frames().saveTimes();
-    target.cursors().saveBackup();
+    (void)target.cursors().saveBackup();
     if (TKProjectUndo* undo = project.undoSlides())
         undo->clear();
     project.setModified(true);
-    return true;
+    return {};
 }
 
 // ---- Paste and delete -------------------------------------------------------------------
@@ -470,7 +469,7 @@ std::vector<TKBase*> TKSlide::pasteObjects(const std::vector<TKBase*>& sources, 
                 if (!grouped)
                     list->newGroup();
                 grouped = true;
-                list->addDelete(*object, true);
+                (void)list->addDelete(*object, true);
             }
             if (TKBase* from = object->eventOwner())
                 from->removeEventObject(object, object->eventNumber());
@@ -506,7 +505,7 @@ bool TKSlide::deleteObjects(const std::vector<TKBase*>& objects) {
             TKBase* o = m_layers.getItem(i);
             if (o->id() != *id)
                 continue;
-            undo.addDelete(*o, true);
+            (void)undo.addDelete(*o, true);
             if (TKBase* owner = o->eventOwner())
                 owner->removeEventObject(o, o->eventNumber());
             o->deleteFromSlide();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/click_action.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <string>
@@ -29,16 +30,14 @@ void remapSceneReferences(TKProject& project, const TKConvertArray& convert);
 int pasteScenes(TKProject& target, TKProject& source, const std::vector<TKSlide*>& scenes,
                 bool cut);
 
-// True when every other scene's first recording has the target's size;
-// otherwise error names both scenes and sizes.
-bool mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others,
-                     std::string* error = nullptr);
+// Ok when every other scene's first recording has the target's size;
+// otherwise an error naming both scenes and sizes.
+Status mergeSizesMatch(TKSlide& target, const std::vector<TKSlide*>& others);
 
 // Appends each other scene to the target in order, then deletes them from
 // the project; merging cannot be undone, so the scene undo list is cleared.
-// False (nothing done) when a scene's first recording size differs from the
-// target's.
-bool mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others,
-                 std::string* error = nullptr);
+// An error (nothing done) when a scene's first recording size differs from
+// the target's.
+Status mergeScenes(TKProject& project, TKSlide& target, const std::vector<TKSlide*>& others);
 
 } // namespace sc

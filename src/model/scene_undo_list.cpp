@@ -129,17 +129,16 @@ void TKUndoSlideList::addMove(TKSlide& slide, int fromIndex, bool join, int toIn
     ++m_position;
 }
 
-bool TKUndoSlideList::addDelete(TKSlide& slide, int index, bool join) {
-    m_lastError.clear();
+Status TKUndoSlideList::addDelete(TKSlide& slide, int index, bool join) {
     TUndoSRec entry;
     entry.kind = TKUndoKind::Delete;
     entry.slide = slide.number();
     entry.index = index;
     prepare(entry, join);
-    const bool whole = saveSlideSnapshot(slide, entry);
+    Status kept = saveSlideSnapshot(slide, entry);
     m_items.push_back(std::move(entry));
     ++m_position;
-    return whole;
+    return kept;
 }
 
 void TKUndoSlideList::add(TKSlide& slide, int index, TKUndoKind kind, bool join) {
@@ -188,7 +187,7 @@ void TKUndoSlideList::replaceSceneRefs(uint16_t oldNumber, uint16_t newNumber) {
 
 // ---- Snapshots -------------------------------------------------------------------
 
-bool TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
+Status TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
     entry.layerPlan.clear();
     const TKLayersCollection& layers = slide.layers();
     for (int i = 0; i < layers.count(); ++i) {
@@ -200,8 +199,6 @@ bool TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
     TKStream stream;
     const int first = m_project.nextTempNumber();
     const Status recorded = slide.saveToStream(stream, true);
-    const bool whole = recorded.ok();
-    const std::string& problem = recorded.message();
     const int last = m_project.nextTempNumber();
     entry.range = {first, last};
 
@@ -215,53 +212,35 @@ bool TKUndoSlideList::saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry) {
         written = saved.ok();
         why = saved.message();
     }
-    if (written) {
+    if (written)
         entry.pending.reset();
-    } else {
+    else
         entry.pending = stream.bytes();
-        m_lastError = "The undo snapshot of the scene \"" + slide.name() +
-                      "\" is kept in memory: its file cannot be written: " + why;
-    }
-    if (!whole)
-        m_lastError = problem;
-    return whole;
+    if (!recorded)
+        return recorded;
+    if (written)
+        return {};
+    return {ErrorKind::Io, "The undo snapshot of the scene \"" + slide.name() +
+                               "\" is kept in memory: its file cannot be written: " + why};
 }
 
-bool TKUndoSlideList::loadSnapshot(const TUndoSRec& entry, TKStream& stream) {
-    if (entry.pending) {
-        stream.setBytes(*entry.pending);
-        stream.setVersion(kStreamMajorVersion, kStreamMinorVersion);
-        stream.setPosition(0);
-        return true;
-    }
-    std::string why = "it was never written";
-    if (!entry.fileName.empty()) {
-        const Status loaded = stream.loadFromFile(entry.fileName);
-        if (loaded)
-            return true;
-        why = loaded.message();
-    }
-    m_lastError = "The undo snapshot " + entry.fileName + " cannot be read: " + why;
-    return false;
+Status TKUndoSlideList::loadSnapshot(const TUndoSRec& entry, TKStream& stream) {
+    return loadSnapshotStream(entry.pending, entry.fileName, stream);
 }
 
-bool TKUndoSlideList::restoreSlide(TUndoSRec& entry, TKStream& stream) {
+Status TKUndoSlideList::restoreSlide(TUndoSRec& entry, TKStream& stream) {
     uint16_t number = 0;
-    if (!peekSceneNumber(stream, number)) {
-        m_lastError = "The undo snapshot " + entry.fileName + " is damaged: it holds no scene.";
-        return false;
-    }
+    if (!peekSceneNumber(stream, number))
+        return {ErrorKind::Malformed,
+                "The undo snapshot " + entry.fileName + " is damaged: it holds no scene."};
     // Another scene with the number would have its files overwritten.
-    if (m_project.slides().findByNumber(number)) {
-        m_lastError = "The scene of the undo snapshot " + entry.fileName +
-                      " cannot come back: scene number " + std::to_string(number) + " is in use.";
-        return false;
-    }
+    if (m_project.slides().findByNumber(number))
+        return {ErrorKind::Failed, "The scene of the undo snapshot " + entry.fileName +
+                                       " cannot come back: scene number " + std::to_string(number) +
+                                       " is in use."};
     auto slide = std::make_unique<TKSlide>(m_project);
-    if (Status read = slide->loadFromStream(stream, true); !read) {
-        m_lastError = "The undo snapshot " + entry.fileName + " is damaged: " + read.message();
-        return false;
-    }
+    if (Status read = slide->loadFromStream(stream, true); !read)
+        return read.error().prefixed("The undo snapshot " + entry.fileName + " is damaged: ");
     // Event children come back after their owners: put every object back in
     // its drawing order.
     const std::vector<TKBase*> order = plannedOrder(*slide, entry.layerPlan);
@@ -274,39 +253,39 @@ bool TKUndoSlideList::restoreSlide(TUndoSRec& entry, TKStream& stream) {
     const int index = std::clamp(entry.index, 0, m_project.slides().count());
     TKSlide* raw = m_project.slides().insert(index, std::move(slide));
     replaceSceneRefs(entry.slide, raw->number());
-    return true;
+    return {};
 }
 
-bool TKUndoSlideList::removeSlide(TUndoSRec& entry) {
+Status TKUndoSlideList::stepSceneGone(const TUndoSRec& entry) {
+    return {ErrorKind::Missing,
+            "The scene of the step \"" + getCaption(entry) + "\" is no longer in the project."};
+}
+
+Status TKUndoSlideList::removeSlide(TUndoSRec& entry) {
     TKSlide* slide = m_project.slides().findByNumber(entry.slide);
-    if (!slide) {
-        m_lastError =
-            "The scene of the step \"" + getCaption(entry) + "\" is no longer in the project.";
-        return false;
-    }
+    if (!slide)
+        return stepSceneGone(entry);
     entry.index = m_project.slides().indexOf(slide);
     // A snapshot that is not whole still holds what could be kept; the
     // scene goes as the step says, its sounds stay in the folder.
-    saveSlideSnapshot(*slide, entry);
+    (void)saveSlideSnapshot(*slide, entry);
     removeScene(m_project, *slide, false);
-    return true;
+    return {};
 }
 
 // ---- Undo and redo ---------------------------------------------------------------
 
-bool TKUndoSlideList::applyStep(int index, bool forward, TKStream* preloaded,
-                                std::vector<uint16_t>& shown) {
+Status TKUndoSlideList::applyStep(int index, bool forward, TKStream* preloaded,
+                                  std::vector<uint16_t>& shown) {
     TUndoSRec& entry = m_items[size_t(index)];
     TKSlidesCollection& slides = m_project.slides();
     if (entry.kind == TKUndoKind::Move) {
         TKSlide* slide = slides.findByNumber(entry.slide);
-        if (!slide) {
-            m_lastError = "The scene of the step \"Move\" is no longer in the project.";
-            return false;
-        }
+        if (!slide)
+            return stepSceneGone(entry);
         const int to = std::clamp(forward ? entry.toIndex : entry.index, 0, slides.count() - 1);
         slides.move(slides.indexOf(slide), to);
-        return true;
+        return {};
     }
     const bool restore = (entry.kind == TKUndoKind::Delete) != forward;
     if (!restore)
@@ -314,20 +293,19 @@ bool TKUndoSlideList::applyStep(int index, bool forward, TKStream* preloaded,
     TKStream loaded;
     TKStream* stream = preloaded;
     if (!stream) {
-        if (!loadSnapshot(entry, loaded))
-            return false;
+        if (Status read = loadSnapshot(entry, loaded); !read)
+            return read;
         stream = &loaded;
     }
-    if (!restoreSlide(entry, *stream))
-        return false;
+    if (Status restored = restoreSlide(entry, *stream); !restored)
+        return restored;
     shown.push_back(entry.slide);
-    return true;
+    return {};
 }
 
-bool TKUndoSlideList::runGroup(bool forward) {
-    m_lastError.clear();
+Status TKUndoSlideList::runGroup(bool forward) {
     if (forward ? !canRedo() : !canUndo())
-        return false;
+        return nothingToDo(forward);
     const std::vector<int> steps = groupSteps(forward);
 
     // Every snapshot the group restores is read before anything changes.
@@ -337,34 +315,35 @@ bool TKUndoSlideList::runGroup(bool forward) {
         if (entry.kind == TKUndoKind::Move || (entry.kind == TKUndoKind::Delete) == forward)
             continue;
         streams[k] = std::make_unique<TKStream>();
-        if (!loadSnapshot(entry, *streams[k]))
-            return false;
+        if (Status read = loadSnapshot(entry, *streams[k]); !read)
+            return read;
     }
 
     std::vector<uint16_t> shown;
     size_t done = 0;
-    while (done < steps.size() && applyStep(steps[done], forward, streams[done].get(), shown))
+    Status failed;
+    while (done < steps.size() &&
+           (failed = applyStep(steps[done], forward, streams[done].get(), shown)))
         ++done;
     if (done < steps.size()) {
-        const std::string error = m_lastError;
         std::string rollback;
         for (size_t k = done; k-- > 0;)
-            if (!applyStep(steps[k], !forward, nullptr, shown) && rollback.empty())
-                rollback = " Undoing the rest of the group failed too: " + m_lastError;
-        m_lastError = error + rollback;
+            if (Status back = applyStep(steps[k], !forward, nullptr, shown);
+                !back && rollback.empty())
+                rollback = " Undoing the rest of the group failed too: " + back.message();
         refresh(shown);
-        return false;
+        return {failed.kind(), failed.message() + rollback};
     }
     m_position = forward ? steps.back() : steps.back() - 1;
     refresh(shown);
-    return true;
+    return {};
 }
 
-bool TKUndoSlideList::undo() {
+Status TKUndoSlideList::undo() {
     return runGroup(false);
 }
 
-bool TKUndoSlideList::redo() {
+Status TKUndoSlideList::redo() {
     return runGroup(true);
 }
 

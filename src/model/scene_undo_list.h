@@ -45,7 +45,7 @@ struct TUndoSRec {
 //
 // A step that cannot be carried out (its snapshot missing or damaged, its
 // scene gone, its number taken) undoes the steps of the group already done,
-// leaves the position where it was and reports through lastError().
+// leaves the position where it was and answers an error saying what.
 class TKUndoSlideList : public TKProjectUndo, public TKSnapshotUndoEntries<TUndoSRec> {
 public:
     explicit TKUndoSlideList(TKProject& project);
@@ -58,18 +58,18 @@ public:
 
     // Nothing when the indexes are equal.
     void addMove(TKSlide& slide, int fromIndex, bool join, int toIndex);
-    // Writes the snapshot now, before the caller removes the scene. False
-    // when part of the scene could not be kept (the entry is recorded all the
-    // same; lastError() says what).
-    bool addDelete(TKSlide& slide, int index, bool join);
+    // Writes the snapshot now, before the caller removes the scene. An
+    // error when part of the scene could not be kept or its snapshot is kept
+    // in memory only (the entry is recorded all the same).
+    Status addDelete(TKSlide& slide, int index, bool join);
     // Insert, Paste or Duplicate; other kinds are ignored.
     void add(TKSlide& slide, int index, TKUndoKind kind, bool join);
 
     bool canUndo(std::string* caption = nullptr) const;
     bool canRedo(std::string* caption = nullptr) const;
-    // False when nothing was to be done or a step failed (see lastError()).
-    bool undo();
-    bool redo();
+    // An error when nothing was to be done (Missing) or a step failed.
+    Status undo();
+    Status redo();
     // Frees every entry and deletes their snapshot files.
     void clear() override;
     // Frees the entries after the position and deletes their snapshot files.
@@ -80,23 +80,21 @@ public:
     // Entries naming the old scene number name the new one instead.
     void replaceSceneRefs(uint16_t oldNumber, uint16_t newNumber);
 
-    const std::string& lastError() const { return m_lastError; }
-
     // --- TKProjectUndo ---
     void recordInsert(TKSlide& slide, int index) override;
 
 private:
     void prepare(TUndoSRec& entry, bool join);
-    bool saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry);
-    bool loadSnapshot(const TUndoSRec& entry, TKStream& stream);
-    bool restoreSlide(TUndoSRec& entry, TKStream& stream);
-    bool removeSlide(TUndoSRec& entry);
-    bool applyStep(int index, bool forward, TKStream* preloaded, std::vector<uint16_t>& shown);
-    bool runGroup(bool forward);
+    Status saveSlideSnapshot(TKSlide& slide, TUndoSRec& entry);
+    Status loadSnapshot(const TUndoSRec& entry, TKStream& stream);
+    Status restoreSlide(TUndoSRec& entry, TKStream& stream);
+    static Status stepSceneGone(const TUndoSRec& entry);
+    Status removeSlide(TUndoSRec& entry);
+    Status applyStep(int index, bool forward, TKStream* preloaded, std::vector<uint16_t>& shown);
+    Status runGroup(bool forward);
     void refresh(const std::vector<uint16_t>& shown);
 
     TKProject& m_project;
-    std::string m_lastError;
 };
 
 // The project's scene undo list; null when another list was set in its

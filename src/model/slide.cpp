@@ -190,7 +190,7 @@ std::unique_ptr<TKEventUndo> TKSlide::createEventUndo(TKBase& owner, int event) 
 void TKSlide::addObjectUndo(TKObjectEdit edit, TKBase& object) {
     TKUndoObjectList& list = getUndoList();
     if (edit == TKObjectEdit::Delete)
-        list.addDelete(object, false);
+        (void)list.addDelete(object, false);
     else
         list.add(object, TKUndoKind::Duplicate, false);
 }

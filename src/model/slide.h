@@ -133,11 +133,11 @@ public:
     virtual int32_t getLastFrame() const = 0;
     // The scene's character file in the working folder.
     virtual std::filesystem::path getDataFileName() const = 0;
-    virtual bool saveToFile(std::string* error) = 0;
-    virtual bool loadFromFile(std::string* error) = 0;
+    virtual Status saveToFile() = 0;
+    virtual Status loadFromFile() = 0;
     // The file with its speech files parked under unique names, and back.
-    virtual bool saveForUndo(std::string* error) = 0;
-    virtual bool loadForUndo(std::string* error) = 0;
+    virtual Status saveForUndo() = 0;
+    virtual Status loadForUndo() = 0;
     // Makes the other scene's character a copy of this one, speech files
     // included, and saves it.
     virtual void copyToScene(TKSceneCharacter& other) { (void)other; }

@@ -47,15 +47,6 @@ std::optional<fs::path> snapshotFile(const fs::path& folder, const std::string& 
     return resolveMediaName(folder, leaf);
 }
 
-Status moveFile(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec)
-        return {ErrorKind::Io,
-                "Cannot move " + from.string() + " to " + to.string() + ": " + ec.message()};
-    return {};
-}
-
 bool fileExists(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
@@ -293,11 +284,10 @@ Status TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames) {
     }
 
     if (snapshot) {
-        std::string why;
         const fs::path own = m_character ? m_character->getDataFileName() : fs::path();
         if (m_character && !m_owner.workingFolder().empty() && !own.empty() && fileExists(own)) {
-            if (!m_character->saveForUndo(&why))
-                note("its character cannot be kept for undo: " + why);
+            if (Status kept = m_character->saveForUndo(); !kept)
+                note("its character cannot be kept for undo: " + kept.message());
             const std::string aside = takeSnapshotName();
             if (Status moved = moveFile(own, aside)) {
                 s.writeByte(kSnapshotCharacter);
@@ -320,7 +310,6 @@ Status TKSlide::writeRecord(TKStream& s, bool snapshot, bool compactFrames) {
 // ---- Reading -------------------------------------------------------------------------
 
 Status TKSlide::loadFromStream(TKStream& s, bool snapshot) {
-    std::string why;
     auto fail = [&](const std::string& what, ErrorKind kind = ErrorKind::Malformed) {
         std::string text = "The " + describe() + " cannot be read: " + what;
         if (text.back() != '.')
@@ -418,16 +407,17 @@ Status TKSlide::loadFromStream(TKStream& s, bool snapshot) {
         m_frames->setFileName(base);
         if (Status read = m_frames->readIndex(s); !read)
             return fail("its frame index is damaged: " + read.message(), read.kind());
-        if (!m_cursors->loadFromStream(s, &why))
-            return fail(why);
-        if (!m_marks->loadFromStream(s, &why))
-            return fail(why);
+        if (Status read = m_cursors->loadFromStream(s); !read)
+            return failInner(read);
+        if (Status read = m_marks->loadFromStream(s); !read)
+            return failInner(read);
         m_currentFrame = s.readInteger();
         if (s.failed())
             return fail("the record ends after its marks", ErrorKind::Truncated);
     }
-    if (v >= kVersionKeyPoints && !m_transformation->loadFromStream(s, &why))
-        return fail(why);
+    if (v >= kVersionKeyPoints)
+        if (Status read = m_transformation->loadFromStream(s); !read)
+            return failInner(read);
 
     if (v < kVersionBaseView) {
         fitOldRecording(oldFitMode);
@@ -448,8 +438,8 @@ Status TKSlide::loadFromStream(TKStream& s, bool snapshot) {
         m_dropShadow = s.readBoolean();
         if (s.failed())
             return fail("the record ends in its view settings", ErrorKind::Truncated);
-        if (!m_keystrokes->loadFromStream(s, &why))
-            return fail(why);
+        if (Status read = m_keystrokes->loadFromStream(s); !read)
+            return failInner(read);
     }
 
     if (snapshot) {
@@ -484,8 +474,10 @@ Status TKSlide::loadFromStream(TKStream& s, bool snapshot) {
                 return fail("the record ends in its character marker");
             if (Status restored = restoreSnapshotFile(aside, own); !restored)
                 return failInner(restored);
-            if (m_character && !m_character->loadForUndo(&why))
-                return fail("its character cannot be restored: " + why);
+            if (m_character)
+                if (Status restored = m_character->loadForUndo(); !restored)
+                    return fail("its character cannot be restored: " + restored.message(),
+                                restored.kind());
         }
     }
 
@@ -603,7 +595,6 @@ void TKSlide::fitOldRecording(uint8_t oldFitMode) {
 }
 
 Status TKSlide::readObjects(TKStream& s, bool snapshot) {
-    std::string error;
     const TKObjectRegistry& registry = objectRegistry();
     int index = 0;
     while (s.isObjectTagNext()) {
@@ -614,15 +605,15 @@ Status TKSlide::readObjects(TKStream& s, bool snapshot) {
         case TKObjectReadStatus::NoData:
             break;
         case TKObjectReadStatus::LegacyCursor:
-            if (!m_cursors->loadOldCursorObject(s, &error)) {
-                return {ErrorKind::Malformed,
-                        "object record " + std::to_string(index) + " (old cursor data): " + error};
+            if (Status read = m_cursors->loadOldCursorObject(s); !read) {
+                return {ErrorKind::Malformed, "object record " + std::to_string(index) +
+                                                  " (old cursor data): " + read.message()};
             }
             break;
         case TKObjectReadStatus::LegacyKeyStroke:
-            if (!m_keystrokes->loadLegacyItem(s, &error)) {
-                return {ErrorKind::Malformed,
-                        "object record " + std::to_string(index) + " (old key stroke): " + error};
+            if (Status read = m_keystrokes->loadLegacyItem(s); !read) {
+                return {ErrorKind::Malformed, "object record " + std::to_string(index) +
+                                                  " (old key stroke): " + read.message()};
             }
             break;
         case TKObjectReadStatus::Failed:
@@ -687,9 +678,10 @@ Status TKSlide::saveToFile() {
         return written;
     if (Status saved = s.saveToFile(sceneFilePath(), 0); !saved)
         return saved.error().prefixed("The " + describe() + " cannot be saved: ");
-    std::string why;
-    if (m_character && !m_character->saveToFile(&why))
-        return {ErrorKind::Io, "The character of the " + describe() + " cannot be saved: " + why};
+    if (m_character)
+        if (Status saved = m_character->saveToFile(); !saved)
+            return saved.error().prefixed("The character of the " + describe() +
+                                          " cannot be saved: ");
     m_objectUndo->clear();
     return {};
 }
@@ -703,10 +695,10 @@ Status TKSlide::loadFromFile() {
         return loaded.error().prefixed("The " + describe() + " cannot be read: ");
     if (Status read = loadFromStream(s, false); !read)
         return read;
-    std::string why;
-    if (m_character && !m_character->loadFromFile(&why))
-        return {ErrorKind::Malformed,
-                "The character of the " + describe() + " cannot be read: " + why};
+    if (m_character)
+        if (Status read = m_character->loadFromFile(); !read)
+            return read.error().prefixed("The character of the " + describe() +
+                                         " cannot be read: ");
     return {};
 }
 

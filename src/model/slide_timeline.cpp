@@ -75,7 +75,7 @@ void keepKeystrokes(TKKeyStrokesCollection& strokes,
     stream.setPosition(0);
     const bool mute = strokes.mute();
     strokes.clear();
-    strokes.loadFromStream(stream);
+    (void)strokes.loadFromStream(stream);
     strokes.setMute(mute);
     for (int i = 0; i < strokes.count(); ++i) {
         TKKeyStrokeEx* ks = strokes.getItem(i);
@@ -131,17 +131,16 @@ template <class Clip> bool deleteRangeFromClip(Clip& clip, int32_t a, int32_t b)
         setClipFrames(clip, start - d, end - d);
     } else if (start < a && end > b) {
         // The middle goes; the clip's end follows its shorter sound.
-        if (!audio ||
-            audio->trimFrames(a - start, b - start, true, false) != TKAudioEditResult::Done)
+        if (!audio || !audio->trimFrames(a - start, b - start, true, false))
             setClipFrames(clip, start, end - d);
     } else if (start >= a && end <= b) {
         return false;
     } else if (start < a) {
-        if (!audio || audio->trimFrames(a - start + 1, 0, false, false) != TKAudioEditResult::Done)
+        if (!audio || !audio->trimFrames(a - start + 1, 0, false, false))
             setClipFrames(clip, start, a - 1);
     } else {
         // Starts inside, ends after: the head goes, then the clip moves back.
-        if (audio && audio->trimFrames(b - start + 1, 0, false, true) == TKAudioEditResult::Done)
+        if (audio && audio->trimFrames(b - start + 1, 0, false, true))
             setClipFrames(clip, audio->startFrame() - d, audio->endFrame() - d);
         else
             setClipFrames(clip, a, end - d);
@@ -595,17 +594,17 @@ TKSlide* TKSlide::splitAtPlayhead() {
             auto* clip = dynamic_cast<TKAudio*>(m_audioItems[size_t(i)].get());
             if (!clip || clip->endFrame() < p)
                 continue;
-            std::unique_ptr<TKAudio> copy = clip->clone(*fresh);
+            Result<std::unique_ptr<TKAudio>> copy = clip->clone(*fresh);
             if (!copy)
                 continue; // the clip stays whole in this scene
             const int32_t start = clip->startFrame();
-            auto* added = static_cast<TKAudio*>(fresh->addAudioClip(std::move(copy)));
+            auto* added = static_cast<TKAudio*>(fresh->addAudioClip(std::move(*copy)));
             if (start < p) {
-                if (added->trimFrames(p - start + 1, 0, false, true) == TKAudioEditResult::Done) {
+                if (added->trimFrames(p - start + 1, 0, false, true)) {
                     const int32_t span = added->endFrame() - added->startFrame();
                     added->setFrames(1, 1 + span);
                 }
-                clip->trimFrames(p - start + 1, 0, false, false);
+                (void)clip->trimFrames(p - start + 1, 0, false, false);
             } else {
                 added->setFrames(start - (p - 1), clip->endFrame() - (p - 1));
                 deleteAudioClip(i);
@@ -651,8 +650,8 @@ TKSlide* TKSlide::splitAtPlayhead() {
     project->notify(&TKProjectObserver::timingChanged, *project);
     m_frames->saveTimes();
     fresh->frames().saveTimes();
-    m_cursors->saveBackup();
-    fresh->cursors().saveBackup();
+    (void)m_cursors->saveBackup();
+    (void)fresh->cursors().saveBackup();
     fresh->setThumbnailDirty(true);
     m_thumbnailDirty = true;
     releaseImageCache();

@@ -180,7 +180,7 @@ void TKTimelineMarks::assign(const TKTimelineMarks* source) {
     TKStream temp;
     source->saveToStream(temp);
     temp.setPosition(0);
-    loadFromStream(temp);
+    (void)loadFromStream(temp);
 }
 
 void TKTimelineMarks::saveToStream(TKStream& s) const {
@@ -209,16 +209,14 @@ void TKTimelineMarks::saveToStream(TKStream& s) const {
     }
 }
 
-bool TKTimelineMarks::loadFromStream(TKStream& s, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = "The timeline marks cannot be read: " + why + ".";
+Status TKTimelineMarks::loadFromStream(TKStream& s) {
+    auto fail = [&](const std::string& why, ErrorKind kind = ErrorKind::Malformed) {
         s.setFailed();
-        return false;
+        return Status(kind, "The timeline marks cannot be read: " + why + ".");
     };
     const int32_t n = s.readInteger();
     if (s.failed())
-        return fail("the record ends early");
+        return fail("the record ends early", ErrorKind::Truncated);
     if (n < 0 || int64_t(n) > s.remaining() / kMinMarkBytes)
         return fail("the mark count " + std::to_string(n) + " does not fit the record");
 
@@ -241,7 +239,7 @@ bool TKTimelineMarks::loadFromStream(TKStream& s, std::string* error) {
         m->setParams(std::move(p1), std::move(p2));
         const uint8_t has = s.readByte();
         if (s.failed())
-            return fail("the record ends early");
+            return fail("the record ends early", ErrorKind::Truncated);
         if (has != 0) {
             TKRecordedAction rec;
             rec.x = s.readInteger();
@@ -251,7 +249,7 @@ bool TKTimelineMarks::loadFromStream(TKStream& s, std::string* error) {
             rec.role = s.readInteger();
             rec.state = s.readInteger();
             if (s.failed())
-                return fail("the record ends early");
+                return fail("the record ends early", ErrorKind::Truncated);
             m->setHasRecordedAction(true);
             m->setRecordedAction(rec);
         }
@@ -259,7 +257,7 @@ bool TKTimelineMarks::loadFromStream(TKStream& s, std::string* error) {
     }
     for (auto& m : read)
         m_items.push_back(std::move(m));
-    return true;
+    return {};
 }
 
 void TKTimelineMarks::sortItems() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,8 +121,8 @@ public:
     // 32-bit length.
     void saveToStream(TKStream& s) const;
     // Appends the stored marks in stored order. A truncated or damaged
-    // record gives false and appends nothing; error says why.
-    bool loadFromStream(TKStream& s, std::string* error = nullptr);
+    // record gives an error saying why and appends nothing.
+    Status loadFromStream(TKStream& s);
 
 private:
     void sortItems();

@@ -193,12 +193,8 @@ void TKTransformationPoints::saveToStream(TKStream& s) const {
     }
 }
 
-bool TKTransformationPoints::loadFromStream(TKStream& s, std::string* error) {
-    auto fail = [&] {
-        if (error)
-            *error = kDamagedTransformation;
-        return false;
-    };
+Status TKTransformationPoints::loadFromStream(TKStream& s) {
+    auto fail = [] { return Status(ErrorKind::Malformed, kDamagedTransformation); };
     const int version = s.getVersion();
     if (version < 80)
         s.readByte();
@@ -243,7 +239,7 @@ bool TKTransformationPoints::loadFromStream(TKStream& s, std::string* error) {
     }
     for (const Stored& st : read)
         add(st.time, st.duration, st.values, st.turns[0], st.turns[1], st.turns[2]);
-    return true;
+    return {};
 }
 
 void TKTransformationPoints::assign(const TKTransformationPoints* other) {
@@ -255,7 +251,7 @@ void TKTransformationPoints::assign(const TKTransformationPoints* other) {
     TKStream s;
     other->saveToStream(s);
     s.setPosition(0);
-    loadFromStream(s);
+    (void)loadFromStream(s);
 }
 
 void TKTransformationPoints::deleteFrameRange(int first, int last, bool pullBack) {

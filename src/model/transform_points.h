@@ -3,6 +3,7 @@
 
 #include "common/changed_rects.h"
 #include "common/typed_stream.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <memory>
@@ -142,9 +143,9 @@ public:
                                   double e, double t, bool decelerate, int32_t& x, int32_t& y);
 
     void saveToStream(TKStream& s) const;
-    // Adds the stored points (each through add). False on a damaged or
-    // truncated block: the list is unchanged and `error` says why.
-    bool loadFromStream(TKStream& s, std::string* error = nullptr);
+    // Adds the stored points (each through add). An error on a damaged or
+    // truncated block: the list is unchanged.
+    Status loadFromStream(TKStream& s);
     // A copy of the other list's points (empty for nullptr).
     void assign(const TKTransformationPoints* other);
 

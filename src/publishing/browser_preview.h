@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <filesystem>
 #include <string>
 
@@ -16,10 +18,9 @@ std::filesystem::path browserPreviewFolder(const TKProject& project);
 // Puts the preview movie (the built SWF of the working folder) into that
 // folder with the page of the project's Flash export, named after the
 // page's file name with ".html", and the SWF player the page plays it
-// with. Answers the page, or an empty path, with `error`, when the page
-// cannot be written or the player is missing.
-std::filesystem::path writeBrowserPreview(const TKProject& project,
-                                          const std::filesystem::path& movie,
-                                          std::string* error = nullptr);
+// with. Answers the page, or an error when the page cannot be written or
+// the player is missing.
+Result<std::filesystem::path> writeBrowserPreview(const TKProject& project,
+                                                  const std::filesystem::path& movie);
 
 } // namespace sc

@@ -67,21 +67,16 @@ std::string TKMenuFile::StyleChild::attribute(const std::string& name) const {
     return {};
 }
 
-std::optional<TKMenuFile> readMenuFile(const std::filesystem::path& file, std::string* error) {
+Result<TKMenuFile> readMenuFile(const std::filesystem::path& file) {
     QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = "The menu bar file " + file.string() + " cannot be read.";
-        return std::nullopt;
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        return Error{ErrorKind::Io, "The menu bar file " + file.string() + " cannot be read."};
     QXmlStreamReader xml(&f);
     TKMenuFile menu;
     int entries = 0;
-    if (!xml.readNextStartElement()) {
-        if (error)
-            *error = "The menu bar file " + file.string() + " holds no menu.";
-        return std::nullopt;
-    }
+    if (!xml.readNextStartElement())
+        return Error{ErrorKind::Malformed,
+                     "The menu bar file " + file.string() + " holds no menu."};
     int child = 0;
     while (xml.readNextStartElement()) {
         ++child;
@@ -110,13 +105,13 @@ std::optional<TKMenuFile> readMenuFile(const std::filesystem::path& file, std::s
                 break;
         }
     }
-    if (xml.hasError() || entries > kMaxMenuEntries) {
-        if (error)
-            *error = "The menu bar file " + file.string() + " cannot be read: " +
-                     (entries > kMaxMenuEntries ? std::string("too many menus")
-                                                : xml.errorString().toStdString());
-        return std::nullopt;
-    }
+    if (entries > kMaxMenuEntries)
+        return Error{ErrorKind::TooLarge,
+                     "The menu bar file " + file.string() + " cannot be read: too many menus"};
+    if (xml.hasError())
+        return Error{ErrorKind::Malformed,
+                     "The menu bar file " + file.string() +
+                         " cannot be read: " + xml.errorString().toStdString()};
     return menu;
 }
 
@@ -216,11 +211,10 @@ std::vector<std::string> menuLabels(const TKMenuFile& menu, int movieWidth, int 
 void addMenuBar(TKMovieSpriteContext& c, const std::vector<TKSlide*>& scenes) {
     if (c.menuHeight <= 0)
         return;
-    std::string error;
-    auto menu = readMenuFile(std::filesystem::path(c.project.workFolder()) / "menu.xml", &error);
+    auto menu = readMenuFile(std::filesystem::path(c.project.workFolder()) / "menu.xml");
     if (!menu) {
         if (c.warn)
-            c.warn(error);
+            c.warn(menu.message());
         return;
     }
     resolveMenuTargets(menu->menus, scenes, c.mp4Shell());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,9 +38,8 @@ struct TKMenuFile {
 };
 
 // Reads the file: the root's second child is the style, every further child
-// a menu, their children items. Empty optional when it cannot be read.
-std::optional<TKMenuFile> readMenuFile(const std::filesystem::path& file,
-                                       std::string* error = nullptr);
+// a menu, their children items. An error when it cannot be read.
+Result<TKMenuFile> readMenuFile(const std::filesystem::path& file);
 
 // Resolves the Go To Scene targets of every menu and item (action 1): the
 // scene number in paramA becomes the scene's index in `scenes`, the mark in

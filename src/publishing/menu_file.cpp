@@ -157,24 +157,22 @@ void writeStyle(pugi::xml_node style, const TKMenuStyle& s) {
     setColour(selected, "BG", s.selectedBG);
 }
 
-bool writeXml(const fs::path& file, const pugi::xml_document& doc, std::string* error) {
+Status writeXml(const fs::path& file, const pugi::xml_document& doc) {
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
     const std::string text = out.str();
     const Status written = writeFileAtomically(file, text.data(), text.size());
     if (written)
-        return true;
-    if (error)
-        *error = "The menu bar file " + file.string() + " cannot be written: " + written.message();
-    return false;
+        return {};
+    return written.error().prefixed("The menu bar file " + file.string() + " cannot be written: ");
 }
 
 } // namespace
 
-TKMenuDocument loadMenuDocument(const fs::path& file, std::string* error) {
+Result<TKMenuDocument> loadMenuDocument(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec))
-        return {};
+        return TKMenuDocument{};
     pugi::xml_document xml;
     const pugi::xml_parse_result parsed = xml.load_file(file.c_str());
     try {
@@ -185,13 +183,12 @@ TKMenuDocument loadMenuDocument(const fs::path& file, std::string* error) {
             throw ReadFault{"it holds no menu"};
         return readDocument(root);
     } catch (const ReadFault& fault) {
-        if (error)
-            *error = "The menu bar file " + file.string() + " cannot be read: " + fault.what + ".";
-        return {};
+        return Error{ErrorKind::Malformed,
+                     "The menu bar file " + file.string() + " cannot be read: " + fault.what + "."};
     }
 }
 
-bool saveMenuDocument(const fs::path& file, const TKMenuDocument& document, std::string* error) {
+Status saveMenuDocument(const fs::path& file, const TKMenuDocument& document) {
     pugi::xml_document xml;
     pugi::xml_node decl = xml.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -205,7 +202,7 @@ bool saveMenuDocument(const fs::path& file, const TKMenuDocument& document, std:
         for (const TKMenuEntry& item : m.items)
             writeEntry(menu.append_child("item"), item);
     }
-    return writeXml(file, xml, error);
+    return writeXml(file, xml);
 }
 
 bool saveMenuStyle(const fs::path& file) {
@@ -222,7 +219,7 @@ bool saveMenuStyle(const fs::path& file) {
     while (style.first_child())
         style.remove_child(style.first_child());
     writeStyle(style, TKMenuStyle());
-    return writeXml(file, xml, nullptr);
+    return writeXml(file, xml).ok();
 }
 
 fs::path menuExportName(const fs::path& chosen) {

@@ -54,16 +54,16 @@ struct TKMenuDocument {
 
 // The file as the editor loads it. A missing file gives the default style
 // and no menus; so does any error in it (a missing element or attribute, a
-// size, opacity or action that is not a number), and then `error` says why.
-// The version, style and menu elements are recognised by name, and by
-// position where a name is unknown.
-TKMenuDocument loadMenuDocument(const std::filesystem::path& file, std::string* error = nullptr);
+// size, opacity or action that is not a number) is an error saying why, for
+// which the editor takes that same empty document. The version, style and
+// menu elements are recognised by name, and by position where a name is
+// unknown.
+Result<TKMenuDocument> loadMenuDocument(const std::filesystem::path& file);
 
 // The whole file from the document: UTF-8, indented with tabs, colours as
 // six upper-case hex digits. The old file stays until the new one is
-// complete. False, with `error`, when it cannot be written.
-bool saveMenuDocument(const std::filesystem::path& file, const TKMenuDocument& document,
-                      std::string* error = nullptr);
+// complete. An error when it cannot be written.
+Status saveMenuDocument(const std::filesystem::path& file, const TKMenuDocument& document);
 
 // The style of an old file replaced by the default style, its menus kept.
 // A file that does not exist or cannot be read is left as it is.

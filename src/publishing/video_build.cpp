@@ -19,16 +19,15 @@ TKBuildResult buildVideoFile(TKProject& project, uint8_t format, TKExportProgres
                              std::vector<fs::path>& outputs, std::string& error) {
     const TKVideoOutput output = videoOutputOf(project, format);
     progress.addTask(output.file.filename().string());
-    switch (exportVideoFile(project, output, progress, &error)) {
-    case TKVideoExportResult::Written:
+    const Status exported = exportVideoFile(project, output, progress);
+    if (exported) {
         outputs.push_back(output.file);
         progress.endTask();
         return TKBuildResult::Written;
-    case TKVideoExportResult::Cancelled:
-        return TKBuildResult::Cancelled;
-    case TKVideoExportResult::Failed:
-        break;
     }
+    if (exported.kind() == ErrorKind::Cancelled)
+        return TKBuildResult::Cancelled;
+    error = exported.message();
     return TKBuildResult::Failed;
 }
 

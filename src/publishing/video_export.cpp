@@ -176,7 +176,9 @@ TKVideoOutput videoOutputOf(const TKProject& project, uint8_t exportFormat) {
 
 uint32_t totalExportFrames(TKProject& project, bool noAudio) {
     TKVideoExportList list;
-    buildSlideExportList(project, noAudio, list);
+    // Only the frame count is wanted: a soundtrack that cannot be written
+    // changes none.
+    (void)buildSlideExportList(project, noAudio, list);
     list.restorePositions();
     std::error_code ec;
     fs::remove(fs::path(project.workFolder()) / kSoundtrackFileName, ec);
@@ -207,27 +209,24 @@ struct ExportTail {
 
 } // namespace
 
-TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& output,
-                                    TKExportProgress& progress, std::string* error,
-                                    TKVideoFrameSource* source) {
-    auto failWith = [&](const std::string& text) {
-        if (error)
-            *error = text;
+Status exportVideoFile(TKProject& project, const TKVideoOutput& output, TKExportProgress& progress,
+                       TKVideoFrameSource* source) {
+    auto failWith = [&](const std::string& text, ErrorKind kind = ErrorKind::Failed) {
         std::error_code ec;
         fs::remove(output.file, ec);
-        return TKVideoExportResult::Failed;
+        return Status(kind, text);
     };
+    const Status stopped(ErrorKind::Cancelled, "The video export was cancelled.");
     if (project.slides().count() == 0)
         return failWith("The movie has no scene.");
     setVideoExportRunning(true);
     progress.setBar(0);
     TKVideoExportList list;
     ExportTail tail{project, list, progress};
-    std::string soundError;
-    if (!buildSlideExportList(project, output.noAudio, list, &progress, &soundError))
-        return failWith(soundError);
+    if (Status sound = buildSlideExportList(project, output.noAudio, list, &progress); !sound)
+        return failWith(sound.message(), sound.kind());
     if (progress.cancelled())
-        return TKVideoExportResult::Cancelled;
+        return stopped;
 
     const fs::path soundFile = fs::path(project.workFolder()) / kSoundtrackFileName;
     std::error_code ec;
@@ -271,12 +270,12 @@ TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& out
         const Result<Mp4FastStartResult> fastStart = makeMP4FastStart(
             output.file.parent_path(), output.file.filename().string(), int(encoder.videoFrames()));
         if (!fastStart)
-            return failWith(fastStart.message());
+            return failWith(fastStart.message(), fastStart.error().kind);
     }
     if (cancelled)
-        return TKVideoExportResult::Cancelled;
+        return stopped;
     progress.setBar(100);
-    return TKVideoExportResult::Written;
+    return {};
 }
 
 } // namespace sc

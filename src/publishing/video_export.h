@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/video_writer.h"
 
 #include <cstdint>
@@ -38,18 +39,15 @@ const char* videoSubFormatExtension(uint8_t subFormat);
 // taken as their nearest end.
 int mp4QualityCrf(int quality);
 
-enum class TKVideoExportResult : uint8_t { Written, Cancelled, Failed };
-
 // Renders every frame of the project's included scenes with their
 // transitions and holds, and its soundtrack, into the output file. Runs on
 // the thread that owns the scene model and the canvas, inside the progress
 // window: the bar moves, Cancel stops it (the file is then finished with
-// what it has). A failure deletes the partial file and leaves the reason in
-// error. Every scene's playhead comes back afterwards. The source renders
-// the scenes (null: the project's canvas).
-TKVideoExportResult exportVideoFile(TKProject& project, const TKVideoOutput& output,
-                                    TKExportProgress& progress, std::string* error = nullptr,
-                                    TKVideoFrameSource* source = nullptr);
+// what it has, and the answer is a Cancelled error). A failure deletes the
+// partial file and answers the reason. Every scene's playhead comes back
+// afterwards. The source renders the scenes (null: the project's canvas).
+Status exportVideoFile(TKProject& project, const TKVideoOutput& output, TKExportProgress& progress,
+                       TKVideoFrameSource* source = nullptr);
 
 // The frames a video export of the project delivers (its scenes,
 // transitions and holds); counted without writing a soundtrack when

@@ -35,8 +35,8 @@ TKSlideExport& addSlideExport(TKVideoExportList& list, TKSlide& slide) {
 
 } // namespace
 
-bool buildSlideExportList(TKProject& project, bool noAudio, TKVideoExportList& list,
-                          TKProgressSink* progress, std::string* error) {
+Status buildSlideExportList(TKProject& project, bool noAudio, TKVideoExportList& list,
+                            TKProgressSink* progress) {
     list.records.clear();
     list.totalFrames = 0;
     const TKSlidesCollection& slides = project.slides();
@@ -48,7 +48,7 @@ bool buildSlideExportList(TKProject& project, bool noAudio, TKVideoExportList& l
             const TKSlideExport& r = addSlideExport(list, slide);
             list.totalFrames += uint32_t(r.frameCount + r.transitionLength);
         }
-        return true;
+        return {};
     }
 
     const fs::path work(project.workFolder());
@@ -73,7 +73,7 @@ bool buildSlideExportList(TKProject& project, bool noAudio, TKVideoExportList& l
     soundtrack.setClickSound(fs::path(project.context().folders().cursorsFolder) / "click.mp3");
     soundtrack.setKeystrokeSound(fs::path(project.context().folders().keystrokeFolder) /
                                  "keystroke.mp3");
-    return soundtrack.write(exporter, progress, error);
+    return soundtrack.write(exporter, progress);
 }
 
 } // namespace sc

@@ -3,6 +3,7 @@
 
 #include "model/scene_position.h"
 #include "model/scene_sounds.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <string>
@@ -41,9 +42,9 @@ struct TKVideoExportList {
 // Fills the list with the project's included scenes. Without noAudio also
 // writes the soundtrack (the working folder's "_tmp.wav") from the scenes'
 // sounds, the click and key-click sounds and the movie's background sound,
-// and takes the holds its tails need. False, with error, when the
-// soundtrack cannot be written; the list is complete even then.
-bool buildSlideExportList(TKProject& project, bool noAudio, TKVideoExportList& list,
-                          TKProgressSink* progress = nullptr, std::string* error = nullptr);
+// and takes the holds its tails need. An error when the soundtrack cannot
+// be written; the list is complete even then.
+Status buildSlideExportList(TKProject& project, bool noAudio, TKVideoExportList& list,
+                            TKProgressSink* progress = nullptr);
 
 } // namespace sc

@@ -264,17 +264,13 @@ void TKSoundtrack::mixGroup(Output& out, const Group& group) {
                     n > 4 ? lowered : 100);
 }
 
-bool TKSoundtrack::write(const TKAudioExporter& sounds, TKProgressSink* progress,
-                         std::string* error) {
+Status TKSoundtrack::write(const TKAudioExporter& sounds, TKProgressSink* progress) {
     m_progress = progress;
     m_backgroundPos = 0;
     const fs::path file = m_base / kSoundtrackFileName;
     Output out(file);
-    if (!out.good()) {
-        if (error)
-            *error = "Cannot create " + file.string();
-        return false;
-    }
+    if (!out.good())
+        return {ErrorKind::Io, "Cannot create " + file.string()};
     int32_t last = 0;
     for (const Group& g : groupSounds(sounds.sounds())) {
         if (last < g.startFrame)
@@ -284,12 +280,9 @@ bool TKSoundtrack::write(const TKAudioExporter& sounds, TKProgressSink* progress
     }
     if (last < sounds.totalFrames())
         writeSilence(out, sounds.totalFrames() - last);
-    if (!out.close()) {
-        if (error)
-            *error = "Cannot write " + file.string();
-        return false;
-    }
-    return true;
+    if (!out.close())
+        return {ErrorKind::Io, "Cannot write " + file.string()};
+    return {};
 }
 
 } // namespace sc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/scene_sounds.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,9 +48,8 @@ public:
     void setKeystrokeSamples(std::vector<int16_t> samples) { m_keystroke = std::move(samples); }
 
     // Writes basePath / "_tmp.wav" for the sounds and the total frames of the
-    // exporter; false with error when the file cannot be written.
-    bool write(const TKAudioExporter& sounds, TKProgressSink* progress = nullptr,
-               std::string* error = nullptr);
+    // exporter; an error when the file cannot be written.
+    Status write(const TKAudioExporter& sounds, TKProgressSink* progress = nullptr);
 
     // The groups of sounds as write() mixes them: by start frame, each with
     // its members by end frame.

@@ -553,15 +553,13 @@ void TMainForm::lendCharacterDevice() {
     // The canvas makes its character device when a character is first drawn.
     QPointer<T3DScene> canvas = m_canvas;
     setCharacterRenderDevice(
-        {[canvas](bool& multisampled, std::string* error) {
+        {[canvas](bool& multisampled) -> Status {
              T3DCharacterDevice* device = canvas ? canvas->characterDevice() : nullptr;
-             if (!device || !device->makeCurrent()) {
-                 if (error)
-                     *error = canvas ? canvas->errorDetail().toStdString() : "no canvas";
-                 return false;
-             }
+             if (!device || !device->makeCurrent())
+                 return {ErrorKind::Failed,
+                         canvas ? canvas->errorDetail().toStdString() : "no canvas"};
              multisampled = device->multisample();
-             return true;
+             return {};
          },
          [canvas] {
              if (T3DCharacterDevice* device = canvas ? canvas->characterDevice() : nullptr)

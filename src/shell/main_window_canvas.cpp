@@ -125,11 +125,11 @@ void TMainForm::onCanvasBackgroundMenuClick(int tag) {
         m_sceneEditor.pasteObjects(*slide);
         break;
     case kBgMenuUndo:
-        slide->getUndoList().undo();
+        (void)slide->getUndoList().undo();
         updateStatusText(*project);
         break;
     case kBgMenuRedo:
-        slide->getUndoList().redo();
+        (void)slide->getUndoList().redo();
         updateStatusText(*project);
         break;
     default:

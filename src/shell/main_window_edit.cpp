@@ -176,10 +176,10 @@ void TMainForm::onActionUndo() {
     if (!project || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide()) {
-        slide->getUndoList().undo();
+        (void)slide->getUndoList().undo();
         repaintCanvas();
     } else if (auto* scenes = dynamic_cast<TKUndoSlideList*>(project->undoSlides())) {
-        scenes->undo();
+        (void)scenes->undo();
         m_projects.repaint();
         m_thumbnails->repaint();
     }
@@ -191,10 +191,10 @@ void TMainForm::onActionRedo() {
     if (!project || editGuardBlocks() || editorOpen())
         return;
     if (TKSlide* slide = currentSlide()) {
-        slide->getUndoList().redo();
+        (void)slide->getUndoList().redo();
         repaintCanvas();
     } else if (auto* scenes = dynamic_cast<TKUndoSlideList*>(project->undoSlides())) {
-        scenes->redo();
+        (void)scenes->redo();
         m_projects.repaint();
         m_thumbnails->repaint();
     }
@@ -736,7 +736,7 @@ void TMainForm::resetTimeline() {
     removeAllMarks();
     removeAllTransformations();
     removeCharacterTrack(0);
-    slide->cursors().loadBackup();
+    (void)slide->cursors().loadBackup();
     slide->frames().restoreTimes();
     slide->fitRecordingScale();
     m_timeline->setScrollPos(0);

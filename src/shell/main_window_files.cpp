@@ -100,12 +100,14 @@ bool TMainForm::doOpenProject(const QString& path) {
     // The project joins the window once it is read: nothing on the GUI
     // thread sees it half done.
     TKProject& reading = *owned;
-    auto load = [&reading](TKProgressSink* sink) {
+    Status read;
+    auto load = [&reading, &read](TKProgressSink* sink) {
         try {
-            return reading.loadFromFile(sink);
+            read = reading.loadFromFile(sink);
         } catch (...) {
-            return false;
+            read = {ErrorKind::Failed, ""};
         }
+        return read.ok();
     };
     const bool loaded = progress ? progress->runJob([&](TKJobReport& report) {
         TKJobRelayScope relay(reading, report);
@@ -115,8 +117,8 @@ bool TMainForm::doOpenProject(const QString& path) {
                                  : load(nullptr);
     if (!loaded) {
         if (progress && !progress->errorShown())
-            error(reading.lastError().empty() ? tr("Movie cannot be opened.")
-                                              : QString::fromStdString(reading.lastError()));
+            error(read.message().empty() ? tr("Movie cannot be opened.")
+                                         : QString::fromStdString(read.message()));
         showInThumbnails(getCurrentProject());
         unbindTimeline(reading);
         reading.cleanup();
@@ -125,7 +127,7 @@ bool TMainForm::doOpenProject(const QString& path) {
     TKProject* project = m_projects.add(std::move(owned));
     showInThumbnails(project);
     m_mainNotebook->setCurrentWidget(m_workshop);
-    project->backupSceneTimings();
+    (void)project->backupSceneTimings();
     programSettings().addRecentFile(info.absoluteFilePath().toStdString());
     rebuildRecentMenu();
     m_projects.setCurrentIndex(m_projects.count() - 1);
@@ -186,9 +188,9 @@ bool TMainForm::doSaveProject(TKProject& project) {
     const bool saved = progress ? progress->runJob([&](TKJobReport& report) {
         TKJobRelayScope relay(project, report);
         TKJobSink sink(report);
-        return project.saveToFile(&sink);
+        return project.saveToFile(&sink).ok();
     })
-                                : project.saveToFile();
+                                : project.saveToFile().ok();
     if (!saved) {
         if (progress && !progress->errorShown())
             progress->showError(tr("Movie cannot be saved."));
@@ -203,8 +205,8 @@ bool TMainForm::doSaveProject(TKProject& project) {
         m_recoveredTakes.erase(kept);
     }
     if (progress) {
-        if (!project.lastError().empty())
-            progress->showError(QString::fromStdString(project.lastError()));
+        if (!project.saveNote().empty())
+            progress->showError(QString::fromStdString(project.saveNote()));
         else
             progress->endTask();
     }
@@ -428,7 +430,7 @@ void TMainForm::onActionRecordScreen() {
     }
     projectChanged();
     if (recorded) {
-        project->backupSceneTimings();
+        (void)project->backupSceneTimings();
         m_thumbnails->updateChanged();
         copyForRecovery();
     }

@@ -92,11 +92,11 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
         report.addTask(movie.name);
         TKJobRelayScope relay(reading, report);
         TKJobSink sink(report);
-        loaded = reading.loadFromFile(&sink);
+        const Status read = reading.loadFromFile(&sink);
+        loaded = read.ok();
         if (!loaded)
-            report.addError(reading.lastError().empty()
-                                ? tr("Movie cannot be opened.").toStdString()
-                                : reading.lastError());
+            report.addError(read.message().empty() ? tr("Movie cannot be opened.").toStdString()
+                                                   : read.message());
         return loaded;
     });
     if (!loaded) {
@@ -122,7 +122,7 @@ TKProject* TMainForm::openRecoveredMovie(RecoveredMovie movie) {
     project->setModified(true);
     m_recovery->adopt(*project, std::move(movie));
     m_mainNotebook->setCurrentWidget(m_workshop);
-    project->backupSceneTimings();
+    (void)project->backupSceneTimings();
     m_projects.setCurrentIndex(m_projects.count() - 1);
     sceneChanged();
     m_thumbnails->updateScrollRange();
@@ -152,20 +152,20 @@ void TMainForm::offerRecoveredTakes(const std::vector<fs::path>& takes) {
 fs::path TMainForm::keepTakeFilesOf(TKProject& project, const QString& lead) {
     if (project.workFolder().empty())
         return {};
-    std::string error;
     const QSize size(project.settings().orgWidth, project.settings().orgHeight);
-    const fs::path kept = keepTakeFiles(project.workFolder(), keptTakesFolder(), temporaryBase(),
-                                        kWorkingFolderProgram, size, &error);
-    if (!kept.empty()) {
+    const Result<fs::path> kept = keepTakeFiles(project.workFolder(), keptTakesFolder(),
+                                                temporaryBase(), kWorkingFolderProgram, size);
+    if (!kept) {
         TMessageBoxEx::show(
-            tr("%1 Its files are kept in\r\n%2").arg(lead, QString::fromStdString(kept.string())),
-            kMbOk, kMbIconWarning);
-    } else if (!error.empty()) {
-        TMessageBoxEx::show(
-            tr("%1 Its files cannot be kept: %2").arg(lead, QString::fromStdString(error)), kMbOk,
-            kMbIconError);
+            tr("%1 Its files cannot be kept: %2").arg(lead, QString::fromStdString(kept.message())),
+            kMbOk, kMbIconError);
+        return {};
     }
-    return kept;
+    if (!kept->empty())
+        TMessageBoxEx::show(
+            tr("%1 Its files are kept in\r\n%2").arg(lead, QString::fromStdString(kept->string())),
+            kMbOk, kMbIconWarning);
+    return *kept;
 }
 
 TKProject* TMainForm::recoverTake(const fs::path& take) {
@@ -184,9 +184,8 @@ TKProject* TMainForm::recoverTake(const fs::path& take) {
     TProgressForm::executeJob(tr("Recover Recording"), [&](TKJobReport& report) {
         TKJobRelayScope relay(*project, report);
         TKJobSink sink(report);
-        std::string error;
-        if (!copyTakeInto(take, project->workFolder(), &error)) {
-            sink.addError("Cannot copy the recording: " + error);
+        if (Status copied = copyTakeInto(take, project->workFolder()); !copied) {
+            sink.addError("Cannot copy the recording: " + copied.message());
             return false;
         }
         imported = project->importRecording(size.width(), size.height(), &sink);
@@ -200,7 +199,7 @@ TKProject* TMainForm::recoverTake(const fs::path& take) {
         updateWorkspace();
         return nullptr;
     }
-    project->backupSceneTimings();
+    (void)project->backupSceneTimings();
     project->setModified(true);
     m_recoveredTakes[project] = take;
     copyForRecovery();

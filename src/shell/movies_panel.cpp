@@ -398,7 +398,7 @@ void TProjectsFrame::deleteCurrentScene() {
         return;
     const int index = project->slides().currentIndex();
     if (auto* undo = dynamic_cast<TKUndoSlideList*>(project->undoSlides()))
-        undo->addDelete(*slide, index, false);
+        (void)undo->addDelete(*slide, index, false);
     project->slides().deleteAt(index);
     update();
     if (m_projects.onSceneChanged)

@@ -559,20 +559,20 @@ void TFlashPlayerForm::showMovie(const QString& swfFile, int width, int height, 
     form.exec();
 }
 
-std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error,
-                                        std::vector<TKSceneEntry>* scenes,
-                                        const std::vector<TKSlide*>& chosen) {
+Result<std::filesystem::path> buildPreviewMovie(TKProject& project, int mode,
+                                                std::vector<TKSceneEntry>* scenes,
+                                                const std::vector<TKSlide*>& chosen) {
     const TKBuildMode buildMode = mode == 1   ? TKBuildMode::Scene
                                   : mode == 2 ? TKBuildMode::Selection
                                               : TKBuildMode::Movie;
     std::filesystem::path movie;
     std::string failure;
+    TKBuildResult result = TKBuildResult::Failed;
     TProgressForm::executeJob(QObject::tr("Preview"), [&](TKJobReport& report) {
         TKJobRelayScope relay(project, report);
         TKProgressFormSink sink(report);
         std::vector<TKSceneEntry> entries;
-        const TKBuildResult result =
-            buildMoviePreview(project, buildMode, &sink, false, &entries, &failure, chosen);
+        result = buildMoviePreview(project, buildMode, &sink, false, &entries, &failure, chosen);
         if (result == TKBuildResult::Failed && !failure.empty())
             sink.addError(failure);
         if (result != TKBuildResult::Written)
@@ -583,9 +583,11 @@ std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::strin
                 (project.settings().swfInfo.fileName + ".swf");
         return true;
     });
-    if (error)
-        *error = failure;
-    return movie;
+    if (!movie.empty())
+        return movie;
+    if (result == TKBuildResult::Cancelled)
+        return Error{ErrorKind::Cancelled, "The preview was cancelled."};
+    return Error{ErrorKind::Failed, failure.empty() ? "The preview could not be built." : failure};
 }
 
 bool confirmPreview(TKProject& project, int mode) {
@@ -631,12 +633,12 @@ bool confirmPreview(TKProject& project, int mode) {
 
 bool previewProjectInBrowser(const TKProject& project, const std::filesystem::path& movie,
                              QString* why) {
-    std::string error;
-    const std::filesystem::path page = writeBrowserPreview(project, movie, &error);
-    if (page.empty()) {
-        *why = QString::fromStdString(error);
+    const Result<std::filesystem::path> written = writeBrowserPreview(project, movie);
+    if (!written) {
+        *why = QString::fromStdString(written.message());
         return false;
     }
+    const std::filesystem::path& page = *written;
     const TKViewServices& services = viewServices();
     if (!services.webServer || !services.openInBrowser) {
         *why = QObject::tr("The program has no web server for its pages.");
@@ -657,7 +659,8 @@ void previewProject(TKProject& project, int mode, QWidget* parent,
     if (!confirmPreview(project, mode))
         return;
     std::vector<TKSceneEntry> scenes;
-    const std::filesystem::path movie = buildPreviewMovie(project, mode, nullptr, &scenes, chosen);
+    const std::filesystem::path movie =
+        buildPreviewMovie(project, mode, &scenes, chosen).value_or({});
     if (movie.empty())
         return;
     const QString file = QString::fromStdString(movie.string());

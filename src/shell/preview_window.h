@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "publishing/movie_build.h"
 #include "recording/sound_recorder.h"
 
@@ -191,11 +192,10 @@ private:
 
 // The preview build of the project (mode 0 the movie, 1 the current scene,
 // 2 the chosen scenes) inside the progress window. Answers the movie
-// file, or an empty path when the build failed or was cancelled (error
-// says why when it failed).
-std::filesystem::path buildPreviewMovie(TKProject& project, int mode, std::string* error = nullptr,
-                                        std::vector<TKSceneEntry>* scenes = nullptr,
-                                        const std::vector<TKSlide*>& chosen = {});
+// file, or why the build failed (Cancelled when it was stopped).
+Result<std::filesystem::path> buildPreviewMovie(TKProject& project, int mode,
+                                                std::vector<TKSceneEntry>* scenes = nullptr,
+                                                const std::vector<TKSlide*>& chosen = {});
 
 // The questions before a preview build: a movie (mode 0, 2) or scene
 // (mode 1) too large for the Flash format, and characters, which the Flash

@@ -265,9 +265,8 @@ bool ProjectRecovery::copyIfChanged(TKProject& project) {
     if (!::mkdtemp(frozen.data()))
         frozen.clear();
     auto copy = std::make_shared<TRecoveryCopy>(frozen);
-    std::string why;
-    if (!project.takeRecoveryCopy(*copy, &why)) {
-        written(entry.key, false, why);
+    if (Status taken = project.takeRecoveryCopy(*copy); !taken) {
+        written(entry.key, false, taken.message());
         return false;
     }
     entry.copiedChange = project.changeCount();

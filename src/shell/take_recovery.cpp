@@ -108,8 +108,8 @@ fs::path claimFolder(const fs::path& parent, const std::string& stem) {
 // Puts the named files of `from` into the new folder `target` (a second
 // name on the same file system, else a copy), then removes them from
 // `from`. On a failure nothing is removed and target goes again.
-bool moveFilesInto(const fs::path& from, const std::vector<std::string>& names,
-                   const fs::path& target, QSize size, std::string* error) {
+Status moveFilesInto(const fs::path& from, const std::vector<std::string>& names,
+                     const fs::path& target, QSize size) {
     for (const std::string& name : names) {
         std::error_code ec;
         fs::create_hard_link(from / name, target / name, ec);
@@ -118,11 +118,9 @@ bool moveFilesInto(const fs::path& from, const std::vector<std::string>& names,
             fs::copy_file(from / name, target / name, ec);
         }
         if (ec) {
-            if (error)
-                *error = (target / name).string() + ": " + ec.message();
             std::error_code ignored;
             fs::remove_all(target, ignored);
-            return false;
+            return {ErrorKind::Io, (target / name).string() + ": " + ec.message()};
         }
     }
     if (!size.isEmpty() && !fs::exists(target / kSizeFile)) {
@@ -133,7 +131,7 @@ bool moveFilesInto(const fs::path& from, const std::vector<std::string>& names,
         std::error_code ignored;
         fs::remove(from / name, ignored);
     }
-    return true;
+    return {};
 }
 
 // Moves a folder to target; across file systems by a complete copy first.
@@ -166,31 +164,28 @@ bool isTakeFile(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".cap") == 0;
 }
 
-fs::path keepTakeFiles(const fs::path& workFolder, const fs::path& keptFolder, const fs::path& base,
-                       const std::string& program, QSize captureSize, std::string* error) {
+Result<fs::path> keepTakeFiles(const fs::path& workFolder, const fs::path& keptFolder,
+                               const fs::path& base, const std::string& program,
+                               QSize captureSize) {
     const std::vector<std::string> names = takeFileNames(workFolder);
     if (names.empty())
-        return {};
-    std::string why;
+        return fs::path();
+    Status kept(ErrorKind::Io, "cannot create " + keptFolder.string());
     if (!keptFolder.empty() && makePrivateFolders(keptFolder)) {
         const fs::path target = claimFolder(keptFolder, "take-");
-        if (!target.empty() && moveFilesInto(workFolder, names, target, captureSize, &why))
-            return target;
         if (target.empty())
-            why = "cannot create a folder in " + keptFolder.string() + ": " + std::strerror(errno);
-    } else {
-        why = "cannot create " + keptFolder.string();
+            kept = Status(ErrorKind::Io, "cannot create a folder in " + keptFolder.string() + ": " +
+                                             std::strerror(errno));
+        else if (kept = moveFilesInto(workFolder, names, target, captureSize); kept)
+            return target;
     }
     // Beside the instance folders, where the next start finds them.
     if (!base.empty()) {
         const fs::path target = claimFolder(base, program + ".take-");
-        std::string second;
-        if (!target.empty() && moveFilesInto(workFolder, names, target, captureSize, &second))
+        if (!target.empty() && moveFilesInto(workFolder, names, target, captureSize))
             return target;
     }
-    if (error)
-        *error = why;
-    return {};
+    return kept.error();
 }
 
 std::vector<fs::path> setAsideInterruptedTakes(const fs::path& base, const std::string& program) {
@@ -230,7 +225,7 @@ std::vector<fs::path> setAsideInterruptedTakes(const fs::path& base, const std::
                 if (names.empty())
                     continue;
                 const fs::path target = claimFolder(base, keptStem);
-                if (!target.empty() && moveFilesInto(folder, names, target, {}, nullptr))
+                if (!target.empty() && moveFilesInto(folder, names, target, {}))
                     result.push_back(target);
                 continue;
             }
@@ -322,7 +317,7 @@ QSize keptTakeSize(const fs::path& take) {
     return QSize(w, h);
 }
 
-bool copyTakeInto(const fs::path& take, const fs::path& workFolder, std::string* error) {
+Status copyTakeInto(const fs::path& take, const fs::path& workFolder) {
     std::error_code ec;
     fs::create_directories(workFolder, ec);
     for (fs::directory_iterator it(take, ec), end; !ec && it != end; it.increment(ec)) {
@@ -331,15 +326,12 @@ bool copyTakeInto(const fs::path& take, const fs::path& workFolder, std::string*
             continue;
         std::error_code copied;
         fs::copy_file(it->path(), workFolder / name, fs::copy_options::overwrite_existing, copied);
-        if (copied) {
-            if (error)
-                *error = name + ": " + copied.message();
-            return false;
-        }
+        if (copied)
+            return {ErrorKind::Io, name + ": " + copied.message()};
     }
-    if (ec && error)
-        *error = ec.message();
-    return !ec;
+    if (ec)
+        return {ErrorKind::Io, ec.message()};
+    return {};
 }
 
 bool discardKeptTake(const fs::path& take) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QSize>
 #include <filesystem>
 #include <string>
@@ -47,21 +49,20 @@ bool isTakeFile(const std::string& name);
 // kept folder, with the capture size when it is known. When that folder
 // cannot take them they go into a new "<program>.take-<n>" of the
 // temporary base instead, which the next start keeps like a take cut off.
-// Answers where they went, or empty when there were none (or they stay in
-// place because neither worked; *error says why). The files go from the
+// Answers where they went, or empty when there were none; an error saying
+// why when they stay in place because neither worked. The files go from the
 // working folder only once all of them are in their new place.
-std::filesystem::path keepTakeFiles(const std::filesystem::path& workFolder,
-                                    const std::filesystem::path& keptFolder,
-                                    const std::filesystem::path& base, const std::string& program,
-                                    QSize captureSize, std::string* error = nullptr);
+Result<std::filesystem::path> keepTakeFiles(const std::filesystem::path& workFolder,
+                                            const std::filesystem::path& keptFolder,
+                                            const std::filesystem::path& base,
+                                            const std::string& program, QSize captureSize);
 
 // The capture area of a kept take (empty when unknown).
 QSize keptTakeSize(const std::filesystem::path& take);
 // Copies the take's files into a project's working folder, where the
-// project's import of a recording finds them. False when a file could not
-// be copied.
-bool copyTakeInto(const std::filesystem::path& take, const std::filesystem::path& workFolder,
-                  std::string* error = nullptr);
+// project's import of a recording finds them. An error when a file could
+// not be copied.
+Status copyTakeInto(const std::filesystem::path& take, const std::filesystem::path& workFolder);
 // Deletes a kept take (imported and saved, or refused by the user).
 bool discardKeptTake(const std::filesystem::path& take);
 

@@ -15,7 +15,7 @@ void TKTimeline::insertSilenceInClips(int32_t frame, int32_t count) {
             continue;
         if (data.startFrame < frame && frame < data.endFrame)
             if (TKAudioClip* clip = timelineClip(data))
-                clip->insertSilence(frame - data.startFrame, count);
+                (void)clip->insertSilence(frame - data.startFrame, count);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "project_test_support.h"
 #include "recording/speech_engine.h"
 #include "recording/text_templates.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -244,13 +245,14 @@ TEST_F(AutoDirection, SpeechFromTextBecomesAClipWithMovingLips) {
     TKCharacter& c = character();
     TTSEnvironment env;
     env.settings = &settings();
-    EXPECT_EQ(addCharacterSpeech(c, 1, "   ", env), nullptr);
+    EXPECT_FALSE(addCharacterSpeech(c, 1, "   ", env));
     EXPECT_EQ(c.speechTrack().count(), 0);
     if (listTTSVoices(env).empty())
         GTEST_SKIP() << "no speech synthesizer";
-    std::string error;
-    TKCharacterAudio* clip = addCharacterSpeech(c, 12, "  Click the OK button.  ", env, &error);
-    ASSERT_NE(clip, nullptr) << error;
+    const Result<TKCharacterAudio*> spoken =
+        addCharacterSpeech(c, 12, "  Click the OK button.  ", env);
+    ASSERT_TRUE(test::isOk(spoken));
+    TKCharacterAudio* clip = *spoken;
     EXPECT_EQ(clip->script, "Click the OK button.");
     EXPECT_EQ(clip->start, 12);
     EXPECT_EQ(clip->end, 12 + int32_t(clip->visemes().size()) - 1);
@@ -265,8 +267,9 @@ TEST_F(AutoDirection, SpeechFromTextBecomesAClipWithMovingLips) {
     EXPECT_GT(open, int(clip->visemes().size()) / 3);
     EXPECT_NE(clip->getWaveBitmap(1), nullptr);
     // A second clip gets the next number and its own file.
-    TKCharacterAudio* second = addCharacterSpeech(c, clip->end + 10, "Done.", env, &error);
-    ASSERT_NE(second, nullptr) << error;
+    const Result<TKCharacterAudio*> again = addCharacterSpeech(c, clip->end + 10, "Done.", env);
+    ASSERT_TRUE(test::isOk(again));
+    TKCharacterAudio* second = *again;
     EXPECT_EQ(second->number, clip->number + 1);
     EXPECT_NE(second->getFileName(), clip->getFileName());
 }
@@ -302,9 +305,9 @@ TEST_F(AutoDirection, SpokenMouthShapesFollowThePhonemesOfTheSentence) {
     ASSERT_GE(std::count(expected.begin(), expected.end(), 21), 5); // b b m p p m m p
 
     TKCharacter& c = character();
-    std::string error;
-    TKCharacterAudio* clip = addCharacterSpeech(c, 1, sentence, env, &error);
-    ASSERT_NE(clip, nullptr) << error;
+    const Result<TKCharacterAudio*> spoken = addCharacterSpeech(c, 1, sentence, env);
+    ASSERT_TRUE(test::isOk(spoken));
+    TKCharacterAudio* clip = *spoken;
     std::vector<int> shown;
     for (const TVisemeData& v : clip->visemes())
         if (v.weight >= 50 && v.viseme != 0 && (shown.empty() || shown.back() != v.viseme))

@@ -97,7 +97,7 @@ TEST_F(SceneCharacter, RecordIsByteExactAndReadsBack) {
     c.saveToStream(out, false);
     EXPECT_EQ(out.bytes(), kRecord);
 
-    ASSERT_TRUE(c.saveToFile(nullptr));
+    ASSERT_TRUE(test::isOk(c.saveToFile()));
     EXPECT_EQ(c.getDataFileName(), dir.path() / "work" / (std::to_string(s.number()) + "_character.sc"));
     TKCharacter& fresh = character(addScene());
     TKStream in;
@@ -123,15 +123,14 @@ TEST_F(SceneCharacter, RecordIsByteExactAndReadsBack) {
 TEST_F(SceneCharacter, AMissingFileKeepsTheDefaultsAndADamagedOneIsReported) {
     TKSlide& s = addScene();
     TKCharacter& c = character(s);
-    std::string error;
-    EXPECT_TRUE(c.loadFromFile(&error));
+    EXPECT_TRUE(test::isOk(c.loadFromFile()));
     EXPECT_FALSE(c.enabled());
     ASSERT_TRUE(test::isOk(s.saveToFile()));
     TKStream bad;
     bad.writeBoolean(true);
     bad.writeString("Amy");
     ASSERT_TRUE(bad.saveToFile(c.getDataFileName()));
-    error = s.loadFromFile().message();
+    const std::string error = s.loadFromFile().message();
     EXPECT_NE(error.find("character"), std::string::npos) << error;
 }
 
@@ -299,9 +298,9 @@ TEST_F(SceneCharacter, DeletedSceneComesBackWithItsSpeech) {
     clip->end = 9;
     const auto file = clip->getFileName();
     std::ofstream(file, std::ios::binary) << "speech";
-    ASSERT_TRUE(c.saveForUndo(nullptr));
+    ASSERT_TRUE(test::isOk(c.saveForUndo()));
     EXPECT_FALSE(std::filesystem::exists(file));
-    ASSERT_TRUE(c.loadForUndo(nullptr));
+    ASSERT_TRUE(test::isOk(c.loadForUndo()));
     EXPECT_TRUE(std::filesystem::exists(file));
     // The file is a plain record again.
     TKCharacter& again = character(addScene());

@@ -4,6 +4,7 @@
 #include "characters/character_audio.h"
 #include "common/wav_mp4_utils.h"
 #include "recording/wave_to_mp3.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,7 @@ TEST(LipSync, AFileGetsOneMouthEntryPerFrameOfItsLength) {
     out.close();
     ASSERT_EQ(convertWaveToMp3(wav, mp3, 64, true, 22050), kConvertOk);
     TVisemeDataArray entries;
-    std::string error;
-    ASSERT_TRUE(detectVisemesFromMp3(mp3, entries, &error)) << error;
+    ASSERT_TRUE(test::isOk(detectVisemesFromMp3(mp3, entries)));
     // One entry per frame of the length the file's frames give (the
     // encoder's padding adds up to two frames to the 2.5 seconds).
     const auto ms = getMP3Duration(mp3);

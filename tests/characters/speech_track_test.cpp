@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characters/character_audio.h"
 #include "common/typed_stream.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,9 @@ TEST(SpeechTrack, UndecodableFileGivesClosedMouthAndSaysSo) {
     TempDir dir;
     std::ofstream(dir / "bad.mp3") << "not audio";
     TVisemeDataArray v{{5, 100, 0, 0}};
-    std::string error;
-    EXPECT_FALSE(detectVisemesFromMp3(dir / "bad.mp3", v, &error));
-    EXPECT_FALSE(error.empty());
+    const Status detected = detectVisemesFromMp3(dir / "bad.mp3", v);
+    EXPECT_FALSE(detected);
+    EXPECT_FALSE(detected.message().empty());
     for (const auto& e : v)
         EXPECT_EQ(e, (TVisemeData{0, 100, 0, 0}));
 }
@@ -103,10 +104,10 @@ TEST(SpeechTrack, AFinishedMp3BecomesTheNextClipOverAStaleFile) {
     later->start = later->end = 100;
     std::ofstream(dir / "spoken.mp3") << "new";
     std::ofstream(dir / "character_audio-3_5.mp3") << "stale";
-    std::string error;
-    TKCharacterAudio* clip = list.addSpeechClip(
-        dir / "spoken.mp3", TVisemeDataArray(10, TVisemeData{2, 100, 0, 0}), "Hello", 5, &error);
-    ASSERT_NE(clip, nullptr) << error;
+    const Result<TKCharacterAudio*> added = list.addSpeechClip(
+        dir / "spoken.mp3", TVisemeDataArray(10, TVisemeData{2, 100, 0, 0}), "Hello", 5);
+    ASSERT_TRUE(test::isOk(added));
+    TKCharacterAudio* clip = *added;
     EXPECT_EQ(clip->number, 5);
     EXPECT_EQ(clip->script, "Hello");
     EXPECT_EQ(clip->start, 5);
@@ -118,7 +119,9 @@ TEST(SpeechTrack, AFinishedMp3BecomesTheNextClipOverAStaleFile) {
     in >> text;
     EXPECT_EQ(text, "new");
     // Nothing to move in: no clip.
-    EXPECT_EQ(list.addSpeechClip(dir / "gone.mp3", TVisemeDataArray(3), "", 1, &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    const Result<TKCharacterAudio*> gone =
+        list.addSpeechClip(dir / "gone.mp3", TVisemeDataArray(3), "", 1);
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(gone.message().empty());
     EXPECT_EQ(list.count(), 2);
 }

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sc::fuzz::writeInput(cabinet, data, size);
     const fs::path out = sc::fuzz::freshFolder("out");
 
-    std::string error;
-    if (!sc::extractCabinet(cabinet, out, &error) && error.empty())
+    if (sc::Status extracted = sc::extractCabinet(cabinet, out);
+        !extracted && extracted.message().empty())
         std::abort();
 
     uint64_t written = 0;

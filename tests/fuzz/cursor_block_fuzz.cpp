@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     sc::TKCursors c;
-    const bool loaded = c.loadFromFile(path);
+    const bool loaded = c.loadFromFile(path).ok();
     std::filesystem::remove(path);
     if (!loaded)
         return 0;

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     project.setWorkFolder(sc::fuzz::freshFolder("work").string());
     project.setFolder(scratch.string());
     project.setFileName("in.psc");
-    if (!project.loadFromFile()) {
-        if (project.lastError().empty())
+    if (sc::Status loaded = project.loadFromFile(); !loaded) {
+        if (loaded.message().empty())
             std::abort();
         project.cleanup();
         return 0;
@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again.setWorkFolder(sc::fuzz::freshFolder("again").string());
         again.setFolder(scratch.string());
         again.setFileName("out.psc");
-        if (!again.loadFromFile() || again.slides().count() != project.slides().count()) {
+        const sc::Status reopened = again.loadFromFile();
+        if (!reopened || again.slides().count() != project.slides().count()) {
             std::fprintf(stderr, "reopened %d of %d scenes: %s\n", again.slides().count(),
-                         project.slides().count(), again.lastError().c_str());
+                         project.slides().count(), reopened.message().c_str());
             for (const sc::TKUnreadScene& unread : again.unreadScenes())
                 std::fprintf(stderr, "  %s: %s\n", unread.name.c_str(), unread.error.c_str());
             std::abort();

@@ -275,8 +275,9 @@ TEST(TKAudio, CloneCopiesItsFiles) {
     TKSlide target(source.owner);
     target.setNumber(5);
 
-    auto copy = source.clip->clone(target);
-    ASSERT_NE(copy, nullptr);
+    Result<std::unique_ptr<TKAudio>> cloned = source.clip->clone(target);
+    ASSERT_TRUE(test::isOk(cloned));
+    std::unique_ptr<TKAudio> copy = std::move(*cloned);
     EXPECT_EQ(copy->index(), 1);
     EXPECT_EQ(copy->name(), "Narration");
     EXPECT_EQ(copy->startFrame(), source.clip->startFrame());
@@ -291,9 +292,9 @@ TEST(TKAudio, CloneCopiesItsFiles) {
     // An existing sound at the copy's name is never overwritten: no copy.
     target.addAudioClip(std::move(copy));
     test::writeFile(source.owner.folder / "5s2.mp3", {9});
-    std::string why;
-    EXPECT_EQ(source.clip->clone(target, &why), nullptr);
-    EXPECT_NE(why, "");
+    const Result<std::unique_ptr<TKAudio>> refused = source.clip->clone(target);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message(), "");
     EXPECT_EQ(test::readFile(source.owner.folder / "5s2.mp3"), std::vector<uint8_t>{9});
 
     // Scenes pasted without merging keep their clips' indexes.
@@ -302,10 +303,10 @@ TEST(TKAudio, CloneCopiesItsFiles) {
     TKSlide pasted(source.owner);
     pasted.setNumber(6);
     pasted.addAudioClip(std::make_unique<TKAudio>(pasted))->setIndex(7);
-    auto kept = source.clip->clone(pasted);
+    Result<std::unique_ptr<TKAudio>> kept = source.clip->clone(pasted);
     ucommon().pastingScenes = false;
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->index(), 1);
+    ASSERT_TRUE(test::isOk(kept));
+    EXPECT_EQ((*kept)->index(), 1);
     EXPECT_TRUE(fs::exists(source.owner.folder / "6s1.mp3"));
 }
 
@@ -378,9 +379,7 @@ TEST(TKAudio, TrimCopiesFrames) {
             kept = framesFor(735 * c.a);
         }
 
-        std::string why;
-        ASSERT_EQ(clip.trimFrames(c.a, c.b, c.cutMiddle, c.cutHead, &why), TKAudioEditResult::Done)
-            << why;
+        ASSERT_TRUE(test::isOk(clip.trimFrames(c.a, c.b, c.cutMiddle, c.cutHead)));
         EXPECT_EQ(mp3Frames(scene.file()), kept);
         const auto after = test::decodedClip(scene.file());
         EXPECT_EQ(int64_t(after.size()), kept * kMp3Frame);
@@ -408,8 +407,7 @@ TEST(TKAudio, InsertSilenceAddsSilentFrames) {
         const auto before = test::decodedClip(scene.file());
 
         RecordingWait wait;
-        std::string why;
-        ASSERT_EQ(clip.insertSilence(at, count, {&wait, {}}, &why), TKAudioEditResult::Done) << why;
+        ASSERT_TRUE(test::isOk(clip.insertSilence(at, count, {&wait, {}})));
         EXPECT_EQ(wait.starts, 1);
         EXPECT_EQ(wait.finishes, 1);
         EXPECT_EQ(wait.last, 100);
@@ -442,9 +440,7 @@ TEST(TKAudio, AdjustVolumeScalesTheLevel) {
         const double factor =
             int64_t(loudest) * percent / 100 > 32700 ? 32700.0 / loudest : percent / 100.0;
         RecordingWait wait;
-        std::string why;
-        ASSERT_EQ(scene.clip->adjustVolume(percent, {&wait, {}}, &why), TKAudioEditResult::Done)
-            << why;
+        ASSERT_TRUE(test::isOk(scene.clip->adjustVolume(percent, {&wait, {}})));
         EXPECT_EQ(wait.starts, 1);
         EXPECT_EQ(wait.finishes, 1);
         EXPECT_EQ(wait.last, 100);
@@ -463,15 +459,15 @@ TEST(TKAudio, AdjustVolumeScalesTheLevel) {
 TEST(TKAudio, FailedEditsKeepTheSound) {
     ClipScene scene(1.0);
     const auto bytes = test::readFile(scene.file());
-    std::string why;
 
     bool stop = true;
-    EXPECT_EQ(scene.clip->adjustVolume(50, {nullptr, [&] { return stop; }}, &why),
-              TKAudioEditResult::Cancelled);
-    EXPECT_EQ(scene.clip->insertSilence(3, 3, {nullptr, [&] { return stop; }}, &why),
-              TKAudioEditResult::Cancelled);
+    const Status cancelled(ErrorKind::Cancelled, "The edit was cancelled.");
+    EXPECT_EQ(scene.clip->adjustVolume(50, {nullptr, [&] { return stop; }}), cancelled);
+    EXPECT_EQ(scene.clip->insertSilence(3, 3, {nullptr, [&] { return stop; }}), cancelled);
     // Nothing would be left of the sound.
-    EXPECT_EQ(scene.clip->trimFrames(0, 0, false, false, &why), TKAudioEditResult::Failed);
+    const Status emptied = scene.clip->trimFrames(0, 0, false, false);
+    EXPECT_FALSE(emptied);
+    EXPECT_NE(emptied.kind(), ErrorKind::Cancelled);
     EXPECT_EQ(test::readFile(scene.file()), bytes);
 
     test::writeFile(scene.file(), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'm', 'p', '3'});
@@ -479,17 +475,19 @@ TEST(TKAudio, FailedEditsKeepTheSound) {
     const int32_t end = scene.clip->endFrame();
     for (int op = 0; op < 3; ++op) {
         SCOPED_TRACE(op);
-        why.clear();
-        const TKAudioEditResult r = op == 0   ? scene.clip->adjustVolume(50, {}, &why)
-                                    : op == 1 ? scene.clip->insertSilence(1, 1, {}, &why)
-                                              : scene.clip->trimFrames(5, 10, true, false, &why);
-        EXPECT_EQ(r, TKAudioEditResult::Failed);
-        EXPECT_NE(why, "");
+        const Status r = op == 0   ? scene.clip->adjustVolume(50, {})
+                         : op == 1 ? scene.clip->insertSilence(1, 1, {})
+                                   : scene.clip->trimFrames(5, 10, true, false);
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.kind(), ErrorKind::Cancelled);
+        EXPECT_NE(r.message(), "");
         EXPECT_EQ(test::readFile(scene.file()), junk);
         EXPECT_EQ(scene.clip->endFrame(), end);
     }
     fs::remove(scene.file());
-    EXPECT_EQ(scene.clip->adjustVolume(50, {}, &why), TKAudioEditResult::Failed);
+    const Status gone = scene.clip->adjustVolume(50, {});
+    EXPECT_FALSE(gone);
+    EXPECT_NE(gone.kind(), ErrorKind::Cancelled);
     EXPECT_FALSE(fs::exists(scene.file()));
 }
 
@@ -514,7 +512,7 @@ TEST(TKAudio, ProjectFileCarriesClipFiles) {
     clip->setIndex(1);
     test::writeToneClip(clip->getFileName(), 0.5);
     test::writeFile(clip->getSpectrumFileName(), {1, 2, 3});
-    TKBase* zone = defaultObjectRegistry().createObject(kKindClickZone, slide);
+    TKBase* zone = defaultObjectRegistry().createObject(kKindClickZone, slide).value_or(nullptr);
     ASSERT_NE(zone, nullptr);
     zone->setNumber(2);
     auto event = std::make_unique<TKAudioEvent>(*zone, 2);
@@ -523,10 +521,10 @@ TEST(TKAudio, ProjectFileCarriesClipFiles) {
     test::writeFile(event->getSpectrumFileName(), {4, 5});
     const std::string eventName = event->getShortFileName();
     zone->event(2).audioClips.push_back(std::move(event));
-    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    ASSERT_TRUE(test::isOk(project->saveToFile()));
 
     auto opened = test::makeProject(dir / "work2", dir / "movie.psc");
-    ASSERT_TRUE(opened->loadFromFile()) << opened->lastError();
+    ASSERT_TRUE(test::isOk(opened->loadFromFile()));
     const fs::path work2 = dir / "work2";
     EXPECT_EQ(test::readFile(work2 / clip->getShortFileName()),
               test::readFile(clip->getFileName()));

@@ -5,6 +5,7 @@
 #include "common/common_unit.h"
 #include "common/typed_stream.h"
 #include "model/object_base.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ struct EventScene {
         slide.setNumber(3);
     }
     TKBase* add(uint8_t kind, uint16_t number) {
-        TKBase* object = owner.registry.createObject(kind, slide);
+        TKBase* object = owner.registry.createObject(kind, slide).value_or(nullptr);
         EXPECT_NE(object, nullptr);
         object->setNumber(number);
         return object;
@@ -79,7 +80,7 @@ TEST(TKAudioEvent, RecordHasSixteenBitFrames) {
         EventScene scene;
         TKAudioEvent clip(*scene.add(kKindClickZone, 1), 1);
         TKStream s = b.stream(v);
-        ASSERT_TRUE(clip.loadFromStream(s, false)) << clip.loadError();
+        ASSERT_TRUE(test::isOk(clip.loadFromStream(s, false)));
         EXPECT_EQ(s.remaining(), 0);
         EXPECT_EQ(clip.name(), "Click");
         EXPECT_EQ(clip.index(), 2);
@@ -147,7 +148,7 @@ TEST(TKAudioEvent, SnapshotMovesFilesAndBack) {
 
     TKAudioEvent back(*zone, 1);
     s.setPosition(0);
-    ASSERT_TRUE(back.loadFromStream(s, true)) << back.loadError();
+    ASSERT_TRUE(test::isOk(back.loadFromStream(s, true)));
     EXPECT_EQ(test::readFile(scene.owner.folder / "3c2s1.mp3"), std::vector<uint8_t>{1});
     EXPECT_EQ(test::readFile(scene.owner.folder / "3c2s1.mp3-spectrum"), std::vector<uint8_t>{2});
 }
@@ -225,9 +226,7 @@ TEST(TKAudioEvent, TrimReencodes) {
         const int64_t kept = c.cutMiddle ? 735 * c.a + n - 735 * c.b
                              : c.cutHead ? n - 735 * c.a
                                          : 735 * c.a;
-        std::string why;
-        ASSERT_EQ(clip->trimFrames(c.a, c.b, c.cutMiddle, c.cutHead, &why), TKAudioEditResult::Done)
-            << why;
+        ASSERT_TRUE(test::isOk(clip->trimFrames(c.a, c.b, c.cutMiddle, c.cutHead)));
         const auto after = test::decodedClip(clip->getFileName());
         EXPECT_GE(int64_t(after.size()), kept);
         EXPECT_LE(int64_t(after.size()), kept + int64_t(test::kCodecSlack));
@@ -245,9 +244,9 @@ TEST(TKAudioEvent, TrimReencodes) {
     clip.setIndex(1);
     clip.setFrames(1, 90);
     test::writeFile(clip.getFileName(), {1, 2, 3});
-    std::string why;
-    EXPECT_EQ(clip.trimFrames(10, 20, true, false, &why), TKAudioEditResult::Failed);
-    EXPECT_NE(why, "");
+    const Status trimmed = clip.trimFrames(10, 20, true, false);
+    EXPECT_FALSE(trimmed);
+    EXPECT_NE(trimmed.message(), "");
     EXPECT_EQ(test::readFile(clip.getFileName()), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(clip.endFrame(), 90);
 }

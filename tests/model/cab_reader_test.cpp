@@ -41,10 +41,11 @@ TEST(CabReader, ACabinetThatExpandsTooFarIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     ASSERT_TRUE(fs::is_regular_file(expandingCabinet()));
     fs::create_directories(dir / "out");
-    std::string error;
-    EXPECT_FALSE(extractCabinet(expandingCabinet(), dir / "out", &error));
-    EXPECT_EQ(error, "the cabinet of 35 KB would expand to 20.0 MB, more than the 6.9 MB an old "
-                     "project of its size can hold");
+    const Status extracted = extractCabinet(expandingCabinet(), dir / "out");
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(extracted.message(),
+              "the cabinet of 35 KB would expand to 20.0 MB, more than the 6.9 MB an old "
+              "project of its size can hold");
     EXPECT_TRUE(folderIsEmpty(dir / "out"));
 }
 
@@ -52,11 +53,12 @@ TEST(CabReader, OpeningAnOldProjectThatExpandsTooFarSaysWhyAndLeavesNothing) {
     TempDir dir;
     fs::copy_file(expandingCabinet(), dir / "Old.psc");
     auto project = test::makeProject(dir / "work", dir / "Old.psc");
-    EXPECT_FALSE(project->loadFromFile());
-    EXPECT_EQ(project->lastError().rfind("Movie cannot be opened: the cabinet of 35 KB would "
-                                         "expand to 20.0 MB",
-                                         0),
+    const Status loaded = project->loadFromFile();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.message().rfind("Movie cannot be opened: the cabinet of 35 KB would "
+                                     "expand to 20.0 MB",
+                                     0),
               0u)
-        << project->lastError();
+        << loaded.message();
     EXPECT_TRUE(folderIsEmpty(dir / "work"));
 }

@@ -324,9 +324,9 @@ TEST(CursorPath, DamagedBlocksAreRefusedAndLeaveTheCursorUnchanged) {
         TKCursors c;
         c.addGroup()->addPoint(1, 1, 1.0f, 0, 1.0);
         TKStream s = streamOf(damaged[i], 110);
-        std::string error;
-        EXPECT_FALSE(c.loadFromStream(s, &error));
-        EXPECT_FALSE(error.empty());
+        const Status read = c.loadFromStream(s);
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(read.message().empty());
         EXPECT_EQ(c.groupCount(), 1);
         EXPECT_EQ(c.pointerCount(), 0);
     }
@@ -478,16 +478,16 @@ TEST(CursorPath, BackupsLiveInTheWorkingFolderUnderTheSceneNumber) {
 
     // A damaged backup is reported and changes nothing.
     writeFile(dir / "bkup_scene5.fmc", {'F', 'M', 'C', 11, 0, 0, 0, 5});
-    std::string error;
-    EXPECT_FALSE(back.loadBackup(&error));
-    EXPECT_FALSE(error.empty());
+    const Status damaged = back.loadBackup();
+    EXPECT_FALSE(damaged);
+    EXPECT_FALSE(damaged.message().empty());
     EXPECT_EQ(back.getGroup(0)->firstPoint()->x(), 10);
 
     // A folder that is gone makes the write fail with a reason.
     host.folder = dir / "missing";
-    error.clear();
-    EXPECT_FALSE(c.saveBackup(&error));
-    EXPECT_FALSE(error.empty());
+    const Status unwritten = c.saveBackup();
+    EXPECT_FALSE(unwritten);
+    EXPECT_FALSE(unwritten.message().empty());
 
     TKCursors orphan;
     EXPECT_FALSE(orphan.saveBackup());

@@ -5,6 +5,7 @@
 #include "common/frame_store.h"
 #include "model/project.h"
 #include "project_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,13 @@ TEST(HeadlessEdit, BuildsEditsAndSavesAProjectWithoutAnEditor) {
     EXPECT_GT(facts.panelRepaints, 0);
     EXPECT_FALSE(facts.statusText.empty());
 
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
     EXPECT_FALSE(p->modified());
     test::keepArtifact(dir / "edited.psc", "headless_edited.psc");
 
     auto q = makeProject(dir / "work2", dir / "edited.psc");
     q->setSecretStore(&secrets);
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     ASSERT_EQ(q->slides().count(), 2);
     EXPECT_EQ(q->name(), "headless");
     for (int i = 0; i < 2; ++i) {

@@ -61,9 +61,9 @@ TEST(KeyStrokes, DamagedBlocksAreReported) {
     for (const Bytes& b : damaged) {
         TKStream s = b.stream(110);
         TKKeyStrokesCollection keys;
-        std::string why;
-        EXPECT_FALSE(keys.loadFromStream(s, &why));
-        EXPECT_FALSE(why.empty());
+        const Status read = keys.loadFromStream(s);
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(read.message().empty());
         EXPECT_EQ(keys.count(), 0);
     }
 }

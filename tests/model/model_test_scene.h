@@ -154,12 +154,14 @@ public:
         stream.writeString(file);
         return true;
     }
-    bool loadFromStream(TKStream& stream, bool snapshot) override {
+    Status loadFromStream(TKStream& stream, bool snapshot) override {
         (void)snapshot;
         start = stream.readInteger();
         end = stream.readInteger();
         file = stream.readString();
-        return !stream.failed();
+        if (stream.failed())
+            return {ErrorKind::Truncated, "the clip record ends early"};
+        return {};
     }
     int32_t endFrame() const override { return end; }
     std::unique_ptr<TKEventClip> clone(TKBase& owner, int event) const override {

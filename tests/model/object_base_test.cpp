@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "model/object_registry.h"
 #include "model_test_scene.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -340,10 +341,10 @@ TEST(ObjectBase, RegistryTakesEachObjectKindOnce) {
     for (uint8_t notAClass : {0, 1, 10, 13, 14, 21, 200})
         EXPECT_FALSE(registry.registerKind(notAClass, factory)) << int(notAClass);
     TestScene scene;
-    std::string error;
-    EXPECT_EQ(registry.createObject(kKindText, scene, &error), nullptr);
-    EXPECT_NE(error.find("\"Text\""), std::string::npos);
-    EXPECT_NE(registry.createObject(kKindShape, scene), nullptr);
+    const Result<TKBase*> text = registry.createObject(kKindText, scene);
+    EXPECT_FALSE(text);
+    EXPECT_NE(text.message().find("\"Text\""), std::string::npos);
+    EXPECT_TRUE(test::isOk(registry.createObject(kKindShape, scene)));
     EXPECT_EQ(scene.layerCount(), 1);
 }
 

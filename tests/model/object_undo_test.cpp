@@ -73,8 +73,8 @@ TEST_F(ObjectUndo, MoveNeedsAWholePixelAndIsCaptionedByTheCornerItKept) {
 }
 
 TEST_F(ObjectUndo, JoinedMovesAreUndoneAndRedoneAsOneGroup) {
-    EXPECT_FALSE(list().undo());
-    EXPECT_FALSE(list().redo());
+    EXPECT_EQ(list().undo(), Status(ErrorKind::Missing, "There is nothing to undo."));
+    EXPECT_EQ(list().redo(), Status(ErrorKind::Missing, "There is nothing to redo."));
     TKBase* shape = layer(0);
     const TFloatRect a = shape->bounds();
     const TFloatRect b = topShape->bounds();
@@ -111,13 +111,13 @@ TEST_F(ObjectUndo, PastedGroupGoesOnUndoAndComesBackFromItsFiles) {
     const std::vector<uint8_t> after = record();
     ASSERT_EQ(slide->layers().count(), 8);
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(slide->layers().count(), 5);
     EXPECT_EQ(record(), before);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(fs::is_regular_file(list().item(i).fileName)) << i;
 
-    ASSERT_TRUE(list().redo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().redo()));
     EXPECT_EQ(record(), after);
     // The entries name the re-created objects.
     for (int i = 0; i < 3; ++i)
@@ -134,7 +134,7 @@ TEST_F(ObjectUndo, DeletedButtonComesBackWithItsChildrenInItsPlace) {
     EXPECT_EQ(list().item(0).kind, TKUndoKind::Delete);
     const std::vector<uint8_t> after = record();
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(record(), before);
     TKBase* restored = button();
     EXPECT_EQ(restored->kind(), kKindButton);
@@ -145,7 +145,7 @@ TEST_F(ObjectUndo, DeletedButtonComesBackWithItsChildrenInItsPlace) {
     EXPECT_EQ(slide->currentObject(), nullptr);
     expectConsistent();
 
-    ASSERT_TRUE(list().redo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().redo()));
     EXPECT_EQ(record(), after);
     expectConsistent();
 }
@@ -157,13 +157,13 @@ TEST_F(ObjectUndo, EntriesNamingAChildFollowItWhenItsOwnerComesBack) {
     button()->executeMenuCommand(kMenuDelete);
     ASSERT_EQ(list().count(), 2);
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     const auto& children = button()->event(kEventRollOver).children;
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(list().item(0).item, children[0]->id());
 
     // The insert of the child now removes the re-created one.
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_TRUE(button()->event(kEventRollOver).children.empty());
     expectConsistent();
 }
@@ -186,14 +186,14 @@ TEST_F(ObjectUndo, EventTimelineEditsGoToTheOwnersListAndKeepTheChildOrder) {
     const std::vector<uint8_t> after = record();
     slide->setEventOwner(nullptr);
 
-    ASSERT_TRUE(events.undo()) << events.lastError();
+    ASSERT_TRUE(test::isOk(events.undo()));
     EXPECT_EQ(record(), before);
     ASSERT_EQ(owner->event(kEventSuccess).children.size(), 2u);
     EXPECT_EQ(owner->event(kEventSuccess).children[0], layer(2));
     EXPECT_EQ(slide->currentObject(), owner);
     expectConsistent();
 
-    ASSERT_TRUE(events.redo()) << events.lastError();
+    ASSERT_TRUE(test::isOk(events.redo()));
     EXPECT_EQ(record(), after);
     expectConsistent();
 }
@@ -230,7 +230,7 @@ TEST_F(ObjectUndo, BrokenSnapshotLeavesTheSceneAsItWas) {
         undo.newGroup();
         for (int i : {1, 0}) {
             TKBase* object = s->layers().getItem(i);
-            undo.addDelete(*object, true);
+            ASSERT_TRUE(test::isOk(undo.addDelete(*object, true)));
             object->deleteFromSlide();
         }
         ASSERT_EQ(s->layers().count(), 0);
@@ -239,16 +239,17 @@ TEST_F(ObjectUndo, BrokenSnapshotLeavesTheSceneAsItWas) {
         const std::vector<uint8_t> good = readFile(buttonFile);
         c.breakFile(buttonFile);
 
-        EXPECT_FALSE(undo.undo());
-        EXPECT_NE(undo.lastError().find(buttonFile.filename().string()), std::string::npos)
-            << undo.lastError();
+        const Status undone = undo.undo();
+        EXPECT_FALSE(undone);
+        EXPECT_NE(undone.message().find(buttonFile.filename().string()), std::string::npos)
+            << undone.message();
         EXPECT_EQ(undo.position(), 1);
         EXPECT_EQ(snapshot(), after);
         std::string why;
         EXPECT_TRUE(test::isOk(s->checkConsistency()));
 
         writeFile(buttonFile, good);
-        ASSERT_TRUE(undo.undo()) << undo.lastError();
+        ASSERT_TRUE(test::isOk(undo.undo()));
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(test::isOk(s->checkConsistency()));
     }
@@ -259,8 +260,9 @@ TEST_F(ObjectUndo, AStepWhoseObjectIsGoneFailsWithoutChangingAnything) {
     topShape->setBounds(topShape->bounds().moved(9.0f, 0.0f));
     topShape->deleteFromSlide(); // not recorded
     const std::vector<uint8_t> before = record();
-    EXPECT_FALSE(list().undo());
-    EXPECT_FALSE(list().lastError().empty());
+    const Status undone = list().undo();
+    EXPECT_FALSE(undone);
+    EXPECT_EQ(undone.message(), "The object of the step \"Move\" is no longer on the scene.");
     EXPECT_EQ(list().position(), 0);
     EXPECT_EQ(record(), before);
 }
@@ -271,9 +273,8 @@ TEST_F(ObjectUndo, ASnapshotThatCannotBeWrittenIsKeptInMemory) {
     fs::remove_all(dir / "work");
     writeFile(dir / "work", {1});
     topShape->executeMenuCommand(kMenuDelete);
-    EXPECT_FALSE(list().lastError().empty());
     EXPECT_TRUE(list().item(0).pending.has_value());
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(record(), before);
 }
 
@@ -283,7 +284,7 @@ TEST_F(ObjectUndo, UndoClearsTheClipboardEntryOfWhatItFrees) {
     list().add(*shape, TKUndoKind::Insert, false);
     edit.putOnClipboard({shape, button()}, false);
     list().add(*button(), TKUndoKind::Insert, true);
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(edit.clipboard, (std::vector<TKBase*>{nullptr, nullptr}));
 }
 

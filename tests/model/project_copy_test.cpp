@@ -45,7 +45,7 @@ TEST(ProjectCopy, HoldsTheProjectOfItsMomentWhileEditingGoesOn) {
     for (int i = 0; i < 3; ++i)
         test::fillScene(*p->addScene(), 3 + i * 5, 3, 160, 120);
     p->settings().ftp.password = "kept in the store";
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
 
     // Edits since the save: a frame replaced (its old block stays dead in
     // the data file), a new name, a password typed but never stored.
@@ -59,20 +59,19 @@ TEST(ProjectCopy, HoldsTheProjectOfItsMomentWhileEditingGoesOn) {
     const auto before = contents(work);
     TRecoveryCopy copy(dir / "instance" / ".copy-1");
     fs::create_directories(dir / "instance" / ".copy-1");
-    std::string error;
-    ASSERT_TRUE(p->takeRecoveryCopy(copy, &error)) << error;
+    ASSERT_TRUE(test::isOk(p->takeRecoveryCopy(copy)));
     EXPECT_EQ(contents(work), before) << "taking a copy changes nothing in the working folder";
 
     // The editing goes on before the copy is written: another frame, a
     // save that compacts the data file by putting a new one in its place.
     ASSERT_TRUE(first.frames().replaceFrame(test::testFrame(160, 120, 7), 1));
     p->rename("after the copy");
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
 
     ASSERT_TRUE(test::isOk(copy.write(dir / "copy.psc", {})));
     auto q = makeProject(dir / "opened", dir / "copy.psc");
     q->setSecretStore(&secrets);
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(q->name(), "copied");
     ASSERT_EQ(q->slides().count(), 3);
     EXPECT_EQ(frameOf(*q->slides().getItem(0), 1).convertToFormat(QImage::Format_ARGB32),
@@ -106,9 +105,9 @@ TEST(ProjectCopy, ChangesAreCountedSoACopyKnowsWhetherItIsCurrent) {
 TEST(ProjectCopy, AProjectWithoutAWorkingFolderGivesNoCopy) {
     TKProject p{test::testContext()};
     TRecoveryCopy copy;
-    std::string error;
-    EXPECT_FALSE(p.takeRecoveryCopy(copy, &error));
-    EXPECT_EQ(error, "the project has no working folder");
+    const Status taken = p.takeRecoveryCopy(copy);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(taken.message(), "the project has no working folder");
 }
 
 } // namespace

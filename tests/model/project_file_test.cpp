@@ -8,6 +8,7 @@
 #include "model/cab_reader.h"
 #include "model/timeline_marks.h"
 #include "project_test_support.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -471,14 +472,14 @@ TEST(ProjectFile, SavesAndOpensAProject) {
     auto p = buildProject(dir / "work", dir / "movie.psc", "round trip", 1);
     p->setSecretStore(&secrets);
     p->settings().ftp.password = "ftp secret";
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
     EXPECT_FALSE(p->modified());
     EXPECT_FALSE(fs::exists(dir / "movie.~psc"));
     test::keepArtifact(dir / "movie.psc", "project_round_trip.psc");
 
     auto q = makeProject(dir / "work2", dir / "movie.psc");
     q->setSecretStore(&secrets);
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_TRUE(q->unreadScenes().empty());
     EXPECT_EQ(q->name(), "round trip");
     EXPECT_TRUE(q->settings().preloader);
@@ -560,9 +561,10 @@ TEST(ProjectFile, CancelOrFailureKeepsThePreviousFile) {
     fs::create_directories(dir / "folder.psc" / "inside");
     p->setFileName("folder.psc");
     CancellingProgress report;
-    EXPECT_FALSE(p->saveToFile());
-    EXPECT_EQ(p->lastError(), "Cannot pack files: cannot replace " + (dir / "folder.psc").string() +
-                                  ": Is a directory");
+    const Status saved = p->saveToFile();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.message(), "Cannot pack files: cannot replace " +
+                                   (dir / "folder.psc").string() + ": Is a directory");
     EXPECT_TRUE(p->modified());
     EXPECT_TRUE(fs::exists(dir / "folder.psc" / "inside"));
 }
@@ -582,7 +584,7 @@ TEST(ProjectFile, ASaveToAFullDiskSaysWhyAndKeepsTheOldProject) {
         GTEST_SKIP() << disk.why();
     TempDir dir;
     auto p = buildProject(dir / "work", disk / "full.psc", "fits", 5);
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
     const std::vector<uint8_t> before = readFile(disk / "full.psc");
 
     // Recorded frames that do not fit beside the old file.
@@ -594,17 +596,18 @@ TEST(ProjectFile, ASaveToAFullDiskSaysWhyAndKeepsTheOldProject) {
         void addError(const std::string& text) override { lines.push_back(text); }
         std::vector<std::string> lines;
     } progress;
-    EXPECT_FALSE(p->saveToFile(&progress));
+    const Status saved = p->saveToFile(&progress);
+    EXPECT_FALSE(saved);
     const std::string why = "Cannot pack files: cannot write " + (disk / "full.psc").string() +
                             ": No space left on device";
-    EXPECT_EQ(p->lastError(), why);
+    EXPECT_EQ(saved.message(), why);
     EXPECT_EQ(progress.lines, std::vector<std::string>{why});
     EXPECT_TRUE(p->modified());
     EXPECT_EQ(readFile(disk / "full.psc"), before);
     EXPECT_EQ(folderNames(disk.path()), std::vector<std::string>{"full.psc"});
 
     auto q = makeProject(dir / "reopened", disk / "full.psc");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(q->name(), "fits");
     EXPECT_EQ(q->slides().count(), 3);
 }
@@ -612,7 +615,7 @@ TEST(ProjectFile, ASaveToAFullDiskSaysWhyAndKeepsTheOldProject) {
 TEST(ProjectFile, OpenAndSaveRemoveWhatKilledSavesLeftAndKeepLiveOnes) {
     TempDir dir;
     auto p = buildProject(dir / "work", dir / "left.psc", "left", 9);
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
     // What saves killed midway by older builds (or on file systems without
     // unnamed files) left: nobody holds them locked.
     writeFile(dir / "left.psc.tmp-a1B2c3", std::vector<uint8_t>(1000, 1));
@@ -624,17 +627,17 @@ TEST(ProjectFile, OpenAndSaveRemoveWhatKilledSavesLeftAndKeepLiveOnes) {
     ASSERT_EQ(flock(live, LOCK_EX), 0);
 
     auto q = makeProject(dir / "open", dir / "left.psc");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(folderNames(dir.path()),
               (std::vector<std::string>{"left.psc", "left.psc.tmp-RUNNIN", "open", "work"}));
 
     writeFile(dir / "left.psc.tmp-XyZ789", {4});
     q->setModified(true);
-    ASSERT_TRUE(q->saveToFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->saveToFile()));
     EXPECT_EQ(folderNames(dir.path()),
               (std::vector<std::string>{"left.psc", "left.psc.tmp-RUNNIN", "open", "work"}));
     close(live);
-    ASSERT_TRUE(q->saveToFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->saveToFile()));
     EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"left.psc", "open", "work"}));
 }
 
@@ -655,13 +658,16 @@ TEST(ProjectFile, RefusesNewerVersionsAndForeignFiles) {
     pack.addFile(dir / "src" / "project.sc");
     ASSERT_TRUE(pack.pack(dir / "newer.psc"));
     auto p = makeProject(dir / "work", dir / "newer.psc");
-    EXPECT_FALSE(p->loadFromFile());
-    EXPECT_EQ(p->lastError(), "Incorrect file version number.");
+    const Status newer = p->loadFromFile();
+    EXPECT_FALSE(newer);
+    EXPECT_EQ(newer.message(), "Incorrect file version number.");
+    EXPECT_EQ(newer.kind(), ErrorKind::Unsupported);
 
     writeFile(dir / "foreign.psc", std::vector<uint8_t>(100, 'x'));
     auto q = makeProject(dir / "work2", dir / "foreign.psc");
-    EXPECT_FALSE(q->loadFromFile());
-    EXPECT_EQ(q->lastError(), "Not a PSC file");
+    const Status foreign = q->loadFromFile();
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(foreign.message(), "Not a PSC file");
 
     auto r = makeProject(dir / "work3", dir / "missing.psc");
     EXPECT_FALSE(r->loadFromFile());
@@ -696,7 +702,7 @@ TEST(ProjectFile, UnreadableScenesAreNamedAndNotSavedOverSilently) {
         fs::remove(files / "3.sc");
     });
     auto p = makeProject(dir / "work", file);
-    ASSERT_TRUE(p->loadFromFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->loadFromFile()));
     ASSERT_EQ(p->slides().count(), 2) << "the damaged scene is left out";
     EXPECT_EQ(p->slides().getItem(1)->number(), 3);
     EXPECT_EQ(p->slides().getItem(1)->layers().count(), 0) << "a missing record loads empty";
@@ -707,11 +713,12 @@ TEST(ProjectFile, UnreadableScenesAreNamedAndNotSavedOverSilently) {
     EXPECT_EQ(p->addScene()->number(), 4) << "the unread scene's number stays taken";
 
     const std::vector<uint8_t> before = readFile(file);
-    EXPECT_FALSE(p->saveToFile());
-    EXPECT_NE(p->lastError().find("Middle"), std::string::npos);
+    const Status refused = p->saveToFile();
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message().find("Middle"), std::string::npos);
     EXPECT_EQ(readFile(file), before);
     p->acceptLosingUnreadScenes();
-    EXPECT_TRUE(p->saveToFile()) << p->lastError();
+    EXPECT_TRUE(test::isOk(p->saveToFile()));
     EXPECT_FALSE(p->mustAskBeforeSaving());
 }
 
@@ -859,7 +866,7 @@ TEST(ProjectFile, OpensAnOlderProjectPackedAsACabinet) {
     ASSERT_TRUE(isCabinetFile(dir / "old.psc"));
 
     auto q = makeProject(dir / "work2", dir / "old.psc");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(q->name(), "cabinet");
     ASSERT_EQ(q->slides().count(), 3);
     QImage a, b;
@@ -879,9 +886,10 @@ TEST(ProjectFile, ACabinetEntryWithAFolderIsRefused) {
                                 (dir / "bad.cab").string() + "' index.sc sub/evil.sc >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     fs::create_directories(dir / "out");
-    std::string error;
-    EXPECT_FALSE(extractCabinet(dir / "bad.cab", dir / "out", &error));
-    EXPECT_NE(error.find("plain file name"), std::string::npos) << error;
+    const Status extracted = extractCabinet(dir / "bad.cab", dir / "out");
+    EXPECT_FALSE(extracted);
+    EXPECT_NE(extracted.message().find("plain file name"), std::string::npos)
+        << extracted.message();
     EXPECT_FALSE(fs::exists(dir / "out" / "sub"));
     EXPECT_FALSE(fs::exists(dir / "evil.sc"));
 }
@@ -941,15 +949,15 @@ TEST(ProjectChild, Task) {
     const fs::path work = std::getenv("SC_PROJECT_WORK");
     if (std::string(task) == "resave") {
         auto p = makeProject(work, std::getenv("SC_PROJECT_SRC"));
-        ASSERT_TRUE(p->loadFromFile()) << p->lastError();
+        ASSERT_TRUE(test::isOk(p->loadFromFile()));
         p->setFolder(dst.parent_path().string());
         p->setFileName(dst.filename().string());
-        ASSERT_TRUE(p->saveToFile()) << p->lastError();
+        ASSERT_TRUE(test::isOk(p->saveToFile()));
     } else {
         const int gen = std::atoi(std::getenv("SC_PROJECT_GEN"));
         auto p = buildProject(work, dst, "gen" + std::to_string(gen), gen, 6, 400);
         tellParent('R');
-        ASSERT_TRUE(p->saveToFile()) << p->lastError();
+        ASSERT_TRUE(test::isOk(p->saveToFile()));
         tellParent('D');
     }
 }
@@ -957,7 +965,7 @@ TEST(ProjectChild, Task) {
 TEST(ProjectFile, OpensInAFreshProcessAndSavesTheSameBytes) {
     TempDir dir;
     auto p = buildProject(dir / "work", dir / "first.psc", "fresh process", 31);
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
     test::keepArtifact(dir / "first.psc", "project_fresh_process.psc");
     const pid_t pid = spawnChild({{"SC_PROJECT_CHILD", "resave"},
                                   {"SC_PROJECT_SRC", (dir / "first.psc").string()},
@@ -1019,7 +1027,7 @@ TEST(ProjectFile, AKilledSaveAlwaysLeavesAProjectThatOpens) {
         const int delay = std::uniform_int_distribution<int>(0, window)(random);
         run(gen, delay, nullptr);
         auto p = makeProject(dir / ("open" + std::to_string(gen)), file);
-        ASSERT_TRUE(p->loadFromFile()) << "after a kill at " << delay << " us: " << p->lastError();
+        ASSERT_TRUE(test::isOk(p->loadFromFile())) << "after a kill at " << delay << " us";
         const std::string name = p->name();
         ASSERT_TRUE(name == "gen" + std::to_string(last) || name == "gen" + std::to_string(gen))
             << name << " after generation " << gen;

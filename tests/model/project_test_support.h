@@ -189,7 +189,7 @@ inline void fillScene(TKSlide& slide, int seed, int frames = 3, int w = 160, int
         test->shapeType = seed;
     shape->setBounds({10.0f, 10.0f, 60.0f, 40.0f});
 
-    auto* button = slide.objectRegistry().createObject(kKindButton, slide);
+    auto* button = slide.objectRegistry().createObject(kKindButton, slide).value_or(nullptr);
     button->assignNextNumber();
     button->assignDefaultName();
     button->setStartWithDefaultDuration(5);

@@ -7,6 +7,7 @@
 #include "model/scene_undo_list.h"
 #include "model/timeline_marks.h"
 #include "project_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_F(SceneOps, RemappingRepointsEndActionMarksAndEvents) {
     const int odd = s->marks().addMark("odd", 30);
     s->marks().getMark(odd)->setAction(TKTimelineMark::kGoToScene);
     s->marks().getMark(odd)->setParams("five", "3");
-    TKBase* button = s->objectRegistry().createObject(kKindButton, *s);
+    TKBase* button = s->objectRegistry().createObject(kKindButton, *s).value_or(nullptr);
     TKClickAction jump;
     jump.code = TKClickAction::kGoToScene;
     jump.sceneNumber = 5;
@@ -269,9 +270,10 @@ TEST_F(SceneOps, MergingScenesOfOtherSizesIsRefused) {
     TKSlide* b = scene("B");
     test::fillScene(*a, 1, 1, 160, 120);
     test::fillScene(*b, 2, 1, 200, 100);
-    std::string error;
-    EXPECT_FALSE(mergeScenes(*project, *a, {b}, &error));
-    EXPECT_EQ(error, "Cannot merge two different sized scenes.\r\nA 160x120 - B 200x100");
+    const Status merged = mergeScenes(*project, *a, {b});
+    EXPECT_FALSE(merged);
+    EXPECT_EQ(merged.message(),
+              "Cannot merge two different sized scenes.\r\nA 160x120 - B 200x100");
     EXPECT_EQ(project->slides().count(), 2);
 }
 
@@ -316,7 +318,7 @@ TEST_F(SceneOps, MovedSourcesLeaveTheirSceneAsAnUndoStepThere) {
     ASSERT_EQ(to->layers().count(), 1);
     EXPECT_EQ(to->layers().getItem(0)->startFrame(), 5);
     EXPECT_TRUE(from->objectUndo().canUndo()) << "the cut can be undone where it was made";
-    ASSERT_TRUE(from->objectUndo().undo()) << from->objectUndo().lastError();
+    ASSERT_TRUE(test::isOk(from->objectUndo().undo()));
     EXPECT_EQ(from->layers().count(), 1);
 }
 
@@ -343,7 +345,7 @@ TEST_F(SceneOps, DeletingObjectsIsOneUndoStep) {
     ASSERT_EQ(s->layers().count(), 1);
     EXPECT_EQ(s->layers().getItem(0), kept);
     EXPECT_TRUE(project->modified());
-    ASSERT_TRUE(s->objectUndo().undo()) << s->objectUndo().lastError();
+    ASSERT_TRUE(test::isOk(s->objectUndo().undo()));
     EXPECT_EQ(s->layers().count(), 3);
     EXPECT_FALSE(s->objectUndo().canUndo());
 }

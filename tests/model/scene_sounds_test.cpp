@@ -49,10 +49,10 @@ public:
     bool isShown() const override { return true; }
     int32_t getLastFrame() const override { return 25; }
     fs::path getDataFileName() const override { return {}; }
-    bool saveToFile(std::string*) override { return true; }
-    bool loadFromFile(std::string*) override { return true; }
-    bool saveForUndo(std::string*) override { return true; }
-    bool loadForUndo(std::string*) override { return true; }
+    Status saveToFile() override { return {}; }
+    Status loadFromFile() override { return {}; }
+    Status saveForUndo() override { return {}; }
+    Status loadForUndo() override { return {}; }
     std::vector<TKCharacterSound> characterSounds() const override {
         return {{"3ch1.mp3", 5, 25}, {"3ch2.mp3", 30, 31}};
     }

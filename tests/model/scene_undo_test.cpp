@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "model/object_base.h"
 #include "model/slide.h"
+#include "status_assert.h"
 #include "stored_edit_state.h"
 #include "test_support.h"
 #include "undo_test_support.h"
@@ -40,7 +41,7 @@ struct SceneWorld {
         list().newGroup();
         for (int index : indexes) {
             TKSlide* slide = scene(index);
-            EXPECT_TRUE(list().addDelete(*slide, index, true)) << list().lastError();
+            EXPECT_TRUE(test::isOk(list().addDelete(*slide, index, true)));
             deleteSlideFromProject(*project, *slide);
         }
     }
@@ -68,10 +69,10 @@ TEST_F(SceneUndo, DraggingASceneRecordsAMoveUnlessItStaysInPlace) {
     EXPECT_TRUE(list().canUndo(&caption));
     EXPECT_EQ(caption, "Move");
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(project->modified());
-    ASSERT_TRUE(list().redo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().redo()));
     EXPECT_EQ(numbers(), (std::vector<int>{2, 3, 1, 4}));
 }
 
@@ -87,14 +88,14 @@ TEST_F(SceneUndo, ScenesDeletedInOneCommandComeBackAtTheirIndexesWithTheirFiles)
     EXPECT_EQ(list().count(), 3);
     const ProjectState after = captureState(*project);
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(captureState(*project), before) << stateDiff(captureState(*project), before);
     EXPECT_TRUE(fs::exists(frames));
     EXPECT_EQ(host.refreshed.size(), 3u);
     expectConsistent();
 
-    ASSERT_TRUE(list().redo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().redo()));
     EXPECT_EQ(captureState(*project), after);
     expectConsistent();
 }
@@ -109,13 +110,13 @@ TEST_F(SceneUndo, UndoOfAPasteDeletesThePastedScenesAndRedoBringsThemBack) {
     const std::vector<int> pastedOrder = numbers();
     const ProjectState after = captureState(*project);
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(captureState(*project), before) << stateDiff(captureState(*project), before);
     std::string caption;
     EXPECT_TRUE(list().canRedo(&caption));
     EXPECT_EQ(caption, "Paste");
 
-    ASSERT_TRUE(list().redo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().redo()));
     EXPECT_EQ(numbers(), pastedOrder);
     EXPECT_EQ(captureState(*project), after) << stateDiff(captureState(*project), after);
     expectConsistent();
@@ -127,9 +128,9 @@ TEST_F(SceneUndo, ANewSceneIsOneInsertStepAndItsNumberIsNeverGivenAgain) {
     ASSERT_EQ(list().count(), 1);
     EXPECT_EQ(list().item(0).kind, TKUndoKind::Insert);
 
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(project->slides().findByNumber(number), nullptr);
-    ASSERT_TRUE(list().redo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().redo()));
     EXPECT_NE(project->slides().findByNumber(number), nullptr);
 
     ASSERT_TRUE(list().undo());
@@ -198,14 +199,15 @@ TEST_F(SceneUndo, BrokenSnapshotLeavesTheProjectAsItWas) {
         const std::function<void()> mend = c.breakIt(t, broken);
         const ProjectState after = captureState(*t.project);
 
-        EXPECT_FALSE(t.list().undo());
-        EXPECT_FALSE(t.list().lastError().empty());
+        const Status undone = t.list().undo();
+        EXPECT_FALSE(undone);
+        EXPECT_FALSE(undone.message().empty());
         EXPECT_EQ(t.list().position(), 1);
         EXPECT_EQ(captureState(*t.project), after) << stateDiff(captureState(*t.project), after);
         t.expectConsistent();
 
         mend();
-        ASSERT_TRUE(t.list().undo()) << t.list().lastError();
+        ASSERT_TRUE(test::isOk(t.list().undo()));
         EXPECT_EQ(captureState(*t.project), before) << stateDiff(captureState(*t.project), before);
         t.expectConsistent();
     }
@@ -224,7 +226,7 @@ TEST_F(SceneUndo, UndoLeavesNoFreedSceneOrObjectOnTheClipboard) {
     added->setEditState(&edit);
     TKBase* shape = addShape(*added, {1.0f, 1.0f, 5.0f, 5.0f});
     edit.putOnClipboard({shape}, false);
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     EXPECT_EQ(edit.clipboard, std::vector<TKBase*>{nullptr});
     EXPECT_EQ(gone.scenes, 1);
 }
@@ -233,7 +235,7 @@ TEST_F(SceneUndo, DiscardedEntriesAndSavingRemoveTheSnapshotFiles) {
     project->addScene();
     insertFilledScene(*project, 0, 9);
     list().add(*scene(0), 0, TKUndoKind::Duplicate, true);
-    ASSERT_TRUE(list().undo()) << list().lastError();
+    ASSERT_TRUE(test::isOk(list().undo()));
     // The removed scenes' records, frame data and sounds.
     EXPECT_GE(snapshotFiles(work()).size(), 4u);
     project->slides().move(0, 1);
@@ -246,7 +248,7 @@ TEST_F(SceneUndo, DiscardedEntriesAndSavingRemoveTheSnapshotFiles) {
     EXPECT_FALSE(snapshotFiles(work()).empty());
     project->setFolder(dir.path().string());
     project->setFileName("movie.psc");
-    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    ASSERT_TRUE(test::isOk(project->saveToFile()));
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(scene(0)->objectUndo().count(), 0);
     EXPECT_TRUE(snapshotFiles(work()).empty());

@@ -597,10 +597,10 @@ public:
     bool isShown() const override { return shown; }
     int32_t getLastFrame() const override { return 0; }
     std::filesystem::path getDataFileName() const override { return {}; }
-    bool saveToFile(std::string*) override { return true; }
-    bool loadFromFile(std::string*) override { return true; }
-    bool saveForUndo(std::string*) override { return true; }
-    bool loadForUndo(std::string*) override { return true; }
+    Status saveToFile() override { return {}; }
+    Status loadFromFile() override { return {}; }
+    Status saveForUndo() override { return {}; }
+    Status loadForUndo() override { return {}; }
     void renderFrame(int32_t frame) override {
         picture = flat(frame, 4, 0xFF00FF00u);
         smoothWhenPosed = isSmooth;

@@ -623,21 +623,23 @@ public:
     fs::path getDataFileName() const override {
         return m_slide.workingFolder() / (std::to_string(m_slide.number()) + "char.sc");
     }
-    bool saveToFile(std::string*) override {
+    Status saveToFile() override {
         test::writeFile(getDataFileName(), {7});
-        return true;
+        return {};
     }
-    bool loadFromFile(std::string*) override {
+    Status loadFromFile() override {
         ++loads();
-        return true;
+        return {};
     }
-    bool saveForUndo(std::string*) override {
+    Status saveForUndo() override {
         ++undoSaves();
-        return true;
+        return {};
     }
-    bool loadForUndo(std::string*) override {
+    Status loadForUndo() override {
         ++undoLoads();
-        return fs::exists(getDataFileName());
+        if (!fs::exists(getDataFileName()))
+            return {ErrorKind::Missing, "the character file is gone"};
+        return {};
     }
     static int& loads() {
         static int n = 0;

@@ -159,9 +159,9 @@ TEST(TimelineMarks, DamagedRecordsAppendNothing) {
         TKStream s = b.stream(110);
         TKTimelineMarks marks;
         marks.addMark("kept", 5);
-        std::string why;
-        EXPECT_FALSE(marks.loadFromStream(s, &why));
-        EXPECT_FALSE(why.empty());
+        const Status read = marks.loadFromStream(s);
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(read.message().empty());
         EXPECT_EQ(marks.getCount(), 1);
     }
 }

@@ -230,9 +230,9 @@ TEST(TransformPoints, DamagedStreamsAreRefusedAndChangeNothing) {
         TKTransformationPoints list(&scene);
         list.add(99.0, 0, view(0, 1, 255, 0));
         TKStream s = streamOf(damaged[i], 110);
-        std::string error;
-        EXPECT_FALSE(list.loadFromStream(s, &error)) << i;
-        EXPECT_FALSE(error.empty());
+        const Status read = list.loadFromStream(s);
+        EXPECT_FALSE(read) << i;
+        EXPECT_FALSE(read.message().empty());
         EXPECT_EQ(framesOf(list), std::vector<int>{99}) << i;
     }
 }

@@ -9,6 +9,7 @@
 #include "model/object_undo_list.h"
 #include "model/scene_undo_list.h"
 #include "model/slide.h"
+#include "status_assert.h"
 #include "stored_edit_state.h"
 #include "test_support.h"
 #include "undo_test_support.h"
@@ -36,10 +37,9 @@ struct UndoTarget {
     TKUndoSlideList* scenes = nullptr;
     TKUndoObjectList* objects = nullptr;
 
-    bool undo() { return scenes ? scenes->undo() : objects->undo(); }
-    bool redo() { return scenes ? scenes->redo() : objects->redo(); }
+    Status undo() { return scenes ? scenes->undo() : objects->undo(); }
+    Status redo() { return scenes ? scenes->redo() : objects->redo(); }
     int position() const { return scenes ? scenes->position() : objects->position(); }
-    std::string error() const { return scenes ? scenes->lastError() : objects->lastError(); }
 };
 
 class UndoFuzzer {
@@ -84,12 +84,12 @@ private:
         std::string why;
         ASSERT_TRUE(projectConsistent(*m_project, &why)) << why;
 
-        ASSERT_TRUE(target.undo()) << target.error();
+        ASSERT_TRUE(test::isOk(target.undo()));
         expectState(before, "after the undo");
-        ASSERT_TRUE(target.redo()) << target.error();
+        ASSERT_TRUE(test::isOk(target.redo()));
         expectState(after, "after the redo");
         if (pick(4) == 0) {
-            ASSERT_TRUE(target.undo()) << target.error();
+            ASSERT_TRUE(test::isOk(target.undo()));
             expectState(before, "after the second undo");
         }
     }
@@ -119,11 +119,11 @@ private:
             trace += " [" + name + "]";
         SCOPED_TRACE(trace);
         for (size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_TRUE(target.undo()) << target.error();
+            ASSERT_TRUE(test::isOk(target.undo()));
             expectState(states[i - 1], ("undo " + std::to_string(i)).c_str());
         }
         for (size_t i = 1; i < states.size(); ++i) {
-            ASSERT_TRUE(target.redo()) << target.error();
+            ASSERT_TRUE(test::isOk(target.redo()));
             expectState(states[i], ("redo " + std::to_string(i)).c_str());
         }
     }
@@ -193,7 +193,7 @@ private:
             list.newGroup();
             for (int index : indexes) {
                 TKSlide* slide = slides.getItem(index);
-                EXPECT_TRUE(list.addDelete(*slide, index, true)) << list.lastError();
+                EXPECT_TRUE(test::isOk(list.addDelete(*slide, index, true)));
                 deleteSlideFromProject(*m_project, *slide);
             }
             break;
@@ -278,7 +278,7 @@ private:
             std::shuffle(objects.begin(), objects.end(), m_rng);
             list.newGroup();
             for (int i = 0; i < 2; ++i) {
-                EXPECT_TRUE(list.addDelete(*objects[size_t(i)], true)) << list.lastError();
+                EXPECT_TRUE(test::isOk(list.addDelete(*objects[size_t(i)], true)));
                 if (owner)
                     owner->removeEventObject(objects[size_t(i)], kEventSuccess);
                 objects[size_t(i)]->deleteFromSlide();

@@ -80,7 +80,8 @@ inline TKUndoSlideList& sceneUndo(TKProject& project) {
 
 inline TestShape* addShape(TKSlide& slide, const TFloatRect& bounds, int32_t start = 5,
                            int32_t end = 40) {
-    auto* shape = static_cast<TestShape*>(slide.objectRegistry().createObject(kKindShape, slide));
+    auto* shape = static_cast<TestShape*>(
+        slide.objectRegistry().createObject(kKindShape, slide).value_or(nullptr));
     shape->assignNextNumber();
     shape->assignDefaultName();
     shape->setStartFrame(start);
@@ -91,7 +92,7 @@ inline TestShape* addShape(TKSlide& slide, const TFloatRect& bounds, int32_t sta
 
 // A button with `children` shapes on its first event.
 inline TKBase* addButton(TKSlide& slide, int children, float x = 20.0f) {
-    TKBase* button = slide.objectRegistry().createObject(kKindButton, slide);
+    TKBase* button = slide.objectRegistry().createObject(kKindButton, slide).value_or(nullptr);
     button->assignNextNumber();
     button->assignDefaultName();
     button->setStartFrame(2);

@@ -18,6 +18,7 @@
 #include "objects_test_support.h"
 #include "platform/speech_synth.h"
 #include "ruffle_check.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_context.h"
 
@@ -249,10 +250,10 @@ TEST_F(BalloonMovieTest, BalloonSurvivesSaveReopenAndCopyIntoTheMovie) {
     auto p = newProject(dir / "work");
     TKBalloon* original = buildScene(*p);
     ASSERT_TRUE(original);
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
 
     auto q = newProject(dir / "work2");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     TKBalloon* b = balloonOf(*q);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->text(), original->text());

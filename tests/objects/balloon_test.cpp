@@ -722,7 +722,7 @@ TEST_F(BalloonTest, KindIsRegisteredWithItsProperties) {
     EXPECT_STREQ(kind->displayName, "Balloon");
     EXPECT_TRUE(owner.registry.hasKind(kKindBalloon));
 
-    TKBase* object = owner.registry.createObject(kKindBalloon, *slide);
+    TKBase* object = owner.registry.createObject(kKindBalloon, *slide).value_or(nullptr);
     ASSERT_TRUE(dynamic_cast<TKBalloon*>(object));
     const TKPropertyDescriptor* tail = kind->property("tailAngle");
     ASSERT_TRUE(tail);

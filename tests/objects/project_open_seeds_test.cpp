@@ -12,6 +12,7 @@
 #include "objects/balloon.h"
 #include "objects/object_kinds.h"
 #include "objects_test_support.h"
+#include "status_assert.h"
 #include "test_context.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(ProjectOpenSeeds, DISABLED_Write) {
     p.setFolder(seeds.string());
     p.setFileName("current.psc");
     fillProject(p);
-    ASSERT_TRUE(p.saveToFile()) << p.lastError();
+    ASSERT_TRUE(sc::test::isOk(p.saveToFile()));
 
     // The same files in the older pack form: no length, no thumbnail.
     const std::vector<uint8_t> current = test::readFile(seeds / "current.psc");

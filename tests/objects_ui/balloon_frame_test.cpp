@@ -19,9 +19,10 @@
 #include "qt_test_app.h"
 #include "recording/speech_engine.h"
 
+#include "common/ui/knob.h"
+#include "status_assert.h"
 #include <QApplication>
 #include <QComboBox>
-#include "common/ui/knob.h"
 #include <QLineEdit>
 #include <QPointer>
 #include <QThread>
@@ -236,9 +237,9 @@ TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
     frame->btFontColor->setSelectedColor(clLime);
     frame->onBtFontColorColorSelected();
 
-    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    ASSERT_TRUE(test::isOk(project->saveToFile()));
     auto reopened = openProject(dir / "work2");
-    ASSERT_TRUE(reopened->loadFromFile()) << reopened->lastError();
+    ASSERT_TRUE(test::isOk(reopened->loadFromFile()));
     ASSERT_EQ(reopened->slides().count(), 2);
     TKSlide* scene = reopened->slides().getItem(0);
     TKBalloon* loaded = nullptr;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "publishing/browser_preview.h"
 #include "publishing/html_pages.h"
 #include "test_context.h"
 
@@ -126,6 +127,30 @@ TEST(HtmlPages, PageFromTheDataFolderTemplate) {
     EXPECT_EQ(written.kind(), ErrorKind::Missing);
     EXPECT_NE(written.message().find("missing.html"), std::string::npos);
     EXPECT_FALSE(fs::exists(other));
+}
+
+// The browser preview plays the SWF movie: its page is the SWF export's,
+// not the MP4 player shell's sized for the video.
+TEST(HtmlPages, TheBrowserPreviewPageIsTheMoviesPage) {
+    test::useBuiltDepot();
+    test::TempDir dir;
+    TKProject project{test::testContext()};
+    project.setWorkFolder((dir / "work").string() + "/");
+    project.setSize(320, 240);
+    TKMp4Options& video = project.settings().mp4Options;
+    video.customSize = true;
+    video.width = 800;
+    video.height = 608;
+    test::writeFile(dir / "movie.swf", {'F', 'W', 'S'});
+    // The page is written before the player is looked for, so it is there
+    // even where the data folder holds no player.
+    (void)writeBrowserPreview(project, dir / "movie.swf");
+    ASSERT_TRUE(test::isOk(writeFlashHtmlPage(project, dir / "movie.html")));
+    ASSERT_TRUE(test::isOk(writeFlashHtmlPage(project, dir / "shell.html", true)));
+    const auto page = test::readFile(browserPreviewFolder(project) /
+                                     (project.settings().swfInfo.html.fileName + ".html"));
+    EXPECT_EQ(page, test::readFile(dir / "movie.html"));
+    EXPECT_NE(page, test::readFile(dir / "shell.html"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../common_ui/qt_app.h"
 #include "../flash/ruffle_check.h"
+#include "common/common_unit.h"
+#include "common/program_settings.h"
 #include "model/action_labels.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
@@ -188,6 +190,23 @@ TEST(MenuBarEditor, GoToSceneWithoutScenesStoresNoTarget) {
     EXPECT_EQ(doc.menus[0].action, "1");
     EXPECT_EQ(doc.menus[0].paramA, "");
     EXPECT_EQ(doc.menus[0].paramB, "");
+}
+
+// The mark list counts seconds at the frame rate the project's context
+// gives, not the program's.
+TEST(MenuBarEditor, MarkTimesFollowTheProjectsFrameRate) {
+    pagesApp();
+    UCommon folders = ucommon();
+    folders.frameRate = 10;
+    const TKContext slow(programSettings(), folders);
+    TKProject project(slow);
+    TKSlide& scene = *project.addScene();
+    scene.marks().addMark("Here", 40.0);
+    const auto entries = TMenuBarEditor::markEntries(project, 0);
+    ASSERT_EQ(entries.size(), 3u);
+    const double seconds = double(40 + sceneTransitionFrames(scene)) / 10;
+    EXPECT_EQ(entries[1].first, QStringLiteral("[1] ") + QString::number(seconds, 'f', 3) +
+                                    QStringLiteral(" - Here"));
 }
 
 TEST(MenuBarEditor, StylePageAndExportImport) {

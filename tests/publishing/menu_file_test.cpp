@@ -50,7 +50,7 @@ TEST(MenuFile, WritesTheFileAsTheMovieReadsIt) {
               "\t</menu>\n"
               "\t<menu name=\"Mail\" Action=\"5\" ParamA=\"me@example.org\" ParamB=\"\" />\n"
               "</mainmenu>\n");
-    EXPECT_EQ(loadMenuDocument(file), sampleDocument());
+    EXPECT_EQ(loadMenuDocument(file).value_or(TKMenuDocument{}), sampleDocument());
     // The movie build reads the same file.
     const auto read = readMenuFile(file);
     ASSERT_TRUE(read);
@@ -93,19 +93,19 @@ TEST(MenuFile, AFaultyFileGivesTheDefaultsAndNoMenus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::writeText(dir / "menu.xml", c.text);
-        std::string error;
-        EXPECT_EQ(loadMenuDocument(dir / "menu.xml", &error), TKMenuDocument());
-        EXPECT_NE(error, "");
+        const Result<TKMenuDocument> read = loadMenuDocument(dir / "menu.xml");
+        EXPECT_FALSE(read);
+        EXPECT_NE(read.message(), "");
     }
     // The good file reads, and a missing file is no error.
     test::writeText(dir / "menu.xml", file(style, good));
-    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml");
+    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml").value_or(TKMenuDocument{});
     EXPECT_EQ(doc.style.fontName, "Arial");
     EXPECT_EQ(doc.style.submenuOpacity, 50);
     EXPECT_EQ(doc.menus.size(), 1u);
-    std::string error;
-    EXPECT_EQ(loadMenuDocument(dir / "none.xml", &error), TKMenuDocument());
-    EXPECT_EQ(error, "");
+    const Result<TKMenuDocument> none = loadMenuDocument(dir / "none.xml");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, TKMenuDocument());
 }
 
 TEST(MenuFile, ElementsAreFoundByNameWhereverTheyStand) {
@@ -120,7 +120,7 @@ TEST(MenuFile, ElementsAreFoundByNameWhereverTheyStand) {
                     "<version number=\"1\"/>"
                     "<menu name=\"Second\" Action=\"0\" ParamA=\"\" ParamB=\"\"/>"
                     "</mainmenu>");
-    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml");
+    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml").value_or(TKMenuDocument{});
     ASSERT_EQ(doc.menus.size(), 2u);
     EXPECT_EQ(doc.menus[0].name, "First");
     EXPECT_EQ(doc.style.fontSize, 14);
@@ -133,7 +133,7 @@ TEST(MenuFile, OldStyleIsReplacedAndMenusKept) {
     const fs::path file = dir / "menu.xml";
     ASSERT_TRUE(saveMenuDocument(file, sampleDocument()));
     ASSERT_TRUE(saveMenuStyle(file));
-    const TKMenuDocument doc = loadMenuDocument(file);
+    const TKMenuDocument doc = loadMenuDocument(file).value_or(TKMenuDocument{});
     EXPECT_EQ(doc.style, TKMenuStyle());
     EXPECT_EQ(doc.menus, sampleDocument().menus);
     // Nothing to mend: no file, or one that is no XML, stays as it is.

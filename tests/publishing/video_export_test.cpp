@@ -9,6 +9,7 @@
 #include "publishing/video_soundtrack.h"
 #include "publishing/video_transitions.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,7 @@ TEST_P(VideoFormats, WritesEveryFrameWithSoundExactlyWhenThereIsSound) {
         EXPECT_EQ(out.file.extension(), c.extension);
         RecordedFrames frames;
         RecordingProgress progress;
-        std::string error;
-        ASSERT_EQ(exportVideoFile(*sample.project, out, progress, &error, &frames),
-                  TKVideoExportResult::Written)
-            << error;
+        ASSERT_TRUE(test::isOk(exportVideoFile(*sample.project, out, progress, &frames)));
         EXPECT_EQ(progress.bars.back(), 100);
         EXPECT_FALSE(fs::exists(sample.work / kSoundtrackFileName));
 
@@ -142,8 +140,7 @@ TEST(VideoExport, FramesAreTheRecordedPicturesAndTheTransitionBlend) {
     TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
     RecordedFrames frames;
     RecordingProgress progress;
-    ASSERT_EQ(exportVideoFile(*sample.project, out, progress, nullptr, &frames),
-              TKVideoExportResult::Written);
+    ASSERT_TRUE(test::isOk(exportVideoFile(*sample.project, out, progress, &frames)));
     auto frameAt = [&](int index) {
         // The first frame at or after the time asked for.
         return test::decodeVideoFrame(out.file.string(), (index - 0.4) / 30.0, test::kSampleWidth,
@@ -169,8 +166,8 @@ TEST(VideoExport, CancelFinishesTheShorterMp4) {
     RecordedFrames frames;
     RecordingProgress progress;
     progress.cancelAfter = 20;
-    ASSERT_EQ(exportVideoFile(*sample.project, out, progress, nullptr, &frames),
-              TKVideoExportResult::Cancelled);
+    ASSERT_EQ(exportVideoFile(*sample.project, out, progress, &frames).kind(),
+              ErrorKind::Cancelled);
     EXPECT_FALSE(fs::exists(sample.work / kSoundtrackFileName));
     const auto atoms = topAtoms(out.file);
     ASSERT_TRUE(atoms.count("moov") && atoms.count("mdat"));
@@ -184,28 +181,24 @@ TEST(VideoExport, FailuresDeleteThePartialFileAndSayWhy) {
     SampleProject sample;
     TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
     RecordingProgress progress;
-    std::string error;
+    auto expectFailure = [](const Status& exported) {
+        EXPECT_FALSE(exported);
+        EXPECT_NE(exported.kind(), ErrorKind::Cancelled);
+        EXPECT_FALSE(exported.message().empty());
+    };
     // A frame that cannot be rendered half way.
     RecordedFrames failing;
     failing.failAt = 30;
-    EXPECT_EQ(exportVideoFile(*sample.project, out, progress, &error, &failing),
-              TKVideoExportResult::Failed);
-    EXPECT_FALSE(error.empty());
+    expectFailure(exportVideoFile(*sample.project, out, progress, &failing));
     EXPECT_FALSE(fs::exists(out.file));
     // A file that cannot be created.
     out.file = sample.dir / "no such folder" / "x.mp4";
     RecordedFrames frames;
-    error.clear();
-    EXPECT_EQ(exportVideoFile(*sample.project, out, progress, &error, &frames),
-              TKVideoExportResult::Failed);
-    EXPECT_FALSE(error.empty());
+    expectFailure(exportVideoFile(*sample.project, out, progress, &frames));
     // An encoder that refuses the size.
     out = videoOutputOf(*sample.project, export_format::kMp4Html5);
     out.video.width = 321;
-    error.clear();
-    EXPECT_EQ(exportVideoFile(*sample.project, out, progress, &error, &frames),
-              TKVideoExportResult::Failed);
-    EXPECT_FALSE(error.empty());
+    expectFailure(exportVideoFile(*sample.project, out, progress, &frames));
     EXPECT_FALSE(fs::exists(out.file));
 }
 
@@ -216,8 +209,7 @@ TEST(VideoExport, PlayheadsComeBack) {
     TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
     RecordedFrames frames;
     RecordingProgress progress;
-    ASSERT_EQ(exportVideoFile(*sample.project, out, progress, nullptr, &frames),
-              TKVideoExportResult::Written);
+    ASSERT_TRUE(test::isOk(exportVideoFile(*sample.project, out, progress, &frames)));
     EXPECT_EQ(sample.scene(0).currentFrame(), 7);
     EXPECT_EQ(sample.scene(2).currentFrame(), 12);
 }

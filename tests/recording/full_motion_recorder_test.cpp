@@ -252,8 +252,7 @@ TEST(FullMotionRecorder, TakeWritesFramesCursorAndMarks) {
     EXPECT_NEAR(store.getLength(), 45, 5);
 
     TKCursors cursors;
-    std::string error;
-    ASSERT_TRUE(cursors.loadFromFile(dir / kRecCursorFile, &error)) << error;
+    ASSERT_TRUE(test::isOk(cursors.loadFromFile(dir / kRecCursorFile)));
     ASSERT_EQ(cursors.groupCount(), 1);
     const TKCursorGroup* g = cursors.getGroup(0);
     EXPECT_EQ(g->clickKind(), kRecClickSingle);
@@ -457,8 +456,7 @@ TEST(FullMotionRecorder, TakeKilledMidwayIsRecovered) {
     ASSERT_TRUE(store.getFrame(last, store.count() - 1));
     EXPECT_EQ(last, sequencePicture(200, 100, last.pixel(0, 0) & 0xFFFFFF, false));
     TKCursors cursors;
-    std::string error;
-    ASSERT_TRUE(cursors.loadFromFile(dir / kRecCursorFile, &error)) << error;
+    ASSERT_TRUE(test::isOk(cursors.loadFromFile(dir / kRecCursorFile)));
     EXPECT_GE(cursors.groupCount(), 1);
     EXPECT_GT(cursors.getGroup(0)->pointCount(), 10);
     TKStream s;
@@ -505,8 +503,7 @@ TEST(FullMotionRecorderX11, ScriptedTakeRecordsScreenClicksAndSound) {
 
     // The click on the button, with its accessible name.
     TKCursors cursors;
-    std::string error;
-    ASSERT_TRUE(cursors.loadFromFile(dir / kRecCursorFile, &error)) << error;
+    ASSERT_TRUE(test::isOk(cursors.loadFromFile(dir / kRecCursorFile)));
     const TKCursorGroup* click = nullptr;
     for (int i = 0; i < cursors.groupCount(); ++i)
         if (cursors.getGroup(i)->clickKind() == kRecClickSingle)
@@ -633,8 +630,7 @@ TEST(FullMotionRecorderX11, TakeKilledAfterFiveSecondsIsRecovered) {
     for (int i = 0; i < store.count(); ++i)
         ASSERT_TRUE(store.getFrame(picture, i)) << i;
     TKCursors cursors;
-    std::string error;
-    EXPECT_TRUE(cursors.loadFromFile(dir / kRecCursorFile, &error)) << error;
+    EXPECT_TRUE(test::isOk(cursors.loadFromFile(dir / kRecCursorFile)));
     int rate = 0;
     const std::vector<int16_t> sound = test::readMonoWave(dir / kRecSystemSoundFile, &rate);
     EXPECT_EQ(double(sound.size()) / 22050, got.systemSoundSeconds);

@@ -97,8 +97,7 @@ TEST(RecordingFiles, CursorFileReadsBackInTheSceneModel) {
     EXPECT_EQ(bytes[3], 11);
 
     TKCursors model;
-    std::string error;
-    ASSERT_TRUE(model.loadFromFile(dir / "rec.fmc", &error)) << error;
+    ASSERT_TRUE(test::isOk(model.loadFromFile(dir / "rec.fmc")));
     ASSERT_EQ(model.pointerCount(), 2);
     EXPECT_EQ(model.getPointer(0)->hotSpotX(), 1);
     EXPECT_EQ(model.getPointer(0)->pixels(), pointerPicture(0xFF00FF00));
@@ -150,8 +149,7 @@ TEST(RecordingFiles, MarksFileReadsBackInTheSceneModel) {
     marks.saveToStream(s);
     s.setPosition(0);
     TKTimelineMarks model;
-    std::string error;
-    ASSERT_TRUE(model.loadFromStream(s, &error)) << error;
+    ASSERT_TRUE(test::isOk(model.loadFromStream(s)));
     ASSERT_EQ(model.getCount(), 2);
     const TKTimelineMark* m = model.getMark(0);
     EXPECT_EQ(m->id(), 2);

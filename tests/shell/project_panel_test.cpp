@@ -194,7 +194,7 @@ TEST(ProjectPanel, TheMenuBarIsWrittenWhenThePlayerBarPageCloses) {
     bar->popupDeactivated();
     EXPECT_TRUE(project.modified());
     EXPECT_GT(project.menuHeight(), 10);
-    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml");
+    const TKMenuDocument doc = loadMenuDocument(dir / "menu.xml").value_or(TKMenuDocument{});
     ASSERT_EQ(doc.menus.size(), 1u);
     EXPECT_EQ(doc.menus[0].name, "Help");
     EXPECT_EQ(doc.menus[0].action, "5");

@@ -7,6 +7,7 @@
 #include "project_test_support.h"
 #include "shell/take_recovery.h"
 #include "shell_test_app.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -82,7 +83,7 @@ TEST_F(Recovery, AModifiedProjectGetsACopyThatOnlyChangesReplace) {
     settle(*recovery);
     EXPECT_EQ(recovery->copyFolder(*p), folder) << "the copy stays in its folder";
     auto q = test::makeProject(dir / "check", folder / "movie.psc");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(q->name(), "Lesson two");
     EXPECT_EQ(q->slides().count(), 2);
     EXPECT_TRUE(warnings.empty());
@@ -137,7 +138,7 @@ TEST_F(Recovery, CopiesOfAnEndedInstanceAreFoundWithWhatTheyStandFor) {
     EXPECT_TRUE(findRecoveredMovies(kept).empty());
 
     auto q = test::makeProject(dir / "check", found[1].pack);
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(q->name(), "Unsaved");
 
     // Kept for the next start when let go, gone when deleted.
@@ -162,7 +163,7 @@ TEST_F(Recovery, AnAdoptedCopyIsReplacedByTheNextOneAndGoesWithTheProject) {
     ASSERT_EQ(found.size(), 1u);
     const fs::path folder = found[0].lock.folder();
     auto reopened = test::makeProject(dir / "instance" / "reopened", found[0].pack);
-    ASSERT_TRUE(reopened->loadFromFile()) << reopened->lastError();
+    ASSERT_TRUE(test::isOk(reopened->loadFromFile()));
     reopened->setModified(true);
     open = {reopened.get()};
     auto recovery = makeRecovery();
@@ -258,7 +259,7 @@ TEST_F(Recovery, ACopyADeadInstanceWasWritingIsWrittenAtTheNextStartBeforeItsFol
     EXPECT_EQ(found[0].name, "Lesson");
     EXPECT_EQ(found[0].file, (dir / "Lesson.psc").string());
     auto q = test::makeProject(dir / "check", found[0].pack);
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     EXPECT_EQ(q->name(), "Lesson");
     EXPECT_EQ(q->slides().count(), 1);
 }
@@ -384,7 +385,7 @@ TEST_F(Recovery, AProgramKilledWhileItWritesACopyAlwaysLeavesOneThatOpens) {
         std::string name;
         if (found.size() == 1) {
             auto q = test::makeProject(dir / "check", found[0].pack);
-            EXPECT_TRUE(q->loadFromFile()) << q->lastError();
+            EXPECT_TRUE(test::isOk(q->loadFromFile()));
             name = q->name();
             EXPECT_EQ(q->slides().count(), 2);
             q->cleanup();

@@ -4,6 +4,7 @@
 #include "platform/instance_folder.h"
 #include "recording/recording_files.h"
 #include "recording/recording_recovery.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -174,9 +175,11 @@ TEST(TakeRecovery, AFailedImportsTakeIsKeptWithWhatTheImportKept) {
     const fs::path work = dir / "tmp" / "show-crafter-AAAAAA" / "Demo";
     writeFailedImport(work);
     const fs::path kept = dir / "data" / "Recovered";
-    std::string error;
-    const fs::path take = keepTakeFiles(work, kept, dir / "tmp", kProgram, QSize(320, 200), &error);
-    ASSERT_EQ(take, kept / "take-1") << error;
+    const Result<fs::path> keptTake =
+        keepTakeFiles(work, kept, dir / "tmp", kProgram, QSize(320, 200));
+    ASSERT_TRUE(test::isOk(keptTake));
+    const fs::path take = *keptTake;
+    ASSERT_EQ(take, kept / "take-1");
     EXPECT_EQ(text(take / "rec.sc60"), "frames");
     EXPECT_EQ(text(take / "rec.sc60h"), "broken index");
     EXPECT_EQ(text(take / "rec.fmc"), "cursor");
@@ -189,8 +192,10 @@ TEST(TakeRecovery, AFailedImportsTakeIsKeptWithWhatTheImportKept) {
     EXPECT_EQ(text(work / "1.sc60"), "a scene of the project");
     // The next take gets a folder of its own; nothing is there to keep twice.
     put(work / "rec.wav", "second take");
-    EXPECT_EQ(keepTakeFiles(work, kept, dir / "tmp", kProgram, {}), kept / "take-2");
-    EXPECT_EQ(keepTakeFiles(work, kept, dir / "tmp", kProgram, {}), fs::path());
+    EXPECT_EQ(keepTakeFiles(work, kept, dir / "tmp", kProgram, {}).value_or({}), kept / "take-2");
+    const Result<fs::path> none = keepTakeFiles(work, kept, dir / "tmp", kProgram, {});
+    ASSERT_TRUE(test::isOk(none));
+    EXPECT_EQ(*none, fs::path());
 }
 
 TEST(TakeRecovery, WithoutTheKeptFolderTakeFilesWaitBesideTheInstancesForTheNextStart) {
@@ -199,9 +204,8 @@ TEST(TakeRecovery, WithoutTheKeptFolderTakeFilesWaitBesideTheInstancesForTheNext
     const fs::path work = base / "show-crafter-AAAAAA" / "Demo";
     writeFailedImport(work);
     put(dir / "data", "a file where the data folder should be");
-    std::string error;
     const fs::path aside =
-        keepTakeFiles(work, dir / "data" / "Recovered", base, kProgram, {}, &error);
+        keepTakeFiles(work, dir / "data" / "Recovered", base, kProgram, {}).value_or({});
     ASSERT_EQ(aside, base / "show-crafter.take-1");
     EXPECT_EQ(text(aside / "rec.sc60"), "frames");
     EXPECT_FALSE(holdsTakeFiles(work));
@@ -216,10 +220,10 @@ TEST(TakeRecovery, WithoutTheKeptFolderTakeFilesWaitBesideTheInstancesForTheNext
     // Neither folder can be made: the files stay where they are.
     writeFailedImport(work);
     put(dir / "blocked", "file");
-    EXPECT_EQ(
-        keepTakeFiles(work, dir / "blocked" / "Recovered", dir / "blocked", kProgram, {}, &error),
-        fs::path());
-    EXPECT_FALSE(error.empty());
+    const Result<fs::path> blocked =
+        keepTakeFiles(work, dir / "blocked" / "Recovered", dir / "blocked", kProgram, {});
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(blocked.message().empty());
     EXPECT_TRUE(holdsTakeFiles(work));
 }
 

@@ -132,7 +132,7 @@ TEST(SlideBinding, EachSceneGetsBackItsScrollWhenShownAgain) {
 TEST(SlideBinding, AnEventShowsItsOwnTimeline) {
     TestOwner owner;
     TKSlide slide(owner);
-    TKBase* button = slide.objectRegistry().createObject(kKindButton, slide);
+    TKBase* button = slide.objectRegistry().createObject(kKindButton, slide).value_or(nullptr);
     TestShape* child = addShape(slide, 1, 20);
     button->addEventObject(child, 1);
     button->setEventLength(50, 1);
@@ -173,7 +173,7 @@ TEST(SlideBinding, ItemsAreObjectsThenKeystrokesThenClips) {
     TKSceneTimelineBinding binding(slide);
     TestShape* shape = addShape(slide, 3, 40);
     shape->setLocked(true);
-    auto* button = slide.objectRegistry().createObject(kKindButton, slide);
+    auto* button = slide.objectRegistry().createObject(kKindButton, slide).value_or(nullptr);
     TestShape* child = addShape(slide, 1, 10);
     button->addEventObject(child, 1);
     slide.keystrokes().add()->setFrames(50, 80);

@@ -8,6 +8,7 @@
 #include "common/frame_store.h"
 #include "model/audio_clip.h"
 #include "model/timeline_marks.h"
+#include "status_assert.h"
 #include "timeline/scene_timeline_binding.h"
 #include "timeline/ui/timeline_frame.h"
 
@@ -70,7 +71,7 @@ struct TimelineScene {
             samples[i] = int16_t(samples[i] * envelope * (0.6 + 0.4 * std::sin(double(i) / 900)));
         }
         writeMp3(clip->getFileName(), samples, kClipSampleRate, 1, kClipBitrate);
-        clip->updateDuration();
+        EXPECT_TRUE(test::isOk(clip->updateDuration()));
         clip->setFrames(start, start + soundFrames(clip->duration()) - 1);
         clip->loadSpectrum();
         return static_cast<TKAudio*>(slide.addAudioClip(std::move(clip)));

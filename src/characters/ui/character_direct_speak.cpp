@@ -376,21 +376,22 @@ void TCharacterDirectSpeakFrame::btAddTTSClick() {
         return true;
     });
     connect(m_job.get(), &TKJob::done, this, [this](bool ok) {
-        const std::string error = m_job ? m_job->error() : std::string();
-        finishAdd(ok, error);
+        finishAdd(ok ? Status()
+                     : Status(ErrorKind::Failed, m_job ? m_job->error() : std::string()));
     });
     updateButtons();
     m_job->start();
 }
 
-void TCharacterDirectSpeakFrame::finishAdd(bool ok, const std::string& error) {
+void TCharacterDirectSpeakFrame::finishAdd(const Status& spoken) {
     // The job object goes once its done signal has returned.
     if (m_job)
         m_job.release()->deleteLater();
     m_busy = false;
     TKCharacter* c = character();
-    if (!ok || !c) {
-        showInfo(QString::fromStdString(error.empty() ? "The text could not be spoken." : error));
+    if (!spoken || !c) {
+        showInfo(QString::fromStdString(spoken.message().empty() ? "The text could not be spoken."
+                                                                 : spoken.message()));
         updateButtons();
         emit speechAdded(false);
         return;

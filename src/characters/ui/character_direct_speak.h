@@ -2,6 +2,7 @@
 #pragma once
 
 #include "characters/ui/character_direct_tab.h"
+#include "platform/error.h"
 #include "recording/speech_engine.h"
 
 #include <QPointer>
@@ -115,7 +116,7 @@ protected:
 private:
     void updateButtons();
     void showInfo(const QString& text);
-    void finishAdd(bool ok, const std::string& error);
+    void finishAdd(const Status& spoken);
     std::filesystem::path workFile(const char* name) const;
 
     QLabel* pTTSInfo = nullptr;

@@ -246,7 +246,7 @@ void TCharacterDirectMovementFrame::updateGhost() {
     const float d = m_walk->travelAt(m_walk->naturalLength - 1);
     // Without a drawing context the picture stays as it was; the place is
     // shown all the same.
-    c->render();
+    (void)c->render();
     TFloatRect bounds = c->rect();
     bounds = bounds.moved(c->travelToPixels(d), 0.0f);
     m_context.showGhost(c->bitmap(), bounds);

@@ -31,42 +31,35 @@ std::string lowerExtension(const std::filesystem::path& p) {
 
 } // namespace
 
-bool convertSpeechImport(const std::filesystem::path& source, const std::filesystem::path& target,
-                         std::string& error) {
+Status convertSpeechImport(const std::filesystem::path& source,
+                           const std::filesystem::path& target) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(source, ec)) {
-        error = "The file does not exist.";
-        return false;
-    }
+    if (!std::filesystem::is_regular_file(source, ec))
+        return {ErrorKind::Missing, "The file does not exist."};
     const std::string ext = lowerExtension(source);
-    if (ext != ".mp3" && ext != ".wav") {
-        error = "Only WAV and MP3 files can be imported.";
-        return false;
-    }
+    if (ext != ".mp3" && ext != ".wav")
+        return {ErrorKind::Unsupported, "Only WAV and MP3 files can be imported."};
     const std::filesystem::path work = target.parent_path() / "imported.mp3sc";
     std::filesystem::remove(work, ec);
     const int r = ext == ".wav" ? convertWaveToMp3(source, work, 64, true, 22050)
                                 : reencodeMp3(source, work, 64, true, 22050);
     if (r != kConvertOk) {
         std::filesystem::remove(work, ec);
-        error = r < 0 && r != kConvertCancelled && r != kConvertCannotCreate
-                    ? std::string("Invalid ") + (ext == ".wav" ? "WAV" : "MP3") + " file format."
-                    : "MP3 compression failed";
-        return false;
+        if (r < 0 && r != kConvertCancelled && r != kConvertCannotCreate)
+            return {ErrorKind::Malformed,
+                    std::string("Invalid ") + (ext == ".wav" ? "WAV" : "MP3") + " file format."};
+        return {ErrorKind::Failed, "MP3 compression failed"};
     }
     const Result<int64_t> ms = getMP3Duration(work);
     if (!ms || *ms < kShortestSpeechMs) {
         std::filesystem::remove(work, ec);
-        error = "The sound is too short.";
-        return false;
+        return {ErrorKind::Failed, "The sound is too short."};
     }
     std::filesystem::remove(target, ec);
     std::filesystem::rename(work, target, ec);
-    if (ec) {
-        error = "MP3 compression failed";
-        return false;
-    }
-    return true;
+    if (ec)
+        return {ErrorKind::Io, "MP3 compression failed"};
+    return {};
 }
 
 TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
@@ -155,7 +148,7 @@ void TCharacterSpeakSoundFrame::setCharacter(TKCharacter* character) {
     m_character = character;
     // A sound prepared in this working folder before shows again.
     if (m_character && std::filesystem::exists(preparedFile()))
-        detectVisemesFromMp3(preparedFile(), m_visemes);
+        (void)detectVisemesFromMp3(preparedFile(), m_visemes);
     updateControls();
 }
 
@@ -163,22 +156,22 @@ bool TCharacterSpeakSoundFrame::importFile(const std::filesystem::path& file) {
     if (!m_character || m_job)
         return false;
     const std::filesystem::path target = preparedFile();
-    runJob([file, target](std::string& error) { return convertSpeechImport(file, target, error); });
+    runJob([file, target] { return convertSpeechImport(file, target); });
     return true;
 }
 
-void TCharacterSpeakSoundFrame::runJob(std::function<bool(std::string& error)> work) {
+void TCharacterSpeakSoundFrame::runJob(std::function<Status()> work) {
     pImportInfo->hide();
     const std::filesystem::path target = preparedFile();
     auto visemes = std::make_shared<TVisemeDataArray>();
     m_job = std::make_unique<TKJob>([work, target, visemes](TKJobReport& report) {
         report.addTask("Encode to MP3");
-        std::string error;
-        if (!work(error)) {
-            report.addError(error);
+        if (Status done = work(); !done) {
+            report.addError(done.message());
             return false;
         }
-        detectVisemesFromMp3(target, *visemes);
+        // An undecodable sound keeps every mouth closed.
+        (void)detectVisemesFromMp3(target, *visemes);
         return true;
     });
     connect(m_job.get(), &TKJob::done, this, [this, visemes](bool ok) {
@@ -227,27 +220,23 @@ void TCharacterSpeakSoundFrame::stopRecording() {
     const std::string recordError = m_recorder->error();
     m_recorder.reset();
     const std::filesystem::path wav = wavFile(), mp3 = preparedFile();
-    runJob([wav, mp3, written, recordError](std::string& error) {
-        if (!written) {
-            error = recordError.empty() ? "The recording could not be written." : recordError;
-            return false;
-        }
+    runJob([wav, mp3, written, recordError]() -> Status {
+        if (!written)
+            return {ErrorKind::Io,
+                    recordError.empty() ? "The recording could not be written." : recordError};
         // A failed encoding keeps the recording and says where it is.
         const int r = convertWaveToMp3(wav, mp3, 64, true, 22050);
-        if (r != kConvertOk) {
-            error =
-                "The recording could not be encoded as MP3; it is kept in " + wav.string() + ".";
-            return false;
-        }
+        if (r != kConvertOk)
+            return {ErrorKind::Failed, "The recording could not be encoded as MP3; it is kept in " +
+                                           wav.string() + "."};
         const Result<int64_t> ms = getMP3Duration(mp3);
         std::error_code ec;
         if (!ms || *ms < kShortestSpeechMs) {
             std::filesystem::remove(mp3, ec);
-            error = "The sound is too short.";
-            return false;
+            return {ErrorKind::Failed, "The sound is too short."};
         }
         std::filesystem::remove(wav, ec);
-        return true;
+        return {};
     });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "recording/speech_engine.h"
 
 #include <QPointer>
@@ -20,9 +21,9 @@ class TKJob;
 // Makes a sound file the speech clip's format (MP3, mono, 22,050 Hz,
 // 64 kbit/s) at `target`: a WAV is encoded, an MP3 always encoded again, so
 // that one of a varying bit rate is never taken as it is. The target is
-// replaced only when the conversion succeeded; false with the message.
-bool convertSpeechImport(const std::filesystem::path& source, const std::filesystem::path& target,
-                         std::string& error);
+// replaced only when the conversion succeeded; an error with the message.
+Status convertSpeechImport(const std::filesystem::path& source,
+                           const std::filesystem::path& target);
 // Sounds shorter than this are not taken.
 inline constexpr int64_t kShortestSpeechMs = 167;
 
@@ -76,7 +77,7 @@ signals:
 private:
     void updateControls();
     // Runs the encoding job of a prepared sound.
-    void runJob(std::function<bool(std::string& error)> work);
+    void runJob(std::function<Status()> work);
     std::filesystem::path wavFile() const;
     const Mode m_mode;
     std::unique_ptr<class TMFAudioRecorder> m_recorder;

@@ -305,8 +305,8 @@ std::vector<std::pair<QString, int>> TMenuBarEditor::markEntries(const TKProject
         const int transition = sceneTransitionFrames(scene);
         for (int i = 0; i < marks.getCount(); ++i) {
             const TKTimelineMark& m = *marks.getMark(i);
-            const double seconds =
-                double(m.getFrame() + transition) / std::max<int>(1, ucommon().frameRate);
+            const double seconds = double(m.getFrame() + transition) /
+                                   std::max<int>(1, project.context().folders().frameRate);
             QString caption = QStringLiteral("[%1] %2").arg(i + 1).arg(seconds, 0, 'f', 3);
             if (!m.name().empty())
                 caption += QStringLiteral(" - ") + text(m.name());
@@ -329,7 +329,7 @@ void TMenuBarEditor::fillMarks(int stored) {
 }
 
 void TMenuBarEditor::loadMenu(const fs::path& file) {
-    const TKMenuDocument doc = loadMenuDocument(file);
+    const TKMenuDocument doc = loadMenuDocument(file).value_or(TKMenuDocument{});
     m_current = nullptr;
     m_tree->clear();
     m_style = doc.style;
@@ -363,12 +363,12 @@ TKMenuDocument TMenuBarEditor::document() {
     return doc;
 }
 
-bool TMenuBarEditor::saveMenu(const fs::path& file, std::string* error) {
-    return saveMenuDocument(file, document(), error);
+Status TMenuBarEditor::saveMenu(const fs::path& file) {
+    return saveMenuDocument(file, document());
 }
 
-bool TMenuBarEditor::exportTo(const fs::path& chosen, std::string* error) {
-    return saveMenu(menuExportName(chosen), error);
+Status TMenuBarEditor::exportTo(const fs::path& chosen) {
+    return saveMenu(menuExportName(chosen));
 }
 
 void TMenuBarEditor::importFrom(const fs::path& file) {
@@ -376,7 +376,7 @@ void TMenuBarEditor::importFrom(const fs::path& file) {
 }
 
 void TMenuBarEditor::importExport(bool import) {
-    const QString folder = text(ucommon().samplesFolder);
+    const QString folder = text(m_project.context().folders().samplesFolder);
     const QString filter = tr("Show Crafter Menu Files (*.scmenu)");
     const QString file = holdingPopup([&] {
         return import ? QFileDialog::getOpenFileName(this, tr("Import"), folder, filter)
@@ -388,9 +388,9 @@ void TMenuBarEditor::importExport(bool import) {
         importFrom(file.toStdString());
         return;
     }
-    std::string error;
-    if (!exportTo(file.toStdString(), &error))
-        holdingPopup([&] { return QMessageBox::warning(this, tr("Export"), text(error)); });
+    if (Status saved = exportTo(file.toStdString()); !saved)
+        holdingPopup(
+            [&] { return QMessageBox::warning(this, tr("Export"), text(saved.message())); });
 }
 
 void TMenuBarEditor::browse(QLineEdit* edit, const QString& filter) {

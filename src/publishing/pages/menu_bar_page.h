@@ -7,6 +7,7 @@
 // back when it closes.
 
 #include "common/ui/popup_button.h"
+#include "platform/error.h"
 #include "publishing/menu_file.h"
 
 #include <QWidget>
@@ -87,14 +88,14 @@ public:
     // node selected.
     void loadMenu(const std::filesystem::path& file);
     // SaveMenu: the panel stored into the selected node, then the whole file.
-    bool saveMenu(const std::filesystem::path& file, std::string* error = nullptr);
+    Status saveMenu(const std::filesystem::path& file);
     // The style and the tree, the panel stored first.
     TKMenuDocument document();
     const TKMenuStyle& style() const { return m_style; }
     void setStyle(const TKMenuStyle& style) { m_style = style; }
 
     // "Export" and "Import" after their file dialogs.
-    bool exportTo(const std::filesystem::path& chosen, std::string* error = nullptr);
+    Status exportTo(const std::filesystem::path& chosen);
     void importFrom(const std::filesystem::path& file);
 
     // The tree's commands.

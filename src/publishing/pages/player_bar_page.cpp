@@ -197,11 +197,11 @@ TPBFrame::TPBFrame(QWidget* parent, TKProject& project) : TProjectPage(parent, p
 
 TPBFrame::~TPBFrame() = default;
 
-bool TPBFrame::saveAndClose(std::string* error) {
+Status TPBFrame::saveAndClose() {
     const TKMenuDocument now = m_menuBar->document();
     if (now != *m_loadedMenu)
         markChanged();
-    const bool saved = saveMenuDocument(m_menuFile, now, error);
+    Status saved = saveMenuDocument(m_menuFile, now);
     if (saved)
         *m_loadedMenu = now;
     m_project.measureMenuHeight();
@@ -212,9 +212,8 @@ bool closePlayerBarPage(QWidget* page) {
     auto* bar = qobject_cast<TPBFrame*>(page);
     if (!bar)
         return false;
-    std::string error;
-    if (!bar->saveAndClose(&error))
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconWarning);
+    if (Status saved = bar->saveAndClose(); !saved)
+        TMessageBoxEx::show(QString::fromStdString(saved.message()), kMbOk, kMbIconWarning);
     return bar->changed();
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/colour_utils.h"
 #include "common/ui/popup_button.h"
+#include "platform/error.h"
 
 #include <QString>
 #include <QStringList>
@@ -229,7 +230,7 @@ public:
     // Writes the menu bar back to "menu.xml" and lets the project measure
     // its height again; marks the page changed when the menu bar changed.
     // False, with `error`, when the file cannot be written.
-    bool saveAndClose(std::string* error = nullptr);
+    Status saveAndClose();
 
 private:
     void styleChosen();

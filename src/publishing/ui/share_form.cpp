@@ -97,22 +97,21 @@ bool shareProject(TKProject& project, QWidget* parent) {
         TKProgressFormSink sink(report);
         sink.addHeading(QObject::tr("Build").toStdString());
         sink.addTask(target.filename().string());
-        std::string error;
         // The build runs as an MP4 export of the Flash player's kind.
         uint8_t& format = project.settings().exportFormat;
         const uint8_t was = format;
         format = export_format::kMp4Flash;
         const TKVideoOutput output = videoOutputOf(project, format);
-        const TKVideoExportResult result = exportVideoFile(project, output, sink, &error);
+        const Status exported = exportVideoFile(project, output, sink);
         format = was;
-        if (result == TKVideoExportResult::Written) {
+        if (exported) {
             sink.endTask();
             return true;
         }
         std::error_code removed;
         fs::remove(target, removed);
-        if (result == TKVideoExportResult::Failed && !error.empty())
-            sink.addError(error);
+        if (exported.kind() != ErrorKind::Cancelled && !exported.message().empty())
+            sink.addError(exported.message());
         return false;
     });
     if (!fs::is_regular_file(target, ec))

@@ -135,7 +135,7 @@ QMenu* TKTimelineFrame::audioClipMenu(int index, QWidget* parent) {
         TObjectData data;
         m_timeline.doGetObject(index, data);
         if (TKAudioClip* clip = timelineClip(data)) {
-            clip->adjustVolume(65535);
+            (void)clip->adjustVolume(65535);
             m_timeline.refresh();
             m_timeline.host().projectModified();
         }

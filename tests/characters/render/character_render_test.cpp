@@ -4,6 +4,7 @@
 #include "characters/character_utils.h"
 #include "characters/model_manager.h"
 #include "opaque_box.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
@@ -41,13 +42,12 @@ TEST_F(CharacterRender, StandingCharacterFillsItsBoxAndOpensItsMouth) {
         m->setBlink(0);
         m->setMouth(0, 100, 0, 0);
         QImage closed, open, small;
-        std::string error;
-        ASSERT_TRUE(m->render(175, 225, true, false, closed, &error)) << error;
+        ASSERT_TRUE(test::isOk(m->render(175, 225, true, false, closed)));
         EXPECT_EQ(closed.size(), QSize(700, 900));
-        ASSERT_TRUE(m->render(100, 200, false, false, small, &error)) << error;
+        ASSERT_TRUE(test::isOk(m->render(100, 200, false, false, small)));
         EXPECT_EQ(small.size(), QSize(100, 200));
         m->setMouth(2, 100, 0, 0);
-        ASSERT_TRUE(m->render(175, 225, true, false, open, &error)) << error;
+        ASSERT_TRUE(test::isOk(m->render(175, 225, true, false, open)));
         m->setBoneMatrices(nullptr);
         closed.save(QString::fromStdString(
             (test::artifactsDir() / (std::string(name) + "-standing.png")).string()));
@@ -65,15 +65,12 @@ TEST_F(CharacterRender, ClipPicturesShowTheFigureInTheClipsMiddleFrame) {
     ASSERT_TRUE(m && m->loaded());
     QImage wave(kThumbnailWidth, kThumbnailHeight, QImage::Format_ARGB32_Premultiplied);
     QImage bow = wave, white = wave;
-    std::string error;
-    ASSERT_TRUE(
-        renderCharacterThumbnail(wave, m, "States\\A\\Actions\\End\\Bye Bye", -1, false, 1, &error))
-        << error;
-    ASSERT_TRUE(
-        renderCharacterThumbnail(bow, m, "States\\A\\Actions\\Intro\\Bow", -1, false, 1, &error))
-        << error;
-    ASSERT_TRUE(
-        renderCharacterThumbnail(white, m, "States\\A\\Actions\\Intro\\Bow", -1, true, 2, &error));
+    ASSERT_TRUE(test::isOk(
+        renderCharacterThumbnail(wave, m, "States\\A\\Actions\\End\\Bye Bye", -1, false, 1)));
+    ASSERT_TRUE(test::isOk(
+        renderCharacterThumbnail(bow, m, "States\\A\\Actions\\Intro\\Bow", -1, false, 1)));
+    ASSERT_TRUE(test::isOk(
+        renderCharacterThumbnail(white, m, "States\\A\\Actions\\Intro\\Bow", -1, true, 2)));
     EXPECT_EQ(wave.size(), QSize(70, 63));
     const QRect box = silhouette(wave);
     EXPECT_GT(box.height(), 63 * 7 / 10);

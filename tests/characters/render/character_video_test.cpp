@@ -17,6 +17,7 @@
 #include "publishing/export_run.h"
 #include "publishing/video_export.h"
 #include "recording/speech_engine.h"
+#include "status_assert.h"
 #include "test_context.h"
 #include "test_support.h"
 
@@ -68,9 +69,7 @@ protected:
     std::string exportMp4(const std::string& keepAs) {
         const TKVideoOutput out = videoOutputOf(*project, export_format::kMp4Html5);
         TKExportProgress progress;
-        std::string error;
-        EXPECT_EQ(exportVideoFile(*project, out, progress, &error), TKVideoExportResult::Written)
-            << error;
+        EXPECT_TRUE(test::isOk(exportVideoFile(*project, out, progress)));
         const fs::path kept = dir / keepAs;
         std::error_code ec;
         fs::copy_file(out.file, kept, fs::copy_options::overwrite_existing, ec);
@@ -117,10 +116,10 @@ TEST_F(CharacterVideo, TheCharacterWalksInWhereItsTrackSaysAndSpeaksWithMovingLi
     TKCharacterAnimation* walk = addCharacterWalkIn(c, 1, x);
     ASSERT_NE(walk, nullptr);
     c.setPosition(x, c.y());
-    std::string error;
-    TKCharacterAudio* speech =
-        addCharacterSpeech(c, walk->end + 10, "Bob may pay Pam a map.", env, &error);
-    ASSERT_NE(speech, nullptr) << error;
+    const Result<TKCharacterAudio*> added =
+        addCharacterSpeech(c, walk->end + 10, "Bob may pay Pam a map.", env);
+    ASSERT_TRUE(test::isOk(added));
+    TKCharacterAudio* speech = *added;
     const int32_t length = std::max(speech->end + 15, walk->end + 40);
     slide.frames().setLength(length);
     const std::string spoken = exportMp4("character_walk_and_speech.mp4");

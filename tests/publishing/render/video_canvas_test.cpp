@@ -15,6 +15,7 @@
 #include "publishing/video_export.h"
 #include "publishing_test_support.h"
 #include "ruffle_check.h"
+#include "status_assert.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,10 +74,7 @@ TEST_F(VideoOnCanvas, Mp4OfTheSampleProjectShowsItsRecording) {
         const uint32_t total = totalExportFrames(*sample.project, false);
         const TKVideoOutput out = videoOutputOf(*sample.project, export_format::kMp4Html5);
         test::RecordingProgress progress;
-        std::string error;
-        ASSERT_EQ(exportVideoFile(*sample.project, out, progress, &error),
-                  TKVideoExportResult::Written)
-            << error;
+        ASSERT_TRUE(test::isOk(exportVideoFile(*sample.project, out, progress)));
         test::keepArtifact(out.file, "video_on_canvas.mp4");
         const auto v = test::probeMedia(out.file.string());
         EXPECT_EQ(v.at("codec_name"), "h264");

@@ -11,6 +11,7 @@
 #include "common/ui/popup_button.h"
 #include "model/ui/slide_form.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/character_tracks_painter.h"
 #include "timeline/ui/timeline_frame.h"
@@ -45,7 +46,7 @@ protected:
             c->setEnabled(true);
             c->setModelName("Amy");
             project->slides().append(std::move(slide));
-            EXPECT_TRUE(project->saveToFile()) << project->lastError();
+            EXPECT_TRUE(test::isOk(project->saveToFile()));
             project->cleanup();
         }
         programSettings().setCharacterPanelVisible(true);

@@ -2,12 +2,13 @@
 // The 3-D characters in the program: their models load at start, scenes of
 // opened projects carry them, and the canvas draws them.
 #include "characters/character.h"
+#include "characters/character_device.h"
 #include "characters/model_3d.h"
 #include "characters/model_manager.h"
-#include "characters/character_device.h"
 #include "common/ui/scene_canvas.h"
 #include "shell/splash_form.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_F(CharacterInProgram, AnOpenedProjectKeepsItsCharacterAndTheCanvasDrawsIt) 
         c->setModelName("Joey");
         c->setPosition(-150, c->y());
         project->slides().append(std::move(slide));
-        ASSERT_TRUE(project->saveToFile()) << project->lastError();
+        ASSERT_TRUE(test::isOk(project->saveToFile()));
         project->cleanup();
     }
     test::closeProgressWindows([&] { window->openProject(QString::fromStdString(file.string())); });

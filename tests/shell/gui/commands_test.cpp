@@ -291,8 +291,11 @@ TEST_F(WiredWindow, ThePreviewOfTheSceneIsBuiltAndPlayed) {
     window->goToScene(0);
     fs::path movie;
     std::string error;
-    const QStringList lines =
-        test::closeProgressWindows([&] { movie = buildPreviewMovie(*project, 1, &error); });
+    const QStringList lines = test::closeProgressWindows([&] {
+        const Result<fs::path> built = buildPreviewMovie(*project, 1);
+        movie = built.value_or({});
+        error = built.message();
+    });
     ASSERT_FALSE(movie.empty()) << error << lines.join('\n').toStdString();
     EXPECT_TRUE(fs::is_regular_file(movie));
     EXPECT_TRUE(fs::equivalent(movie.parent_path(), project->workFolder()));

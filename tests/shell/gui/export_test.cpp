@@ -10,6 +10,7 @@
 #include "shell/preview_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ void writeLesson(const fs::path& file, const std::string& location) {
     project->settings().exportFormat = export_format::kFlash;
     project->settings().swfInfo.fileName = "lesson";
     project->settings().swfInfo.html.fileName = "lesson";
-    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    ASSERT_TRUE(test::isOk(project->saveToFile()));
     project->cleanup();
 }
 

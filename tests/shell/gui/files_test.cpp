@@ -9,6 +9,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QAction>
 #include <QDialog>
@@ -230,7 +231,7 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndRequestsMeanwhileAreRefused) {
     // The file holds the shapes.
     const fs::path file = fs::path(project->folder()) / project->fileName();
     auto reread = test::makeProject(dir / "reread", file);
-    ASSERT_TRUE(reread->loadFromFile()) << reread->lastError();
+    ASSERT_TRUE(test::isOk(reread->loadFromFile()));
     EXPECT_EQ(reread->slides().getItem(0)->layers().count(),
               project->slides().getItem(0)->layers().count());
     reread->cleanup();

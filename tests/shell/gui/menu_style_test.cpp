@@ -22,7 +22,7 @@ TEST_F(OldMenuBar, TakesTheDefaultStyleAndKeepsItsMenus) {
     const std::filesystem::path file = std::filesystem::path(project->workFolder()) / "menu.xml";
     ASSERT_TRUE(saveMenuDocument(file, old));
     window->menuStyleOutdated(*project, file);
-    const TKMenuDocument now = loadMenuDocument(file);
+    const TKMenuDocument now = loadMenuDocument(file).value_or(TKMenuDocument{});
     EXPECT_EQ(now.style, TKMenuStyle());
     EXPECT_EQ(now.menus, old.menus);
 }

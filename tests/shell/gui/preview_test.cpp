@@ -9,6 +9,7 @@
 #include "shell/preview_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QAction>
 #include <QMenu>
@@ -104,7 +105,7 @@ protected:
                        kClipSampleRate, 1, kClipBitrate);
         clip->setDuration(1000);
         clip->setFrames(3, kNarrationEnd);
-        ASSERT_TRUE(project->saveToFile()) << project->lastError();
+        ASSERT_TRUE(test::isOk(project->saveToFile()));
         project->cleanup();
         test::closeProgressWindows(
             [&] { window->openProject(QString::fromStdString(file.string())); });

@@ -6,6 +6,7 @@
 #include "model/slide.h"
 #include "recording/recording_recovery.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -299,7 +300,7 @@ TEST_F(Program, AKilledProgramsModifiedMovieIsOfferedAtTheNextStartAndOpensWithI
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
     {
         auto copy = test::makeProject(dir / "check", kept / "movie.psc");
-        ASSERT_TRUE(copy->loadFromFile()) << copy->lastError();
+        ASSERT_TRUE(test::isOk(copy->loadFromFile()));
         EXPECT_EQ(copy->name(), "Crash Lesson");
         EXPECT_EQ(copy->slides().count(), 1);
         copy->cleanup();

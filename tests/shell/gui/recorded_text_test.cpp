@@ -36,7 +36,7 @@ void writeTake(const fs::path& work, const fs::path& file, const test::Terminal&
     fm.setLength(int(n) * 3 + 30);
     slide->transformation().clear();
     project->slides().append(std::move(slide));
-    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    ASSERT_TRUE(test::isOk(project->saveToFile()));
     project->cleanup();
 }
 

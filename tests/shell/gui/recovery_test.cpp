@@ -6,6 +6,7 @@
 #include "shell/project_recovery.h"
 #include "shell/take_recovery.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QTest>
 #include <fstream>
@@ -96,7 +97,7 @@ TEST_F(RecoveryWindow, AnEndedInstancesCopyIsOfferedAndOpensWithItsEditsAndItsOw
     fs::path folder;
     {
         auto edited = test::makeProject(dir / "instance" / "1", file);
-        ASSERT_TRUE(edited->loadFromFile()) << edited->lastError();
+        ASSERT_TRUE(test::isOk(edited->loadFromFile()));
         edited->slides().getItem(1)->setName("Edited scene");
         edited->addScene()->setName("Added scene");
         edited->setModified(true);
@@ -138,7 +139,7 @@ TEST_F(RecoveryWindow, AnEndedInstancesCopyIsOfferedAndOpensWithItsEditsAndItsOw
     window->recovery()->waitIdle();
     EXPECT_FALSE(fs::exists(folder));
     auto check = test::makeProject(dir / "check", file);
-    ASSERT_TRUE(check->loadFromFile()) << check->lastError();
+    ASSERT_TRUE(test::isOk(check->loadFromFile()));
     EXPECT_EQ(check->slides().count(), 3);
 }
 

@@ -22,6 +22,7 @@
 #include "shell/app_startup.h"
 #include "shell/main_window.h"
 #include "shell/shell_commands_wiring.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ inline void writeTwoSceneProject(const std::filesystem::path& work,
         slide->transformation().clear();
         project->slides().append(std::move(slide));
     }
-    ASSERT_TRUE(project->saveToFile()) << project->lastError();
+    ASSERT_TRUE(sc::test::isOk(project->saveToFile()));
     project->cleanup();
 }
 

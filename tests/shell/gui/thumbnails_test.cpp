@@ -5,6 +5,7 @@
 #include "model/project.h"
 #include "model/slide.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -42,7 +43,7 @@ protected:
         test::TempDir work;
         auto loaded = test::makeProject(work / "work", file);
         std::string order;
-        EXPECT_TRUE(loaded->loadFromFile()) << loaded->lastError();
+        EXPECT_TRUE(test::isOk(loaded->loadFromFile()));
         order = ThumbnailView::order(*loaded);
         loaded->cleanup();
         return order;
