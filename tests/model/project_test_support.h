@@ -150,7 +150,7 @@ inline QImage testFrame(int w, int h, int seed) {
 // A shape of the scene's registry, so that a program's own shape kind
 // writes records it reads again; a test shape when it has none.
 inline TKBase* newShape(TKSlide& slide) {
-    if (TKBase* shape = slide.objectRegistry().createObject(kKindShape, slide))
+    if (TKBase* shape = slide.objectRegistry().createObject(kKindShape, slide).value_or(nullptr))
         return shape;
     return TKBase::construct<TestShape>(slide);
 }

@@ -20,6 +20,8 @@
 #include "swf_check.h"
 #include "test_context.h"
 
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -113,10 +115,10 @@ TEST_F(NoteTextMovieTest, NoteAndTextSurviveReopenAndShowInTheMovie) {
     SC_SKIP_WITHOUT_RUFFLE();
     auto p = newProject(dir / "work");
     buildScene(*p);
-    ASSERT_TRUE(p->saveToFile()) << p->lastError();
+    ASSERT_TRUE(test::isOk(p->saveToFile()));
 
     auto q = newProject(dir / "work2");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     TKNote* n = first<TKNote>(*q);
     TKText* t = first<TKText>(*q);
     ASSERT_TRUE(n && t);

@@ -18,6 +18,8 @@
 #include "test_context.h"
 
 #include <QProcess>
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,11 +126,11 @@ TEST_F(ShapeMovieTest, ShapesReopenedFromTheFilePlayAtTheirPlaces) {
     {
         auto p = newProject(dir / "work");
         buildScene(*p);
-        ASSERT_TRUE(p->saveToFile()) << p->lastError();
+        ASSERT_TRUE(test::isOk(p->saveToFile()));
         p->cleanup();
     }
     auto q = newProject(dir / "work2");
-    ASSERT_TRUE(q->loadFromFile()) << q->lastError();
+    ASSERT_TRUE(test::isOk(q->loadFromFile()));
     const fs::path movie = exportMovie(*q, "shapes.swf");
     test::expectOutsideParserAccepts(movie);
 

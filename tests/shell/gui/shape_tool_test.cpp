@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -76,7 +78,7 @@ TEST_F(ShapeTool, PlacesARectangleWhoseChangedStyleIsSaved) {
     ASSERT_FALSE(project->modified()) << "the save has ended";
     const fs::path file = fs::path(project->folder()) / project->fileName();
     auto reread = test::makeProject(dir / "reread", file);
-    ASSERT_TRUE(reread->loadFromFile()) << reread->lastError();
+    ASSERT_TRUE(test::isOk(reread->loadFromFile()));
     const std::vector<TKShape*> saved = shapesOf(*reread->slides().getItem(0));
     ASSERT_EQ(saved.size(), before + 1);
     int withOpacity = 0;

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QtEndian>
 #include <fstream>
+#include "status_assert.h"
+
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -54,7 +56,7 @@ protected:
         project->settings().swfInfo.fileName = "lesson";
         project->settings().swfInfo.html.fileName = "lesson";
         project->settings().showSummary = false;
-        EXPECT_TRUE(project->saveToFile()) << project->lastError();
+        EXPECT_TRUE(test::isOk(project->saveToFile()));
         project->cleanup();
         test::closeProgressWindows(
             [&] { window->openProject(QString::fromStdString(file.string())); });
