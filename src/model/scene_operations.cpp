@@ -485,7 +485,7 @@ std::vector<TKBase*> TKSlide::pasteObjects(const std::vector<TKBase*>& sources, 
 
     if (!eventLevel)
         calcLength();
-    applyBlursToBackground(true);
+    notify(&TKSlideObserver::objectsAdded, *this);
     updateBlurs();
     updateObjectVisibility();
     updateLength();

@@ -369,10 +369,6 @@ void TKSlide::clearKeystrokes() {
     calcLength();
 }
 
-void TKSlide::refreshBackground() {
-    updateCanvasBackground();
-}
-
 Status TKSlide::replaceChangeImage(const std::filesystem::path& file) {
     QImage picture;
     Status result;
@@ -383,7 +379,7 @@ Status TKSlide::replaceChangeImage(const std::filesystem::path& file) {
                                            std::to_string(m_currentChange) + " of " + describe() +
                                            " cannot be replaced: ");
     if (result) {
-        refreshBackground();
+        notify(&TKSlideObserver::recordingChanged, *this);
         clearExportCache();
         clearKeystrokes();
     }
@@ -400,7 +396,7 @@ Status TKSlide::deleteCurrentChange() {
     m_currentChange = m_frames->frameIndexAt(m_currentFrame);
     clearExportCache();
     clearKeystrokes();
-    refreshBackground();
+    notify(&TKSlideObserver::recordingChanged, *this);
     if (isBlank()) {
         // Nothing is left for the view, the cursor and the zoom areas to show.
         m_background = QImage();

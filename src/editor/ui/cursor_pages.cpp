@@ -11,6 +11,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
 #include "editor/ui/pointer_picker.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -344,7 +345,7 @@ void TKCursorsFrame::closePage(bool timelineOnly) {
     m_page = nullptr;
     m_slide.cursors().invalidateCache();
     if (!timelineOnly)
-        m_slide.updateCursorOnCanvas();
+        slideCanvas(m_slide).updateCursorOnCanvas();
     if (T3DLayerCanvas* canvas = m_slide.canvas())
         canvas->repaint();
     m_slide.owner().projectModified();

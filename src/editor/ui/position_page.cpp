@@ -5,6 +5,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
 #include "editor/ui/page_controls.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -194,7 +195,7 @@ void TPositionFrame::write() {
         m_object.setRotationZ(gauge(kRotationZ)->position());
     m_object.setScale(float(gauge(kScale)->position()) / 100.0f);
     if (TKSlide* slide = slideOf(m_object))
-        slide->applyBlursToBackground(true);
+        slideCanvas(*slide).applyBlursToBackground(true);
     repaintCanvasOf(m_object);
     m_changed = true;
 }

@@ -9,6 +9,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
 #include "editor/ui/page_controls.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
@@ -179,7 +180,7 @@ void TSlidePFrame::store() {
                         float(gauge(kRotationZ)->position()));
     m_slide.setScale(float(gauge(kScale)->position()) / 100.0f);
     m_slide.setOpacity(gauge(kOpacity)->position());
-    m_slide.applyTransformationToCanvas();
+    slideCanvas(m_slide).applyTransformationToCanvas();
     repaintCanvas(m_slide);
     m_changed = true;
 }
@@ -195,7 +196,7 @@ void TSlidePFrame::reset(Value value) {
     if (value == kOffset) {
         m_slide.setOffset(0.0f, 0.0f);
         showCaptions();
-        m_slide.applyTransformationToCanvas();
+        slideCanvas(m_slide).applyTransformationToCanvas();
         repaintCanvas(m_slide);
         m_changed = true;
         return;
@@ -235,7 +236,7 @@ void TSlidePFrame::applyToAllTransformations(Value value) {
             break;
         }
     }
-    m_slide.applyTransformationToCanvas();
+    slideCanvas(m_slide).applyTransformationToCanvas();
     repaintCanvas(m_slide);
     m_changed = true;
 }
@@ -530,7 +531,7 @@ void TSlideBFrame::store() {
     m_slide.setBorderPadding(m_padding->position());
     m_slide.setReflection(m_reflection->checked());
     m_slide.setDropShadow(m_dropShadow->checked());
-    m_slide.applyBorderToCanvas();
+    slideCanvas(m_slide).applyBorderToCanvas();
     repaintCanvas(m_slide);
     m_changed = true;
     layoutPanels();
