@@ -258,8 +258,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && page->applyToAllBox()->checked() && group()) {
             const uint8_t type = group()->pathType();
-            TProgressForm::execute(tr("Apply to all mouse pointers"), [&] {
-                return applyPathTypeToAll(*project, type, progressWindowStep);
+            runApplyToAll(tr("Apply to all mouse pointers"), project, [&](const auto& step) {
+                return applyPathTypeToAll(*project, type, step);
             });
         }
         closePage(false);
@@ -273,9 +273,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && page->point() && page->applyToAllBox()->checked()) {
             const float scale = page->point()->scale();
-            TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyScaleToAll(*project, scale, progressWindowStep);
-            });
+            runApplyToAll(tr("Apply to all cursors"), project,
+                          [&](const auto& step) { return applyScaleToAll(*project, scale, step); });
         }
         closePage(false);
     });
@@ -288,9 +287,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && page->point() && page->applyToAllBox()->checked()) {
             const TKHighlight h = page->highlight();
-            TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyHighlightToAll(*project, h, progressWindowStep);
-            });
+            runApplyToAll(tr("Apply to all cursors"), project,
+                          [&](const auto& step) { return applyHighlightToAll(*project, h, step); });
         }
         closePage(false);
     });
@@ -303,8 +301,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && group() && page->applyToAllBox()->checked()) {
             TKCursorGroup& g = *group();
-            TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyClickEffectToAll(*project, g, progressWindowStep);
+            runApplyToAll(tr("Apply to all cursors"), project, [&](const auto& step) {
+                return applyClickEffectToAll(*project, g, step);
             });
         }
         closePage(true);

@@ -576,10 +576,7 @@ template <class Page> void withApplyToAll(TSlidePage& page) {
     };
     page.applyToAll = [](QWidget*, TKSlide& source) -> TKJob::Work {
         return [&source](TKJobReport& report) {
-            return Page::applyToAllScenes(source, [&report](int percent) {
-                report.setBar(percent);
-                return !report.cancelled();
-            });
+            return Page::applyToAllScenes(source, report.step());
         };
     };
 }
