@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/colour_utils.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -13,7 +15,7 @@ class TKProject;
 // A point's highlight as the highlight page edits it.
 struct TKHighlight {
     bool on = false;
-    uint32_t colour = 0;
+    TColor colour;
     int32_t radius = 0;
     // 0..255
     int32_t alpha = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/job.h"
 #include "common/ui/check_controls.h"
+#include "common/ui/colour_button.h"
 #include "common/ui/popup_button.h"
 #include "common/ui/value_controls.h"
 #include "editor/cursor_edits.h"
@@ -170,6 +171,34 @@ TEST_F(CursorPages, ASizeAppliedToAllFromTheFrameRunsAsAJob) {
     EXPECT_TRUE(facts.onStarter);
     EXPECT_TRUE(facts.duringJob);
     EXPECT_FALSE(TKJob::anyRunning());
+}
+
+// The highlight and click colours are Windows colours from the button to
+// the point and back, as the canvas and the movie read them.
+TEST_F(CursorPages, TheHighlightAndClickPagesKeepWindowsColours) {
+    point(0).setHighlightColor(clBlue);
+    int playhead = 0;
+    TKCursorsFrame frame(
+        *slide, [&] { return playhead; }, [&](int f) { playhead = f; });
+    frame.highlightPopup()->press();
+    auto* highlight = qobject_cast<TCursorHighlightFrame*>(frame.openPage());
+    ASSERT_NE(highlight, nullptr);
+    ASSERT_EQ(highlight->point(), &point(0));
+    EXPECT_EQ(highlight->colourButton()->selectedColor(), clBlue);
+    highlight->colourButton()->setSelectedColor(clRed);
+    emit highlight->colourButton()->colorSelected();
+    EXPECT_EQ(point(0).highlightColor(), clRed);
+    frame.highlightPopup()->popupDeactivated();
+
+    frame.clickButton()->click();
+    motion->setClickColor(clLime);
+    frame.effectPopup()->press();
+    auto* effect = qobject_cast<TClickEffectFrame*>(frame.openPage());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->colourButton()->selectedColor(), clLime);
+    effect->colourButton()->setSelectedColor(clFuchsia);
+    emit effect->colourButton()->colorSelected();
+    EXPECT_EQ(motion->clickColor(), clFuchsia);
 }
 
 TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePointer) {

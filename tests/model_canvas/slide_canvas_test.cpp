@@ -293,12 +293,12 @@ struct WithCursor : Shown {
         TKCursorGroup* g = c.addGroup();
         TKPoint* start = g->addPoint(10, 10, 1.5f, arrow, 1.0);
         start->setHighlight(true);
-        start->setHighlightColor(0x0000FF);
+        start->setHighlightColor(clRed);
         start->setHighlightRadius(40);
         start->setHighlightAlpha(99);
         g->addPoint(50, 30, 1.5f, arrow, 10.0);
         g->setClickKind(kClickSingle);
-        g->setClickColor(0x00FF8040); // B, G, R = FF, 80, 40
+        g->setClickColor(TColor(0x00FF8040)); // B, G, R = FF, 80, 40
         g->setClickSize(32);
         g->setPathType(kPathConcave);
         TKCursorGroup* g2 = c.addGroup();

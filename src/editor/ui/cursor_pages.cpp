@@ -118,7 +118,7 @@ TCursorHighlightFrame::TCursorHighlightFrame(TKPoint* point, QWidget* parent)
     m_loading = true;
     if (point) {
         m_enable->setChecked(point->highlight());
-        m_colour->setSelectedColor(argbToColor(point->highlightColor()));
+        m_colour->setSelectedColor(point->highlightColor());
         m_radius->setPosition(point->highlightRadius());
         m_opacity->setPosition(point->highlightAlpha() * 100 / 255);
     }
@@ -134,8 +134,8 @@ TCursorHighlightFrame::TCursorHighlightFrame(TKPoint* point, QWidget* parent)
 }
 
 TKHighlight TCursorHighlightFrame::highlight() const {
-    return TKHighlight{m_enable->checked(), colorToArgb(m_colour->selectedColor()),
-                       m_radius->position(), m_opacity->position() * 255 / 100};
+    return TKHighlight{m_enable->checked(), m_colour->selectedColor(), m_radius->position(),
+                       m_opacity->position() * 255 / 100};
 }
 
 void TCursorHighlightFrame::apply() {
@@ -159,7 +159,7 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
                        static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_applyAll)})
         layout->addWidget(w);
     m_loading = true;
-    m_colour->setSelectedColor(TColor(group.clickColor()));
+    m_colour->setSelectedColor(group.clickColor());
     m_size->setPosition(group.clickSize());
     m_mute->setChecked(group.clickMute());
     m_loading = false;
@@ -175,7 +175,7 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
 void TClickEffectFrame::apply() {
     if (m_loading)
         return;
-    m_group.setClickColor(m_colour->selectedColor().value());
+    m_group.setClickColor(m_colour->selectedColor());
     m_group.setClickSize(m_size->position());
     m_group.setClickMute(m_mute->checked());
 }

@@ -243,8 +243,8 @@ void TKSlideCanvas::updateCursorOnCanvas() {
     view->setCursorPosition(cursors.currentX(), cursors.currentY());
     view->setHotSpot(pointer ? pointer->hotSpotX() : 0, pointer ? pointer->hotSpotY() : 0);
     view->setCursorScale(point->scale());
-    view->setHighlight(point->highlight(), point->highlightColor(), point->highlightRadius(),
-                       point->highlightAlpha());
+    view->setHighlight(point->highlight(), point->highlightColor().value(),
+                       point->highlightRadius(), point->highlightAlpha());
     view->setCursorVisible(true);
     view->setClickEffect(false);
 
@@ -265,7 +265,7 @@ void TKSlideCanvas::updateCursorOnCanvas() {
                 const int t = m_slide.currentFrame() - f;
                 view->setClickEffect(true);
                 view->setClick(last->x(), last->y(),
-                               colorToArgb(TColor(clicking->clickColor()), 255 - t * 255 / n),
+                               colorToArgb(clicking->clickColor(), 255 - t * 255 / n),
                                (t + 4) * (t + 3) / 2);
             }
         }
