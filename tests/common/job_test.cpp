@@ -37,6 +37,15 @@ QStringList runToEnd(TKJob& job) {
     return heard;
 }
 
+// Cancels the job from this thread once its work has started.
+void cancelOnceStarted(TKJob& job, const std::atomic<bool>& started, QTimer& poll) {
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (started)
+            job.cancel();
+    });
+    poll.start(5);
+}
+
 TEST(Job, WorkRunsOnAWorkerAndItsReportsArriveHereInOrder) {
     test::ensureGuiApplication();
     QThread* worker = nullptr;
@@ -106,11 +115,7 @@ TEST(Job, CancelReachesTheWorkAndFailsTheJob) {
         return true;
     });
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (started)
-            job.cancel();
-    });
-    poll.start(5);
+    cancelOnceStarted(job, started, poll);
     runToEnd(job);
     EXPECT_TRUE(sawCancel);
     EXPECT_FALSE(job.succeeded()) << "a cancelled job did not succeed";
@@ -130,11 +135,7 @@ TEST(Job, TheProgressStepMovesTheBarAndStopsOnCancel) {
         return true;
     });
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (started)
-            job.cancel();
-    });
-    poll.start(5);
+    cancelOnceStarted(job, started, poll);
     const QStringList heard = runToEnd(job);
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
     EXPECT_EQ(heard, (QStringList{"bar 40", "bar 80", "done 0"}));
