@@ -86,6 +86,8 @@ public:
     virtual void recordingChanged(TKSlide& slide) { (void)slide; }
     // Objects were added to the scene (pasted or moved onto it).
     virtual void objectsAdded(TKSlide& slide) { (void)slide; }
+    // Objects were deleted from the scene.
+    virtual void objectsRemoved(TKSlide& slide) { (void)slide; }
     // The cursor's pointer images changed, so one shown is stale.
     virtual void pointerImagesChanged(TKSlide& slide) { (void)slide; }
     // Text editing of one of the scene's objects started or ended.

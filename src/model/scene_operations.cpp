@@ -76,11 +76,6 @@ void markModified(TKSlide& slide) {
     slide.owner().projectModified();
 }
 
-void repaint(TKSlide& slide) {
-    if (T3DLayerCanvas* shown = slide.canvas())
-        shown->repaint();
-}
-
 } // namespace
 
 // ---- Copy names -------------------------------------------------------------------------
@@ -514,7 +509,7 @@ bool TKSlide::deleteObjects(const std::vector<TKBase*>& objects) {
         }
     updateLength();
     notifyTimelineChanged();
-    repaint(*this);
+    notify(&TKSlideObserver::objectsRemoved, *this);
     markModified(*this);
     return true;
 }

@@ -383,8 +383,6 @@ Status TKSlide::replaceChangeImage(const std::filesystem::path& file) {
         clearExportCache();
         clearKeystrokes();
     }
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
     m_owner.projectModified();
     return result;
 }
@@ -415,8 +413,6 @@ Status TKSlide::deleteCurrentChange() {
         }
         m_objectUndo->clear();
     }
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
     m_owner.projectModified();
     return {};
 }

@@ -29,10 +29,12 @@ public:
     void slideDestroyed(TKSlide&) override { ++destroyed; }
     void recordingChanged(TKSlide&) override { ++recording; }
     void objectsAdded(TKSlide&) override { ++added; }
+    void objectsRemoved(TKSlide&) override { ++removed; }
     int timed = 0;
     int destroyed = 0;
     int recording = 0;
     int added = 0;
+    int removed = 0;
     std::vector<int> splits;
 };
 
@@ -59,6 +61,7 @@ TEST(HeadlessEdit, BuildsEditsAndSavesAProjectWithoutAnEditor) {
     const int before = first->layers().count();
     ASSERT_TRUE(first->deleteObjects({gone}));
     EXPECT_EQ(first->layers().count(), before - 1);
+    EXPECT_EQ(sceneFacts.removed, 1);
     first->selectObject(kept);
     first->setEventOwner(kept);
     first->setEventKind(1);

@@ -22,6 +22,7 @@ using test::TestShape;
 class FakeCanvas : public TKCanvasView {
 public:
     void setLayers(T3DLayerList* l) override { layers = l; }
+    void repaint() override { ++repaints; }
     void setBackgroundSelected(bool v) override { backgroundSelected = v; }
     void setPickPoint(bool v) override { pickPoint = v; }
     void setHasBackground(bool v) override { background = v; }
@@ -117,6 +118,7 @@ public:
     QSize renderSize{1024, 768};
     bool renderWorks = true;
     int renders = 0;
+    int repaints = 0;
     std::vector<bool> visibleAtRender;
 };
 
@@ -445,8 +447,8 @@ TEST(SlideCanvas, BlurredBackgroundIsRebuiltOnlyWhenTheActiveBlursChange) {
 }
 
 // The binding follows what the scene tells: pasted objects bring the
-// blurred background up to date, a changed recording is uploaded again and
-// changed pointer images are sent again.
+// blurred background up to date, deleted ones repaint, a changed recording
+// is uploaded again and changed pointer images are sent again.
 TEST(SlideCanvas, BindingFollowsTheScenesFacts) {
     Shown s;
     FakeCanvas& c = s.canvas;
@@ -462,9 +464,14 @@ TEST(SlideCanvas, BindingFollowsTheScenesFacts) {
     EXPECT_EQ(c.backgroundUploads, ++uploads) << "pasted objects upload the blurred background";
     EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF00FF00u);
 
+    c.repaints = 0;
+    ASSERT_TRUE(s.slide->deleteObjects({&shape}));
+    EXPECT_EQ(c.repaints, 1) << "deleted objects repaint";
+
     ASSERT_TRUE(s.slide->deleteCurrentChange());
     EXPECT_EQ(c.backgroundUploads, ++uploads) << "the recording changed";
     EXPECT_EQ(pixel(c.picture, 10, 10), 0xFFFFFFFFu) << "the change left is shown";
+    EXPECT_EQ(c.repaints, 2);
 
     WithCursor w;
     w.at(10);

@@ -90,11 +90,19 @@ TKSlideCanvas& slideCanvas(TKSlide& slide) {
 void TKSlideCanvas::recordingChanged(TKSlide& slide) {
     (void)slide;
     updateCanvasBackground();
+    if (T3DLayerCanvas* shown = m_slide.canvas())
+        shown->repaint();
 }
 
 void TKSlideCanvas::objectsAdded(TKSlide& slide) {
     (void)slide;
     applyBlursToBackground(true);
+}
+
+void TKSlideCanvas::objectsRemoved(TKSlide& slide) {
+    (void)slide;
+    if (T3DLayerCanvas* shown = m_slide.canvas())
+        shown->repaint();
 }
 
 void TKSlideCanvas::pointerImagesChanged(TKSlide& slide) {

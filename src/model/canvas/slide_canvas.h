@@ -59,8 +59,8 @@ bool videoExportRunning();
 // Binds a scene to the canvas of its project (the TKCanvasView its owner
 // gives): copies the scene's state for the frame it shows into the canvas
 // and renders the canvas off-screen. The scene knows nothing of it; the
-// binding follows the scene's facts (recording changed, objects added,
-// pointer images changed) and keeps what it uploaded so that it uploads
+// binding follows the scene's facts (recording changed, objects added or
+// removed, pointer images changed) and keeps what it uploaded so that it uploads
 // again only what changed. One binding per scene, made on first use and
 // freed with the scene.
 class TKSlideCanvas : public TKSlideViewData, private TKSlideObserver {
@@ -110,6 +110,7 @@ public:
 private:
     void recordingChanged(TKSlide& slide) override;
     void objectsAdded(TKSlide& slide) override;
+    void objectsRemoved(TKSlide& slide) override;
     void pointerImagesChanged(TKSlide& slide) override;
 
     TKSlide& m_slide;
