@@ -4,10 +4,10 @@
 #include "characters/character_animation.h"
 #include "characters/character_audio.h"
 #include "characters/character_controller.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/scene_sounds.h"
 #include "model/scene_timeline.h"
 #include "model/slide.h"
-#include "model/slide_canvas.h"
 
 #include <QImage>
 #include <array>

@@ -2,6 +2,7 @@
 // The character's tracks as the timeline draws them.
 #include "characters/character.h"
 #include "characters/character_utils.h"
+#include "model/canvas/slide_canvas.h"
 
 #include <cctype>
 
@@ -151,13 +152,13 @@ void TKCharacter::deleteTrackItems(int track, int first, int last) {
     }
     if (track == 3)
         m_animations.updateOrientations();
-    m_slide.updateCharacterOnCanvas();
+    slideCanvas(m_slide).updateCharacterOnCanvas();
 }
 
 void TKCharacter::deleteSelectedTrackItems() {
     deleteSelectedItems();
     m_animations.updateOrientations();
-    m_slide.updateCharacterOnCanvas();
+    slideCanvas(m_slide).updateCharacterOnCanvas();
 }
 
 } // namespace sc

@@ -60,6 +60,13 @@ bool TKJobReport::cancelled() const {
     return m_job.m_cancelled.load();
 }
 
+std::function<bool(int percent)> TKJobReport::step() {
+    return [this](int percent) {
+        setBar(percent);
+        return !cancelled();
+    };
+}
+
 void TKJobReport::onStarter(const std::function<void()>& step) {
     if (QThread::currentThread() == m_job.thread())
         step();

@@ -31,6 +31,10 @@ public:
     // A red error line; the job's error text is the first of them.
     void addError(const std::string& text);
     bool cancelled() const;
+    // The progress callback of work that reports the percent it has done,
+    // such as an apply-to-all: it moves the bar and answers false once the
+    // job was cancelled. Valid while the report is.
+    std::function<bool(int percent)> step();
 
     // Runs step on the thread that started the job and waits for it: for
     // questions to the user and for steps that only that thread may take.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/colour_utils.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -14,7 +16,7 @@ class TKSlide;
 // A point's highlight as the highlight page edits it.
 struct TKHighlight {
     bool on = false;
-    uint32_t colour = 0;
+    TColor colour;
     int32_t radius = 0;
     // 0..255
     int32_t alpha = 0;

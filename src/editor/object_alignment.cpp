@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/object_alignment.h"
 
+#include "model/canvas/slide_canvas.h"
 #include "model/object_base.h"
 #include "model/object_undo_list.h"
 #include "model/project.h"
@@ -119,7 +120,7 @@ bool alignSelection(TKSlide& slide, TKAlign align, bool toScene) {
         moved = true;
     }
     if (moved) {
-        slide.applyBlursToBackground(true);
+        slideCanvas(slide).applyBlursToBackground(true);
         if (T3DLayerCanvas* canvas = slide.canvas())
             canvas->repaint();
     }

@@ -2,6 +2,7 @@
 #include "editor/scene_editor.h"
 
 #include "common/frame_store.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/object_base.h"
 #include "model/object_event.h"
 #include "model/project.h"
@@ -73,7 +74,7 @@ void TKSceneEditor::detachTimeline(const TKSlide& slide) {
 
 void TKSceneEditor::display(TKSlide& slide, TKSceneTimeline& timeline) {
     timelineBinding(slide).attach(timeline);
-    slide.showOnCanvas();
+    slideCanvas(slide).showOnCanvas();
     slide.updateObjectVisibility();
     slide.updateLength();
     if (TKBase* current = slide.currentObject())

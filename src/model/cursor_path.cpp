@@ -428,7 +428,7 @@ void TKCursors::saveToStream(TKStream& s) {
     for (const auto& g : m_groups) {
         s.writeByte(g->m_clickKind);
         s.writeByte(g->m_pathType);
-        s.writeCardinal(g->m_clickColor);
+        s.writeCardinal(g->m_clickColor.value());
         s.writeInteger(g->m_clickSize);
         s.writeByte(g->m_clickMute ? 1 : 0);
         for (const PixelRect* r : {&g->m_windowRect, &g->m_elementRect}) {
@@ -451,7 +451,7 @@ void TKCursors::saveToStream(TKStream& s) {
             s.writeReal(p->m_scale);
             s.writeInteger(p->m_pointerIndex);
             s.writeBoolean(p->m_highlight);
-            s.writeCardinal(p->m_highlightColor);
+            s.writeCardinal(p->m_highlightColor.value());
             s.writeInteger(p->m_highlightRadius);
             s.writeInteger(p->m_highlightAlpha);
         }
@@ -503,7 +503,7 @@ Status TKCursors::loadFromStream(TKStream& s) {
         g->m_clickKind = s.readByte();
         g->m_pathType = s.readByte();
         if (v >= 70) {
-            g->m_clickColor = s.readCardinal();
+            g->m_clickColor = TColor(s.readCardinal());
             g->m_clickSize = s.readInteger();
             g->m_clickMute = s.readByte() != 0;
         }
@@ -542,7 +542,7 @@ Status TKCursors::loadFromStream(TKStream& s) {
                 // it repeats.
                 TKPoint* last = g->lastPoint();
                 last->m_highlight = s.readBoolean();
-                last->m_highlightColor = s.readCardinal();
+                last->m_highlightColor = TColor(s.readCardinal());
                 last->m_highlightRadius = s.readInteger();
                 last->m_highlightAlpha = s.readInteger();
             }

@@ -3,6 +3,7 @@
 
 #include "common/bezier.h"
 #include "common/changed_rects.h"
+#include "common/colour_utils.h"
 #include "common/typed_stream.h"
 #include "model/cursor_motion.h"
 #include "platform/error.h"
@@ -91,8 +92,8 @@ public:
     bool highlight() const { return m_highlight; }
     void setHighlight(bool on) { m_highlight = on; }
     // Colour 0x00BBGGRR.
-    uint32_t highlightColor() const { return m_highlightColor; }
-    void setHighlightColor(uint32_t colour) { m_highlightColor = colour; }
+    TColor highlightColor() const { return m_highlightColor; }
+    void setHighlightColor(TColor colour) { m_highlightColor = colour; }
     int32_t highlightRadius() const { return m_highlightRadius; }
     void setHighlightRadius(int32_t radius) { m_highlightRadius = radius; }
     int32_t highlightAlpha() const { return m_highlightAlpha; }
@@ -115,7 +116,7 @@ private:
     int32_t m_y = 0;
     float m_scale = 1.0f;
     bool m_highlight = false;
-    uint32_t m_highlightColor = 0x00FFFF;
+    TColor m_highlightColor{0x00FFFF};
     int32_t m_highlightRadius = 64;
     int32_t m_highlightAlpha = 80;
     double m_time = 0.0;
@@ -170,8 +171,8 @@ public:
     uint8_t pathType() const { return m_pathType; }
     void setPathType(uint8_t type) { m_pathType = type; }
     // Colour 0x00BBGGRR of the click effect.
-    uint32_t clickColor() const { return m_clickColor; }
-    void setClickColor(uint32_t colour) { m_clickColor = colour; }
+    TColor clickColor() const { return m_clickColor; }
+    void setClickColor(TColor colour) { m_clickColor = colour; }
     int32_t clickSize() const { return m_clickSize; }
     void setClickSize(int32_t size) { m_clickSize = size; }
     bool clickMute() const { return m_clickMute; }
@@ -208,7 +209,7 @@ private:
     uint8_t m_clickKind = kClickNone;
     std::string m_name;
     uint8_t m_pathType = kPathStraight;
-    uint32_t m_clickColor = 0x0000FF;
+    TColor m_clickColor{0x0000FF};
     int32_t m_clickSize = 32;
     bool m_clickMute = false;
     PixelRect m_windowRect;

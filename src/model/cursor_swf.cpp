@@ -110,17 +110,16 @@ uint16_t TKCursorList::getPointerSprite(TKMovie& movie, const QImage& picture) {
     return id;
 }
 
-uint16_t TKCursorList::getHighlightShape(TKMovie& movie, uint32_t colour, float scale,
-                                         int32_t alpha, int32_t radius) {
+uint16_t TKCursorList::getHighlightShape(TKMovie& movie, TColor colour, float scale, int32_t alpha,
+                                         int32_t radius) {
     for (const HighlightShape& h : m_highlightShapes)
         if (h.colour == colour && h.radius == radius && h.alpha == alpha && h.scale == scale)
             return h.id;
     const double divisor = scale > 0.0f ? double(scale) : 1.0;
     const int32_t r =
         std::clamp(roundToInt(double(radius) / 2.0 / divisor), 0, kMaxHighlightRadius);
-    const uint16_t id =
-        movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(TColor(colour)),
-                              uint8_t(std::clamp(alpha, 0, 255)), 0);
+    const uint16_t id = movie.addEllipseShape(PixelRect{-r, -r, r, r}, 0, colorToArgb(colour),
+                                              uint8_t(std::clamp(alpha, 0, 255)), 0);
     if (id == 0)
         return 0;
     m_highlightShapes.push_back({id, colour, radius, alpha, scale});
@@ -132,8 +131,8 @@ void TKCursorList::clear() {
     m_highlightShapes.clear();
 }
 
-std::string clickEffectLabel(uint32_t colour, int32_t size, bool mute) {
-    const int32_t argb = int32_t(colorToArgb(TColor(colour)));
+std::string clickEffectLabel(TColor colour, int32_t size, bool mute) {
+    const int32_t argb = int32_t(colorToArgb(colour));
     return std::to_string(argb) + "," + std::to_string(size) + "," + (mute ? "1" : "0") + "$sc$";
 }
 
@@ -247,7 +246,7 @@ void TKCursorSwf::buildFramePlan(TKMovie& movie, int frameCount, const TKTransfo
 }
 
 void TKCursorSwf::writeClickEffect(TKMovie& movie, FDTSprite& sprite, uint16_t depth, Twips x,
-                                   Twips y, float scale, uint32_t colour, int32_t size, bool mute) {
+                                   Twips y, float scale, TColor colour, int32_t size, bool mute) {
     auto effect = std::make_unique<FDTSprite>(movie);
     effect->addObject(std::make_unique<FCTFrameLabel>(clickEffectLabel(colour, size, mute)));
     effect->addObject(std::make_unique<FCTShowFrame>());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/changed_rects.h"
+#include "common/colour_utils.h"
 #include "flash/swf_types.h"
 
 #include <QImage>
@@ -35,7 +36,7 @@ public:
     // point's scale, the alpha byte and the radius setting. The disc's
     // radius is radius / 2 / scale, so that the pointer's matrix (whose
     // scale holds the point's scale) shows it at half the radius setting.
-    uint16_t getHighlightShape(TKMovie& movie, uint32_t colour, float scale, int32_t alpha,
+    uint16_t getHighlightShape(TKMovie& movie, TColor colour, float scale, int32_t alpha,
                                int32_t radius);
     // Forgets every picture and disc.
     void clear();
@@ -50,7 +51,7 @@ private:
     };
     struct HighlightShape {
         uint16_t id = 0;
-        uint32_t colour = 0;
+        TColor colour;
         int32_t radius = 0;
         int32_t alpha = 0;
         float scale = 0.0f;
@@ -86,14 +87,14 @@ struct TKCursorFrameEntry {
     Twips clickX;
     Twips clickY;
     float clickScale = 0.0f;
-    uint32_t clickColor = 0;
+    TColor clickColor;
     int32_t clickSize = 0;
     bool clickMute = false;
 };
 
 // The label of a click effect sprite: the colour as a signed opaque ARGB
 // number, the size, 1 for a silent click, then "$sc$" ("-65536,32,0$sc$").
-std::string clickEffectLabel(uint32_t colour, int32_t size, bool mute);
+std::string clickEffectLabel(TColor colour, int32_t size, bool mute);
 
 // The cursor of one scene written into the scene's cursor sprite during a
 // movie build: first the plan of every frame, then one frame at a time.
@@ -131,7 +132,7 @@ public:
 private:
     bool writable() const;
     void writeClickEffect(TKMovie& movie, FDTSprite& sprite, uint16_t depth, Twips x, Twips y,
-                          float scale, uint32_t colour, int32_t size, bool mute);
+                          float scale, TColor colour, int32_t size, bool mute);
 
     TKCursors& m_cursors;
     TKCursorList& m_list;

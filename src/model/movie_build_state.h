@@ -24,7 +24,7 @@ struct TKCursorHandOver {
     // The click at the scene's last frame, when it ends with one.
     bool hasClick = false;
     int32_t clickSize = 0;
-    uint32_t clickColor = 0;
+    TColor clickColor;
     int32_t clickX = 0;
     int32_t clickY = 0;
 

@@ -81,6 +81,15 @@ public:
     virtual void transitionDropDownClosed(TKSlide& slide, int side) { (void)slide, (void)side; }
     // The scene was split at its playhead; `fresh` holds the part after it.
     virtual void sceneSplit(TKSlide& slide, TKSlide& fresh) { (void)slide, (void)fresh; }
+    // The recorded pictures changed (one replaced or deleted, or frames
+    // cut): the picture of the current change may differ.
+    virtual void recordingChanged(TKSlide& slide) { (void)slide; }
+    // Objects were added to the scene (pasted or moved onto it).
+    virtual void objectsAdded(TKSlide& slide) { (void)slide; }
+    // Objects were deleted from the scene.
+    virtual void objectsRemoved(TKSlide& slide) { (void)slide; }
+    // The cursor's pointer images changed, so one shown is stale.
+    virtual void pointerImagesChanged(TKSlide& slide) { (void)slide; }
     // Text editing of one of the scene's objects started or ended.
     virtual void textEditingChanged(TKSlide& slide, TKBase& object, bool editing) {
         (void)slide, (void)object, (void)editing;

@@ -76,11 +76,6 @@ void markModified(TKSlide& slide) {
     slide.owner().projectModified();
 }
 
-void repaint(TKSlide& slide) {
-    if (T3DLayerCanvas* shown = slide.canvas())
-        shown->repaint();
-}
-
 } // namespace
 
 // ---- Copy names -------------------------------------------------------------------------
@@ -484,7 +479,7 @@ std::vector<TKBase*> TKSlide::pasteObjects(const std::vector<TKBase*>& sources, 
 
     if (!eventLevel)
         calcLength();
-    applyBlursToBackground(true);
+    notify(&TKSlideObserver::objectsAdded, *this);
     updateBlurs();
     updateObjectVisibility();
     updateLength();
@@ -513,7 +508,7 @@ bool TKSlide::deleteObjects(const std::vector<TKBase*>& objects) {
         }
     updateLength();
     notifyTimelineChanged();
-    repaint(*this);
+    notify(&TKSlideObserver::objectsRemoved, *this);
     markModified(*this);
     return true;
 }

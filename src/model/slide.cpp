@@ -369,10 +369,6 @@ void TKSlide::clearKeystrokes() {
     calcLength();
 }
 
-void TKSlide::refreshBackground() {
-    updateCanvasBackground();
-}
-
 Status TKSlide::replaceChangeImage(const std::filesystem::path& file) {
     QImage picture;
     Status result;
@@ -383,12 +379,10 @@ Status TKSlide::replaceChangeImage(const std::filesystem::path& file) {
                                            std::to_string(m_currentChange) + " of " + describe() +
                                            " cannot be replaced: ");
     if (result) {
-        refreshBackground();
+        notify(&TKSlideObserver::recordingChanged, *this);
         clearExportCache();
         clearKeystrokes();
     }
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
     m_owner.projectModified();
     return result;
 }
@@ -400,7 +394,7 @@ Status TKSlide::deleteCurrentChange() {
     m_currentChange = m_frames->frameIndexAt(m_currentFrame);
     clearExportCache();
     clearKeystrokes();
-    refreshBackground();
+    notify(&TKSlideObserver::recordingChanged, *this);
     if (isBlank()) {
         // Nothing is left for the view, the cursor and the zoom areas to show.
         m_background = QImage();
@@ -419,8 +413,6 @@ Status TKSlide::deleteCurrentChange() {
         }
         m_objectUndo->clear();
     }
-    if (T3DLayerCanvas* shown = canvas())
-        shown->repaint();
     m_owner.projectModified();
     return {};
 }

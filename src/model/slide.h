@@ -9,7 +9,7 @@
 #include "model/object_scene.h"
 #include "model/observer_list.h"
 #include "model/project_observer.h"
-#include "model/slide_canvas.h"
+#include "model/slide_geometry.h"
 #include "model/transform_points.h"
 #include "platform/error.h"
 
@@ -24,7 +24,6 @@
 namespace sc {
 
 class TKBase;
-class TKCanvasView;
 class TKFMFile;
 class TKKeyStrokesCollection;
 class TKSceneCharacter;
@@ -35,6 +34,12 @@ class TKTimelineMarks;
 class TKMovieBuildState;
 class TKUndoObjectList;
 class TKProject;
+
+// What a view keeps with a scene (TKSlide::setViewData), owned by the scene.
+class TKSlideViewData {
+public:
+    virtual ~TKSlideViewData() = default;
+};
 
 // Scene name of a scene file, in the working folder: "4.sc".
 std::string sceneFileName(int sceneNumber);
@@ -285,7 +290,6 @@ public:
     void setBuildingSwf(bool building) { m_buildingSwf = building; }
     TKSlideSwfState& swfState() { return m_swf; }
     const TKSlideSwfState& swfState() const { return m_swf; }
-    int32_t cursorImageIndex() const { return m_cursorImageIndex; }
 
     // --- length ---
     // The longest of the recording and everything timed on the scene; also
@@ -345,45 +349,14 @@ public:
     // background and the view key points move with it.
     void fitRecording(int alignment);
 
-    // --- on the canvas (slide_canvas.cpp) ---
-    // The canvas the scene is shown on (the project's); null without one.
-    TKCanvasView* getCanvas() const;
-    // Binds the canvas to the scene at its current frame: layers, recorded
-    // background, border, view, cursor, zoom areas, blurs and character.
-    void showOnCanvas();
-    void applyBorderToCanvas();
-    // The base view, or the key points' view at the current frame.
-    void applyTransformationToCanvas();
-    void resizeCanvasBackgroundIfNeeded();
-    // Decodes the current change with its key-stroke patches and uploads it.
-    void updateCanvasBackground();
-    // Uploads the background with the blurs active at the current frame;
-    // unless forced only when the set of active blurs changed.
-    void applyBlursToBackground(bool force);
+    // --- objects at the current frame (slide_geometry.cpp) ---
+    // Places the blurs alive at the current frame over the area they cover.
     void updateBlurs();
-    void updateZoomAreas();
-    void updateCursorOnCanvas();
-    void updateCharacterOnCanvas();
-    // Brings the canvas from the scene's frame fromFrame to `frame` (of
-    // change changeIndex): recorded picture, zoom areas, blurs, the view
-    // where key points move it, cursor and character. The current frame is
-    // the caller's to set.
-    void showSceneFrame(int changeIndex, int32_t frame, int32_t fromFrame);
     // Shows the objects alive at the current frame, or while an event is
     // edited its children alive at the event's playhead and its owner.
     void updateObjectVisibility();
-    // Takes the thumbnail file a save left, else renders the canvas into the
-    // thumbnail when it is dirty. A failed rendering leaves it dirty.
-    void updateThumbnail();
-    // Renders recorded change `changeIndex` with the objects whose kinds are
-    // in `kinds` (kind 10: the cursor) into a width x height picture. Leaves
-    // the current change and frame at the change (its end frame with
-    // atChangeEnd, else its start). False, picture untouched, when the size
-    // is not allowed or the canvas cannot render.
-    bool renderChangeImage(QImage& picture, const TKKindSet& kinds, int width, int height,
-                           int changeIndex, bool atChangeEnd);
 
-    // --- scene geometry (slide_canvas.cpp); points centred on the scene ---
+    // --- scene geometry (slide_geometry.cpp); points centred on the scene ---
     // Moves the point shown at `point` under view `from` to where the same
     // scene pixel shows under view `to`.
     void mapPointBetweenViews(const PixelRect& from, const PixelRect& to, TFloatPoint& point) const;
@@ -522,6 +495,12 @@ public:
         m_observers.notify(m_owner.factCarrier(), fact, std::forward<Args>(args)...);
     }
 
+    // --- a view's data ---
+    // What a view keeps with the scene (its canvas binding); freed with the
+    // scene, after slideDestroyed was told. The scene never reads it.
+    TKSlideViewData* viewData() const { return m_viewData.get(); }
+    void setViewData(std::unique_ptr<TKSlideViewData> data) { m_viewData = std::move(data); }
+
     // --- undo ---
     // The scene's own object undo list.
     TKUndoObjectList& objectUndo() const { return *m_objectUndo; }
@@ -530,7 +509,7 @@ public:
     TKUndoObjectList& getUndoList() const;
 
     // --- TKCursorsHost ---
-    void forgetUploadedPointer() override { m_cursorImageIndex = -1; }
+    void forgetUploadedPointer() override { notify(&TKSlideObserver::pointerImagesChanged, *this); }
     std::filesystem::path cursorWorkFolder() const override { return m_owner.workingFolder(); }
     int cursorSceneNumber() const override { return m_number; }
 
@@ -542,8 +521,6 @@ public:
 private:
     // The scene as named in messages: "scene 3 (Intro)".
     std::string describe() const;
-    // Decodes the current change into the background picture and repaints.
-    void refreshBackground();
     // The record's writer; compactFrames first drops the dead blocks of the
     // frame store's data file.
     Status writeRecord(TKStream& stream, bool snapshot, bool compactFrames);
@@ -598,11 +575,10 @@ private:
     bool m_thumbnailDirty = true;
     std::vector<TKBase*> m_zoomAreas;
     std::vector<TKBase*> m_blurs;
-    int32_t m_blurFrame = -1;
-    int32_t m_cursorImageIndex = -1;
     TKEditState* m_editState = &headlessEditState();
     std::unique_ptr<TKUndoObjectList> m_objectUndo;
     TKObserverList<TKSlideObserver> m_observers;
+    std::unique_ptr<TKSlideViewData> m_viewData;
 };
 
 } // namespace sc

@@ -318,7 +318,7 @@ bool TKSlide::deleteTimeRange(int32_t first, int32_t last) {
     releaseImageCache();
     clearExportCache();
     updateLength();
-    updateCanvasBackground();
+    notify(&TKSlideObserver::recordingChanged, *this);
     return true;
 }
 

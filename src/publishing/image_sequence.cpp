@@ -4,6 +4,7 @@
 #include "common/common_unit.h"
 #include "common/file_utils.h"
 #include "common/image_utils.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/scene_position.h"
 #include "model/slide.h"
@@ -151,8 +152,8 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
                 work / (bases[size_t(k)] + "_" + digits(int(s) + 1, width) + extension);
             bool rendered = false;
             progress.onCanvasThread([&] {
-                rendered = scene.renderChangeImage(picture, kinds, o.width, o.height,
-                                                   steps[s].change, false);
+                rendered = slideCanvas(scene).renderChangeImage(picture, kinds, o.width, o.height,
+                                                                steps[s].change, false);
             });
             if (!rendered || !savePicture(picture, file, o.pictureFormat)) {
                 progress.addError("File cannot be created\n" + file.string());
@@ -180,7 +181,7 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
             return false;
     }
     if (current)
-        progress.onCanvasThread([&] { current->showOnCanvas(); });
+        progress.onCanvasThread([&] { slideCanvas(*current).showOnCanvas(); });
     if (cancelled)
         return false;
     progress.endTask();

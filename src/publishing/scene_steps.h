@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 
 #include <cstdint>

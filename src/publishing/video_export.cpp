@@ -3,9 +3,9 @@
 
 #include "common/bitmap_layer.h"
 #include "common/wav_mp4_utils.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/slide.h"
-#include "model/slide_canvas.h"
 #include "publishing/export_progress.h"
 #include "publishing/video_encoder.h"
 #include "publishing/video_sequencer.h"
@@ -196,7 +196,7 @@ struct ExportTail {
         list.restorePositions();
         progress.onCanvasThread([this] {
             if (TKSlide* current = project.getCurrentSlide())
-                current->showOnCanvas();
+                slideCanvas(*current).showOnCanvas();
             if (T3DLayerCanvas* canvas = project.canvas())
                 canvas->repaint();
         });

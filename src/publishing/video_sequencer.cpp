@@ -3,9 +3,9 @@
 
 #include "common/canvas_view.h"
 #include "common/frame_store.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/slide.h"
-#include "model/slide_canvas.h"
 #include "publishing/export_progress.h"
 #include "publishing/video_transitions.h"
 
@@ -41,19 +41,19 @@ void TKSceneFrameSource::beginScene(TKSlide& slide, TKSlide* previous) {
     m_progress.onCanvasThread([&] {
         if (previous && previous != &slide && previous != m_project.getCurrentSlide())
             previous->releaseImageCache();
-        slide.showOnCanvas();
+        slideCanvas(slide).showOnCanvas();
     });
 }
 
 bool TKSceneFrameSource::renderFrame(TKSlide& slide, int32_t frame, QImage& picture) {
     bool rendered = false;
     m_progress.onCanvasThread([&] {
-        TKCanvasView* view = slide.getCanvas();
+        TKCanvasView* view = slideCanvas(slide).getCanvas();
         if (!view)
             return;
         const int32_t from = slide.currentFrame();
         slide.setCurrentFrame(frame);
-        slide.showSceneFrame(slide.frames().frameIndexAt(frame), frame, from);
+        slideCanvas(slide).showSceneFrame(slide.frames().frameIndexAt(frame), frame, from);
         slide.updateObjectVisibility();
         rendered = view->renderToBitmap(picture) && !picture.isNull();
     });
@@ -64,9 +64,9 @@ bool TKSceneFrameSource::renderChange(TKSlide& slide, bool lastChange, QImage& p
     const int changes = slide.frames().count();
     bool rendered = false;
     m_progress.onCanvasThread([&] {
-        rendered =
-            slide.renderChangeImage(picture, TKKindSet(), m_project.width(), m_project.height(),
-                                    lastChange ? std::max(0, changes - 1) : 0, lastChange);
+        rendered = slideCanvas(slide).renderChangeImage(
+            picture, TKKindSet(), m_project.width(), m_project.height(),
+            lastChange ? std::max(0, changes - 1) : 0, lastChange);
     });
     return rendered;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/word_handout.h"
 
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/scene_position.h"
 #include "model/slide.h"
@@ -68,8 +69,8 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress,
             }
             QImage picture;
             progress.onCanvasThread([&] {
-                scene.renderChangeImage(picture, kinds, project.width(), project.height(),
-                                        steps[s].change, false);
+                slideCanvas(scene).renderChangeImage(picture, kinds, project.width(),
+                                                     project.height(), steps[s].change, false);
             });
             if (inner) {
                 const int pictureWidth = o.blankLines ? cellWidth / 2 : cellWidth;
@@ -121,7 +122,7 @@ bool exportWordDocument(TKProject& project, TKExportProgress& progress,
     }
     flushGrid();
     if (current)
-        progress.onCanvasThread([&] { current->showOnCanvas(); });
+        progress.onCanvasThread([&] { slideCanvas(*current).showOnCanvas(); });
     // What was made so far is kept, also after Cancel.
     if (Status saved = doc.save(handoutFile(project)); !saved) {
         progress.addError("File cannot be created");

@@ -7,6 +7,7 @@
 #include "characters/ui/character_direct_frame.h"
 #include "characters/ui/slide_char_frame.h"
 #include "common/ui/scene_canvas.h"
+#include "model/canvas/slide_canvas.h"
 #include "shell/main_window.h"
 #include "shell/small_dialogs.h"
 #include "timeline/timeline.h"
@@ -109,7 +110,7 @@ void wireCharacterPanel(ShellPanelFactories& panels) {
             t->refresh();
     };
     TSlideCharFrame::onCharacterMoved() = [](TKCharacter& c) {
-        c.slide().updateCharacterOnCanvas();
+        slideCanvas(c.slide()).updateCharacterOnCanvas();
         if (TMainForm* window = mainForm())
             window->repaintCanvas();
     };

@@ -11,6 +11,7 @@
 #include "common/ui/scene_canvas_view.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/cursor_path.h"
 #include "model/object_base.h"
 #include "model/object_undo_list.h"
@@ -223,7 +224,7 @@ void TMainForm::onCanvasDeleteCursor() {
     if (m_canvas)
         m_canvas->setCursorSelected(false);
     selectionChanged();
-    slide->updateCursorOnCanvas();
+    slideCanvas(*slide).updateCursorOnCanvas();
     m_timeline->refresh();
     project->setModified(true);
     repaintCanvas();
@@ -250,7 +251,7 @@ void TMainForm::moveCursorPathEnd(bool start) {
             joined->setPosition(p.x, p.y);
     }
     cursors.invalidateCache();
-    slide->updateCursorOnCanvas();
+    slideCanvas(*slide).updateCursorOnCanvas();
     project->setModified(true);
     repaintCanvas();
 }
@@ -285,7 +286,7 @@ void TMainForm::onCanvasCursorPathChange() {
             p->copyHighlightFrom(first);
     }
     slide->cursors().invalidateCache();
-    slide->updateCursorOnCanvas();
+    slideCanvas(*slide).updateCursorOnCanvas();
     project->setModified(true);
     repaintCanvas();
 }
@@ -356,8 +357,8 @@ void TMainForm::takeScreenshotInto(TKProject* project, TKSlide* slide) {
                 row[x] |= 0xFF000000u;
         }
         if (slide->frames().replaceFrame(shot, slide->currentChange(), true)) {
-            slide->updateCanvasBackground();
-            slide->applyBlursToBackground(true);
+            slideCanvas(*slide).updateCanvasBackground();
+            slideCanvas(*slide).applyBlursToBackground(true);
             slide->clearExportCache();
             slide->clearKeystrokes();
             showSceneProperties(*slide);
@@ -484,7 +485,7 @@ void TMainForm::onCanvasAfterDeviceReset() {
         }
         if (project == current)
             if (TKSlide* slide = project->getCurrentSlide())
-                slide->showOnCanvas();
+                slideCanvas(*slide).showOnCanvas();
     }
 }
 

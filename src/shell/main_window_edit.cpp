@@ -11,6 +11,7 @@
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
 #include "editor/ui/picture_choice.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/cursor_path.h"
 #include "model/object_base.h"
 #include "model/object_registry.h"
@@ -533,7 +534,7 @@ void TMainForm::addObjectAt(int kind, TFloatPoint backgroundPoint, TFloatPoint f
         if (result != AddMotionResult::Added)
             TMessageBoxEx::show(QString::fromStdString(addMotionMessage(result)), kMbOk,
                                 kMbIconError);
-        slide->updateCursorOnCanvas();
+        slideCanvas(*slide).updateCursorOnCanvas();
         project->setModified(true);
         repaintCanvas();
         return;
@@ -643,7 +644,7 @@ void TMainForm::runAutoGenerator(int page) {
     slide->updateLength();
     m_timeline->refresh();
     m_timeline->refreshHelper();
-    slide->showOnCanvas();
+    slideCanvas(*slide).showOnCanvas();
     repaintCanvas();
     project->setModified(true);
 }
@@ -710,7 +711,7 @@ void TMainForm::removeAllTransformations() {
     slide->transformation().clear();
     m_timeline->layoutTrackPanels();
     m_timeline->updateScrollBars();
-    slide->applyTransformationToCanvas();
+    slideCanvas(*slide).applyTransformationToCanvas();
     repaintCanvas();
     project->setModified(true);
 }
@@ -742,7 +743,7 @@ void TMainForm::resetTimeline() {
     m_timeline->setScrollPos(0);
     m_timeline->sceneTimeline().setVertScrollPos(0);
     m_timeline->setPlayhead(1);
-    slide->showOnCanvas();
+    slideCanvas(*slide).showOnCanvas();
     m_sceneEditor.updateEventToolbar(*slide);
     m_timeline->refresh();
     if (m_canvas) {
@@ -760,7 +761,7 @@ void TMainForm::removeCharacterTrack(int tag) {
     m_timeline->clearSnapshot();
     shellCommands().clearCharacterTrack(*slide, tag);
     m_timeline->refresh();
-    slide->updateCharacterOnCanvas();
+    slideCanvas(*slide).updateCharacterOnCanvas();
     repaintCanvas();
     project->setModified(true);
 }

@@ -3,6 +3,7 @@
 // sizing of the canvas and its range bars.
 #include "common/program_settings.h"
 #include "common/ui/scene_canvas.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/slide.h"
 #include "shell/main_window.h"
 #include "shell/small_dialogs.h"
@@ -59,7 +60,7 @@ void TMainForm::updateCharacterPanel() {
     m_pCharacterContainer->setVisible(m_characterPanel->hasShownCharacter() &&
                                       programSettings().characterPanelVisible());
     if (TKSlide* slide = currentSlide())
-        slide->updateCharacterOnCanvas();
+        slideCanvas(*slide).updateCharacterOnCanvas();
     m_timeline->layoutTrackPanels();
     m_timeline->updateScrollBars();
     unfreezeWorkspace();
@@ -259,11 +260,11 @@ void TMainForm::updateSceneLayout() {
     if (m_canvas->resetDevice()) {
         applyProjectLook(*project);
         if (TKSlide* slide = project->getCurrentSlide()) {
-            slide->updateCanvasBackground();
-            slide->applyBlursToBackground(true);
-            slide->resizeCanvasBackgroundIfNeeded();
-            slide->applyTransformationToCanvas();
-            slide->updateCursorOnCanvas();
+            slideCanvas(*slide).updateCanvasBackground();
+            slideCanvas(*slide).applyBlursToBackground(true);
+            slideCanvas(*slide).resizeCanvasBackgroundIfNeeded();
+            slideCanvas(*slide).applyTransformationToCanvas();
+            slideCanvas(*slide).updateCursorOnCanvas();
         }
         m_lbPercent->setText(QStringLiteral("%1%").arg(int(std::nearbyint(s.zoom * 100.0f))));
         m_lbProjSize->setText(QStringLiteral("%1x%2").arg(project->width()).arg(project->height()));

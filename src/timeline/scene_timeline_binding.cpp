@@ -4,6 +4,7 @@
 #include "common/bitmap_layer.h"
 #include "common/frame_store.h"
 #include "model/audio_clip.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_event.h"
@@ -322,7 +323,7 @@ void TKSceneTimelineBinding::goToFrame(int changeIndex, int32_t frame, bool rend
     }
 
     if (!s.isEditingEvent())
-        s.showSceneFrame(changeIndex, frame, oldFrame);
+        slideCanvas(s).showSceneFrame(changeIndex, frame, oldFrame);
 
     if (bound && bound->draggingPlayhead()) {
         if (s.isEditingEvent() || s.cursors().selectedGroup() < 0) {
@@ -357,9 +358,9 @@ void TKSceneTimelineBinding::endPreview() {
         return;
     TKSlide& s = *m_slide;
     s.setPlaying(false);
-    s.applyTransformationToCanvas();
-    s.updateCursorOnCanvas();
-    s.updateCharacterOnCanvas();
+    slideCanvas(s).applyTransformationToCanvas();
+    slideCanvas(s).updateCursorOnCanvas();
+    slideCanvas(s).updateCharacterOnCanvas();
     if (T3DLayerCanvas* shown = s.canvas())
         shown->repaint();
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace sc {
 namespace {
@@ -34,6 +35,15 @@ QStringList runToEnd(TKJob& job) {
     EXPECT_TRUE(TKJob::anyRunning());
     loop.exec();
     return heard;
+}
+
+// Cancels the job from this thread once its work has started.
+void cancelOnceStarted(TKJob& job, const std::atomic<bool>& started, QTimer& poll) {
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (started)
+            job.cancel();
+    });
+    poll.start(5);
 }
 
 TEST(Job, WorkRunsOnAWorkerAndItsReportsArriveHereInOrder) {
@@ -105,14 +115,30 @@ TEST(Job, CancelReachesTheWorkAndFailsTheJob) {
         return true;
     });
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (started)
-            job.cancel();
-    });
-    poll.start(5);
+    cancelOnceStarted(job, started, poll);
     runToEnd(job);
     EXPECT_TRUE(sawCancel);
     EXPECT_FALSE(job.succeeded()) << "a cancelled job did not succeed";
+}
+
+TEST(Job, TheProgressStepMovesTheBarAndStopsOnCancel) {
+    test::ensureGuiApplication();
+    std::atomic<bool> started{false};
+    std::vector<bool> answers;
+    TKJob job([&](TKJobReport& report) {
+        const std::function<bool(int)> step = report.step();
+        answers.push_back(step(40));
+        started = true;
+        for (int i = 0; i < 1000 && !report.cancelled(); ++i)
+            QThread::msleep(5);
+        answers.push_back(step(80));
+        return true;
+    });
+    QTimer poll;
+    cancelOnceStarted(job, started, poll);
+    const QStringList heard = runToEnd(job);
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+    EXPECT_EQ(heard, (QStringList{"bar 40", "bar 80", "done 0"}));
 }
 
 TEST(Job, StepsOnTheStartingThreadRunThereWhileTheWorkWaits) {

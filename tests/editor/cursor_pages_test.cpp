@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/cursor_file.h"
 #include "common/drawn_pointers.h"
+#include "common/job.h"
 #include "common/ui/check_controls.h"
+#include "common/ui/colour_button.h"
 #include "common/ui/popup_button.h"
 #include "common/ui/value_controls.h"
 #include "editor/cursor_edits.h"
@@ -13,8 +15,10 @@
 #include "project_test_support.h"
 #include "qt_test_app.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -131,6 +135,73 @@ TEST_F(CursorPages, TheFrameSetsClickKindsNamesAndMovesThePlayheadIntoTheMotion)
     ASSERT_NE(frame.openPage(), nullptr);
     frame.sizePopup()->popupDeactivated();
     EXPECT_EQ(frame.openPage(), nullptr);
+}
+
+// A size applied to all cursors from the frame runs as a job: the other
+// scenes take it, and the project's facts reach this thread while the job
+// runs.
+TEST_F(CursorPages, ASizeAppliedToAllFromTheFrameRunsAsAJob) {
+    TKSlide* other = project->addScene();
+    TKCursorGroup* far = other->cursors().addGroup();
+    far->addPoint(0, 0, 1.0f, 0, 5.0);
+    struct Facts : TKProjectObserver {
+        void modifiedChanged(TKProject&) override {
+            onStarter = QThread::currentThread() == QCoreApplication::instance()->thread();
+            duringJob = TKJob::anyRunning();
+            ++told;
+        }
+        bool onStarter = false, duringJob = false;
+        int told = 0;
+    } facts;
+    project->setModified(false);
+    project->addObserver(facts);
+
+    int playhead = 0;
+    TKCursorsFrame frame(
+        *slide, [&] { return playhead; }, [&](int f) { playhead = f; });
+    frame.sizePopup()->press();
+    auto* page = qobject_cast<TCursorSizeFrame*>(frame.openPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->point(), nullptr);
+    page->point()->setScale(2.0f);
+    page->applyToAllBox()->setChecked(true);
+    frame.sizePopup()->popupDeactivated();
+    project->removeObserver(facts);
+
+    EXPECT_FLOAT_EQ(far->firstPoint()->scale(), 2.0f);
+    EXPECT_TRUE(other->thumbnailDirty());
+    EXPECT_EQ(facts.told, 1);
+    EXPECT_TRUE(facts.onStarter);
+    EXPECT_TRUE(facts.duringJob);
+    EXPECT_FALSE(TKJob::anyRunning());
+}
+
+// The highlight and click colours are Windows colours from the button to
+// the point and back, as the canvas and the movie read them.
+TEST_F(CursorPages, TheHighlightAndClickPagesKeepWindowsColours) {
+    point(0).setHighlightColor(clBlue);
+    int playhead = 0;
+    TKCursorsFrame frame(
+        *slide, [&] { return playhead; }, [&](int f) { playhead = f; });
+    frame.highlightPopup()->press();
+    auto* highlight = qobject_cast<TCursorHighlightFrame*>(frame.openPage());
+    ASSERT_NE(highlight, nullptr);
+    ASSERT_EQ(highlight->point(), &point(0));
+    EXPECT_EQ(highlight->colourButton()->selectedColor(), clBlue);
+    highlight->colourButton()->setSelectedColor(clRed);
+    emit highlight->colourButton()->colorSelected();
+    EXPECT_EQ(point(0).highlightColor(), clRed);
+    frame.highlightPopup()->popupDeactivated();
+
+    frame.clickButton()->click();
+    motion->setClickColor(clLime);
+    frame.effectPopup()->press();
+    auto* effect = qobject_cast<TClickEffectFrame*>(frame.openPage());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->colourButton()->selectedColor(), clLime);
+    effect->colourButton()->setSelectedColor(clFuchsia);
+    emit effect->colourButton()->colorSelected();
+    EXPECT_EQ(motion->clickColor(), clFuchsia);
 }
 
 TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePointer) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/job.h"
 #include "common/ui/value_controls.h"
 #include "editor/object_alignment.h"
 #include "editor/ui/position_page.h"
@@ -8,8 +9,11 @@
 #include "project_test_support.h"
 #include "qt_test_app.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QSpinBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -99,6 +103,30 @@ TEST_F(PositionPage, ApplyingAWidthToAllKeepsEachMinimum) {
     EXPECT_EQ(other->bounds(), (TFloatRect{10, 10, 90, 40}));
     EXPECT_EQ(far->bounds(), (TFloatRect{0, 0, 50, 100}));
     EXPECT_TRUE(second->thumbnailDirty());
+}
+
+// The menu of the width button applies it to all in a job of the progress
+// window; the scale's menu likewise.
+TEST_F(PositionPage, TheApplyToAllMenusReachTheOtherObjects) {
+    TestShape* source = shape({0, 0, 50, 20});
+    source->setScale(1.5f);
+    TestShape* other = shape({10, 10, 200, 40});
+    TPositionFrame page(*source);
+    auto applyAll = [&](const QString& button) {
+        for (QToolButton* b : page.findChildren<QToolButton*>())
+            if (b->text() == button && b->menu())
+                for (QAction* a : b->menu()->actions())
+                    if (a->text() == "Apply to all") {
+                        a->trigger();
+                        return true;
+                    }
+        return false;
+    };
+    ASSERT_TRUE(applyAll("W"));
+    EXPECT_EQ(other->bounds(), (TFloatRect{10, 10, 60, 40}));
+    ASSERT_TRUE(applyAll("Scale"));
+    EXPECT_FLOAT_EQ(other->scale(), 1.5f);
+    EXPECT_FALSE(TKJob::anyRunning());
 }
 
 TEST_F(PositionPage, TheToolbarAlignsTheUnlockedSelectionAsOneUndoStep) {

@@ -320,7 +320,7 @@ TEST(CursorMotion, SplitGroupJoinsTheTwoPartsAtTheSplitPosition) {
     Fixture f;
     TKCursorGroup* g =
         f.motion({{0, 0, 10.0}, {50, 0, 15.0}, {100, 0, 20.0}}, kPathStraight, kClickSingle);
-    g->setClickColor(0x00ABCDEF);
+    g->setClickColor(TColor(0x00ABCDEF));
     g->setClickSize(70);
     g->setClickMute(true);
     g->setName("Move");
@@ -332,11 +332,11 @@ TEST(CursorMotion, SplitGroupJoinsTheTwoPartsAtTheSplitPosition) {
     expectPoints(a, {{0, 0, 10.0}, {36, 0, 12.0}});
     expectPoints(b, {{36, 0, 12.0}, {50, 0, 15.0}, {100, 0, 20.0}});
     EXPECT_EQ(a->clickKind(), kClickNone);
-    EXPECT_EQ(a->clickColor(), 0x00ABCDEFu);
+    EXPECT_EQ(a->clickColor(), TColor(0x00ABCDEF));
     EXPECT_EQ(a->clickSize(), 70);
     EXPECT_TRUE(a->clickMute());
     EXPECT_EQ(b->clickKind(), kClickSingle);
-    EXPECT_EQ(b->clickColor(), 0x0000FFu);
+    EXPECT_EQ(b->clickColor(), clRed);
     EXPECT_FALSE(b->clickMute());
     EXPECT_FALSE(a->hasName());
     // The highlight of the governing point travels with the copies.

@@ -244,7 +244,7 @@ TEST(CursorPath, EachVersionGateReadsItsLayout) {
         EXPECT_EQ(g->clickKind(), 4);
         EXPECT_EQ(g->pathType(), 2);
         EXPECT_EQ(g->name(), "Login");
-        EXPECT_EQ(g->clickColor(), k.hasClickStyle ? 0x00112233u : 255u);
+        EXPECT_EQ(g->clickColor(), TColor(k.hasClickStyle ? 0x00112233u : 255u));
         EXPECT_EQ(g->clickSize(), k.hasClickStyle ? 50 : 32);
         EXPECT_EQ(g->clickMute(), k.hasClickStyle);
         EXPECT_EQ(g->windowRect(), k.hasDetails ? PixelRect({1, 2, 3, 4}) : PixelRect());
@@ -259,7 +259,7 @@ TEST(CursorPath, EachVersionGateReadsItsLayout) {
         EXPECT_EQ(p->y(), 200);
         EXPECT_EQ(p->scale(), k.hasDetails ? 1.5f : 1.0f);
         EXPECT_EQ(p->highlight(), k.hasDetails);
-        EXPECT_EQ(p->highlightColor(), k.hasDetails ? 0x00FF00FFu : 0x00FFFFu);
+        EXPECT_EQ(p->highlightColor(), TColor(k.hasDetails ? 0x00FF00FFu : 0x00FFFFu));
         EXPECT_EQ(p->highlightRadius(), k.hasDetails ? 90 : 64);
         EXPECT_EQ(p->highlightAlpha(), k.hasDetails ? 200 : 80);
     }
@@ -290,7 +290,7 @@ TEST(CursorPath, StoredRepeatedPointReadsBackAsOneWithTheLaterHighlight) {
     const TKCursorGroup* rg = c.getGroup(0);
     ASSERT_EQ(rg->pointCount(), 2);
     EXPECT_TRUE(rg->firstPoint()->highlight());
-    EXPECT_EQ(rg->firstPoint()->highlightColor(), 0x00123456u);
+    EXPECT_EQ(rg->firstPoint()->highlightColor(), TColor(0x00123456u));
     EXPECT_EQ(rg->firstPoint()->highlightRadius(), 100);
     EXPECT_EQ(rg->firstPoint()->highlightAlpha(), 10);
 }

@@ -122,7 +122,7 @@ TEST(CursorSwf, ClickLabelGivesSignedOpaqueColourSizeAndMute) {
         {0xFFFFFF, 0, false, "-1,0,0$sc$"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(clickEffectLabel(c.colour, c.size, c.mute), c.label);
+        EXPECT_EQ(clickEffectLabel(TColor(c.colour), c.size, c.mute), c.label);
 }
 
 TEST(CursorSwf, PointerIsPlacedOnceAndThenOnlyMoved) {
@@ -191,7 +191,7 @@ TEST(CursorSwf, ClicksComeTwoFramesBeforeTheLastPointAndKeepThePointerWorking) {
     f.cursors.addPointer(0, 0, picture(0xFF112233));
     TKCursorGroup* g = f.motion(100, 100, 60, 400, 300, 100.0, 0, kClickDouble);
     g->setPathType(kPathCustom); // linear: the pointer moves in every frame
-    g->setClickColor(0x0000FF);
+    g->setClickColor(clRed);
     TKCursorSwf swf = f.plan(120);
     const TKCursorFrameEntry& click = swf.framePlan()[98];
     EXPECT_EQ(click.click, TKCursorFrameEntry::kClick);
@@ -298,10 +298,10 @@ TEST(CursorSwf, PicturesAndHighlightsAreDefinedOncePerBuild) {
     EXPECT_EQ(list.getPointerSprite(movie, QImage()), 0);
     EXPECT_EQ(list.pointerSpriteCount(), 2);
 
-    const uint16_t h1 = list.getHighlightShape(movie, 0x00FFFF, 1.0f, 80, 64);
-    const uint16_t h2 = list.getHighlightShape(movie, 0x00FFFF, 2.0f, 80, 64);
+    const uint16_t h1 = list.getHighlightShape(movie, TColor(0x00FFFF), 1.0f, 80, 64);
+    const uint16_t h2 = list.getHighlightShape(movie, TColor(0x00FFFF), 2.0f, 80, 64);
     EXPECT_NE(h1, h2);
-    EXPECT_EQ(list.getHighlightShape(movie, 0x00FFFF, 1.0f, 80, 64), h1);
+    EXPECT_EQ(list.getHighlightShape(movie, TColor(0x00FFFF), 1.0f, 80, 64), h1);
     int seen = 0;
     for (const auto& o : movie.objects())
         if (const auto* s = dynamic_cast<const FDTDefineShape3*>(o.get())) {

@@ -28,8 +28,14 @@ public:
     void timedItemsChanged(TKSlide&) override { ++timed; }
     void sceneSplit(TKSlide&, TKSlide& fresh) override { splits.push_back(fresh.number()); }
     void slideDestroyed(TKSlide&) override { ++destroyed; }
+    void recordingChanged(TKSlide&) override { ++recording; }
+    void objectsAdded(TKSlide&) override { ++added; }
+    void objectsRemoved(TKSlide&) override { ++removed; }
     int timed = 0;
     int destroyed = 0;
+    int recording = 0;
+    int added = 0;
+    int removed = 0;
     std::vector<int> splits;
 };
 
@@ -56,6 +62,7 @@ TEST(HeadlessEdit, BuildsEditsAndSavesAProjectWithoutAnEditor) {
     const int before = first->layers().count();
     ASSERT_TRUE(first->deleteObjects({gone}));
     EXPECT_EQ(first->layers().count(), before - 1);
+    EXPECT_EQ(sceneFacts.removed, 1);
     first->selectObject(kept);
     first->setEventOwner(kept);
     first->setEventKind(1);
@@ -66,10 +73,12 @@ TEST(HeadlessEdit, BuildsEditsAndSavesAProjectWithoutAnEditor) {
     ASSERT_EQ(pasted.size(), 1u);
     EXPECT_EQ(pasted[0]->startFrame(), 40);
     EXPECT_EQ(first->layers().count(), before);
+    EXPECT_EQ(sceneFacts.added, 1) << "a view hears of the pasted objects";
 
     // Time edits: a range out, then a split at the playhead.
     ASSERT_TRUE(first->deleteTimeRange(100, 109));
     EXPECT_EQ(first->frames().getLength(), 110);
+    EXPECT_EQ(sceneFacts.recording, 1) << "a view hears that the pictures changed";
     first->setCurrentFrame(60);
     TKSlide* second = first->splitAtPlayhead();
     ASSERT_NE(second, nullptr);
@@ -97,6 +106,17 @@ TEST(HeadlessEdit, BuildsEditsAndSavesAProjectWithoutAnEditor) {
         EXPECT_EQ(b.layers().count(), a.layers().count());
         EXPECT_EQ(b.frames().getLength(), a.frames().getLength());
     }
+
+    // A recorded picture deleted from the loaded copy: its view hears of it.
+    TKSlide& loaded = *q->slides().getItem(0);
+    SceneFacts loadedFacts;
+    loaded.addObserver(loadedFacts);
+    const int changes = loaded.frames().count();
+    loaded.setCurrentChange(changes - 1);
+    ASSERT_TRUE(loaded.deleteCurrentChange());
+    EXPECT_EQ(loaded.frames().count(), changes - 1);
+    EXPECT_EQ(loadedFacts.recording, 1);
+    loaded.removeObserver(loadedFacts);
     p.reset();
     EXPECT_EQ(sceneFacts.destroyed, 1) << "the scene tells its observers it goes";
 }

@@ -13,6 +13,7 @@
 #include "characters/ui/character_tab_widgets.h"
 #include "characters/ui/character_thumbs.h"
 #include "common/program_settings.h"
+#include "model/canvas/slide_canvas.h"
 #include "timeline/timeline.h"
 
 #include <QHBoxLayout>
@@ -278,7 +279,7 @@ void TCharacterDirectFrame::btSmoothClick() {
     programSettings().setCharacterSmoothEditing(on);
     if (m_character) {
         m_character->setSmooth(on);
-        m_character->slide().updateCharacterOnCanvas();
+        slideCanvas(m_character->slide()).updateCharacterOnCanvas();
         if (m_context.repaintCanvas)
             m_context.repaintCanvas();
     }

@@ -3,6 +3,7 @@
 
 #include "characters/character.h"
 #include "characters/ui/character_direct_clips.h"
+#include "model/canvas/slide_canvas.h"
 #include "timeline/timeline.h"
 
 #include <QAbstractButton>
@@ -183,7 +184,7 @@ void TCharacterDirectTab::finishAdd(int32_t endFrame, bool bodyItem) {
         t->updateHorzScrollBar();
         t->refresh();
     }
-    m_character->slide().updateCharacterOnCanvas();
+    slideCanvas(m_character->slide()).updateCharacterOnCanvas();
     if (m_context.repaintCanvas)
         m_context.repaintCanvas();
     updateCaption();

@@ -338,7 +338,7 @@ bool TSlideCharFrame::applyToAllChecked() const {
     return ckApplyToAll->isChecked();
 }
 
-bool TSlideCharFrame::applyToAllScenes(const std::function<bool(int, int)>& progress) {
+bool TSlideCharFrame::applyToAllScenes(const std::function<bool(int percent)>& progress) {
     TKProject* p = projectOf(m_character);
     if (!p)
         return true;
@@ -357,7 +357,7 @@ bool TSlideCharFrame::applyToAllScenes(const std::function<bool(int, int)>& prog
             }
             s->setThumbnailDirty(true);
         }
-        if (progress && !progress(i + 1, count))
+        if (progress && !progress((i + 1) * 100 / count))
             return false;
     }
     return true;
@@ -453,12 +453,7 @@ void registerCharacterScenePage() {
         auto* frame = qobject_cast<TSlideCharFrame*>(widget);
         if (!frame)
             return {};
-        return [frame](TKJobReport& report) {
-            return frame->applyToAllScenes([&report](int done, int count) {
-                report.setBar(count > 0 ? done * 100 / count : 100);
-                return !report.cancelled();
-            });
-        };
+        return [frame](TKJobReport& report) { return frame->applyToAllScenes(report.step()); };
     };
 }
 

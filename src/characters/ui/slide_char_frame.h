@@ -29,8 +29,9 @@ public:
 
     TKCharacter& character() const { return m_character; }
     // Copies the start settings to every other scene (or disables their
-    // characters when this one has none); false when cancelled.
-    bool applyToAllScenes(const std::function<bool(int done, int count)>& progress = {});
+    // characters when this one has none), telling progress the percent of
+    // the scenes done; false when cancelled.
+    bool applyToAllScenes(const std::function<bool(int percent)>& progress = {});
     bool applyToAllChecked() const;
     bool changed() const { return m_changed; }
 

@@ -11,6 +11,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
 #include "editor/ui/pointer_picker.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/cursor_path.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -117,7 +118,7 @@ TCursorHighlightFrame::TCursorHighlightFrame(TKPoint* point, QWidget* parent)
     m_loading = true;
     if (point) {
         m_enable->setChecked(point->highlight());
-        m_colour->setSelectedColor(argbToColor(point->highlightColor()));
+        m_colour->setSelectedColor(point->highlightColor());
         m_radius->setPosition(point->highlightRadius());
         m_opacity->setPosition(point->highlightAlpha() * 100 / 255);
     }
@@ -133,8 +134,8 @@ TCursorHighlightFrame::TCursorHighlightFrame(TKPoint* point, QWidget* parent)
 }
 
 TKHighlight TCursorHighlightFrame::highlight() const {
-    return TKHighlight{m_enable->checked(), colorToArgb(m_colour->selectedColor()),
-                       m_radius->position(), m_opacity->position() * 255 / 100};
+    return TKHighlight{m_enable->checked(), m_colour->selectedColor(), m_radius->position(),
+                       m_opacity->position() * 255 / 100};
 }
 
 void TCursorHighlightFrame::apply() {
@@ -158,7 +159,7 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
                        static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_applyAll)})
         layout->addWidget(w);
     m_loading = true;
-    m_colour->setSelectedColor(TColor(group.clickColor()));
+    m_colour->setSelectedColor(group.clickColor());
     m_size->setPosition(group.clickSize());
     m_mute->setChecked(group.clickMute());
     m_loading = false;
@@ -174,7 +175,7 @@ TClickEffectFrame::TClickEffectFrame(TKCursorGroup& group, QWidget* parent)
 void TClickEffectFrame::apply() {
     if (m_loading)
         return;
-    m_group.setClickColor(m_colour->selectedColor().value());
+    m_group.setClickColor(m_colour->selectedColor());
     m_group.setClickSize(m_size->position());
     m_group.setClickMute(m_mute->checked());
 }
@@ -275,8 +276,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && page->applyToAllBox()->checked() && group()) {
             const uint8_t type = group()->pathType();
-            TProgressForm::execute(tr("Apply to all mouse pointers"), [&] {
-                return applyPathTypeToAll(*project, type, progressWindowStep);
+            runApplyToAll(tr("Apply to all mouse pointers"), project, [&](const auto& step) {
+                return applyPathTypeToAll(*project, type, step);
             });
         }
         closePage(false);
@@ -290,9 +291,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && page->point() && page->applyToAllBox()->checked()) {
             const float scale = page->point()->scale();
-            TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyScaleToAll(*project, scale, progressWindowStep);
-            });
+            runApplyToAll(tr("Apply to all cursors"), project,
+                          [&](const auto& step) { return applyScaleToAll(*project, scale, step); });
         }
         closePage(false);
     });
@@ -305,9 +305,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && page->point() && page->applyToAllBox()->checked()) {
             const TKHighlight h = page->highlight();
-            TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyHighlightToAll(*project, h, progressWindowStep);
-            });
+            runApplyToAll(tr("Apply to all cursors"), project,
+                          [&](const auto& step) { return applyHighlightToAll(*project, h, step); });
         }
         closePage(false);
     });
@@ -320,8 +319,8 @@ TKCursorsFrame::TKCursorsFrame(TKSlide& slide, std::function<int()> playhead,
         auto* project = dynamic_cast<TKProject*>(&m_slide.owner());
         if (page && project && group() && page->applyToAllBox()->checked()) {
             TKCursorGroup& g = *group();
-            TProgressForm::execute(tr("Apply to all cursors"), [&] {
-                return applyClickEffectToAll(*project, g, progressWindowStep);
+            runApplyToAll(tr("Apply to all cursors"), project, [&](const auto& step) {
+                return applyClickEffectToAll(*project, g, step);
             });
         }
         closePage(true);
@@ -362,7 +361,7 @@ void TKCursorsFrame::closePage(bool timelineOnly) {
     m_page = nullptr;
     m_slide.cursors().invalidateCache();
     if (!timelineOnly)
-        m_slide.updateCursorOnCanvas();
+        slideCanvas(m_slide).updateCursorOnCanvas();
     if (T3DLayerCanvas* canvas = m_slide.canvas())
         canvas->repaint();
     m_slide.owner().projectModified();

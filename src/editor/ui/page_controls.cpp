@@ -4,6 +4,9 @@
 #include "common/ui/check_controls.h"
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
+#include "model/job_relay.h"
+
+#include <optional>
 
 namespace sc {
 
@@ -23,12 +26,13 @@ TGaugePick* pageGauge(const QString& prefix, int min, int max, QWidget* parent) 
     return gauge;
 }
 
-bool progressWindowStep(int percent) {
-    TProgressForm* form = progressForm();
-    if (!form)
-        return true;
-    form->progressBar()->setPosition(percent);
-    return !form->cancelled();
+bool runApplyToAll(const QString& title, TKProject* project, const TKApplyToAllWork& work) {
+    return TProgressForm::executeJob(title, [&](TKJobReport& report) {
+        std::optional<TKJobRelayScope> relay;
+        if (project)
+            relay.emplace(*project, report);
+        return work(report.step());
+    });
 }
 
 } // namespace sc

@@ -5,6 +5,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
 #include "editor/ui/page_controls.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/object_base.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -61,8 +62,7 @@ TPositionFrame::TPositionFrame(TKBase& object, QWidget* parent)
                 [this, location] { resetLocation(location); });
         menu->addSeparator();
         connect(menu->addAction(tr("Apply to all")), &QAction::triggered, this, [this, location] {
-            TProgressForm::execute(tr("Apply to all objects"),
-                                   [&] { return applyToAll(location, progressWindowStep); });
+            applyToAllInJob([&](const auto& step) { return applyToAll(location, step); });
         });
         button->setMenu(menu);
         auto* edit = new QSpinBox(this);
@@ -96,8 +96,7 @@ TPositionFrame::TPositionFrame(TKBase& object, QWidget* parent)
         menu->addSeparator();
         connect(menu->addAction(tr("Apply to all")), &QAction::triggered, this,
                 [this, v = r.value] {
-                    TProgressForm::execute(tr("Apply to all objects"),
-                                           [&] { return applyToAll(v, progressWindowStep); });
+                    applyToAllInJob([&](const auto& step) { return applyToAll(v, step); });
                 });
         button->setMenu(menu);
         TGaugePick* gauge = pageGauge(QString(), r.min, r.max, this);
@@ -194,7 +193,7 @@ void TPositionFrame::write() {
         m_object.setRotationZ(gauge(kRotationZ)->position());
     m_object.setScale(float(gauge(kScale)->position()) / 100.0f);
     if (TKSlide* slide = slideOf(m_object))
-        slide->applyBlursToBackground(true);
+        slideCanvas(*slide).applyBlursToBackground(true);
     repaintCanvasOf(m_object);
     m_changed = true;
 }
@@ -248,8 +247,14 @@ template <class Copy> bool TPositionFrame::forSameKind(const TKApplyProgress& pr
         if (progress && !progress((i + 1) * 100 / count))
             return false;
     }
-    repaintCanvasOf(m_object);
     return true;
+}
+
+void TPositionFrame::applyToAllInJob(const TKApplyToAllWork& work) {
+    TKSlide* own = slideOf(m_object);
+    runApplyToAll(tr("Apply to all objects"),
+                  own ? dynamic_cast<TKProject*>(&own->owner()) : nullptr, work);
+    repaintCanvasOf(m_object);
 }
 
 bool TPositionFrame::applyToAll(Value value, const TKApplyProgress& progress) {

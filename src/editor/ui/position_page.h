@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/object_alignment.h"
+#include "editor/ui/page_controls.h"
 #include "editor/ui/scene_pages.h"
 
 #include <QWidget>
@@ -49,6 +50,8 @@ private:
     void write();
     void showCaptions();
     template <class Copy> bool forSameKind(const TKApplyProgress& progress, Copy copy);
+    // Runs an apply-to-all as a job, then repaints the canvas.
+    void applyToAllInJob(const TKApplyToAllWork& work);
 
     TKBase& m_object;
     QSpinBox* m_edits[4] = {};

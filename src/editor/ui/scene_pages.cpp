@@ -10,6 +10,7 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/value_controls.h"
 #include "editor/ui/page_controls.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
@@ -180,7 +181,7 @@ void TSlidePFrame::store() {
                         float(gauge(kRotationZ)->position()));
     m_slide.setScale(float(gauge(kScale)->position()) / 100.0f);
     m_slide.setOpacity(gauge(kOpacity)->position());
-    m_slide.applyTransformationToCanvas();
+    slideCanvas(m_slide).applyTransformationToCanvas();
     repaintCanvas(m_slide);
     m_changed = true;
 }
@@ -196,7 +197,7 @@ void TSlidePFrame::reset(Value value) {
     if (value == kOffset) {
         m_slide.setOffset(0.0f, 0.0f);
         showCaptions();
-        m_slide.applyTransformationToCanvas();
+        slideCanvas(m_slide).applyTransformationToCanvas();
         repaintCanvas(m_slide);
         m_changed = true;
         return;
@@ -236,7 +237,7 @@ void TSlidePFrame::applyToAllTransformations(Value value) {
             break;
         }
     }
-    m_slide.applyTransformationToCanvas();
+    slideCanvas(m_slide).applyTransformationToCanvas();
     repaintCanvas(m_slide);
     m_changed = true;
 }
@@ -531,7 +532,7 @@ void TSlideBFrame::store() {
     m_slide.setBorderPadding(m_padding->position());
     m_slide.setReflection(m_reflection->checked());
     m_slide.setDropShadow(m_dropShadow->checked());
-    m_slide.applyBorderToCanvas();
+    slideCanvas(m_slide).applyBorderToCanvas();
     repaintCanvas(m_slide);
     m_changed = true;
     layoutPanels();
@@ -576,10 +577,7 @@ template <class Page> void withApplyToAll(TSlidePage& page) {
     };
     page.applyToAll = [](QWidget*, TKSlide& source) -> TKJob::Work {
         return [&source](TKJobReport& report) {
-            return Page::applyToAllScenes(source, [&report](int percent) {
-                report.setBar(percent);
-                return !report.cancelled();
-            });
+            return Page::applyToAllScenes(source, report.step());
         };
     };
 }

@@ -5,6 +5,7 @@
 #include "common/program_settings.h"
 #include "common/text_utils.h"
 #include "common/ui/message_box.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/scene_undo_list.h"
 #include "model/slide.h"
@@ -239,14 +240,14 @@ void TKThumbnails::updateChangedThumbnails() {
         TKSlide* slide = project->slides().getItem(i);
         if (!slide->thumbnailDirty())
             continue;
-        slide->showOnCanvas();
+        slideCanvas(*slide).showOnCanvas();
         slide->updateObjectVisibility();
-        slide->updateThumbnail();
+        slideCanvas(*slide).updateThumbnail();
         slide->releaseImageCache();
         rendered = true;
     }
     if (rendered && current) {
-        current->showOnCanvas();
+        slideCanvas(*current).showOnCanvas();
         current->updateObjectVisibility();
     }
     m_paintBox->update();
@@ -254,7 +255,7 @@ void TKThumbnails::updateChangedThumbnails() {
 
 void TKThumbnails::refreshThumbnail(TKSlide& slide) {
     slide.setThumbnailDirty(true);
-    slide.updateThumbnail();
+    slideCanvas(slide).updateThumbnail();
     m_paintBox->update();
 }
 

@@ -6,6 +6,7 @@
 #include "common/frame_store.h"
 #include "common/ui/scene_canvas.h"
 #include "common/ui/scene_canvas_view.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/slide.h"
 #include "qt_app.h"
 #include "recorded_text.h"
@@ -87,7 +88,7 @@ protected:
         slide->setLength(int(n) * 3 + 30);
         slide->setCurrentFrame(int(n) * 3 + 10);
         slide->setCurrentChange(fm.count() - 1);
-        slide->showOnCanvas();
+        slideCanvas(*slide).showOnCanvas();
     }
 
     // The canvas window of `size` at display scale s, as the editor shows it.

@@ -5,6 +5,7 @@
 #include "common/bitmap.h"
 #include "common/frame_store.h"
 #include "common/ui/scene_canvas.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/object_base.h"
 #include "model/slide.h"
 #include "qt_app.h"
@@ -122,7 +123,7 @@ TEST_F(SceneOnCanvas, BackgroundAndLayerLandWhereTheSceneSays) {
     slide->setOffset(20, 10);
 
     slide->setCurrentFrame(5);
-    slide->showOnCanvas();
+    slideCanvas(*slide).showOnCanvas();
     slide->updateObjectVisibility();
     EXPECT_EQ(canvas->layers(), &slide->layers());
     EXPECT_TRUE(canvas->hasBackground());
@@ -150,8 +151,8 @@ TEST_F(SceneOnCanvas, BackgroundAndLayerLandWhereTheSceneSays) {
 }
 
 TEST_F(SceneOnCanvas, ThumbnailAndChangePicture) {
-    slide->showOnCanvas();
-    slide->updateThumbnail();
+    slideCanvas(*slide).showOnCanvas();
+    slideCanvas(*slide).updateThumbnail();
     const QImage& thumb = slide->thumbnail();
     keep(thumb, "scene_thumbnail.png");
     ASSERT_EQ(thumb.size(), QSize(138, 104));
@@ -168,7 +169,7 @@ TEST_F(SceneOnCanvas, ThumbnailAndChangePicture) {
 
     QImage change;
     TKKindSet kinds;
-    ASSERT_TRUE(slide->renderChangeImage(change, kinds, 160, 120, 1, false));
+    ASSERT_TRUE(slideCanvas(*slide).renderChangeImage(change, kinds, 160, 120, 1, false));
     keep(change, "scene_change.png");
     ASSERT_EQ(change.size(), QSize(160, 120));
     EXPECT_TRUE(near(change, 80, 60, 0xFFFFFF00u, 2)) << "the second change";

@@ -6,6 +6,7 @@
 #include "characters/model_3d.h"
 #include "characters/model_manager.h"
 #include "common/ui/scene_canvas.h"
+#include "model/canvas/slide_canvas.h"
 #include "shell/splash_form.h"
 #include "shell_gui_support.h"
 #include "status_assert.h"
@@ -88,14 +89,14 @@ TEST_F(CharacterInProgram, AnOpenedProjectKeepsItsCharacterAndTheCanvasDrawsIt) 
     QImage shown, hidden, frame, bare;
     TKKindSet everything;
     everything.set();
-    slide->showOnCanvas();
+    slideCanvas(*slide).showOnCanvas();
     ASSERT_TRUE(canvas->renderToBitmap(shown)) << canvas->lastError().toStdString();
     ASSERT_FALSE(c->bitmap().isNull());
-    ASSERT_TRUE(slide->renderChangeImage(frame, everything, w, h, 0, false));
+    ASSERT_TRUE(slideCanvas(*slide).renderChangeImage(frame, everything, w, h, 0, false));
     c->setEnabled(false);
-    slide->showOnCanvas();
+    slideCanvas(*slide).showOnCanvas();
     ASSERT_TRUE(canvas->renderToBitmap(hidden));
-    ASSERT_TRUE(slide->renderChangeImage(bare, everything, w, h, 0, false));
+    ASSERT_TRUE(slideCanvas(*slide).renderChangeImage(bare, everything, w, h, 0, false));
     c->setEnabled(true);
     shown.save(QString::fromStdString((test::artifactsDir() / "program_character.png").string()));
     expectCharacterLeft(shown, hidden);

@@ -3,7 +3,7 @@
 #include "common/canvas_view.h"
 #include "common/compressed_bitmap.h"
 #include "common/frame_store.h"
-#include "model/slide_canvas.h"
+#include "model/canvas/slide_canvas.h"
 #include "slide_test_support.h"
 #include "test_support.h"
 
@@ -22,6 +22,7 @@ using test::TestShape;
 class FakeCanvas : public TKCanvasView {
 public:
     void setLayers(T3DLayerList* l) override { layers = l; }
+    void repaint() override { ++repaints; }
     void setBackgroundSelected(bool v) override { backgroundSelected = v; }
     void setPickPoint(bool v) override { pickPoint = v; }
     void setHasBackground(bool v) override { background = v; }
@@ -117,6 +118,7 @@ public:
     QSize renderSize{1024, 768};
     bool renderWorks = true;
     int renders = 0;
+    int repaints = 0;
     std::vector<bool> visibleAtRender;
 };
 
@@ -221,7 +223,7 @@ TEST(SlideCanvas, ShowOnCanvasCopiesTheSceneIntoTheCanvas) {
     s.slide->setViewRect({5, 5, 50, 50});
     s.at(45);
 
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     FakeCanvas& c = s.canvas;
     EXPECT_EQ(c.layers, &s.slide->layers());
     EXPECT_FALSE(c.backgroundSelected);
@@ -259,13 +261,13 @@ TEST(SlideCanvas, KeyPointsGiveTheViewAtTheCurrentFrame) {
     s.slide->transformation().add(20.0, 10, v);
     s.slide->transformation().setSelected(0);
     s.at(30);
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     EXPECT_EQ(s.canvas.viewRect, (TFloatRect{50, 25, 150, 75}));
     EXPECT_FLOAT_EQ(s.canvas.scale, 2.0f);
     EXPECT_FLOAT_EQ(s.canvas.offsetX, 30);
     EXPECT_EQ(s.canvas.selectedPoint, 0);
     s.at(5);
-    s.slide->applyTransformationToCanvas();
+    slideCanvas(*s.slide).applyTransformationToCanvas();
     EXPECT_EQ(s.canvas.viewRect, (TFloatRect{0, 0, 200, 100})) << "before the move";
     EXPECT_FLOAT_EQ(s.canvas.scale, 1.0f);
 }
@@ -278,7 +280,7 @@ TEST(SlideCanvas, BlankSceneHasNoBackground) {
     owner.view = &canvas;
     TKSlide slide(owner);
     canvas.background = true;
-    slide.showOnCanvas();
+    slideCanvas(slide).showOnCanvas();
     EXPECT_FALSE(canvas.background);
     EXPECT_EQ(canvas.backgroundUploads, 0);
     EXPECT_EQ(canvas.viewRect, (TFloatRect{0, 0, 800, 600})) << "the base scene size";
@@ -293,12 +295,12 @@ struct WithCursor : Shown {
         TKCursorGroup* g = c.addGroup();
         TKPoint* start = g->addPoint(10, 10, 1.5f, arrow, 1.0);
         start->setHighlight(true);
-        start->setHighlightColor(0x0000FF);
+        start->setHighlightColor(clRed);
         start->setHighlightRadius(40);
         start->setHighlightAlpha(99);
         g->addPoint(50, 30, 1.5f, arrow, 10.0);
         g->setClickKind(kClickSingle);
-        g->setClickColor(0x00FF8040); // B, G, R = FF, 80, 40
+        g->setClickColor(TColor(0x00FF8040)); // B, G, R = FF, 80, 40
         g->setClickSize(32);
         g->setPathType(kPathConcave);
         TKCursorGroup* g2 = c.addGroup();
@@ -311,7 +313,7 @@ struct WithCursor : Shown {
 TEST(SlideCanvas, CursorPositionPathAndPointer) {
     WithCursor s;
     s.at(10);
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     FakeCanvas& c = s.canvas;
     EXPECT_TRUE(c.cursorVisible);
     EXPECT_EQ(c.cursor, (TIntPoint{50, 30}));
@@ -331,23 +333,23 @@ TEST(SlideCanvas, CursorPositionPathAndPointer) {
     // Resting between the motions: no path; the same pointer is not sent
     // again.
     s.at(15);
-    s.slide->updateCursorOnCanvas();
+    slideCanvas(*s.slide).updateCursorOnCanvas();
     EXPECT_TRUE(c.path.empty());
     EXPECT_EQ(c.cursor, (TIntPoint{50, 30}));
     EXPECT_EQ(c.cursorUploads, 1);
 
     s.at(25);
-    s.slide->updateCursorOnCanvas();
+    slideCanvas(*s.slide).updateCursorOnCanvas();
     EXPECT_TRUE(c.cursorSelected) << "the second motion is selected";
     EXPECT_EQ(c.path, (std::vector<TIntPoint>{{60, 30}, {100, 60}}));
 
     // Showing the scene again sends the pointer again.
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     EXPECT_EQ(c.cursorUploads, 2);
 
     // No path while the scene is written into a movie.
     s.slide->setBuildingSwf(true);
-    s.slide->updateCursorOnCanvas();
+    slideCanvas(*s.slide).updateCursorOnCanvas();
     EXPECT_TRUE(c.path.empty());
 }
 
@@ -374,7 +376,7 @@ TEST(SlideCanvas, ClickEffectGrowsAndFades) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.frame);
         s.at(k.frame);
-        s.slide->updateCursorOnCanvas();
+        slideCanvas(*s.slide).updateCursorOnCanvas();
         EXPECT_EQ(s.canvas.clickEffect, k.shown);
         if (k.shown) {
             EXPECT_EQ(s.canvas.click, (TIntPoint{50, 30}));
@@ -385,7 +387,7 @@ TEST(SlideCanvas, ClickEffectGrowsAndFades) {
     // A second motion starting while the ring still grows keeps it going.
     s.slide->cursors().getGroup(1)->getPoint(0)->setTime(12.0);
     s.at(13);
-    s.slide->updateCursorOnCanvas();
+    slideCanvas(*s.slide).updateCursorOnCanvas();
     EXPECT_TRUE(s.canvas.clickEffect);
     EXPECT_EQ(s.canvas.clickSize, 21);
 }
@@ -395,7 +397,7 @@ TEST(SlideCanvas, SinglePointCursorShowsNoPath) {
     TKCursors& c = s.slide->cursors();
     c.addGroup()->addPoint(5, 6, 1.0f, c.addPointer(0, 0, flat(4, 4, 0xFF000000u)), 1.0);
     s.at(1);
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     EXPECT_TRUE(s.canvas.cursorVisible);
     EXPECT_EQ(s.canvas.cursor, (TIntPoint{5, 6}));
     EXPECT_TRUE(s.canvas.path.empty());
@@ -408,40 +410,78 @@ TEST(SlideCanvas, BlurredBackgroundIsRebuiltOnlyWhenTheActiveBlursChange) {
     FakeCanvas& c = s.canvas;
 
     s.at(5);
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     EXPECT_EQ(c.backgroundUploads, 1);
     EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF808080u);
 
     s.at(10);
-    s.slide->applyBlursToBackground(false);
+    slideCanvas(*s.slide).applyBlursToBackground(false);
     EXPECT_EQ(c.backgroundUploads, 2);
     EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF00FF00u) << "blurred";
     EXPECT_EQ(pixel(c.picture, 10, 10), 0xFF808080u);
     EXPECT_EQ(pixel(s.slide->background(), 1, 1), 0xFF808080u) << "the decoded picture stays";
 
     s.at(15);
-    s.slide->applyBlursToBackground(false);
+    slideCanvas(*s.slide).applyBlursToBackground(false);
     EXPECT_EQ(c.backgroundUploads, 2) << "the same blurs";
-    s.slide->applyBlursToBackground(true);
+    slideCanvas(*s.slide).applyBlursToBackground(true);
     EXPECT_EQ(c.backgroundUploads, 3) << "forced";
 
     s.at(21);
-    s.slide->applyBlursToBackground(false);
+    slideCanvas(*s.slide).applyBlursToBackground(false);
     EXPECT_EQ(c.backgroundUploads, 4);
     EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF808080u) << "past the blur";
 
     // A blur hidden in the editor counts only while a video is exported.
     blur.setShownInEditor(false);
     s.at(12);
-    s.slide->applyBlursToBackground(true);
+    slideCanvas(*s.slide).applyBlursToBackground(true);
     EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF808080u);
     setVideoExportRunning(true);
-    s.slide->applyBlursToBackground(true);
+    slideCanvas(*s.slide).applyBlursToBackground(true);
     setVideoExportRunning(false);
     EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF00FF00u);
 
     s.slide->updateBlurs();
     EXPECT_EQ(blur.applied, 1) << "only while the blur is alive";
+}
+
+// The binding follows what the scene tells: pasted objects bring the
+// blurred background up to date, deleted ones repaint, a changed recording
+// is uploaded again and changed pointer images are sent again.
+TEST(SlideCanvas, BindingFollowsTheScenesFacts) {
+    Shown s;
+    FakeCanvas& c = s.canvas;
+    Blur& blur = s.add<Blur>(1, 20);
+    s.slide->addBlur(&blur);
+    s.at(5);
+    slideCanvas(*s.slide).showOnCanvas();
+    int uploads = c.backgroundUploads;
+    EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF00FF00u);
+
+    TestShape& shape = s.add<TestShape>(1, 10);
+    ASSERT_EQ(s.slide->pasteObjects({&shape}, false).size(), 1u);
+    EXPECT_EQ(c.backgroundUploads, ++uploads) << "pasted objects upload the blurred background";
+    EXPECT_EQ(pixel(c.picture, 1, 1), 0xFF00FF00u);
+
+    c.repaints = 0;
+    ASSERT_TRUE(s.slide->deleteObjects({&shape}));
+    EXPECT_EQ(c.repaints, 1) << "deleted objects repaint";
+
+    ASSERT_TRUE(s.slide->deleteCurrentChange());
+    EXPECT_EQ(c.backgroundUploads, ++uploads) << "the recording changed";
+    EXPECT_EQ(pixel(c.picture, 10, 10), 0xFFFFFFFFu) << "the change left is shown";
+    EXPECT_EQ(c.repaints, 2);
+
+    WithCursor w;
+    w.at(10);
+    slideCanvas(*w.slide).showOnCanvas();
+    slideCanvas(*w.slide).updateCursorOnCanvas();
+    EXPECT_EQ(w.canvas.cursorUploads, 1);
+    w.slide->cursors().compact();
+    EXPECT_EQ(slideCanvas(*w.slide).cursorImageIndex(), -1);
+    slideCanvas(*w.slide).updateCursorOnCanvas();
+    EXPECT_EQ(w.canvas.cursorUploads, 2) << "the pointer images changed";
 }
 
 TEST(SlideCanvas, LiveZoomAreasFollowTheShownChange) {
@@ -454,7 +494,7 @@ TEST(SlideCanvas, LiveZoomAreasFollowTheShownChange) {
     for (Zoom* z : {&inSpan, &sameChange, &elsewhere, &still})
         s.slide->addZoomArea(z);
     s.at(45);
-    s.slide->updateZoomAreas();
+    slideCanvas(*s.slide).updateZoomAreas();
     EXPECT_EQ(inSpan.updates, 1);
     EXPECT_EQ(sameChange.updates, 1);
     EXPECT_EQ(elsewhere.updates, 0);
@@ -500,7 +540,7 @@ TEST(SlideCanvas, ThumbnailKeepsTheRenderingsAspectInsideAMargin) {
     Shown s;
     // 1024 x 768: 134 / 1024 would make it 100.5 high, so 100 / 768 rules
     // and the picture is 133 x 100 at (2, 2).
-    s.slide->updateThumbnail();
+    slideCanvas(*s.slide).updateThumbnail();
     const QImage& t = s.slide->thumbnail();
     ASSERT_EQ(t.size(), QSize(138, 104));
     EXPECT_FALSE(s.slide->thumbnailDirty());
@@ -513,7 +553,7 @@ TEST(SlideCanvas, ThumbnailKeepsTheRenderingsAspectInsideAMargin) {
     // 640 x 200: 134 wide, 42 high, centred at (2, 31).
     s.canvas.renderSize = {640, 200};
     s.slide->setThumbnailDirty(true);
-    s.slide->updateThumbnail();
+    slideCanvas(*s.slide).updateThumbnail();
     EXPECT_EQ(pixel(s.slide->thumbnail(), 2, 31), 0xFF0000FFu);
     EXPECT_EQ(pixel(s.slide->thumbnail(), 2, 30), 0x00FFFFFFu);
     EXPECT_EQ(pixel(s.slide->thumbnail(), 135, 72), 0xFF0000FFu);
@@ -521,7 +561,7 @@ TEST(SlideCanvas, ThumbnailKeepsTheRenderingsAspectInsideAMargin) {
 
     // Nothing rendered again while clean.
     const int renders = s.canvas.renders;
-    s.slide->updateThumbnail();
+    slideCanvas(*s.slide).updateThumbnail();
     EXPECT_EQ(s.canvas.renders, renders);
 }
 
@@ -529,7 +569,7 @@ TEST(SlideCanvas, FailedThumbnailRenderingStaysDirty) {
     Shown s;
     s.slide->thumbnail() = flat(138, 104, 0xFF123456u);
     s.canvas.renderWorks = false;
-    s.slide->updateThumbnail();
+    slideCanvas(*s.slide).updateThumbnail();
     EXPECT_TRUE(s.slide->thumbnailDirty());
     EXPECT_EQ(pixel(s.slide->thumbnail(), 0, 0), 0xFF123456u);
 }
@@ -538,7 +578,7 @@ TEST(SlideCanvas, StoredThumbnailIsTakenOnceAndDeleted) {
     Shown s;
     const auto file = s.dir / "4th.sc51";
     ASSERT_TRUE(saveCompressedBitmap(flat(138, 104, 0xFFABCDEFu), file));
-    s.slide->updateThumbnail();
+    slideCanvas(*s.slide).updateThumbnail();
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(s.slide->thumbnailDirty());
     EXPECT_EQ(pixel(s.slide->thumbnail(), 0, 0), 0xFFABCDEFu);
@@ -547,7 +587,7 @@ TEST(SlideCanvas, StoredThumbnailIsTakenOnceAndDeleted) {
     // A damaged file is dropped and the thumbnail rendered instead.
     test::writeFile(file, std::vector<uint8_t>{1, 2, 3});
     s.slide->setThumbnailDirty(false);
-    s.slide->updateThumbnail();
+    slideCanvas(*s.slide).updateThumbnail();
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(s.canvas.renders, 1);
     EXPECT_EQ(pixel(s.slide->thumbnail(), 2, 2), 0xFF0000FFu);
@@ -567,7 +607,7 @@ TEST(SlideCanvas, ChangeImageShowsTheChosenKindsOfThatChange) {
     QImage out;
     TKKindSet kinds;
     kinds.set(kKindShape);
-    ASSERT_TRUE(s.slide->renderChangeImage(out, kinds, 69, 52, 1, true));
+    ASSERT_TRUE(slideCanvas(*s.slide).renderChangeImage(out, kinds, 69, 52, 1, true));
     EXPECT_EQ(s.canvas.visibleAtRender, (std::vector<bool>{true, false, false, false, false}))
         << "shapes of the change only; no event children, no other kinds";
     EXPECT_EQ(out.size(), QSize(69, 52));
@@ -579,14 +619,14 @@ TEST(SlideCanvas, ChangeImageShowsTheChosenKindsOfThatChange) {
 
     kinds.set(kKindCursorData);
     kinds.set(kKindButton);
-    ASSERT_TRUE(s.slide->renderChangeImage(out, kinds, 10, 10, 0, false));
+    ASSERT_TRUE(slideCanvas(*s.slide).renderChangeImage(out, kinds, 10, 10, 0, false));
     EXPECT_EQ(s.canvas.visibleAtRender, (std::vector<bool>{true, true, false, false, false}));
     EXPECT_EQ(pixel(out, 5, 5), 0xFFFF0000u) << "the cursor is drawn";
     EXPECT_EQ(s.slide->currentFrame(), 1) << "the change's start";
 
-    EXPECT_FALSE(s.slide->renderChangeImage(out, kinds, 0, 10, 0, false));
+    EXPECT_FALSE(slideCanvas(*s.slide).renderChangeImage(out, kinds, 0, 10, 0, false));
     s.canvas.renderWorks = false;
-    EXPECT_FALSE(s.slide->renderChangeImage(out, kinds, 20, 20, 0, false));
+    EXPECT_FALSE(slideCanvas(*s.slide).renderChangeImage(out, kinds, 20, 20, 0, false));
     EXPECT_EQ(out.size(), QSize(10, 10)) << "untouched";
     EXPECT_FALSE(inChange.visible());
 }
@@ -632,30 +672,30 @@ TEST(SlideCanvas, CharacterIsPosedForTheFrame) {
     FakeCanvas& c = s.canvas;
 
     s.at(12);
-    s.slide->showOnCanvas();
+    slideCanvas(*s.slide).showOnCanvas();
     EXPECT_TRUE(c.characterVisible);
     EXPECT_EQ(c.character.width(), 12);
     EXPECT_EQ(c.characterBounds, (TFloatRect{10, 20, 110, 220}));
     EXPECT_EQ(c.characterOpacity, 255) << "the opacity follows the frame only in playback";
     test::ScopedEditState edit(*s.slide);
     s.slide->setPlaying(true);
-    s.slide->updateCharacterOnCanvas();
+    slideCanvas(*s.slide).updateCharacterOnCanvas();
     EXPECT_EQ(c.characterOpacity, 12);
     ch.preview = true;
     s.at(13);
-    s.slide->updateCharacterOnCanvas();
+    slideCanvas(*s.slide).updateCharacterOnCanvas();
     EXPECT_EQ(c.characterOpacity, 12) << "a preview sets it itself";
     s.slide->setPlaying(false);
 
     // Change pictures render it smooth and put the flag back.
     QImage out;
-    ASSERT_TRUE(s.slide->renderChangeImage(out, TKKindSet{}, 8, 6, 1, false));
+    ASSERT_TRUE(slideCanvas(*s.slide).renderChangeImage(out, TKKindSet{}, 8, 6, 1, false));
     EXPECT_TRUE(ch.smoothWhenPosed);
     EXPECT_FALSE(ch.smooth());
     EXPECT_EQ(c.character.width(), 40) << "posed at the change's start";
 
     ch.shown = false;
-    s.slide->updateCharacterOnCanvas();
+    slideCanvas(*s.slide).updateCharacterOnCanvas();
     EXPECT_FALSE(c.characterVisible);
 }
 
