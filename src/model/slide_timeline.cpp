@@ -381,7 +381,7 @@ Status TKSlide::eraseTimeRange(int32_t first, int32_t last) {
     m_owner.projectModified();
     releaseImageCache();
     clearExportCache();
-    updateCanvasBackground();
+    notify(&TKSlideObserver::recordingChanged, *this);
     return done;
 }
 

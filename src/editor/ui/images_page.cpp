@@ -2,6 +2,7 @@
 #include "editor/ui/images_page.h"
 
 #include "common/image_utils.h"
+#include "common/job.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
 #include "editor/ui/movie_size_page.h"
@@ -152,29 +153,28 @@ bool TImagesFrame::addFiles(const QStringList& files) {
     if (files.isEmpty())
         return false;
     const int count = int(files.size());
-    TProgressForm::execute(tr("Import Images"), [&] {
-        TProgressForm* form = progressForm();
-        form->addTask(tr("Import Images"));
-        progressWindowStep(0);
-        for (int k = 0; k < count; ++k) {
-            QCoreApplication::processEvents();
-            if (!progressWindowStep((k + 1) * 100 / count))
-                break;
-            const QString& file = files[k];
-            const QSize size = listedPictureSize(file.toStdString());
-            const QString shortName = QFileInfo(file).fileName();
-            if (size.width() > 0 && size.height() > 0) {
-                m_list->addItem(shortName.toLower());
-                m_entries.push_back({file.toStdString(), size.width(), size.height()});
-                m_list->repaint();
-            } else {
-                form->showError(tr("Invalid image file - %1").arg(shortName));
-            }
+    // The sizes are read off the GUI thread; the list takes the pictures after.
+    std::vector<QSize> sizes;
+    TProgressForm::executeJob(tr("Import Images"), [&](TKJobReport& report) {
+        report.addTask(tr("Import Images").toStdString());
+        report.setBar(0);
+        for (int k = 0; k < count && !report.cancelled(); ++k) {
+            const QSize size = listedPictureSize(files[k].toStdString());
+            if (size.width() <= 0 || size.height() <= 0)
+                report.addError(
+                    tr("Invalid image file - %1").arg(QFileInfo(files[k]).fileName()).toStdString());
+            sizes.push_back(size);
+            report.setBar((k + 1) * 100 / count);
         }
-        progressWindowStep(100);
-        form->endTask();
+        report.endTask();
         return true;
     });
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        if (sizes[k].width() <= 0 || sizes[k].height() <= 0)
+            continue;
+        m_list->addItem(QFileInfo(files[int(k)]).fileName().toLower());
+        m_entries.push_back({files[int(k)].toStdString(), sizes[k].width(), sizes[k].height()});
+    }
     if (m_list->count() > 0) {
         m_list->clearSelection();
         m_list->setCurrentRow(m_list->count() - 1);
