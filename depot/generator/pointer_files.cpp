@@ -24,6 +24,15 @@ bool writePointerFiles(const fs::path& depot, std::string& error) {
             return false;
         }
     }
+    // The hand picture the cursor pointer option names by default.
+    QImage hand;
+    int hotX = 0, hotY = 0;
+    const fs::path handFile = folder / "hand0.png";
+    if (!drawPointer(StandardCursor::HandPoint, hand, hotX, hotY) ||
+        !hand.save(QString::fromStdString(handFile.string()), "PNG")) {
+        error = "cannot write " + handFile.string();
+        return false;
+    }
     return true;
 }
 

@@ -136,6 +136,10 @@ TEST(DepotContent, PointersAreOurDrawingsWithTheirHotSpots) {
         EXPECT_EQ(readY, hotY) << pointer.name;
         EXPECT_EQ(read.size(), drawn.size()) << pointer.name;
     }
+    // The default cursor pointer option names this picture.
+    const QImage hand(QString::fromStdString(
+        (builtDepot() / "Objects" / "Cursors" / "hand0.png").string()));
+    EXPECT_FALSE(hand.isNull());
 }
 
 TEST(DepotContent, ClipartsArePicturesOnTransparencyByCategory) {
@@ -179,7 +183,7 @@ TEST(DepotContent, TemplateMoviesHaveTheirSizesAndParts) {
         {"Addons/replay.swf", 80, 80, {}},
         {"Addons/playmp4.swf", 100, 100, {}},
         {"Addons/loader.swf", 48, 48, {}},
-        {"Intro/intro.swf", 660, 100, {"strip", "play"}},
+        {"Intro/intro.swf", 660, 100, {"strip", "playSign"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -14,6 +14,7 @@
 #include "model/slide.h"
 #include "project_test_support.h"
 #include "qt_test_app.h"
+#include "settings_guard.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -231,8 +232,10 @@ TEST_F(CursorPages, APointerOfTheMovieAddsNoPictureAndAnUnreadableFileKeepsThePo
     EXPECT_NE(error.find("broken.cur"), std::string::npos) << error;
     EXPECT_EQ(current->pointerIndex(), pointer);
     page.tabs()->setCurrentIndex(TCSFrame::kCustom);
+    test::ProgramSettingsGuard settings;
     page.pick(0);
     EXPECT_EQ(cursors.pointerCount(), 3) << "the custom picture joined the scene";
+    EXPECT_EQ(programSettings().cursorPointer(), "Hand.PNG") << "kept for the next pick";
 }
 
 TEST_F(CursorPages, EveryThemeShapeIsOfferedAndOurCursorFilesAreCustomPointers) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ui/pointer_picker.h"
 
+#include "common/program_settings.h"
+
 #include "common/cursor_file.h"
 #include "common/drawn_pointers.h"
 #include "common/text_utils.h"
@@ -231,6 +233,10 @@ void TCSFrame::pick(int index) {
         item.current =
             m_tabs->currentIndex() == kMovie && samePicture(item.picture, chosen.picture);
     list[size_t(index)].current = true;
+    // A custom pointer's file is kept for the next pick (at most 255 characters).
+    if (m_tabs->currentIndex() == kCustom && !chosen.fileName.empty())
+        programSettings().setCursorPointer(
+            fs::path(chosen.fileName).filename().string().substr(0, 255));
     setCurrentPointer(m_slide.cursors(), m_point, chosen.picture, chosen.hotX, chosen.hotY);
     m_grid->update();
 }
