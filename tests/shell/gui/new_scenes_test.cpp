@@ -58,8 +58,12 @@ TEST_F(NewScenes, ImportImagesMakesAMovieAndInsertAddsScenesWhereChosen) {
     QTimer formPoll, filePoll;
     whenShown<TImagesForm>(formPoll, [&](TImagesForm* form) {
         whenShown<QFileDialog>(filePoll, [&](QFileDialog* files) {
+            // The names typed, as a user would: the dialog's list of the
+            // folder fills in later and cannot be waited for.
             files->setDirectory(QString::fromStdString(dir.path().string()));
-            files->selectFile(QStringLiteral("\"first.png\" \"second.png\""));
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("\"first.png\" \"second.png\""));
             QMetaObject::invokeMethod(files, "accept");
         });
         form->helperFrame()->nameEdit()->setText(QStringLiteral("Pictures"));
