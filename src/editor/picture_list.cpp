@@ -21,7 +21,9 @@ QImage readListedPicture(const std::string& path) {
     QImage picture = reader.read();
     if (picture.isNull() || !bitmapSizeAllowed(picture.width(), picture.height()))
         return {};
-    return picture;
+    // Palette and one-bit pictures (a plain-coloured PNG often is one) would
+    // scale into a dithered black and white; the scenes want true colour.
+    return picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 QString pictureFileFilter() {

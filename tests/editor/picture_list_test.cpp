@@ -70,6 +70,22 @@ TEST(PictureList, UnreadableAndOversizedFilesListAsEmpty) {
     }
 }
 
+// A one-colour PNG is often stored with a palette; it still reads, and
+// scales for the preview, in its colour rather than a dithered grey.
+TEST(PictureList, PalettePicturesReadInTrueColour) {
+    test::ensureGuiApplication();
+    test::TempDir dir;
+    QImage palette(80, 50, QImage::Format_Mono);
+    palette.setColorTable({qRgb(128, 0, 128), qRgb(0, 0, 0)});
+    palette.fill(0);
+    ASSERT_TRUE(palette.save(QString::fromStdString((dir / "purple.png").string())));
+    const QImage read = readListedPicture((dir / "purple.png").string());
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.format(), QImage::Format_ARGB32);
+    const QImage shown = read.scaled(40, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(shown.pixel(20, 12), qRgb(128, 0, 128));
+}
+
 TEST(PictureList, LargestSizeTakesWidthAndHeightApart) {
     EXPECT_EQ(largestPictureSize({}), QSize(0, 0));
     const std::vector<PictureEntry> entries = {{"a.png", 1200, 400}, {"b.png", 300, 900}};
