@@ -24,6 +24,9 @@ done
 version="$(env -u DISPLAY "$prefix/bin/sc" --version)" || fail "sc --version failed"
 [[ "$version" == "Show Crafter "* ]] || fail "sc --version printed: $version"
 [ -f "$prefix/share/show-crafter/Depot/Addons/scmovie.swf" ] || fail "the data folder is missing"
+# The user guide beside it, for Help > User Guide and the help buttons.
+[ -f "$prefix/bin/Help/manual.pdf" ] || fail "the user guide is missing"
+[ -f "$prefix/bin/Help/welcome.html" ] || fail "the help pages are missing"
 
 # The launcher entry starts the installed program with a file.
 entry="$prefix/share/applications/show-crafter.desktop"
