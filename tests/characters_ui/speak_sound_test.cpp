@@ -6,7 +6,10 @@
 #include "characters_ui_support.h"
 #include "platform/audio_capture.h"
 #include "platform/monotonic_clock.h"
+#include "recording/ui/audio_editor_form.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 
@@ -68,6 +71,46 @@ TEST_F(SpeakImport, AnyMp3BecomesTheClipFormatAndIsAddedAtThePlayhead) {
     EXPECT_EQ(panel->currentTab(), TCharacterDirectFrame::Speak);
     EXPECT_TRUE(page->prepared());
     EXPECT_EQ(page->visemes().size(), clip.visemes().size());
+}
+
+// "Edit Audio" opens the prepared sound in the audio editor; a saved cut
+// shortens the sound and its mouth shapes, a cancel changes nothing.
+TEST_F(SpeakImport, TheAudioEditorsSavedEditFindsTheMouthShapesAgain) {
+    const auto source = dir.path() / "voice.mp3";
+    test::writeMp3(source, test::tone(300, 22050, 22050 * 2), 22050, 1, 64);
+    ASSERT_TRUE(import(source)) << page->infoText().toStdString();
+    const size_t before = page->visemes().size();
+    ASSERT_GT(before, 50u);
+    ASSERT_TRUE(page->btEdit->isVisibleTo(page));
+    const auto inEditor = [&](bool save) {
+        QTimer poll;
+        poll.setInterval(20);
+        bool seen = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* editor = qobject_cast<TAEForm*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            poll.stop();
+            seen = true;
+            editor->setMessageSink([](const QString&) {});
+            editor->openFile();
+            editor->session().select(0, editor->session().count() / 2);
+            editor->updateButtons();
+            editor->button("btnDelete")->click();
+            if (save)
+                editor->save();
+            else
+                editor->reject();
+        });
+        poll.start();
+        page->btEdit->click();
+        EXPECT_TRUE(seen);
+    };
+    inEditor(false);
+    EXPECT_EQ(page->visemes().size(), before) << "a cancelled edit changes nothing";
+    inEditor(true);
+    EXPECT_NEAR(double(page->visemes().size()), before / 2.0, 3.0);
+    test::expectCanonicalClip(page->preparedFile());
 }
 
 TEST_F(SpeakImport, ShortOrForeignFilesAreRefusedAndSaySo) {

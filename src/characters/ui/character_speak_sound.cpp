@@ -6,7 +6,9 @@
 #include "characters/ui/character_tab_widgets.h"
 #include "common/common_unit.h"
 #include "common/job.h"
+#include "common/program_settings.h"
 #include "common/wav_mp4_utils.h"
+#include "recording/ui/audio_editor_form.h"
 #include "platform/audio_capture.h"
 #include "recording/sound_recorder.h"
 #include "recording/wave_to_mp3.h"
@@ -76,7 +78,9 @@ TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
     btAddImport = directButton(this, "btAddImport", tr("Add"), QStringLiteral("+"), false);
     btPlayImport = directButton(this, "btPlayImport", tr("Play"), QStringLiteral("\u25B6"), false);
     btRemoveImport = directButton(this, "btRemoveImport", tr("Clear"), QStringLiteral("\u2715"));
-    for (QToolButton* b : {btImport, btRecord, btAddImport, btPlayImport, btRemoveImport})
+    btEdit = directButton(this, mode == Record ? "btEditRecord" : "btEditImport", tr("Edit Audio"),
+                          QStringLiteral("\u270E"));
+    for (QToolButton* b : {btImport, btRecord, btAddImport, btPlayImport, btEdit, btRemoveImport})
         buttons->addWidget(b);
     buttons->addStretch();
     layout->addLayout(buttons);
@@ -104,7 +108,20 @@ TCharacterSpeakSoundFrame::TCharacterSpeakSoundFrame(Mode mode, QWidget* parent)
     connect(btAddImport, &QToolButton::clicked, this, [this] { emit addRequested(); });
     connect(btPlayImport, &QToolButton::clicked, this, [this] { emit playRequested(); });
     connect(btRemoveImport, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::clear);
+    connect(btEdit, &QToolButton::clicked, this, &TCharacterSpeakSoundFrame::editSound);
     updateControls();
+}
+
+void TCharacterSpeakSoundFrame::editSound() {
+    if (!prepared() || m_job)
+        return;
+    // The editor works in a folder beside the sound, in the project's.
+    const std::filesystem::path file = preparedFile();
+    if (!TAEForm::execute(file, file.parent_path(), programSettings(), this))
+        return;
+    (void)detectVisemesFromMp3(file, m_visemes);
+    updateControls();
+    emit preparedChanged();
 }
 
 TCharacterSpeakSoundFrame::~TCharacterSpeakSoundFrame() {
@@ -279,6 +296,8 @@ void TCharacterSpeakSoundFrame::updateControls() {
     btRecord->setEnabled(m_character && !m_job && !m_recorder &&
                          (captureFactory || hasAudioInput()));
     btRemoveImport->setVisible(has);
+    btEdit->setVisible(has);
+    btEdit->setEnabled(has && !m_job);
     lbImportInfo->setVisible(!has);
     lbImportMP3Duration->setVisible(has);
     if (has) {

@@ -65,6 +65,10 @@ public:
     QToolButton* btAddImport = nullptr;
     QToolButton* btPlayImport = nullptr;
     QToolButton* btRemoveImport = nullptr;
+    // Opens the prepared sound in the audio editor; a saved edit finds the
+    // mouth shapes again.
+    QToolButton* btEdit = nullptr;
+    void editSound();
     QLabel* lbImportInfo = nullptr;
     QLabel* lbImportMP3Duration = nullptr;
 
