@@ -8,6 +8,7 @@
 //   sc_depot_gen balloons DEPOT                 the balloon skins
 //   sc_depot_gen notes DEPOT                    the note skins and glyphs
 //   sc_depot_gen buttons DEPOT                  the button skins and glyphs
+//   sc_depot_gen edits DEPOT                    the edit box skins
 //   sc_depot_gen effects DEPOT                  the click zone effect movies
 //   sc_depot_gen html5 DEPOT                    the HTML5 player's icons
 //   sc_depot_gen gallery DEPOT                  the wallpapers and preloader pictures
@@ -20,6 +21,7 @@
 #include "click_effects.h"
 #include "click_sounds.h"
 #include "depot_writer.h"
+#include "edit_skins.h"
 #include "gallery_pictures.h"
 #include "html5_player.h"
 #include "note_skins.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (command == "buttons" && argc == 3) {
         ok = writeButtonSkins(argv[2], error);
+    } else if (command == "edits" && argc == 3) {
+        ok = writeEditSkins(argv[2], error);
     } else if (command == "effects" && argc == 3) {
         ok = writeClickEffects(argv[2], error);
     } else if (command == "folders" && argc == 3) {
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|notes|buttons|effects|html5|gallery|"
+                     "usage: %s folders|templates|transitions|sounds|balloons|notes|buttons|edits|effects|html5|gallery|"
                      "pointers DEPOT | probe-library OUT.swf | probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);
         return 2;

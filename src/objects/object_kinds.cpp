@@ -4,6 +4,7 @@
 #include "model/object_base.h"
 #include "model/project.h"
 #include "objects/balloon.h"
+#include "objects/edit_box.h"
 #include "objects/kind_properties.h"
 #include "objects/interactive_kinds.h"
 #include "objects/shape.h"
@@ -170,6 +171,7 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
     kinds.push_back(textKindDescriptor());
     kinds.push_back(noteKindDescriptor());
     addInteractiveKinds(kinds);
+    kinds.push_back(editBoxKindDescriptor());
     kinds.push_back({kKindShape, "shape", "Shape",
                      [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
                          return std::make_unique<TKShape>(scene);

@@ -3,8 +3,10 @@
 
 #include "objects/button.h"
 #include "objects/click_zone.h"
+#include "objects/edit_box.h"
 #include "objects/ui/button_frame.h"
 #include "objects/ui/click_zone_frame.h"
+#include "objects/ui/edit_box_frame.h"
 #include "shell/main_window.h"
 #include "timeline/ui/timeline_frame.h"
 
@@ -19,6 +21,18 @@ QWidget* interactiveObjectFrame(TKBase& object, QWidget* panel) {
             QObject::connect(frame, &TButtonFrame::timelineRefreshRequested, window,
                              [window] { window->timeline().refresh(); });
             QObject::connect(frame, &TButtonFrame::thumbnailsChanged, window,
+                             [window] { window->thumbnails().updateChanged(); });
+        }
+        return frame;
+    }
+    if (auto* edit = dynamic_cast<TKEdit*>(&object)) {
+        TEditFrame* frame = TEditFrame::createFor(panel, *edit);
+        if (TMainForm* window = mainForm()) {
+            QObject::connect(frame, &TEditFrame::projectModified, window,
+                             [window] { window->updateCaption(); });
+            QObject::connect(frame, &TEditFrame::timelineRefreshRequested, window,
+                             [window] { window->timeline().refresh(); });
+            QObject::connect(frame, &TEditFrame::thumbnailsChanged, window,
                              [window] { window->thumbnails().updateChanged(); });
         }
         return frame;

@@ -7,7 +7,7 @@ namespace sc {
 
 class TKBase;
 
-// The property frame of a button or click zone, tied to the main window;
+// The property frame of a button, edit box or click zone, tied to the main window;
 // null for other kinds.
 QWidget* interactiveObjectFrame(TKBase& object, QWidget* panel);
 

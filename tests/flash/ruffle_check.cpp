@@ -173,6 +173,14 @@ QJsonObject clickStep(int x, int y) {
     return {{"click", QJsonArray{x, y}}};
 }
 
+QJsonObject typeStep(const QString& text) {
+    return {{"type", text}};
+}
+
+QJsonObject keyStep(const QString& key) {
+    return {{"key", key}};
+}
+
 QJsonObject waitFramesStep(int frames) {
     return {{"waitFrames", frames}};
 }

@@ -74,6 +74,10 @@ QJsonObject waitStep(int ms);
 QJsonObject waitFramesStep(int frames);
 // Moves the mouse to the stage point and clicks the left button there.
 QJsonObject clickStep(int x, int y);
+// Types the characters on the keyboard.
+QJsonObject typeStep(const QString& text);
+// Presses and releases a key: "Enter" or "Tab".
+QJsonObject keyStep(const QString& key);
 QJsonObject pixelsStep(const std::vector<std::pair<int, int>>& points);
 QJsonObject screenshotStep(const std::filesystem::path& png);
 

@@ -44,6 +44,8 @@
 //   {"pixels": [[x, y], ...]}           colours at stage points -> {"pixels": [[r, g, b, a], ...]}
 //   {"eval": "js expression"}           -> {"value": result} or {"error": text}
 //   {"click": [x, y]}                   the mouse moves to the stage point and clicks there
+//   {"type": "text"}                    types the characters on the keyboard
+//   {"key": "Enter" | "Tab"}            presses and releases the key
 // The answer:
 //   {"ok": bool, "error": "harness failure", "movies": [RESULT, ...]}
 // A RESULT:
@@ -631,6 +633,30 @@ async function runMovie(browser, server, movie, index) {
             await sleep(50);
             for (const type of ["mousePressed", "mouseReleased"])
               await send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+            out = { ok: true };
+          } else if (step.type !== undefined) {
+            for (const ch of step.type) {
+              const upper = ch.toUpperCase();
+              const code = /[A-Z]/.test(upper) ? "Key" + upper : /[0-9]/.test(ch) ? "Digit" + ch : "";
+              const vk = code ? upper.charCodeAt(0) : 0;
+              await send("Input.dispatchKeyEvent", {
+                type: "keyDown", key: ch, code, text: ch, unmodifiedText: ch,
+                windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk,
+              });
+              await send("Input.dispatchKeyEvent", { type: "keyUp", key: ch, code, windowsVirtualKeyCode: vk });
+              await sleep(30);
+            }
+            out = { ok: true };
+          } else if (step.key !== undefined) {
+            const vk = { Enter: 13, Tab: 9 }[step.key] || 0;
+            const text = step.key === "Enter" ? "\r" : step.key === "Tab" ? "\t" : "";
+            await send("Input.dispatchKeyEvent", {
+              type: "keyDown", key: step.key, code: step.key, text, unmodifiedText: text,
+              windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk,
+            });
+            await send("Input.dispatchKeyEvent", {
+              type: "keyUp", key: step.key, code: step.key, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk,
+            });
             out = { ok: true };
           } else {
             out = { error: "unknown step " + JSON.stringify(step) };
