@@ -118,7 +118,9 @@ bool TKEdit::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
     fields.fontHeight = Twips(int32_t(m_font.pixelHeight() * Twips::kPerPixel));
     const TColor rgb = colorToRGB(m_font.color);
     fields.textColor = FColor(uint8_t(redOf(rgb)), uint8_t(greenOf(rgb)), uint8_t(blueOf(rgb)));
-    fields.variableName = "x";
+    // No variable name: the runtime reads the field through its instance
+    // name, and a bound variable is an older players' feature that makes
+    // the SWF player stop at the first key typed into the field.
     auto twips = [](int64_t pixels) { return Twips(int32_t(wideTwips(pixels))); };
     const FRect bounds(twips(int64_t(roundToInt(-double(swfWidth()) / 2)) + m_margins.left),
                        twips(int64_t(roundToInt(-double(swfHeight()) / 2)) + m_margins.top),

@@ -5,6 +5,7 @@
 #include "common/program_settings.h"
 #include "common/typed_stream.h"
 #include "interactive_test_support.h"
+#include "objects/balloon.h"
 #include "objects/object_kinds.h"
 #include "objects_test_support.h"
 
@@ -273,6 +274,27 @@ TEST_F(EditBoxTest, SavedRecordReadsBackTheSameAndKeepsTheCodePageBytes) {
     EXPECT_EQ(c->image(), e->image());
 }
 
+// An undo snapshot carries the events' children with it.
+TEST_F(EditBoxTest, SnapshotBringsBackTheEventChildren) {
+    TKEdit* e = newEdit();
+    auto* child = TKBase::construct<TKBalloon>(*slide);
+    child->setNumber(4);
+    child->setName("Try again");
+    e->addEventObject(child, kEventFailure);
+    TKStream s;
+    ASSERT_TRUE(e->saveToStream(s, true));
+    s.setPosition(0);
+    auto other = newSlide(5);
+    const TKObjectReadResult r = owner.registry.readObject(s, *other, true);
+    ASSERT_EQ(r.status, TKObjectReadStatus::Object) << r.error;
+    EXPECT_EQ(s.remaining(), 0);
+    auto* copy = dynamic_cast<TKEdit*>(r.object);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->event(kEventFailure).children.size(), 1u);
+    EXPECT_EQ(copy->event(kEventFailure).children[0]->name(), "Try again");
+    EXPECT_EQ(copy->event(kEventFailure).children[0]->eventOwner(), copy);
+}
+
 TEST_F(EditBoxTest, DamagedRecordIsReportedAndLeavesNoObject) {
     TKStream whole = editRecord(110);
     const int64_t size = whole.size();
@@ -347,7 +369,9 @@ TEST_F(EditBoxTest, MovieSpritesHoldTheFieldAndSkinOnTheSideTheBoxFollows) {
         EXPECT_EQ(m.spritesOfClass("scevent").size(), 6u) << "all three events";
         EXPECT_EQ(s1.frames, 2);
         const QString out = QString::fromStdString(m.output);
-        EXPECT_TRUE(out.contains("DefineEditText")) << m.output;
+        const QStringList lines = out.split('\n').filter("DefineEditText");
+        ASSERT_EQ(lines.size(), 1) << m.output;
+        EXPECT_EQ(test::parsedField(lines[0], "Password"), "1") << m.output;
         EXPECT_TRUE(out.contains("DefineFont2")) << m.output;
         e->deleteFromSlide();
     }

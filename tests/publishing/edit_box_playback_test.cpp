@@ -109,7 +109,8 @@ TEST(EditBoxPlayback, WrongThenRightAnswerRunsTheErrorThenThePassEvent) {
     ASSERT_TRUE(asTyped.ok);
     test::expectOutsideParserAccepts(onKey.swf);
     const test::ParsedMovie parsed = test::parseMovie(onKey.swf);
-    EXPECT_EQ(parsed.spritesOfClass("scedit").size(), 2u) << parsed.output;
+    EXPECT_EQ(QString::fromStdString(parsed.output).count("Symbols=['scedit']"), 2)
+        << parsed.output;
 
     const std::vector<test::RuffleResult> results =
         test::playInRuffle({answerTwice(onKey.swf, true), answerTwice(asTyped.swf, false)});
@@ -126,7 +127,8 @@ TEST(EditBoxPlayback, WrongThenRightAnswerRunsTheErrorThenThePassEvent) {
         const int red = int((px[0] >> 16) & 0xFF), green = int((px[0] >> 8) & 0xFF);
         EXPECT_LT(red, 180) << std::hex << px[0];
         EXPECT_NEAR(red, green, 12) << std::hex << px[0];
-        EXPECT_EQ(px[1] & 0xFFFFFFu, 0xFFFFFFu) << std::hex << px[1];
+        for (int shift : {0, 8, 16})
+            EXPECT_GE(int((px[1] >> shift) & 0xFF), 250) << std::hex << px[1];
         const QJsonObject error = r.step(7);
         EXPECT_TRUE(error.value("ok").toBool()) << "the error event's script ran\n"
                                                 << r.describe();

@@ -3,6 +3,7 @@
 // mark, the box's property frame opens in the property panel, and answers
 // and options changed on its entries page are in the saved project.
 #include "common/bitmap.h"
+#include "common/ui/scene_canvas.h"
 #include "common/ui/toolbar.h"
 #include "model/slide.h"
 #include "model/timeline_marks.h"
