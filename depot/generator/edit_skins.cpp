@@ -56,8 +56,8 @@ QImage skin(const Style& style, TColor colour) {
     return image;
 }
 
-// A two-pixel ring just inside the edge in a lighter tone of the colour;
-// everything else is the key colour.
+// A two-pixel ring one pixel inside the edge in a lighter tone of the
+// colour; everything else is the key colour.
 QImage focus(TColor colour) {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     image.fill(kFocusKey);
@@ -65,10 +65,11 @@ QImage focus(TColor colour) {
     if (ring.rgb() == kFocusKey)
         ring = QColor(255, 160, 0);
     QPainter p(&image);
-    p.fillRect(0, 0, kWidth, 2, ring);
-    p.fillRect(0, kHeight - 2, kWidth, 2, ring);
-    p.fillRect(0, 0, 2, kHeight, ring);
-    p.fillRect(kWidth - 2, 0, 2, kHeight, ring);
+    // The outermost pixels keep the key: the first one names it.
+    p.fillRect(1, 1, kWidth - 2, 2, ring);
+    p.fillRect(1, kHeight - 3, kWidth - 2, 2, ring);
+    p.fillRect(1, 1, 2, kHeight - 2, ring);
+    p.fillRect(kWidth - 3, 1, 2, kHeight - 2, ring);
     return image;
 }
 
