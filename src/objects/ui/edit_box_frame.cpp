@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 
 namespace sc {
 
@@ -234,7 +235,13 @@ void TEFrame::chooseFont() {
     initial.setBold(current.bold);
     initial.setItalic(current.italic);
     bool ok = false;
+    // The popup stays open while the dialog has the focus.
+    QPointer<TEFrame> self(this);
+    setTag(1);
     const QFont chosen = QFontDialog::getFont(&ok, initial, this, tr("Font"));
+    if (!self || !m_edit)
+        return;
+    setTag(0);
     if (!ok)
         return;
     TKEditFont font = current;
