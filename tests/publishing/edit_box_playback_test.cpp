@@ -85,18 +85,20 @@ test::RuffleMovie answerTwice(const fs::path& swf, bool pressKeyAfterRight) {
     const int midY = (kTop + kBottom) / 2;
     test::RuffleMovie movie;
     movie.swf = swf;
-    movie.steps.append(atLeast(kStopFrame, 15000));                     // 0
-    movie.steps.append(test::waitFramesStep(10));                       // 1
-    movie.steps.append(test::callStep("scmoviecurrentframe"));          // 2
-    movie.steps.append(test::pixelsStep({{kLeft, midY}, {kLeft + 100, midY}})); // 3
-    movie.steps.append(test::clickStep(kLeft + 40, midY));              // 4
-    movie.steps.append(test::typeStep("Rome"));                         // 5
-    movie.steps.append(test::keyStep("Enter"));                         // 6
-    movie.steps.append(test::waitFSCommandStep("javascript", 5000));    // 7
-    movie.steps.append(test::callStep("scmoviecurrentframe"));          // 8
-    movie.steps.append(test::typeStep("paris"));                        // 9
-    movie.steps.append(pressKeyAfterRight ? test::keyStep("Enter") : test::waitStep(1)); // 10
-    movie.steps.append(atLeast(kThirdScene, 10000));                    // 11
+    movie.steps.append(atLeast(kStopFrame, 15000));                             // 0
+    movie.steps.append(test::waitFramesStep(10));                               // 1
+    movie.steps.append(test::callStep("scmoviecurrentframe"));                  // 2
+    movie.steps.append(test::pixelsStep({{kLeft, midY}, {kLeft + 100, midY}, {kLeft + 1, midY}})); // 3
+    movie.steps.append(test::clickStep(kLeft + 40, midY));                      // 4
+    movie.steps.append(test::waitFramesStep(8));                                // 5
+    movie.steps.append(test::pixelsStep({{kLeft + 1, midY}}));                  // 6
+    movie.steps.append(test::typeStep("Rome"));                                 // 7
+    movie.steps.append(test::keyStep("Enter"));                                 // 8
+    movie.steps.append(test::waitFSCommandStep("javascript", 5000));            // 9
+    movie.steps.append(test::callStep("scmoviecurrentframe"));                  // 10
+    movie.steps.append(test::typeStep("paris"));                                // 11
+    movie.steps.append(pressKeyAfterRight ? test::keyStep("Enter") : test::waitStep(1)); // 12
+    movie.steps.append(atLeast(kThirdScene, 10000));                            // 13
     return movie;
 }
 
@@ -121,21 +123,28 @@ TEST(EditBoxPlayback, WrongThenRightAnswerRunsTheErrorThenThePassEvent) {
         ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
         EXPECT_EQ(r.value(2).toInt(), kStopFrame) << r.describe();
         const std::vector<uint32_t> px = r.pixels(3);
-        ASSERT_EQ(px.size(), 2u);
+        ASSERT_EQ(px.size(), 3u);
         // The grey frame of the generated skin at the left edge, its white
         // field inside.
         const int red = int((px[0] >> 16) & 0xFF), green = int((px[0] >> 8) & 0xFF);
         EXPECT_LT(red, 180) << std::hex << px[0];
         EXPECT_NEAR(red, green, 12) << std::hex << px[0];
-        for (int shift : {0, 8, 16})
-            EXPECT_GE(int((px[1] >> shift) & 0xFF), 250) << std::hex << px[1];
-        const QJsonObject error = r.step(7);
+        for (const uint32_t white : {px[1], px[2]})
+            for (int shift : {0, 8, 16})
+                EXPECT_GE(int((white >> shift) & 0xFF), 250) << std::hex << white;
+        // With the focus the light ring of the focus picture fades in (any
+        // step of the fade).
+        const std::vector<uint32_t> focused = r.pixels(6);
+        ASSERT_EQ(focused.size(), 1u);
+        EXPECT_LT(int(focused[0] & 0xFF), 245) << std::hex << focused[0];
+        EXPECT_GT(int(focused[0] & 0xFF), 170) << std::hex << focused[0];
+        const QJsonObject error = r.step(9);
         EXPECT_TRUE(error.value("ok").toBool()) << "the error event's script ran\n"
                                                 << r.describe();
         EXPECT_EQ(error.value("args").toString(), "wrong answer");
-        EXPECT_EQ(r.value(8).toInt(), kStopFrame) << "a wrong answer does not go on";
-        EXPECT_TRUE(r.step(11).value("ok").toBool())
-            << "after the right answer the movie is at frame " << r.step(11).value("value").toInt()
+        EXPECT_EQ(r.value(10).toInt(), kStopFrame) << "a wrong answer does not go on";
+        EXPECT_TRUE(r.step(13).value("ok").toBool())
+            << "after the right answer the movie is at frame " << r.step(13).value("value").toInt()
             << "\n"
             << r.describe();
     }
