@@ -82,8 +82,7 @@ bool writeEditSkins(const fs::path& depot, std::string& error) {
             const fs::path folder = root / style.name / colorToText(colour);
             if (!writePng(skin(style, colour), folder / (std::string(style.name) + ".png"),
                           error) ||
-                !writePng(focus(colour), folder / (std::string(style.name) + " focus.png"),
-                          error))
+                !writePng(focus(colour), folder / (std::string(style.name) + " focus.png"), error))
                 return false;
         }
     std::error_code ec;

@@ -4,11 +4,11 @@
 #include "objects/edit_box.h"
 
 #include "common/typed_stream.h"
-
-#include <algorithm>
 #include "flash/font_code_page.h"
 #include "objects/kind_record.h"
 #include "objects/stored_colour.h"
+
+#include <algorithm>
 
 namespace sc {
 

@@ -80,10 +80,9 @@ uint16_t TKEdit::defineSkinSprite(TKMovie& movie, int w, int h) const {
     showFrame(*sprite); // frame 5
     for (int i = 1; i <= kFadeSteps; ++i) {
         if (focus)
-            sprite->addObject(std::make_unique<FCTPlaceObject2>(false, false, false, true,
-                                                               uint16_t(2), uint16_t(0),
-                                                               std::nullopt, alphaOf(256 - i * c),
-                                                               0, std::string(), 0));
+            sprite->addObject(std::make_unique<FCTPlaceObject2>(
+                false, false, false, true, uint16_t(2), uint16_t(0), std::nullopt,
+                alphaOf(256 - i * c), 0, std::string(), 0));
         showFrame(*sprite); // frames 6..8
     }
     sprite->addObject(std::make_unique<FCTRemoveObject2>(2));
@@ -103,8 +102,8 @@ bool TKEdit::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
     const int halfW = roundToInt(double(swfWidth()) / 2);
     const int halfH = roundToInt(double(swfHeight()) / 2);
 
-    auto font = std::make_unique<FDTDefineFont2>(movie, m_font.name, 3, m_font.italic,
-                                                 m_font.bold, 0, 0, 0);
+    auto font = std::make_unique<FDTDefineFont2>(movie, m_font.name, 3, m_font.italic, m_font.bold,
+                                                 0, 0, 0);
     font->setCharset(m_font.charset);
     const uint16_t fontId = font->characterId();
     movie.addObject(std::move(font));

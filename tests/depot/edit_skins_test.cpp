@@ -18,7 +18,8 @@ TEST(DepotContent, EditStylesHaveSkinsWithMarkersAndFocusPictures) {
     for (const char* style : {"Classic", "Rounded"})
         for (const char* colour : {"Gray", "Blue", "Green"}) {
             const fs::path folder = root / style / colour;
-            const QImage skin(QString::fromStdString((folder / (std::string(style) + ".png")).string()));
+            const QImage skin(
+                QString::fromStdString((folder / (std::string(style) + ".png")).string()));
             const QImage focus(
                 QString::fromStdString((folder / (std::string(style) + " focus.png")).string()));
             ASSERT_FALSE(skin.isNull()) << folder;

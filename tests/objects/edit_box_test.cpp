@@ -364,8 +364,7 @@ TEST_F(EditBoxTest, MovieSpritesHoldTheFieldAndSkinOnTheSideTheBoxFollows) {
         // twin id, an empty field.
         EXPECT_EQ(s1.label, "1$p$0$p$13$p$2$p$" + kCyrillicUtf8 +
                                 "$p$b,c$p$0$p$0$p$0$p$0$p$1000000$p$1000000$p$" +
-                                std::to_string(s1.id) + "$p$" + std::to_string(s2.id) +
-                                "$p$$sc$");
+                                std::to_string(s1.id) + "$p$" + std::to_string(s2.id) + "$p$$sc$");
         EXPECT_EQ(m.spritesOfClass("scevent").size(), 6u) << "all three events";
         EXPECT_EQ(s1.frames, 2);
         const QString out = QString::fromStdString(m.output);

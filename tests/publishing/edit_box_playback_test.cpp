@@ -85,20 +85,21 @@ test::RuffleMovie answerTwice(const fs::path& swf, bool pressKeyAfterRight) {
     const int midY = (kTop + kBottom) / 2;
     test::RuffleMovie movie;
     movie.swf = swf;
-    movie.steps.append(atLeast(kStopFrame, 15000));                             // 0
-    movie.steps.append(test::waitFramesStep(10));                               // 1
-    movie.steps.append(test::callStep("scmoviecurrentframe"));                  // 2
-    movie.steps.append(test::pixelsStep({{kLeft, midY}, {kLeft + 100, midY}, {kLeft + 1, midY}})); // 3
-    movie.steps.append(test::clickStep(kLeft + 40, midY));                      // 4
-    movie.steps.append(test::waitFramesStep(8));                                // 5
-    movie.steps.append(test::pixelsStep({{kLeft + 1, midY}}));                  // 6
-    movie.steps.append(test::typeStep("Rome"));                                 // 7
-    movie.steps.append(test::keyStep("Enter"));                                 // 8
-    movie.steps.append(test::waitFSCommandStep("javascript", 5000));            // 9
-    movie.steps.append(test::callStep("scmoviecurrentframe"));                  // 10
-    movie.steps.append(test::typeStep("paris"));                                // 11
+    movie.steps.append(atLeast(kStopFrame, 15000));            // 0
+    movie.steps.append(test::waitFramesStep(10));              // 1
+    movie.steps.append(test::callStep("scmoviecurrentframe")); // 2
+    movie.steps.append(
+        test::pixelsStep({{kLeft, midY}, {kLeft + 100, midY}, {kLeft + 1, midY}}));      // 3
+    movie.steps.append(test::clickStep(kLeft + 40, midY));                               // 4
+    movie.steps.append(test::waitFramesStep(8));                                         // 5
+    movie.steps.append(test::pixelsStep({{kLeft + 1, midY}}));                           // 6
+    movie.steps.append(test::typeStep("Rome"));                                          // 7
+    movie.steps.append(test::keyStep("Enter"));                                          // 8
+    movie.steps.append(test::waitFSCommandStep("javascript", 5000));                     // 9
+    movie.steps.append(test::callStep("scmoviecurrentframe"));                           // 10
+    movie.steps.append(test::typeStep("paris"));                                         // 11
     movie.steps.append(pressKeyAfterRight ? test::keyStep("Enter") : test::waitStep(1)); // 12
-    movie.steps.append(atLeast(kThirdScene, 10000));                            // 13
+    movie.steps.append(atLeast(kThirdScene, 10000));                                     // 13
     return movie;
 }
 
@@ -139,8 +140,7 @@ TEST(EditBoxPlayback, WrongThenRightAnswerRunsTheErrorThenThePassEvent) {
         EXPECT_LT(int(focused[0] & 0xFF), 245) << std::hex << focused[0];
         EXPECT_GT(int(focused[0] & 0xFF), 170) << std::hex << focused[0];
         const QJsonObject error = r.step(9);
-        EXPECT_TRUE(error.value("ok").toBool()) << "the error event's script ran\n"
-                                                << r.describe();
+        EXPECT_TRUE(error.value("ok").toBool()) << "the error event's script ran\n" << r.describe();
         EXPECT_EQ(error.value("args").toString(), "wrong answer");
         EXPECT_EQ(r.value(10).toInt(), kStopFrame) << "a wrong answer does not go on";
         EXPECT_TRUE(r.step(13).value("ok").toBool())

@@ -105,8 +105,9 @@ TEFrame::TEFrame(QWidget* parent) : TFrame(parent) {
     ListBox->setToolTip(tr("Double click to edit"));
     ListBox->setGeometry(4, 32, kWidth - 8, 86);
     ListBox->setEditTriggers(QAbstractItemView::DoubleClicked);
-    connect(ListBox->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this] { rowsEdited(); }, Qt::QueuedConnection);
+    connect(
+        ListBox->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+        [this] { rowsEdited(); }, Qt::QueuedConnection);
 
     lbProblem = new QLabel(this);
     lbProblem->setObjectName(QStringLiteral("lbProblem"));

@@ -84,7 +84,8 @@ TEST_F(EditBoxTool, ToolPlacesABoxWhoseEntriesReachTheSavedProject) {
     editor->selectAll();
     QTest::keyClicks(editor, "Paris");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return edit->answers() == std::vector<std::string>{"Paris"}; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return edit->answers() == std::vector<std::string>{"Paris"}; }));
     page->cbKey->setCurrentIndex(1);
     EXPECT_EQ(edit->key(), TKEdit::kKeyTab);
     test::pointerClick(window->canvas(), QPoint(10, 10));
