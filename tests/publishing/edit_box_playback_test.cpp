@@ -29,7 +29,7 @@ constexpr int kStopFrame = 20;
 // its error event runs the script "wrong answer", its pass event goes to the
 // third scene; exported to the Flash format.
 struct EditMovie {
-    explicit EditMovie(bool checkAsYouType) {
+    EditMovie(bool checkAsYouType, uint16_t key) {
         TKSlide& first = sample.scene(0);
         auto* edit = TKBase::construct<TKEdit>(first);
         edit->assignNextNumber();
@@ -42,6 +42,7 @@ struct EditMovie {
         edit->setEndFrame(test::kSampleSceneFrames);
         edit->setAnswers({"Paris"});
         edit->setCheckAsYouType(checkAsYouType);
+        edit->setKey(key);
         TKClickAction script;
         script.code = TKClickAction::kJavaScript;
         script.text = "wrong answer";
@@ -81,7 +82,7 @@ constexpr int kThirdScene = 2 * test::kSampleSceneFrames + test::kSampleTransiti
 
 // Waits at the stop mark, reads the box's pixels, focuses the field, types
 // a wrong answer and ends it, then the right one.
-test::RuffleMovie answerTwice(const fs::path& swf, bool pressKeyAfterRight) {
+test::RuffleMovie answerTwice(const fs::path& swf, const QString& key, bool pressKeyAfterRight) {
     const int midY = (kTop + kBottom) / 2;
     test::RuffleMovie movie;
     movie.swf = swf;
@@ -89,35 +90,39 @@ test::RuffleMovie answerTwice(const fs::path& swf, bool pressKeyAfterRight) {
     movie.steps.append(test::waitFramesStep(10));              // 1
     movie.steps.append(test::callStep("scmoviecurrentframe")); // 2
     movie.steps.append(
-        test::pixelsStep({{kLeft, midY}, {kLeft + 100, midY}, {kLeft + 1, midY}}));      // 3
-    movie.steps.append(test::clickStep(kLeft + 40, midY));                               // 4
-    movie.steps.append(test::waitFramesStep(8));                                         // 5
-    movie.steps.append(test::pixelsStep({{kLeft + 1, midY}}));                           // 6
-    movie.steps.append(test::typeStep("Rome"));                                          // 7
-    movie.steps.append(test::keyStep("Enter"));                                          // 8
-    movie.steps.append(test::waitFSCommandStep("javascript", 5000));                     // 9
-    movie.steps.append(test::callStep("scmoviecurrentframe"));                           // 10
-    movie.steps.append(test::typeStep("paris"));                                         // 11
-    movie.steps.append(pressKeyAfterRight ? test::keyStep("Enter") : test::waitStep(1)); // 12
-    movie.steps.append(atLeast(kThirdScene, 10000));                                     // 13
+        test::pixelsStep({{kLeft, midY}, {kLeft + 100, midY}, {kLeft + 1, midY}}));  // 3
+    movie.steps.append(test::clickStep(kLeft + 40, midY));                           // 4
+    movie.steps.append(test::waitFramesStep(8));                                     // 5
+    movie.steps.append(test::pixelsStep({{kLeft + 1, midY}}));                       // 6
+    movie.steps.append(test::typeStep("Rome"));                                      // 7
+    movie.steps.append(test::keyStep(key));                                          // 8
+    movie.steps.append(test::waitFSCommandStep("javascript", 5000));                 // 9
+    movie.steps.append(test::callStep("scmoviecurrentframe"));                       // 10
+    movie.steps.append(test::typeStep("paris"));                                     // 11
+    movie.steps.append(pressKeyAfterRight ? test::keyStep(key) : test::waitStep(1)); // 12
+    movie.steps.append(atLeast(kThirdScene, 10000));                                 // 13
     return movie;
 }
 
 TEST(EditBoxPlayback, WrongThenRightAnswerRunsTheErrorThenThePassEvent) {
     SC_SKIP_WITHOUT_RUFFLE();
     test::ensureGuiApplication();
-    const EditMovie onKey(false);
-    ASSERT_TRUE(onKey.ok) << (onKey.progress.errors.empty() ? "" : onKey.progress.errors[0]);
-    const EditMovie asTyped(true);
-    ASSERT_TRUE(asTyped.ok);
-    test::expectOutsideParserAccepts(onKey.swf);
-    const test::ParsedMovie parsed = test::parseMovie(onKey.swf);
+    // Ended by Enter, by Tab, and accepted as it is typed (the wrong answer
+    // still ends with Enter).
+    const EditMovie onEnter(false, TKEdit::kKeyEnter);
+    ASSERT_TRUE(onEnter.ok) << (onEnter.progress.errors.empty() ? "" : onEnter.progress.errors[0]);
+    const EditMovie onTab(false, TKEdit::kKeyTab);
+    const EditMovie asTyped(true, TKEdit::kKeyEnter);
+    ASSERT_TRUE(onTab.ok && asTyped.ok);
+    test::expectOutsideParserAccepts(onEnter.swf);
+    const test::ParsedMovie parsed = test::parseMovie(onEnter.swf);
     EXPECT_EQ(QString::fromStdString(parsed.output).count("Symbols=['scedit']"), 2)
         << parsed.output;
 
-    const std::vector<test::RuffleResult> results =
-        test::playInRuffle({answerTwice(onKey.swf, true), answerTwice(asTyped.swf, false)});
-    ASSERT_EQ(results.size(), 2u);
+    const std::vector<test::RuffleResult> results = test::playInRuffle(
+        {answerTwice(onEnter.swf, "Enter", true), answerTwice(onTab.swf, "Tab", true),
+         answerTwice(asTyped.swf, "Enter", false)});
+    ASSERT_EQ(results.size(), 3u);
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(i);
         const test::RuffleResult& r = results[i];
