@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -233,6 +234,7 @@ TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
         EXPECT_TRUE(speech->ckTextToSpeech->isEnabled());
         speech->ckTextToSpeech->setChecked(true);
         speech->onCkTextToSpeechClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !speech->converting(); }, 10000));
     });
     EXPECT_GE(synth.calls, 1);
     EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphSpeech));
@@ -430,8 +432,14 @@ TEST_F(BalloonFrameTest, SpeakingOneBalloonRunsAsAJobWhileThePopupStaysOpen) {
     ASSERT_FALSE(page.isNull());
     page->ckTextToSpeech->setChecked(true);
     page->onCkTextToSpeechClick();
+    EXPECT_TRUE(page->converting());
+    EXPECT_TRUE(page->pConverting->isVisibleTo(page));
+    // A loss of focus meanwhile leaves the popup open.
+    frame->pfTTS->popupDeactivated();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull() || !page->converting(); }, 10000));
 
     ASSERT_FALSE(page.isNull()) << "the popup closed under the speaking page";
+    EXPECT_FALSE(page->pConverting->isVisibleTo(page));
     EXPECT_TRUE(frame->pfTTS->popup()->isVisible());
     EXPECT_NE(slow.thread, nullptr);
     EXPECT_NE(slow.thread, qApp->thread()) << "the text was spoken on the GUI thread";

@@ -93,6 +93,11 @@ struct SpeechPageTest : ::testing::Test {
     void switchSpeech(bool on) {
         page->ckTextToSpeech->setChecked(on);
         page->onCkTextToSpeechClick();
+        settle();
+    }
+    // Waits for a speaking under way to end.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->converting(); }, 10000));
     }
     QStringList menuCaptions() {
         page->ppmTTSPopup();
@@ -177,8 +182,11 @@ TEST_F(SpeechPageTest, VoiceMenuListsTheVoicesAndAnotherVoiceSpeaksAgain) {
     ASSERT_EQ(synth.spokenWith, std::vector<std::string>({"Tone B"}));
     // The same voice again speaks nothing; another one remakes the clip.
     p.pickVoiceItem(1);
+    EXPECT_FALSE(p.converting());
     EXPECT_EQ(synth.spokenWith.size(), 1u);
     p.pickVoiceItem(0);
+    EXPECT_TRUE(p.converting());
+    settle();
     EXPECT_EQ(synth.spokenWith, std::vector<std::string>({"Tone B", "Tone A"}));
     EXPECT_TRUE(t->hasSpeech());
     EXPECT_EQ(p.pageIndex(), 1);
@@ -285,6 +293,10 @@ TEST_F(SpeechPageTest, TheTextFramesPopupSpeaksIntoTheSavedProject) {
     EXPECT_EQ(shown->ckApplyToAll->caption(), "Apply to all texts");
     shown->ckTextToSpeech->setChecked(true);
     shown->onCkTextToSpeechClick();
+    // The speaking page holds the popup open.
+    frame->pfTTS->popupDeactivated();
+    EXPECT_EQ(frame->pfTTS->popup()->findChild<TTTSFrame*>(), shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->converting(); }, 10000));
     frame->pfTTS->popupDeactivated();
     EXPECT_EQ(frame->pfTTS->popup()->findChild<TTTSFrame*>(), nullptr);
     ASSERT_TRUE(t->hasSpeech());

@@ -20,6 +20,7 @@
 #include "test_context.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -233,6 +234,7 @@ TEST_F(TextFrameTest, SpeechPageSpeaksTheTextIntoACanonicalClip) {
     EXPECT_EQ(page.ckApplyToAll->caption(), "Apply to all texts");
     page.ckTextToSpeech->setChecked(true);
     page.onCkTextToSpeechClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.converting(); }, 10000));
     TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
     ASSERT_TRUE(t->hasSpeech());
     EXPECT_NE(synth.lastText.find("Say this"), std::string::npos);

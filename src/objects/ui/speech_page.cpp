@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/ui/speech_page.h"
 
+#include "common/job.h"
 #include "common/program_context.h"
 #include "common/rich_text.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/message_box.h"
-#include "common/ui/progress_window.h"
 #include "flash/mp3_frames.h"
 #include "model/object_base.h"
 #include "objects/editable_text.h"
@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 TTSEnvironment g_speechEnv;
-
-const QString kSpeechTitle = QStringLiteral("Text-To-Speech");
 
 QToolButton* pageButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QToolButton(parent);
@@ -139,6 +137,8 @@ TTTSFrame::TTTSFrame(QWidget* parent) : TFrame(parent) {
 
 TTTSFrame::~TTTSFrame() {
     pPlaying->stop();
+    // Waits for a speaking under way; it does not reach the object.
+    m_job.reset();
 }
 
 void TTTSFrame::load(TKBase& object) {
@@ -199,27 +199,38 @@ void TTTSFrame::refresh() {
     showPage(on ? 1 : 0);
 }
 
-bool TTTSFrame::generate() {
+void TTTSFrame::generate() {
+    if (m_job || !m_object || !m_text)
+        return;
     pConverting->show();
-    pConverting->repaint();
-    // The popup stays open while the progress window has the focus, and the
-    // page's handlers do nothing until the speaking has ended.
-    const int tagBefore = tag();
+    // The page holds its popup open and takes no input until the speaking
+    // has ended. The job works on what it was given, never on the object.
     setTag(1);
-    TKBase& object = *m_object;
-    const std::string text = m_text->editableText();
-    const TTSEnvironment env = environment();
-    TProgressForm::executeJob(kSpeechTitle, [&object, &text, &env](TKJobReport& report) {
-        report.addTask(kSpeechTitle.toStdString());
-        speakObjectText(object, text, env);
-        report.endTask();
-        // A failure is told on the page (no clip), so the window does not
-        // wait for its Close.
+    setControlsEnabled(false);
+    const TKObjectSpeechTask task =
+        objectSpeechTask(*m_object, m_text->editableText(), environment());
+    m_job = std::make_unique<TKJob>([task](TKJobReport&) {
+        runObjectSpeechTask(task);
         return true;
     });
-    setTag(tagBefore);
-    pConverting->hide();
-    return objectHasSpeech(object);
+    connect(m_job.get(), &TKJob::done, this, [this] {
+        // The job object goes once its done signal has returned.
+        m_job.release()->deleteLater();
+        pConverting->hide();
+        setTag(0);
+        setControlsEnabled(true);
+        const bool spoken = m_object && objectHasSpeech(*m_object);
+        if (spoken) {
+            showPage(1);
+        } else {
+            // The box stays as clicked; the page says why there is no clip.
+            showPage(0);
+            lbInfo->setText(tr("The text could not be spoken."));
+        }
+        changed();
+        emit speakingEnded(spoken);
+    });
+    m_job->start();
 }
 
 void TTTSFrame::changed() {
@@ -237,14 +248,10 @@ void TTTSFrame::onCkTextToSpeechClick() {
         deleteObjectSpeech(*m_object);
         if (!objectHasSpeech(*m_object))
             showPage(0);
-    } else if (generate()) {
-        showPage(1);
+        changed();
     } else {
-        // The box stays as clicked; the page says why there is no clip.
-        showPage(0);
-        lbInfo->setText(tr("The text could not be spoken."));
+        generate();
     }
-    changed();
 }
 
 void TTTSFrame::timerTimer() {
@@ -258,7 +265,7 @@ void TTTSFrame::timerTimer() {
 
 void TTTSFrame::btPlayClick() {
     std::error_code ec;
-    if (pPlaying->playing() || !fs::is_regular_file(m_file, ec))
+    if (m_job || pPlaying->playing() || !fs::is_regular_file(m_file, ec))
         return;
     // A playing page keeps its popup open, and nothing else on it can be
     // used until the strip is stopped.
@@ -314,11 +321,8 @@ void TTTSFrame::ppmTTSPopup() {
             return;
         pPlaying->stop();
         deleteObjectSpeech(*m_object);
-        if (generate())
-            showPage(1);
-        else
-            showPage(0);
-        changed();
+        showPage(0);
+        generate();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -18,6 +19,7 @@ namespace sc {
 class TKBase;
 class TKCheckbox;
 class TKEditableText;
+class TKJob;
 class TTTSPlayStrip;
 
 // The speaking environment of the objects' speech pages (default: the
@@ -57,6 +59,8 @@ public:
     // 0: "Convert text into speech."; 1: the player panel.
     int pageIndex() const;
     bool playing() const;
+    // While the text is being spoken ("Converting..." shows).
+    bool converting() const { return m_job != nullptr; }
     void stopTimer();
 
     TKCheckbox* ckTextToSpeech = nullptr;
@@ -87,11 +91,13 @@ public slots:
 signals:
     // The object's speech clip was made, edited or removed.
     void speechChanged();
+    // A speaking has ended; spoken when the clip exists.
+    void speakingEnded(bool spoken);
 
 private:
     TTSEnvironment environment() const;
-    // Speaks the object's text into its file as a job; true when it exists.
-    bool generate();
+    // Starts speaking the object's text into its file as a job.
+    void generate();
     void showPage(int index);
     void setControlsEnabled(bool on);
     void changed();
@@ -99,6 +105,7 @@ private:
     TKBase* m_object = nullptr;
     TKEditableText* m_text = nullptr;
     std::filesystem::path m_file;
+    std::unique_ptr<TKJob> m_job;
 };
 
 } // namespace sc
