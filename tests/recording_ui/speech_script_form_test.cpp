@@ -257,6 +257,29 @@ TEST_F(ScriptFormTest, LiveSpellMarksFollowTheButton) {
     EXPECT_TRUE(made.isNull()) << "the dialog owns its marks";
 }
 
+// The audio list's form of the dialog speaks with the installed voices.
+TEST_F(ScriptFormTest, TheAudioListsCallSpeaksWithTheInstalledSynthesizer) {
+    if (!systemSpeechSynth().isAvailable())
+        GTEST_SKIP() << "no speech synthesizer installed";
+    std::string script = "Hello";
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (TTTSScriptForm* form = TTTSScriptForm::current(); form && form->isVisible()) {
+            poll.stop();
+            form->Editor->setPlainText(QStringLiteral("Hello world"));
+            form->btOKClick();
+        }
+    });
+    poll.start();
+    ASSERT_TRUE(TTTSScriptForm::speakScript(nullptr, dir.path(), script));
+    EXPECT_EQ(script, "Hello world");
+    WaveFileReader reader;
+    ASSERT_EQ(reader.open(wav()), kWaveOk);
+    EXPECT_EQ(reader.format().samplesPerSec, 48000u);
+    EXPECT_GT(reader.dataSize(), 48000u / 4) << "a quarter second of speech at least";
+}
+
 TEST_F(ScriptFormTest, ThePlayStripSeeksWhereItIsPressed) {
     test::writeFile(dir / "tone.wav", test::wav16(std::vector<int16_t>(48000 * 2, 1000), 1, 48000));
     TTTSPlayStrip strip;

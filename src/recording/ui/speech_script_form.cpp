@@ -151,6 +151,15 @@ bool TTTSScriptForm::execute(QString& script, const fs::path& workingFolder,
     return ok;
 }
 
+bool TTTSScriptForm::speakScript(QWidget* parent, const fs::path& workingFolder,
+                                 std::string& script) {
+    QString text = QString::fromStdString(script);
+    if (!execute(text, workingFolder, {}, parent))
+        return false;
+    script = text.toStdString();
+    return true;
+}
+
 QString TTTSScriptForm::script() const {
     return Editor->toPlainText();
 }

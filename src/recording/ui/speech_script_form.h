@@ -40,6 +40,10 @@ public:
     // exists; the script then holds the final text.
     static bool execute(QString& script, const std::filesystem::path& workingFolder,
                         const TTSEnvironment& env = {}, QWidget* parent = nullptr);
+    // execute() with the program's synthesizer and settings, in the form the
+    // audio list's Text-To-Speech commands call.
+    static bool speakScript(QWidget* parent, const std::filesystem::path& workingFolder,
+                            std::string& script);
     // The dialog execute() shows; nullptr when none.
     static TTTSScriptForm* current();
     // Makes the live spelling marks of the editor (the program installs the
