@@ -55,25 +55,35 @@ bool objectHasSpeech(const TKBase& object) {
     return fs::is_regular_file(objectSpeechFile(object), ec);
 }
 
-bool speakObjectText(TKBase& object, const std::string& rtf, const TTSEnvironment& env) {
+TKObjectSpeechTask objectSpeechTask(const TKBase& object, const std::string& rtf,
+                                    const TTSEnvironment& env) {
+    TKObjectSpeechTask task;
+    task.plain = trimmed(getRTFPlainText(rtf));
+    task.speech = objectSpeechFile(object);
+    task.wave = object.scene().workingFolder() / kSpeechWaveName;
+    task.env = env;
+    if (!task.env.settings)
+        task.env.settings = &object.scene().context().settings();
+    return task;
+}
+
+bool runObjectSpeechTask(const TKObjectSpeechTask& task) {
     std::error_code ec;
-    const fs::path speech = objectSpeechFile(object);
-    const std::string plain = trimmed(getRTFPlainText(rtf));
-    if (plain.empty()) {
-        if (fs::exists(speech, ec))
-            fs::remove(speech, ec);
+    if (task.plain.empty()) {
+        if (fs::exists(task.speech, ec))
+            fs::remove(task.speech, ec);
         return false;
     }
-    const fs::path wave = object.scene().workingFolder() / kSpeechWaveName;
-    if (fs::exists(wave, ec))
-        fs::remove(wave, ec);
-    TTSEnvironment speaking = env;
-    if (!speaking.settings)
-        speaking.settings = &object.scene().context().settings();
+    if (fs::exists(task.wave, ec))
+        fs::remove(task.wave, ec);
     // The clip is replaced only when speaking and encoding both succeed.
-    const int result = speakTextToClip(plain, wave, speech, speaking);
-    fs::remove(wave, ec);
+    const int result = speakTextToClip(task.plain, task.wave, task.speech, task.env);
+    fs::remove(task.wave, ec);
     return result == kConvertOk;
+}
+
+bool speakObjectText(TKBase& object, const std::string& rtf, const TTSEnvironment& env) {
+    return runObjectSpeechTask(objectSpeechTask(object, rtf, env));
 }
 
 void deleteObjectSpeech(const TKBase& object) {

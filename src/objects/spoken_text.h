@@ -21,6 +21,19 @@ bool objectHasSpeech(const TKBase& object);
 // an empty text deletes the file. True when a new file was made; a failure
 // keeps the old one. The project's voice unless env gives another.
 bool speakObjectText(TKBase& object, const std::string& rtf, const TTSEnvironment& env);
+// What speaking an object's text takes, gathered from the object so that
+// the speaking can run on a worker without it: the plain text, the
+// intermediate WAV, the speech file and the voice settings.
+struct TKObjectSpeechTask {
+    std::string plain;
+    std::filesystem::path wave;
+    std::filesystem::path speech;
+    TTSEnvironment env;
+};
+TKObjectSpeechTask objectSpeechTask(const TKBase& object, const std::string& rtf,
+                                    const TTSEnvironment& env);
+// speakObjectText's work on a gathered task.
+bool runObjectSpeechTask(const TKObjectSpeechTask& task);
 // Removes the speech file when there is one.
 void deleteObjectSpeech(const TKBase& object);
 // Copies the source's speech to the copy's name unless that file exists.

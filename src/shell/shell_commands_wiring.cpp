@@ -8,6 +8,8 @@
 #include "common/rich_text.h"
 #include "editor/personalize.h"
 #include "editor/scene_editor.h"
+#include "editor/spell_checker.h"
+#include "editor/spell_highlighter.h"
 #include "editor/ui/cursor_pages.h"
 #include "editor/ui/personalize_form.h"
 #include "editor/ui/position_page.h"
@@ -35,6 +37,7 @@
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
+#include "recording/ui/speech_script_form.h"
 #include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
 #include "shell/interactive_frames.h"
@@ -411,6 +414,9 @@ void wireShellCommands() {
     panels.objectFrame = objectFrame;
     wireProjectPages(panels);
     TBalloonFrame::setDictionary(&programDictionary());
+    TTTSScriptForm::setSpellingFactory([](QTextDocument* document) -> QSyntaxHighlighter* {
+        return new TKSpellHighlighter(document, TKSpellChecker::shared());
+    });
     installScenePages();
     TKMarkActionPage::javaScriptEditor() = [](QWidget* parent, std::string& code) {
         return TSAFrame::javaScriptEditor() && TSAFrame::javaScriptEditor()(parent, code);

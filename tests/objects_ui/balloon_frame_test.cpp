@@ -11,10 +11,12 @@
 #include "common/ui/progress_window.h"
 #include "common/ui/tool_buttons.h"
 #include "gui_ticks.h"
+#include "message_box_answers.h"
 #include "model/project.h"
 #include "objects/balloon.h"
 #include "objects/object_kinds.h"
 #include "objects/ui/click_continue_frame.h"
+#include "objects/ui/speech_page.h"
 #include "objects/ui/style_list_page.h"
 #include "qt_test_app.h"
 #include "recording/speech_engine.h"
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -225,12 +228,13 @@ TEST_F(BalloonFrameTest, EditsThroughTheFrameAreInTheSavedScene) {
     });
     EXPECT_EQ(frame->pfCTC->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphContinueOn));
     throughPopup(frame->pfTTS, [&] {
-        QWidget* page = frame->pfTTS->popup()->findChild<TBalloonSpeechPage*>();
+        QWidget* page = frame->pfTTS->popup()->findChild<TTTSFrame*>();
         ASSERT_NE(page, nullptr);
-        auto* speech = static_cast<TBalloonSpeechPage*>(page);
+        auto* speech = static_cast<TTTSFrame*>(page);
         EXPECT_TRUE(speech->ckTextToSpeech->isEnabled());
         speech->ckTextToSpeech->setChecked(true);
         speech->onCkTextToSpeechClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !speech->converting(); }, 10000));
     });
     EXPECT_GE(synth.calls, 1);
     EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphSpeech));
@@ -351,7 +355,7 @@ TEST_F(BalloonFrameTest, ContinueAndTextColourStepsSkipBalloonsOfEvents) {
     EXPECT_NE(getRTFTextColor(inEvent->text()), clRed);
 }
 
-TEST_F(BalloonFrameTest, SpeechStepSpeaksOrDeletesEveryBalloonsSpeech) {
+TEST_F(BalloonFrameTest, SpeechStepSpeaksEveryBalloonsOwnText) {
     TKBalloon* source = addBalloon(*first, "Source words");
     TKBalloon* other = addBalloon(*second, "Other words");
     TKBalloon* inEvent = addEventBalloon(*second, "Event words");
@@ -360,21 +364,60 @@ TEST_F(BalloonFrameTest, SpeechStepSpeaksOrDeletesEveryBalloonsSpeech) {
     ASSERT_TRUE(TBalloonFrame::applySpeechToAll(*source));
     EXPECT_TRUE(other->hasSpeech());
     EXPECT_TRUE(inEvent->hasSpeech());
+    EXPECT_NE(synth.lastText.find("Event words"), std::string::npos);
     EXPECT_TRUE(project->modified());
+}
 
-    // Without speech on the source every balloon loses its speech.
+// Switching speech off with the apply-to-all box ticked asks before the
+// other balloons lose their speech: No keeps it, Yes removes it.
+TEST_F(BalloonFrameTest, RemovingEveryBalloonsSpeechAsksFirst) {
+    for (const int answer : {kIdNo, kIdYes}) {
+        SCOPED_TRACE(answer == kIdYes ? "Yes" : "No");
+        TKBalloon* source = addBalloon(*first, "Source words");
+        TKBalloon* other = addBalloon(*second, "Other words");
+        TKBalloon* inEvent = addEventBalloon(*second, "Event words");
+        for (TKBalloon* b : {source, other, inEvent})
+            ASSERT_TRUE(b->generateSpeech(TBalloonFrame::speechEnvironment()));
+        TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *source);
+        QString asked;
+        test::answerMessageBox(
+            answer,
+            [&] {
+                throughPopup(frame->pfTTS, [&] {
+                    auto* page = frame->pfTTS->popup()->findChild<TTTSFrame*>();
+                    ASSERT_NE(page, nullptr);
+                    ASSERT_TRUE(page->ckTextToSpeech->checked());
+                    page->ckTextToSpeech->setChecked(false);
+                    page->onCkTextToSpeechClick();
+                    page->ckApplyToAll->setChecked(true);
+                });
+            },
+            &asked);
+        EXPECT_EQ(asked, QStringLiteral("Remove the speech of 2 other balloons?"));
+        EXPECT_FALSE(source->hasSpeech());
+        EXPECT_EQ(other->hasSpeech(), answer == kIdNo);
+        EXPECT_EQ(inEvent->hasSpeech(), answer == kIdNo);
+        EXPECT_EQ(frame->pfTTS->leftGlyph(), TBalloonFrame::glyph(TBalloonFrame::kGlyphNoSpeech));
+        for (TKBalloon* b : {other, inEvent})
+            deleteObjectSpeech(*b);
+    }
+}
+
+// With no other balloon speaking there is nothing to ask about.
+TEST_F(BalloonFrameTest, SpeechStepWithoutOthersSpeechAsksNothing) {
+    TKBalloon* source = addBalloon(*first, "Source words");
+    addBalloon(*second, "Other words");
     TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *source);
-    throughPopup(frame->pfTTS, [&] {
-        auto* page = frame->pfTTS->popup()->findChild<TBalloonSpeechPage*>();
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(page->ckTextToSpeech->checked());
-        page->ckTextToSpeech->setChecked(false);
-        page->onCkTextToSpeechClick();
-        page->ckApplyToAll->setChecked(true);
-    });
-    EXPECT_FALSE(source->hasSpeech());
-    EXPECT_FALSE(other->hasSpeech());
-    EXPECT_FALSE(inEvent->hasSpeech());
+    QString asked;
+    test::answerMessageBox(
+        kIdNo,
+        [&] {
+            throughPopup(frame->pfTTS, [&] {
+                frame->pfTTS->popup()->findChild<TTTSFrame*>()->ckApplyToAll->setChecked(true);
+            });
+        },
+        &asked);
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
 }
 
 TEST_F(BalloonFrameTest, SpeakingOneBalloonRunsAsAJobWhileThePopupStaysOpen) {
@@ -385,12 +428,18 @@ TEST_F(BalloonFrameTest, SpeakingOneBalloonRunsAsAJobWhileThePopupStaysOpen) {
     TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&slow, &speechSettings, {}});
     TBalloonFrame* frame = TBalloonFrame::createFor(panelHolder.get(), *b);
     frame->pfTTS->press();
-    QPointer<TBalloonSpeechPage> page = frame->pfTTS->popup()->findChild<TBalloonSpeechPage*>();
+    QPointer<TTTSFrame> page = frame->pfTTS->popup()->findChild<TTTSFrame*>();
     ASSERT_FALSE(page.isNull());
     page->ckTextToSpeech->setChecked(true);
     page->onCkTextToSpeechClick();
+    EXPECT_TRUE(page->converting());
+    EXPECT_TRUE(page->pConverting->isVisibleTo(page));
+    // A loss of focus meanwhile leaves the popup open.
+    frame->pfTTS->popupDeactivated();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull() || !page->converting(); }, 10000));
 
     ASSERT_FALSE(page.isNull()) << "the popup closed under the speaking page";
+    EXPECT_FALSE(page->pConverting->isVisibleTo(page));
     EXPECT_TRUE(frame->pfTTS->popup()->isVisible());
     EXPECT_NE(slow.thread, nullptr);
     EXPECT_NE(slow.thread, qApp->thread()) << "the text was spoken on the GUI thread";
@@ -408,7 +457,7 @@ TEST_F(BalloonFrameTest, SpeakingOneBalloonRunsAsAJobWhileThePopupStaysOpen) {
 
 TEST_F(BalloonFrameTest, SpeechPageOfABlankText) {
     TKBalloon* b = addBalloon(*first, "   ");
-    TBalloonSpeechPage page;
+    TTTSFrame page;
     page.load(*b);
     EXPECT_FALSE(page.ckTextToSpeech->isEnabled());
 }

@@ -4,11 +4,14 @@
 #include "../objects/objects_test_support.h"
 #include "common/program_settings.h"
 #include "common/rich_text.h"
+#include "common/ui/check_controls.h"
+#include "message_box_answers.h"
 #include "model/project.h"
 #include "objects/note.h"
 #include "objects/object_kinds.h"
 #include "objects/spoken_text.h"
 #include "objects/ui/balloon_frame.h"
+#include "objects/ui/speech_page.h"
 #include "qt_test_app.h"
 #include "recording/speech_engine.h"
 #include "test_context.h"
@@ -121,6 +124,32 @@ TEST_F(NoteFrameTest, SpeechPassSpeaksEveryNoteOrTakesItsSpeechAway) {
     deleteObjectSpeech(*source);
     ASSERT_TRUE(TNoteFrame::applySpeechToAll(*source));
     EXPECT_FALSE(other->hasSpeech());
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
+}
+
+// The notes' frame asks as the balloons' does before their speech goes.
+TEST_F(NoteFrameTest, TakingEveryNotesSpeechAwayAsksFirst) {
+    test::ToneSynth synth;
+    TProgramSettings speech;
+    TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&synth, &speech, {}});
+    TKNote* source = addNote(*first, kNoteNormal);
+    TKNote* other = addNote(*second, kNoteError);
+    ASSERT_TRUE(other->generateSpeech(TBalloonFrame::speechEnvironment()));
+    TNoteFrame* frame = TNoteFrame::createFor(panel.get(), *source);
+    QString asked;
+    test::answerMessageBox(
+        kIdNo,
+        [&] {
+            frame->pfTTS->press();
+            auto* page = frame->pfTTS->popup()->findChild<TTTSFrame*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->ckApplyToAll->caption(), "Apply to all notes");
+            page->ckApplyToAll->setChecked(true);
+            frame->pfTTS->popupDeactivated();
+        },
+        &asked);
+    EXPECT_EQ(asked, "Remove the speech of 1 other note?");
+    EXPECT_TRUE(other->hasSpeech());
     TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
 }
 

@@ -14,11 +14,13 @@
 #include "objects/text_object.h"
 #include "objects/ui/background_box_page.h"
 #include "objects/ui/balloon_frame.h"
+#include "objects/ui/speech_page.h"
 #include "qt_test_app.h"
 #include "recording/speech_engine.h"
 #include "test_context.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -227,11 +229,12 @@ TEST_F(TextFrameTest, SpeechPageSpeaksTheTextIntoACanonicalClip) {
     TBalloonFrame::setSpeechEnvironment(TTSEnvironment{&synth, &speech, {}});
     TKText* t = addText(*first);
     t->setText(buildRTFFromText("Say this", "Verdana", 12, 0, kRtfAlignCenter, clWhite));
-    TBalloonSpeechPage page;
+    TTTSFrame page;
     page.load(*t);
     EXPECT_EQ(page.ckApplyToAll->caption(), "Apply to all texts");
     page.ckTextToSpeech->setChecked(true);
     page.onCkTextToSpeechClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.converting(); }, 10000));
     TBalloonFrame::setSpeechEnvironment(TTSEnvironment{});
     ASSERT_TRUE(t->hasSpeech());
     EXPECT_NE(synth.lastText.find("Say this"), std::string::npos);

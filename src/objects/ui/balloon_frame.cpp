@@ -21,7 +21,9 @@
 #include "objects/ui/click_continue_frame.h"
 #include "objects/ui/frame_glyphs.h"
 #include "objects/ui/object_pages.h"
+#include "objects/ui/speech_page.h"
 #include "objects/ui/style_list_page.h"
+#include "objects/ui/text_object_frame.h"
 #include "recording/speech_engine.h"
 
 #include <QCoreApplication>
@@ -40,10 +42,8 @@ namespace sc {
 namespace {
 
 const Translator* g_dictionary = nullptr;
-TTSEnvironment g_speechEnv;
 
 const QString kApplyTitle = QStringLiteral("Apply to all balloons");
-const QString kSpeechTitle = QStringLiteral("Text-To-Speech");
 
 QImage drawGlyph(int index) {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -94,86 +94,6 @@ bool runOverProject(TKBalloon& source,
 
 } // namespace
 
-// ---- Speech page -----------------------------------------------------------------------------
-
-TBalloonSpeechPage::TBalloonSpeechPage(QWidget* parent) : TFrame(parent) {
-    setObjectName(QStringLiteral("TTSFrame"));
-    resize(198, 120);
-    ckTextToSpeech = new TKCheckbox(this);
-    ckTextToSpeech->setCaption(QStringLiteral("Text-To-Speech"));
-    ckTextToSpeech->setGeometry(8, 6, 182, 20);
-    lbInfo = new QLabel(this);
-    lbInfo->setWordWrap(true);
-    lbInfo->setGeometry(8, 30, 182, 56);
-    ckApplyToAll = new TKCheckbox(this);
-    ckApplyToAll->setCaption(QStringLiteral("Apply to all balloons"));
-    ckApplyToAll->setGeometry(8, 92, 182, 20);
-    connect(ckTextToSpeech, &TKCheckbox::clicked, this, &TBalloonSpeechPage::onCkTextToSpeechClick);
-}
-
-void TBalloonSpeechPage::load(TKBase& object) {
-    setTag(1);
-    m_object = &object;
-    m_text = dynamic_cast<TKEditableText*>(&object);
-    if (m_text)
-        ckApplyToAll->setCaption(QStringLiteral("Apply to all %1")
-                                     .arg(QString::fromStdString(m_text->editableKindPlural())));
-    refresh();
-    setTag(0);
-}
-
-bool TBalloonSpeechPage::applyToAll() const {
-    return ckApplyToAll->checked();
-}
-
-void TBalloonSpeechPage::refresh() {
-    if (!m_object || !m_text)
-        return;
-    const QString plain = QString::fromStdString(getRTFPlainText(m_text->editableText())).trimmed();
-    if (plain.isEmpty()) {
-        ckTextToSpeech->setEnabled(false);
-        ckTextToSpeech->setChecked(false);
-        lbInfo->setText(QStringLiteral("Convert text into speech."));
-        return;
-    }
-    ckTextToSpeech->setEnabled(true);
-    const bool on = objectHasSpeech(*m_object);
-    ckTextToSpeech->setChecked(on);
-    lbInfo->setText(on ? QStringLiteral("The movie will automatically pause if there is not "
-                                        "enough time allocated in the Timeline.")
-                       : QStringLiteral("Convert text into speech."));
-}
-
-void TBalloonSpeechPage::onCkTextToSpeechClick() {
-    if (tag() == 1 || !m_object || !m_text)
-        return;
-    if (!ckTextToSpeech->checked()) {
-        deleteObjectSpeech(*m_object);
-    } else {
-        lbInfo->setText(QStringLiteral("Converting..."));
-        // The popup stays open while the progress window has the focus, and
-        // the page's handlers do nothing until the speaking has ended.
-        setTag(1);
-        TKBase& object = *m_object;
-        const std::string text = m_text->editableText();
-        const TTSEnvironment env = g_speechEnv;
-        TProgressForm::executeJob(kSpeechTitle, [&object, &text, &env](TKJobReport& report) {
-            report.addTask(kSpeechTitle.toStdString());
-            const bool spoken = speakObjectText(object, text, env);
-            report.endTask();
-            return spoken;
-        });
-        setTag(0);
-    }
-    const bool checked = ckTextToSpeech->checked();
-    refresh();
-    // A failed speaking leaves the box as clicked.
-    ckTextToSpeech->setChecked(checked);
-    if (auto* slide = dynamic_cast<TKSlide*>(&m_object->scene()))
-        slide->owner().projectModified();
-    m_object->scene().repaintCanvas();
-}
-
 // ---- Frame -----------------------------------------------------------------------------------
 
 QImage TBalloonFrame::glyph(int index) {
@@ -187,11 +107,11 @@ void TBalloonFrame::setDictionary(const Translator* dictionary) {
 }
 
 void TBalloonFrame::setSpeechEnvironment(const TTSEnvironment& env) {
-    g_speechEnv = env;
+    setFrameSpeechEnvironment(env);
 }
 
 const TTSEnvironment& TBalloonFrame::speechEnvironment() {
-    return g_speechEnv;
+    return frameSpeechEnvironment();
 }
 
 TBalloonFrame::TBalloonFrame(QWidget* parent) : QWidget(parent) {
@@ -432,7 +352,7 @@ void TBalloonFrame::onPfTTSFormPopupActivate(TPopupWindow* popup) {
     if (!m_balloon || !popup)
         return;
     delete m_speechPage.data();
-    m_speechPage = new TBalloonSpeechPage();
+    m_speechPage = new TTTSFrame();
     popup->hostPage(m_speechPage);
     m_speechPage->load(*m_balloon);
 }
@@ -441,7 +361,8 @@ void TBalloonFrame::onPfTTSFormPopupDeactivate(TPopupWindow*) {
     if (!m_balloon || !m_speechPage)
         return;
     m_balloon->resetSpeechFrames();
-    if (m_speechPage->applyToAll())
+    m_speechPage->stopTimer();
+    if (m_speechPage->applyToAll() && confirmSpeechPass(*m_balloon))
         applySpeechToAll(*m_balloon);
     updateGlyphs();
     emit timelineRefreshRequested();
@@ -529,7 +450,7 @@ bool TBalloonFrame::applySpeechToAll(TKBalloon& source) {
             if (&b == &source)
                 return false;
             if (speech)
-                return b.generateSpeech(g_speechEnv);
+                return b.generateSpeech(frameSpeechEnvironment());
             const fs::path file = b.getSpeechFileName();
             std::error_code ec;
             return !file.empty() && fs::remove(file, ec);

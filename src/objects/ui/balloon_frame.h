@@ -18,6 +18,7 @@ class TColorBtn;
 class TKBalloon;
 class TKBase;
 class TKCheckbox;
+class TTTSFrame;
 class TKEditableText;
 class TKnob;
 class TKProject;
@@ -25,33 +26,6 @@ class TKSlide;
 class TToolBtn;
 class Translator;
 struct TTSEnvironment;
-
-// The "Text-To-Speech" popup page of balloons, notes and texts: switches
-// the spoken version of the text on (the object speaks its text into its
-// speech file) or off (the file is deleted), and holds the apply-to-all box
-// the frame reads on close.
-class TBalloonSpeechPage : public TFrame {
-    Q_OBJECT
-
-public:
-    explicit TBalloonSpeechPage(QWidget* parent = nullptr);
-
-    void load(TKBase& object);
-    // Shows the state of the speech file.
-    void refresh();
-    bool applyToAll() const;
-
-    TKCheckbox* ckTextToSpeech = nullptr;
-    QLabel* lbInfo = nullptr;
-    TKCheckbox* ckApplyToAll = nullptr;
-
-public slots:
-    void onCkTextToSpeechClick();
-
-private:
-    TKBase* m_object = nullptr;
-    TKEditableText* m_text = nullptr;
-};
 
 // The property frame of the current balloon: its name, the style,
 // click-to-continue and speech popups, the tail knob, the text colour and
@@ -96,8 +70,8 @@ public:
     static bool applyContinueToAll(TKBalloon& source);
     static bool applySpeechToAll(TKBalloon& source);
     static bool applyTextColorToAll(TKBalloon& source);
-    // Where the frame and its speech page speak (default: the process-wide
-    // synthesizer and settings).
+    // Where the speech pages of balloons, notes and texts speak (default:
+    // the process-wide synthesizer and the scene's settings).
     static void setSpeechEnvironment(const TTSEnvironment& env);
     static const TTSEnvironment& speechEnvironment();
 
@@ -143,7 +117,7 @@ private:
     struct StyleSnapshot;
     std::unique_ptr<StyleSnapshot> m_styleBefore;
     TKBalloon* m_balloon = nullptr;
-    QPointer<TBalloonSpeechPage> m_speechPage;
+    QPointer<TTTSFrame> m_speechPage;
     bool m_loading = false;
 };
 

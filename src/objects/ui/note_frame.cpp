@@ -220,6 +220,10 @@ void TNoteFrame::resetSpeechFrames() {
         m_note->resetSpeechFrames();
 }
 
+bool TNoteFrame::confirmSpeechPassOfKind() {
+    return !m_note || confirmSpeechPass(*m_note);
+}
+
 bool TNoteFrame::applySpeechPass() {
     return m_note && applySpeechToAll(*m_note);
 }

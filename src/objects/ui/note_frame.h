@@ -67,6 +67,7 @@ protected:
     void updateGlyphs() override;
     void resetSpeechFrames() override;
     bool applySpeechPass() override;
+    bool confirmSpeechPassOfKind() override;
     bool applyTextColorPass() override;
 
 private:

@@ -188,6 +188,10 @@ void TTextFrame::resetSpeechFrames() {
         m_text->resetSpeechFrames();
 }
 
+bool TTextFrame::confirmSpeechPassOfKind() {
+    return !m_text || confirmSpeechPass(*m_text);
+}
+
 bool TTextFrame::applySpeechPass() {
     return m_text && applySpeechToAll(*m_text);
 }

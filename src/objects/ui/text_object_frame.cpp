@@ -5,13 +5,8 @@
 #include "model/object_base.h"
 #include "objects/editable_text.h"
 #include "objects/ui/apply_to_all.h"
-#include "objects/ui/balloon_frame.h"
 
 namespace sc {
-
-const TTSEnvironment& frameSpeechEnvironment() {
-    return TBalloonFrame::speechEnvironment();
-}
 
 TTextObjectFrame::TTextObjectFrame(QWidget* parent) : QWidget(parent) {}
 
@@ -59,7 +54,7 @@ void TTextObjectFrame::openSpeechPage(TPopupWindow* popup) {
     if (!m_object || !popup)
         return;
     delete m_speechPage.data();
-    m_speechPage = new TBalloonSpeechPage();
+    m_speechPage = new TTTSFrame();
     popup->hostPage(m_speechPage);
     m_speechPage->load(*m_object);
 }
@@ -68,7 +63,8 @@ void TTextObjectFrame::closeSpeechPage() {
     if (!m_object || !m_speechPage)
         return;
     resetSpeechFrames();
-    if (m_speechPage->applyToAll())
+    m_speechPage->stopTimer();
+    if (m_speechPage->applyToAll() && confirmSpeechPassOfKind())
         applySpeechPass();
     updateGlyphs();
     emit timelineRefreshRequested();

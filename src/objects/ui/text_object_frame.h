@@ -5,18 +5,38 @@
 #include "common/ui/popup_button.h"
 #include "objects/spoken_text.h"
 #include "objects/ui/apply_to_all.h"
+#include "objects/ui/speech_page.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace sc {
 
-class TBalloonSpeechPage;
 class TKBase;
 class TKEditableText;
 
-// The speaking environment of the objects' speech pages.
-const TTSEnvironment& frameSpeechEnvironment();
+// How many objects of kind K of the source's project other than the source
+// have speech.
+template <class K> int othersOfKindWithSpeech(const K& source) {
+    TKProject* project = projectOfObject(source);
+    if (!project)
+        return 0;
+    int count = 0;
+    for (int i = 0; i < project->slides().count(); ++i)
+        for (K* o : objectsOfKind<K>(*project->slides().getItem(i)))
+            if (o != &source && o->hasSpeech())
+                ++count;
+    return count;
+}
+
+// Before a speech pass from a source without speech takes the others'
+// speech away, the author is asked; true to go on.
+template <class K> bool confirmSpeechPass(const K& source) {
+    if (source.hasSpeech())
+        return true;
+    return confirmSpeechRemoval(othersOfKindWithSpeech(source),
+                                QString::fromStdString(source.editableKindPlural()));
+}
 
 // The speech pass over the objects of kind K of the source's project: each
 // other one speaks its own text when the source has speech, else loses its
@@ -68,7 +88,8 @@ protected:
     void renameObject(const QString& name);
     void startTextEditing();
     void openSpeechPage(TPopupWindow* popup);
-    // Frees the page after the kind's speech pass when its box was checked.
+    // Frees the page after the kind's speech pass when its box was checked
+    // (and the author agreed where the pass removes speech).
     void closeSpeechPage();
     // The whole text in the colour; with all, the kind's text colour pass.
     void colourText(TColor colour, bool all);
@@ -76,6 +97,7 @@ protected:
     virtual void updateGlyphs() = 0;
     virtual void resetSpeechFrames() = 0;
     virtual bool applySpeechPass() = 0;
+    virtual bool confirmSpeechPassOfKind() = 0;
     virtual bool applyTextColorPass() = 0;
 
     bool m_loading = false;
@@ -83,7 +105,7 @@ protected:
 private:
     TKBase* m_object = nullptr;
     TKEditableText* m_text = nullptr;
-    QPointer<TBalloonSpeechPage> m_speechPage;
+    QPointer<TTTSFrame> m_speechPage;
 };
 
 } // namespace sc
