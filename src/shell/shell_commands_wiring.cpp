@@ -415,7 +415,11 @@ void wireShellCommands() {
     TKNarrationDevice& narration = narrationDevice();
     narration.capture = [] { return createAudioCapture(); };
     narration.inputName = [] { return microphoneSourceName(programSettings().recordingDevice()); };
-    narration.available = [] { return !audioInputs().deviceNames().empty(); };
+    // Without a microphone the server records its default source, an
+    // output's monitor, as a sound card's mix input records.
+    narration.available = [] {
+        return !audioInputs().deviceNames().empty() || systemSoundCaptureAvailable();
+    };
     ShellCommands& commands = shellCommands();
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());

@@ -12,6 +12,7 @@
 #include "timeline/narration.h"
 #include "timeline/ui/timeline_frame.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -117,21 +118,37 @@ double clipOnsetMs(const fs::path& file, int level) {
     return -1;
 }
 
-class NarrationWithSound : public test::WiredMainWindow {};
+// Milliseconds into a 16-bit mono WAV file where it first gets loud.
+double waveOnsetMs(const fs::path& file, int level) {
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = in.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    if (data < 0)
+        return -1;
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData() + data + 8);
+    const qsizetype count = (bytes.size() - data - 8) / 2;
+    for (qsizetype i = 0; i < count; ++i)
+        if (std::abs(int(samples[i])) > level)
+            return double(i) * 1000.0 / kClipSampleRate;
+    return -1;
+}
+
+// The server has no microphone: its default input is the null sink's
+// monitor, which the narration records.
+class NarrationWithSound : public test::WiredMainWindow {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("SC_XVFB_SESSION") ||
+            qEnvironmentVariable("SC_TEST_SOUND_SERVER") != QLatin1String("1"))
+            GTEST_SKIP() << "needs the X session of with_xvfb.sh and with_sound_server.sh";
+        test::WiredMainWindow::SetUp();
+        programSettings().setRecordingDevice("");
+    }
+};
 
 TEST_F(NarrationWithSound, NarratingOverAPlayingSceneRecordsTheToneAtItsTime) {
-    if (qEnvironmentVariableIsEmpty("SC_XVFB_SESSION") ||
-        qEnvironmentVariable("SC_TEST_SOUND_SERVER") != QLatin1String("1"))
-        GTEST_SKIP() << "needs the X session of with_xvfb.sh and with_sound_server.sh";
-    // A microphone for the program to find; the default input stays the
-    // null sink's monitor, which is what is narrated.
-    ServerModule microphone({QStringLiteral("module-sine-source"),
-                             QStringLiteral("source_name=sc_test_mic"),
-                             QStringLiteral("frequency=200")});
-    ASSERT_TRUE(microphone.loaded());
-    pactl({QStringLiteral("set-default-source"), QStringLiteral("t.monitor")});
-    programSettings().setRecordingDevice("");
-
     TKProject* project = openTwoSceneProject(dir / "in" / "Lesson.psc", "Lesson");
     ASSERT_NE(project, nullptr);
     window->goToScene(0);
@@ -185,9 +202,12 @@ TEST_F(NarrationWithSound, NarratingOverAPlayingSceneRecordsTheToneAtItsTime) {
     std::printf("tone sounded %.1f ms into the narration, %.1f ms into its clip\n", expectedMs,
                 heardMs);
     ASSERT_GE(heardMs, 0.0) << "the clip holds the tone";
-    // The coder's delay puts it up to a few frames late.
+    // The recording holds it at its time; the coder's delay puts it up to
+    // a few frames late in the clip.
+    EXPECT_NEAR(waveOnsetMs(scene->workingFolder() / kNarrationWaveName, 2000), expectedMs, 35.0);
     EXPECT_NEAR(heardMs, expectedMs + 30.0, 60.0);
     test::keepArtifact(clip.getFileName(), "narration_clip.mp3");
+    test::keepArtifact(scene->workingFolder() / kNarrationWaveName, "narration.wav");
 }
 
 } // namespace
