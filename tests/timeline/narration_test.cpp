@@ -3,7 +3,9 @@
 // recording and its clip land, the time selection, the names of later
 // clips, and a failed encoding.
 #include "../model/audio_test_support.h"
+#include "../model/stored_edit_state.h"
 #include "fake_microphone.h"
+#include "model/audio_event.h"
 #include "model/audio_clip.h"
 #include "model/slide.h"
 #include "recording/wave_to_mp3.h"
@@ -202,6 +204,32 @@ TEST_F(Narration, AFailedEncodingIsReportedAndAddsNoClip) {
     EXPECT_TRUE(fs::exists(owner.folder / kNarrationWaveName));
     EXPECT_FALSE(fs::exists(owner.folder / "narration_encoded.mp3"));
     EXPECT_FALSE(fs::exists(owner.folder / "1s1.mp3"));
+}
+
+TEST_F(Narration, OverAnEventTheClipGoesToTheEvent) {
+    binding.detach();
+    TKBase* button = slide.objectRegistry().createObject(kKindButton, slide).value_or(nullptr);
+    ASSERT_NE(button, nullptr);
+    button->setEventLength(50, 1);
+    button->setEventPlayhead(7, 1);
+    test::ScopedEditState edit(slide);
+    slide.setEventOwner(button);
+    slide.setEventKind(1);
+    binding.attach(timeline);
+    ASSERT_EQ(timeline.getPlayhead(), 7);
+    TKNarration narration(timeline);
+    narration.setFramePeriodForTesting(8.0f);
+    ASSERT_TRUE(narration.start());
+    ASSERT_TRUE(spinUntil([&] { return narration.state() == TKNarration::State::Idle; }));
+    ASSERT_TRUE(narration.error().isEmpty()) << narration.error().toStdString();
+    EXPECT_TRUE(slide.audioItems().empty());
+    ASSERT_EQ(button->event(1).audioClips.size(), 1u);
+    auto* clip = dynamic_cast<TKAudioEvent*>(button->event(1).audioClips.front().get());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), "Narration");
+    EXPECT_EQ(clip->startFrame(), 7);
+    EXPECT_TRUE(fs::exists(clip->getFileName()));
+    EXPECT_GE(button->event(1).lengthFrames(), clip->endFrame());
 }
 
 TEST_F(Narration, WithoutADeviceOrWhileBusyNothingStarts) {
