@@ -144,6 +144,12 @@ public:
         TKSlide* slide = window ? window->currentSlide() : nullptr;
         return slide && !slide->isEditingEvent() ? slide : nullptr;
     }
+    // The main window's Automatic Keyframing button.
+    void showAutoKeyframingPanel(bool visible) override {
+        if (TMainForm* window = mainForm())
+            if (auto* key = window->findChild<QWidget*>(QStringLiteral("iAutomaticKey")))
+                key->setVisible(visible);
+    }
     // The canvas's view of the recording, for the Transformations page.
     void applyTransformationToCanvas() override {
         TMainForm* window = mainForm();
