@@ -499,6 +499,9 @@ void TKTimelineTransformationFrame::resetAll() {
     TKTransformationPoint* point = selectedPoint();
     if (!point)
         return;
+    // The zoom first: the canvas's view goes into the point with it, and the
+    // editor is loaded from the point again.
+    setZoom(0);
     for (int axis = 1; axis <= 3; ++axis) {
         m_rows[size_t(axis)].gauge->setPosition(0);
         m_rows[size_t(axis)].spin->setChecked(false);
@@ -511,9 +514,6 @@ void TKTimelineTransformationFrame::resetAll() {
     m_rows[kTransformCodeAlpha].gauge->setPosition(255);
     TKViewTransform v = point->values();
     v.offsetX = v.offsetY = 0.0f;
-    point->setValues(v);
-    setZoom(0);
-    v = point->values();
     v.viewRect = {0, 0, v.viewRect.width(), v.viewRect.height()};
     point->setValues(v);
     applyEditor();

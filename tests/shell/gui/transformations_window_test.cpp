@@ -67,6 +67,16 @@ TEST_F(TransformationsInWindow, APointAddedOnThePageIsEditedOnTheCanvasAndDelete
     EXPECT_EQ(page->valueButton(kTransformCodeZoom)->text(), QStringLiteral("80%"));
     EXPECT_TRUE(project->modified());
 
+    // Reset brings the whole view back, without its offset and turn.
+    TKViewTransform moved = points.getItem(0)->values();
+    moved.offsetX = 12.0f;
+    points.getItem(0)->setValues(moved);
+    QTest::mouseClick(page->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(points.getItem(0)->offsetX(), 0.0f);
+    EXPECT_EQ(points.getItem(0)->rotationY(), 0.0f);
+    EXPECT_EQ(points.getItem(0)->viewRect().width(), sceneWidth);
+    EXPECT_EQ(canvas->offsetX(), 0.0f);
+
     // The strip's popup deletes it.
     std::unique_ptr<QMenu> menu(frame->contextMenu(TKTimelineMenu::Transformation, 0, nullptr));
     QAction* remove = test::findMenuAction(menu.get(), QStringLiteral("Delete Transformation"));
