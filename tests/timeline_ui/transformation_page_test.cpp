@@ -225,6 +225,13 @@ TEST(TransformationPage, CopyValuesListsTheEarlierPointsAndTheStart) {
     v.alpha = 77;
     s.points().getItem(0)->setValues(v);
     s.points().getItem(2)->setTurns(true, false, false);
+    // A press on a row only goes to its point; the movie is not changed.
+    const int modified = s.host.modified;
+    QTest::mouseClick(s.page->list(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 18 + 9));
+    EXPECT_EQ(s.frame.timeline().getPlayhead(), 100);
+    EXPECT_EQ(s.points().selected(), 1);
+    EXPECT_TRUE(s.page->editorShown());
+    EXPECT_EQ(s.host.modified, modified);
     s.frame.timeline().setPlayhead(160);
     s.panel.refreshActivePage();
     QMenu* menu = s.page->copyMenu();
