@@ -6,6 +6,7 @@
 #include "common/common_unit.h"
 #include "common/program_settings.h"
 #include "common/rich_text.h"
+#include "common/ui/scene_canvas.h"
 #include "editor/personalize.h"
 #include "editor/scene_editor.h"
 #include "editor/spell_checker.h"
@@ -16,16 +17,19 @@
 #include "editor/ui/scene_pages.h"
 #include "flash/ui/flash_player.h"
 #include "flash/ui/movie_bytes.h"
+#include "model/canvas/slide_canvas.h"
 #include "model/project.h"
 #include "model/slide.h"
 #include "model/ui/slide_form.h"
 #include "objects/balloon.h"
-#include "objects/shape.h"
 #include "objects/editable_text.h"
+#include "objects/shape.h"
 #include "objects/ui/balloon_frame.h"
 #include "objects/ui/note_frame.h"
-#include "objects/ui/text_frame.h"
 #include "objects/ui/shape_frame.h"
+#include "objects/ui/text_frame.h"
+#include "platform/audio_capture.h"
+#include "platform/audio_inputs.h"
 #include "publishing/local_web_server.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing/ui/export_command.h"
@@ -33,6 +37,7 @@
 #include "publishing/ui/localization_form.h"
 #include "publishing/ui/movie_view.h"
 #include "publishing/ui/share_form.h"
+#include "recording/sound_recorder.h"
 #include "recording/speech_engine.h"
 #include "recording/text_templates.h"
 #include "recording/ui/record_session.h"
@@ -45,6 +50,7 @@
 #include "shell/preferences_form.h"
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
+#include "timeline/narration.h"
 #include "timeline/timeline.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
@@ -53,6 +59,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <algorithm>
 
 namespace sc {
 
@@ -140,6 +147,58 @@ public:
         TKSlide* slide = window ? window->currentSlide() : nullptr;
         return slide && !slide->isEditingEvent() ? slide : nullptr;
     }
+    // The main window's Automatic Keyframing button.
+    void showAutoKeyframingPanel(bool visible) override {
+        if (TMainForm* window = mainForm())
+            if (auto* key = window->findChild<QWidget*>(QStringLiteral("iAutomaticKey")))
+                key->setVisible(visible);
+    }
+    // The canvas's view of the recording, for the Transformations page.
+    void applyTransformationToCanvas() override {
+        TMainForm* window = mainForm();
+        if (TKSlide* slide = window ? window->currentSlide() : nullptr) {
+            slideCanvas(*slide).applyTransformationToCanvas();
+            window->repaintCanvas();
+        }
+    }
+    bool canvasPanMode() const override {
+        T3DScene* canvas = mainCanvas();
+        return canvas && canvas->panMode();
+    }
+    void setCanvasPanMode(bool on) override {
+        if (T3DScene* canvas = mainCanvas())
+            canvas->setPanMode(on);
+    }
+    void setCanvasTransformEditable(bool on) override {
+        if (T3DScene* canvas = mainCanvas())
+            canvas->setTransformEditable(on);
+    }
+    bool setCanvasTransformZoom(int percent) override {
+        TMainForm* window = mainForm();
+        T3DScene* canvas = mainCanvas();
+        if (!window || !canvas)
+            return false;
+        canvas->setTransformZoom(float(percent));
+        // The canvas's view goes into the key point at the playhead.
+        window->viewChanged();
+        window->repaintCanvas();
+        return true;
+    }
+    double backgroundFitScale() const override {
+        TKProject* project = currentProject();
+        TKSlide* slide = shownScene();
+        int w = 0, h = 0;
+        if (!project || !slide || slide->isBlank())
+            return 0.0;
+        slide->getSceneSize(w, h);
+        if (w <= 0 || h <= 0)
+            return 0.0;
+        return std::min({1.0, double(project->height()) / h, double(project->width()) / w});
+    }
+    TKSlide* boundScene() const override {
+        TMainForm* window = mainForm();
+        return window ? window->currentSlide() : nullptr;
+    }
     void deleteCurrentObjects() override {
         TMainForm* window = mainForm();
         if (TKSlide* slide = window ? window->currentSlide() : nullptr) {
@@ -194,6 +253,10 @@ public:
     }
 
 private:
+    static T3DScene* mainCanvas() {
+        TMainForm* window = mainForm();
+        return window ? window->canvas() : nullptr;
+    }
     static TKProject* currentProject() {
         TMainForm* window = mainForm();
         return window ? window->getCurrentProject() : nullptr;
@@ -356,6 +419,16 @@ bool generateOnScene(TKSlide& slide, int page) {
 
 void wireShellCommands() {
     programTextTemplates().setTemplateName(programSettings().textTemplateName());
+    // The timeline narrates from the sound server's input saved in the
+    // settings.
+    TKNarrationDevice& narration = narrationDevice();
+    narration.capture = [] { return createAudioCapture(); };
+    narration.inputName = [] { return microphoneSourceName(programSettings().recordingDevice()); };
+    // Without a microphone the server records its default source, an
+    // output's monitor, as a sound card's mix input records.
+    narration.available = [] {
+        return !audioInputs().deviceNames().empty() || systemSoundCaptureAvailable();
+    };
     ShellCommands& commands = shellCommands();
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());

@@ -514,8 +514,10 @@ void TKTimeline::saveSnapshot() {
         m_snapshot.extraFrames = m_frameFile->extraFrames();
     }
     if (m_points)
-        for (int i = 0; i < m_points->count(); ++i)
+        for (int i = 0; i < m_points->count(); ++i) {
             m_snapshot.pointTimes.push_back(m_points->getItem(i)->time());
+            m_snapshot.pointDurations.push_back(m_points->getItem(i)->moveDuration());
+        }
     if (m_marks)
         for (int i = 0; i < m_marks->getCount(); ++i)
             m_snapshot.markPositions.push_back(m_marks->getMark(i)->position());
@@ -536,6 +538,7 @@ void TKTimeline::clearSnapshot() {
         m_snapshot.cursors->clear();
     m_snapshot.frameTimes.clear();
     m_snapshot.pointTimes.clear();
+    m_snapshot.pointDurations.clear();
     m_snapshot.markPositions.clear();
     m_snapshot.selStart = -1;
     m_snapshot.selEnd = -1;
@@ -565,8 +568,10 @@ void TKTimeline::restoreSnapshot() {
         m_frameFile->clearFrameTable();
     }
     if (m_points && m_points->count() == int(m_snapshot.pointTimes.size()))
-        for (size_t i = 0; i < m_snapshot.pointTimes.size(); ++i)
+        for (size_t i = 0; i < m_snapshot.pointTimes.size(); ++i) {
             m_points->getItem(int(i))->setTime(m_snapshot.pointTimes[i]);
+            m_points->getItem(int(i))->setMoveDuration(m_snapshot.pointDurations[i]);
+        }
     if (m_marks && m_marks->getCount() == int(m_snapshot.markPositions.size()))
         for (size_t i = 0; i < m_snapshot.markPositions.size(); ++i)
             m_marks->getMark(int(i))->setPosition(m_snapshot.markPositions[i]);

@@ -73,6 +73,28 @@ public:
     // The scene bound to the timeline (null for none or an event's
     // timeline): the mark action page lists its project's scenes.
     virtual TKSlide* shownScene() const { return nullptr; }
+    // --- the canvas's view of the recording (transformation page) ---
+    // The canvas shows the scene's transformation at the playhead again.
+    virtual void applyTransformationToCanvas() {}
+    // The canvas's pan mode: a drag with Ctrl moves the view.
+    virtual bool canvasPanMode() const { return false; }
+    virtual void setCanvasPanMode(bool on) { (void)on; }
+    // The canvas lets the author drag the transformation.
+    virtual void setCanvasTransformEditable(bool on) { (void)on; }
+    // The canvas zooms its view of the recording to percent about its
+    // centre and stores the view in the selected key point; false when
+    // there is no canvas to do it.
+    virtual bool setCanvasTransformZoom(int percent) {
+        (void)percent;
+        return false;
+    }
+    // The scale at which the recording fits the movie frame (at most 1);
+    // 0 without a recorded picture.
+    virtual double backgroundFitScale() const { return 0.0; }
+
+    // The scene bound to the timeline, also while the timeline shows one of
+    // its events (null for none): narration adds its clip there.
+    virtual TKSlide* boundScene() const { return shownScene(); }
     // The object menu's Delete: the scene deletes its current object, or its
     // selected ones, after its own confirmation and with an undo step.
     virtual void deleteCurrentObjects() {}
@@ -300,6 +322,22 @@ public:
     // Deletes the mark at the playhead; false when there is none.
     bool removeSelectedMark();
 
+    // --- view key points (timeline_transformations.cpp) ---
+    // A key point can be added at the playhead: past frame 1, outside every
+    // move, on a scene with a recording.
+    bool canAddTransformationPoint() const;
+    // The playhead lies inside a point's move (after its start, before its
+    // frame).
+    bool playheadInsideMove() const;
+    // A point at the playhead with the values in force there, selected;
+    // its index, or -1 when none can be added.
+    int addTransformationPoint();
+    // Deletes point index; false when there is none.
+    bool deleteTransformationPoint(int index);
+    // Every move becomes at most as long as the selected point's; false
+    // without a selected point.
+    bool equalizeTransformations();
+
     // --- recorded-time edits (timeline_recorded_time.cpp) ---
     // Frames inserted at a frame: later changes, motions, points, marks,
     // items and character items move; spans across it grow.
@@ -326,6 +364,7 @@ private:
         std::vector<double> frameTimes;
         int32_t extraFrames = 0;
         std::vector<double> pointTimes;
+        std::vector<int32_t> pointDurations;
         std::vector<double> markPositions;
         double playhead = 0.0;
         int32_t selStart = -1;

@@ -499,6 +499,8 @@ void TKTimelineEditor::pressLeft(const TKHitResult& hit, int32_t x, int32_t y, b
             events.onSelectionChange();
         t.setPlayhead(hit.code == kHitPointMoveStart ? point->getFrame() - point->moveDuration()
                                                      : point->getFrame());
+        // The drag of a point or its move can be undone.
+        t.saveSnapshot();
         break;
     }
     default:

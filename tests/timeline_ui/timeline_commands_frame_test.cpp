@@ -99,7 +99,7 @@ TEST(TimelineFrameCommands, PopupMenusOfferTheirEntriesAsTheItemAllows) {
         << "a single scene";
     std::unique_ptr<QMenu> points(
         bound.frame.contextMenu(TKTimelineMenu::Transformation, 0, nullptr));
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         test::findMenuAction(points.get(), QStringLiteral("Delete Transformation"))->isEnabled());
     EXPECT_EQ(bound.frame.contextMenu(TKTimelineMenu::None, 0, nullptr), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "model/cursor_path.h"
 #include "model/timeline_marks.h"
 #include "model/transform_points.h"
+#include "timeline/narration.h"
 #include "timeline/preview_playback.h"
 #include "timeline/ui/timeline_painter.h"
 
@@ -169,6 +170,10 @@ TToolBtn* makeButton(QWidget* parent, const char* glyph, const QString& hint, in
 
 } // namespace
 
+QImage timelineToolbarGlyph(const char* what) {
+    return toolbarGlyph(what);
+}
+
 // ---- The forwarding host ----------------------------------------------------------------
 
 class TKTimelineFrame::Host : public TKTimelineHost {
@@ -230,6 +235,26 @@ public:
         return m_outer ? m_outer->sceneOrder(sceneNumber) : kSceneUnknown;
     }
     TKSlide* shownScene() const override { return m_outer ? m_outer->shownScene() : nullptr; }
+    TKSlide* boundScene() const override { return m_outer ? m_outer->boundScene() : nullptr; }
+    void applyTransformationToCanvas() override {
+        if (m_outer)
+            m_outer->applyTransformationToCanvas();
+    }
+    bool canvasPanMode() const override { return m_outer && m_outer->canvasPanMode(); }
+    void setCanvasPanMode(bool on) override {
+        if (m_outer)
+            m_outer->setCanvasPanMode(on);
+    }
+    void setCanvasTransformEditable(bool on) override {
+        if (m_outer)
+            m_outer->setCanvasTransformEditable(on);
+    }
+    bool setCanvasTransformZoom(int percent) override {
+        return m_outer && m_outer->setCanvasTransformZoom(percent);
+    }
+    double backgroundFitScale() const override {
+        return m_outer ? m_outer->backgroundFitScale() : 0.0;
+    }
     void deleteCurrentObjects() override {
         if (m_outer)
             m_outer->deleteCurrentObjects();
@@ -435,7 +460,8 @@ private:
 // ---- The frame --------------------------------------------------------------------------
 
 TKTimelineFrame::TKTimelineFrame(QWidget* parent)
-    : QWidget(parent), m_host(std::make_unique<Host>(*this)), m_editor(m_timeline) {
+    : QWidget(parent), m_host(std::make_unique<Host>(*this)), m_editor(m_timeline),
+      m_narration(std::make_unique<TKNarration>(m_timeline)) {
     m_timeline.setHost(m_host.get());
     m_timeline.setView(this);
     // A Play run holds the keyboard: the space bar ends it, and a click
@@ -503,11 +529,13 @@ TKTimelineFrame::TKTimelineFrame(QWidget* parent)
 
 TKTimelineFrame::~TKTimelineFrame() {
     m_autoScroll->stop();
+    m_narration.reset();
     m_timeline.setView(nullptr);
 }
 
 void TKTimelineFrame::setHost(TKTimelineHost* host) {
     m_host->setOuter(host);
+    updateNarrateButton();
     m_hearAudio->setPixmap(
         QPixmap::fromImage(toolbarGlyph(m_host->hearAudio() ? "audio" : "mute")));
 }
@@ -573,10 +601,9 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
     m_undoButton->setEnabled(false);
     row->addWidget(m_undoButton);
     m_narrateButton = makeButton(bar, "narrate", QStringLiteral("Narrate Timeline"), 25);
-    // Narration recording is not built yet.
-    m_narrateButton->setEnabled(false);
-    m_narrateButton->setToolTip(QStringLiteral("Narrate Timeline (not available yet)"));
+    m_narrateButton->setObjectName(QStringLiteral("btNarrate"));
     row->addWidget(m_narrateButton);
+    buildNarration(bar, row);
     m_magnetButton = makeButton(bar, "magnet", QStringLiteral("Magnet"), 25);
     m_magnetButton->setObjectName(QStringLiteral("btMagnet"));
     m_showAllButton = makeButton(bar, "changes", QStringLiteral("Show changes"), 25);
@@ -627,7 +654,8 @@ void TKTimelineFrame::buildToolbar(QWidget* bar) {
             emit markActionRequested(marks->selected());
     });
     connect(m_undoButton, &TToolBtn::clicked, this, &TKTimelineFrame::onUndoClicked);
-    connect(m_narrateButton, &TToolBtn::clicked, this, &TKTimelineFrame::narrateRequested);
+    connect(m_narrateButton, &TToolBtn::pressed, this, &TKTimelineFrame::narrateRequested);
+    connect(this, &TKTimelineFrame::narrateRequested, this, &TKTimelineFrame::narratePressed);
     connect(m_expandButton, &TToolBtn::clicked, this,
             [this] { m_timeline.setExpanded(!m_timeline.isExpanded()); });
     connect(m_zoom, &QSlider::valueChanged, this, &TKTimelineFrame::onZoomSliderMoved);
@@ -685,6 +713,27 @@ void TKTimelineFrame::buildBottomBar(QWidget* bar) {
 }
 
 bool TKTimelineFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (m_timeline.narrating()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+                m_narration->spacePressed();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A click anywhere ends the narration and does nothing else, so
+            // a press on the narrate button does not start the next one.
+            m_narration->stop();
+            return true;
+        case QEvent::ApplicationDeactivate:
+            m_narration->stop();
+            break;
+        default:
+            break;
+        }
+    }
     if (m_timeline.playing() && m_timeline.active() && !m_timeline.playback().previewRun()) {
         switch (event->type()) {
         case QEvent::KeyPress:

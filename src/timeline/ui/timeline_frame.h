@@ -10,8 +10,10 @@
 
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -19,6 +21,7 @@ class QTimer;
 
 namespace sc {
 
+class TKNarration;
 class TToolBtn;
 class TKTimelineBody;
 class TKTimelineHeaders;
@@ -39,7 +42,8 @@ class TKTimelineHeaders;
 //    of a time selection;
 //  - addMarkRequested(globalPos), removeMarkRequested(index),
 //    markActionRequested(index): the mark button and the mark drop-down;
-//  - narrateRequested(): the narration button;
+//  - narrateRequested(): the narration button was pressed (the frame
+//    starts the narration itself);
 //  - sidePanelRefreshRequested(): the side panel should follow the playhead;
 //  - transitionPopupRequested(side): the Transition In (0) or Out (1)
 //    drop-down was pressed (the scene's handler fills it).
@@ -87,6 +91,16 @@ public:
     // Delete and Erase selection after their confirmations.
     void deleteSelectionAsked();
     void eraseSelectionAsked();
+
+    // --- narration (timeline_narration_ui.cpp) ---
+    TKNarration& narration() { return *m_narration; }
+    // The narrate button's press: starts a narration over the scene.
+    void narratePressed();
+    // Enables the narrate button when a sound input device exists.
+    void updateNarrateButton();
+    // The recording time and level panel beside the button.
+    QWidget* narratePanel() const { return m_narratePanel; }
+    QString narrateTimeText() const;
 
     // --- TKTimelineView ---
     void repaintBody() override;
@@ -136,6 +150,8 @@ private:
     std::unique_ptr<Host> m_host;
 
     void connectCommands();
+    void buildNarration(QWidget* bar, QHBoxLayout* row);
+    void narrationStateChanged();
     void buildToolbar(QWidget* bar);
     void buildBottomBar(QWidget* bar);
     void onZoomSliderMoved(int position);
@@ -146,6 +162,11 @@ private:
 
     TKTimeline m_timeline;
     TKTimelineEditor m_editor;
+    // Goes before the timeline it drives.
+    std::unique_ptr<TKNarration> m_narration;
+    QWidget* m_narratePanel = nullptr;
+    QLabel* m_narrateTime = nullptr;
+    QProgressBar* m_vuMeter = nullptr;
     QWidget* m_toolbar = nullptr;
     TToolBtn* m_markButton = nullptr;
     TToolBtn* m_playButton = nullptr;
@@ -173,5 +194,8 @@ private:
     QTimer* m_autoScroll = nullptr;
     bool m_syncingBars = false;
 };
+
+// The toolbar's glyphs ("play", "stop", "narrate"...), 16 x 16.
+QImage timelineToolbarGlyph(const char* what);
 
 } // namespace sc

@@ -234,8 +234,10 @@ QMenu* TKTimelineFrame::contextMenu(TKTimelineMenu kind, int index, QWidget* par
         add(QStringLiteral("Delete Mark"), [this] { m_timeline.removeSelectedMark(); });
         break;
     case TKTimelineMenu::Transformation:
-        addUnavailable(menu, QStringLiteral("Delete Transformation"));
-        addUnavailable(menu, QStringLiteral("Equalize Transformations(duration)"));
+        add(QStringLiteral("Delete Transformation"),
+            [this, index] { m_timeline.deleteTransformationPoint(index); });
+        add(QStringLiteral("Equalize Transformations(duration)"),
+            [this] { m_timeline.equalizeTransformations(); });
         break;
     default:
         delete menu;

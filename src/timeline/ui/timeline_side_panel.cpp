@@ -7,6 +7,7 @@
 #include "model/transform_points.h"
 #include "timeline/ui/timeline_frame.h"
 #include "timeline/ui/timeline_painter.h"
+#include "timeline/ui/transformation_page.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -110,6 +111,10 @@ TKSidePage::TKSidePage(TKTimelineFrame& frame, QWidget* parent) : QWidget(parent
 
 int TKSidePage::topRow() const {
     return m_bar->value();
+}
+
+void TKSidePage::scrollToRow(int row) {
+    m_bar->setValue(row);
 }
 
 void TKSidePage::refresh() {
@@ -362,42 +367,6 @@ protected:
     }
 };
 
-// ---- Transformations --------------------------------------------------------------------
-
-// The key points of the scene's view, listed; editing them is not built yet.
-class TransformationsPage : public TKSidePage {
-public:
-    TransformationsPage(TKTimelineFrame& frame) : TKSidePage(frame) {
-        deleteButton()->setToolTip(QStringLiteral("Delete (not available yet)"));
-    }
-
-protected:
-    const TKTransformationPoints* points() const {
-        return m_frame.timeline().active() ? m_frame.timeline().transformationPoints() : nullptr;
-    }
-    int rowCount() const override { return points() ? points()->count() : 0; }
-    QString emptyText() const override { return QStringLiteral("No Transformations"); }
-    bool canDelete() const override { return false; }
-    void deletePressed() override {}
-    void pressRow(int row, int, bool, bool) override {
-        if (points() && row >= 0 && row < points()->count())
-            m_frame.timeline().setPlayhead(points()->getItem(row)->getFrame());
-    }
-    void paintRows(QPainter& p, int width, int height) override {
-        const TKTransformationPoints& list = *points();
-        int y = 1;
-        for (int i = topRow(); i < list.count() && y + kRow <= height; ++i) {
-            const bool selected = i == list.selected();
-            p.fillRect(QRect(1, y, width - 1, 17), selected ? kSelected : QColor(243, 243, 243));
-            p.setPen(selected ? Qt::white : Qt::black);
-            p.drawText(QRect(6, y + 2, width - 8, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("[%1] %2").arg(i + 1).arg(QString::fromStdString(
-                           formatFrameTime(list.getItem(i)->getFrame() - 1))));
-            y += kRow;
-        }
-    }
-};
-
 } // namespace
 
 // ---- The panel --------------------------------------------------------------------------
@@ -415,7 +384,8 @@ TKTimelineSidePanel::TKTimelineSidePanel(TKTimelineFrame& frame, QWidget* parent
     m_tabs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_tabs->setMinimumSize(1, 1);
     m_tabs->setUsesScrollButtons(true);
-    m_pages = {new TransformationsPage(frame), new ObjectsPage(frame), new MarksPage(frame, *this)};
+    m_pages = {new TKTimelineTransformationFrame(frame), new ObjectsPage(frame),
+               new MarksPage(frame, *this)};
     m_tabs->addTab(m_pages[0], QStringLiteral("Transformations"));
     m_tabs->addTab(m_pages[1], QStringLiteral("Objects"));
     m_tabs->addTab(m_pages[2], QStringLiteral("Marks"));

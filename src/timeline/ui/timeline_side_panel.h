@@ -26,6 +26,8 @@ public:
     // The list widget (rows from its top, 18 px each).
     QWidget* list() const { return m_list; }
     int topRow() const;
+    // Scrolls the list so that row is the top one.
+    void scrollToRow(int row);
     // Row count changed, or the playhead moved: scroll bar, buttons, repaint.
     virtual void refresh();
 
