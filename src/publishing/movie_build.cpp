@@ -269,11 +269,12 @@ Status TKMovieBuild::run() {
         const auto codeFile =
             resolveMediaName(project.context().folders().addonsFolder, mainClass + ".swf");
         TKP_Parser parser;
-        if (!codeFile || !parser.loadFromFile(*codeFile))
+        const Status loaded = codeFile ? parser.loadFromFile(*codeFile) : Status();
+        if (!codeFile || !loaded)
             return fail("File does not exist.\n" +
                         (fs::path(project.context().folders().addonsFolder) / (mainClass + ".swf"))
                             .string() +
-                        (codeFile ? " (" + parser.error() + ")" : std::string()));
+                        (codeFile ? " (" + loaded.message() + ")" : std::string()));
         int code = 0;
         for (std::unique_ptr<TKP_Tag>& tag : parser.takeTags())
             if (tag->code() == SwfTag::DoABC) {

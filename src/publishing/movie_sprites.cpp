@@ -220,10 +220,9 @@ std::unique_ptr<TKP_TagDefineSprite> loadTemplateSprite(const TKMovieSpriteConte
         return nullptr;
     }
     auto sprite = std::make_unique<TKP_TagDefineSprite>();
-    if (!sprite->loadFromFile(*file)) {
+    if (Status loaded = sprite->loadFromFile(*file); !loaded) {
         if (c.warn)
-            c.warn("File cannot be read: " + shown.string() + " (" + sprite->parser()->error() +
-                   ")");
+            c.warn("File cannot be read: " + shown.string() + " (" + loaded.message() + ")");
         return nullptr;
     }
     ConversionList list;
