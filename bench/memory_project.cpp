@@ -185,9 +185,8 @@ int openEditBuild(const fs::path& dir, int width, int height) {
 
     const auto buildStart = std::chrono::steady_clock::now();
     PrintErrors errors;
-    std::string why;
-    if (sc::buildMovieForExport(*project, &errors, &why) != sc::TKBuildResult::Written) {
-        std::fprintf(stderr, "the movie build failed: %s\n", why.c_str());
+    if (const sc::Status built = sc::buildMovieForExport(*project, &errors); !built) {
+        std::fprintf(stderr, "the movie build failed: %s\n", built.message().c_str());
         return 1;
     }
     std::printf("built the movie (%.1f MB): peak %.0f MB, %.1f s\n",

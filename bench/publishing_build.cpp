@@ -119,8 +119,7 @@ void BM_MovieBuild50Scenes(benchmark::State& state) {
         for (int i = 0; i < p.project->slides().count(); ++i)
             p.project->slides().getItem(i)->clearExportCache();
         state.ResumeTiming();
-        const sc::TKBuildResult r = sc::buildMovieForExport(*p.project, nullptr);
-        if (r != sc::TKBuildResult::Written)
+        if (!sc::buildMovieForExport(*p.project, nullptr))
             state.SkipWithError("the build failed");
     }
     state.counters["bytes"] = double(fs::file_size(p.dir / "bench.swf"));

@@ -89,12 +89,12 @@ void buildTake(benchmark::State& state, TakeContent content, int seconds) {
         const auto t0 = std::chrono::steady_clock::now();
         sc::TKMovieBuildOptions options;
         sc::TKMovieBuild build(*p.project, options);
-        const sc::TKBuildResult r = build.run();
+        const sc::Status r = build.run();
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu = cpuSeconds() - cpu0;
         characters = build.charactersUsed();
-        if (r != sc::TKBuildResult::Written) {
-            state.SkipWithError(("the build failed: " + build.error()).c_str());
+        if (!r) {
+            state.SkipWithError(("the build failed: " + r.message()).c_str());
             return;
         }
     }

@@ -53,7 +53,7 @@ bool writeThumbnails(const fs::path& characters, const std::vector<std::string>&
         const fs::path animations = characters / name / "Animations";
         for (const char* folder : {"States/A/Pose", "States/A/Mimic", "States/A/Actions"})
             for (const std::string& clip : clipsBelow(animations, folder)) {
-                QImage picture(kThumbnailWidth, kThumbnailHeight,
+                QImage picture(kClipThumbnailWidth, kClipThumbnailHeight,
                                QImage::Format_ARGB32_Premultiplied);
                 if (Status drawn = renderCharacterThumbnail(picture, model, clip, -1, false, 1);
                     !drawn) {

@@ -55,8 +55,8 @@ uint16_t addFilledRectangle(FObjCollection& movie, int width, int height, FColor
 
 int addCodeOf(FObjCollection& movie, const fs::path& compiled, std::string& error) {
     TKP_Parser parser;
-    if (!parser.loadFromFile(compiled)) {
-        error = compiled.string() + ": " + parser.error();
+    if (Status loaded = parser.loadFromFile(compiled); !loaded) {
+        error = loaded.message();
         return -1;
     }
     int moved = 0;

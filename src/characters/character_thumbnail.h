@@ -13,8 +13,8 @@ namespace sc {
 class TK3DModel;
 
 // Size of the clip pictures of the direction tabs' grids.
-inline constexpr int kThumbnailWidth = 70;
-inline constexpr int kThumbnailHeight = 63;
+inline constexpr int kClipThumbnailWidth = 70;
+inline constexpr int kClipThumbnailHeight = 63;
 
 // Renders the model in a frame of a clip (its middle frame for -1) into
 // `bitmap`, which keeps its size: the figure fills its height, centred and

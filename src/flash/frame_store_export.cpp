@@ -46,10 +46,8 @@ void placeIn(FDTSprite& sprite, uint16_t characterId, uint16_t depth) {
                                                        std::nullopt, 0, std::string(), 0));
 }
 
-bool failWith(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
-    return false;
+Status failure(std::string text) {
+    return {ErrorKind::Failed, std::move(text)};
 }
 
 // The last problem the movie reported, for a helper that answered 0.
@@ -316,40 +314,38 @@ struct TKFrameSpriteWriter::Impl {
 
     // Adds the encoded parts over the picture `under` (0: nothing) into the
     // sprite and the record's cache.
-    bool addParts(TKFrameRecord& rec, const Plan& plan, uint16_t under,
-                  std::span<EncodedBitmap256> encoded, FDTSprite& sprite, std::string* error) {
+    Status addParts(TKFrameRecord& rec, const Plan& plan, uint16_t under,
+                    std::span<EncodedBitmap256> encoded, FDTSprite& sprite) {
         startCache(rec, plan, encoded.size());
         if (under != 0)
             placeIn(sprite, under, kUnderDepth);
         for (size_t i = 0; i < encoded.size(); ++i) {
             const PixelRect at = plan.kind == Plan::Kind::White ? PixelRect{} : plan.parts[i];
             if (kFirstPartDepth + i > UINT16_MAX)
-                return failWith(error, "A recorded picture has too many parts");
+                return failure("A recorded picture has too many parts");
             const uint16_t shape =
                 addSharedBitmap256(movie, std::move(encoded[i]), at.left, at.top, &rec.swfCache);
             if (shape == 0)
-                return failWith(error, movieProblem(movie, "A recorded picture cannot be added"));
+                return failure(movieProblem(movie, "A recorded picture cannot be added"));
             placeIn(sprite, shape, uint16_t(kFirstPartDepth + i));
         }
-        return true;
+        return {};
     }
 
     // The record's planned parts encoded here and now (its whole picture
     // when nothing lies underneath), for a record whose cache is damaged or
     // whose planned picture underneath is not there.
-    bool encodeNow(TKFrameRecord& rec, int k, Plan plan, uint16_t under, FDTSprite& sprite,
-                   std::string* error) {
+    Status encodeNow(TKFrameRecord& rec, int k, Plan plan, uint16_t under, FDTSprite& sprite) {
         std::vector<QImage> jobs;
         if (plan.kind == Plan::Kind::White) {
             QImage white = newBitmap(plan.width, plan.height);
             if (white.isNull())
-                return failWith(error, "Out of memory for an empty recorded picture");
+                return failure("Out of memory for an empty recorded picture");
             white.fill(0xFFFFFFFFu);
             jobs.push_back(std::move(white));
         } else {
             if (Status decoded = frames.getFrame(picture, k); !decoded || picture.isNull())
-                return failWith(error,
-                                "A recorded picture cannot be decoded: " + decoded.message());
+                return failure("A recorded picture cannot be decoded: " + decoded.message());
             if (plan.kind == Plan::Kind::Parts && under == 0) {
                 plan.kind = Plan::Kind::Whole;
                 plan.parts = {PixelRect{0, 0, picture.width(), picture.height()}};
@@ -359,8 +355,7 @@ struct TKFrameSpriteWriter::Impl {
         }
         std::vector<EncodedBitmap256> encoded =
             TKBitmapEncodeBatch(std::move(jobs), options.grey).take();
-        return addParts(rec, plan, plan.kind == Plan::Kind::Parts ? under : 0, encoded, sprite,
-                        error);
+        return addParts(rec, plan, plan.kind == Plan::Kind::Parts ? under : 0, encoded, sprite);
     }
 
     // The sprite's content from the record's cache; false (nothing added
@@ -378,13 +373,12 @@ struct TKFrameSpriteWriter::Impl {
         return true;
     }
 
-    bool write(int k, FDTSprite& scene, TKFrameExportState& state, bool& placed,
-               std::string* error) {
+    Status write(int k, FDTSprite& scene, TKFrameExportState& state, bool& placed) {
         Prepared p = take(k);
         if (p.plan.kind == Plan::Kind::Skip)
-            return true;
+            return {};
         if (!p.error.empty())
-            return failWith(error, p.error);
+            return failure(p.error);
         TKFrameRecord& rec = frames.records()[size_t(k)];
         const Plan& plan = p.plan;
 
@@ -398,27 +392,28 @@ struct TKFrameSpriteWriter::Impl {
 
         auto sprite = std::make_unique<FDTSprite>(movie);
         if (underMissing) {
-            if (!encodeNow(rec, k, plan, 0, *sprite, error))
-                return false;
+            if (Status encoded = encodeNow(rec, k, plan, 0, *sprite); !encoded)
+                return encoded;
         } else if (p.cached) {
             if (!replayCache(rec, under, *sprite)) {
                 sprite = std::make_unique<FDTSprite>(movie);
-                if (!encodeNow(rec, k, plan, under, *sprite, error))
-                    return false;
+                if (Status encoded = encodeNow(rec, k, plan, under, *sprite); !encoded)
+                    return encoded;
             }
         } else {
             std::vector<EncodedBitmap256>& encoded = p.batch->results();
             const size_t parts = plan.kind == Plan::Kind::White ? 1 : plan.parts.size();
             if (p.firstJob + parts > encoded.size())
-                return failWith(error, "A recorded picture was not encoded");
-            if (!addParts(rec, plan, under,
-                          std::span<EncodedBitmap256>(encoded).subspan(p.firstJob, parts), *sprite,
-                          error))
-                return false;
+                return failure("A recorded picture was not encoded");
+            if (Status added = addParts(
+                    rec, plan, under,
+                    std::span<EncodedBitmap256>(encoded).subspan(p.firstJob, parts), *sprite);
+                !added)
+                return added;
         }
 
         if (state.depth == UINT16_MAX)
-            return failWith(error, "The scene has more picture changes than the movie has depths");
+            return failure("The scene has more picture changes than the movie has depths");
         const int w = plan.kind == Plan::Kind::White ? plan.width : rec.width;
         const int h = plan.kind == Plan::Kind::White ? plan.height : rec.height;
         frames.setLastExportSize(w, h);
@@ -443,7 +438,7 @@ struct TKFrameSpriteWriter::Impl {
             referenceId = id;
             referenceRecord = k;
         }
-        return true;
+        return {};
     }
 };
 
@@ -453,8 +448,8 @@ TKFrameSpriteWriter::TKFrameSpriteWriter(TKFMFile& frames, TKMovie& movie,
 
 TKFrameSpriteWriter::~TKFrameSpriteWriter() = default;
 
-bool TKFrameSpriteWriter::writeFrame(int frame, FDTSprite& sceneSprite, TKFrameExportState& state,
-                                     bool& placed, std::string* error) {
+Status TKFrameSpriteWriter::writeFrame(int frame, FDTSprite& sceneSprite, TKFrameExportState& state,
+                                       bool& placed) {
     TKFMFile& frames = m->frames;
     if (frame == 0 || !m->planner) {
         int w = 0, h = 0;
@@ -470,13 +465,13 @@ bool TKFrameSpriteWriter::writeFrame(int frame, FDTSprite& sceneSprite, TKFrameE
         m->nextWrite = m->nextPlan = 1;
         m->ready.clear();
         if (frame == 0)
-            return true;
+            return {};
     }
     // Every record that starts showing by the frame being written, in order.
     while (m->nextWrite < frames.count() && frames.getFrameStart(m->nextWrite) <= frame + 1)
-        if (!m->write(m->nextWrite++, sceneSprite, state, placed, error))
-            return false;
-    return true;
+        if (Status written = m->write(m->nextWrite++, sceneSprite, state, placed); !written)
+            return written;
+    return {};
 }
 
 int64_t estimateFrameStoreCharacters(const TKFMFile& frames, int maxParts, bool firstPictureShown) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,11 +61,10 @@ public:
     // Writes frame `frame` (0-based, called for 0, 1, 2 ... in order) of the
     // scene sprite: the records that start showing by frame + 1 and were not
     // written yet. Frame 0 only notes the first picture. `placed` is set when
-    // a picture was placed in this frame. False, with the reason in `error`,
-    // when a picture cannot be decoded or added; the scene sprite then holds
-    // the changes written before it.
-    bool writeFrame(int frame, FDTSprite& sceneSprite, TKFrameExportState& state, bool& placed,
-                    std::string* error = nullptr);
+    // a picture was placed in this frame. An error when a picture cannot be
+    // decoded or added; the scene sprite then holds the changes written
+    // before it.
+    Status writeFrame(int frame, FDTSprite& sceneSprite, TKFrameExportState& state, bool& placed);
 
 private:
     struct Impl;

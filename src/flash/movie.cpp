@@ -24,8 +24,8 @@ void readSounds(const TagList& tags, TKMovie& movie, std::set<uint16_t>& leftOut
         if (auto* sound = dynamic_cast<FDTDefineSoundMP3*>(tag.get())) {
             if (sound->fileState() == FDTDefineSoundMP3::FileState::LeftOut) {
                 leftOut.insert(sound->characterId());
-            } else if (!sound->load()) {
-                movie.reportError(sound->error());
+            } else if (Status loaded = sound->load(); !loaded) {
+                movie.reportError(loaded.message());
                 sound->leaveOut();
                 leftOut.insert(sound->characterId());
             }

@@ -335,8 +335,8 @@ bool readPlaceObjectMatrix(const TKP_Tag& tag, TKP_PlacementMatrix& out) {
 
 std::unique_ptr<TKP_TagPlaceObject2> clonePlaceObject2Tag(const TKP_Tag& tag) {
     auto copy = std::make_unique<TKP_TagPlaceObject2>();
-    std::string error;
-    copy->setData(tag.code(), tag.data().data(), tag.data().size(), 0, error);
+    // The tag was read once already, so its body holds what a placement needs.
+    (void)copy->setData(tag.code(), tag.data().data(), tag.data().size(), 0);
     return copy;
 }
 

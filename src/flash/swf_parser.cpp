@@ -61,6 +61,26 @@ InflateResult inflateBounded(const uint8_t* data, size_t size, size_t limit,
     return InflateResult::Broken;
 }
 
+ErrorKind kindOf(TKP_Error code) {
+    switch (code) {
+    case TKP_Error::FileMissing:
+        return ErrorKind::Missing;
+    case TKP_Error::FileUnreadable:
+        return ErrorKind::Io;
+    case TKP_Error::TooLarge:
+        return ErrorKind::TooLarge;
+    case TKP_Error::Truncated:
+        return ErrorKind::Truncated;
+    case TKP_Error::NotSwf:
+        return ErrorKind::Unsupported;
+    case TKP_Error::None:
+    case TKP_Error::BadCompression:
+    case TKP_Error::Malformed:
+        break;
+    }
+    return ErrorKind::Malformed;
+}
+
 bool hasSignature(const uint8_t* data, size_t size, const char* sig) {
     return size >= 3 && std::memcmp(data, sig, 3) == 0;
 }
@@ -70,12 +90,12 @@ bool hasSignature(const uint8_t* data, size_t size, const char* sig) {
 TKP_Parser::TKP_Parser() = default;
 TKP_Parser::~TKP_Parser() = default;
 
-bool TKP_Parser::fail(TKP_Error code, std::string message) {
+Status TKP_Parser::fail(TKP_Error code, std::string message) {
     if (m_errorCode == TKP_Error::None) {
         m_errorCode = code;
         m_error = std::move(message);
     }
-    return false;
+    return {kindOf(m_errorCode), m_error};
 }
 
 void TKP_Parser::clearHeader() {
@@ -92,7 +112,7 @@ std::vector<std::unique_ptr<TKP_Tag>> TKP_Parser::takeTags() {
     return tags;
 }
 
-bool TKP_Parser::loadFromFile(const std::filesystem::path& fileName, TKP_Form form) {
+Status TKP_Parser::loadFromFile(const std::filesystem::path& fileName, TKP_Form form) {
     m_errorCode = TKP_Error::None;
     m_error.clear();
     std::error_code ec;
@@ -109,20 +129,18 @@ bool TKP_Parser::loadFromFile(const std::filesystem::path& fileName, TKP_Form fo
     std::ifstream in(fileName, std::ios::binary);
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         return fail(TKP_Error::FileUnreadable, "Cannot read " + fileName.string());
-    if (!parseMovie(bytes.data(), bytes.size(), form)) {
-        m_error = fileName.string() + ": " + m_error;
-        return false;
-    }
-    return true;
+    if (Status parsed = parseMovie(bytes.data(), bytes.size(), form); !parsed)
+        return parsed.error().prefixed(fileName.string() + ": ");
+    return {};
 }
 
-bool TKP_Parser::loadFromBytes(const uint8_t* data, size_t size, TKP_Form form) {
+Status TKP_Parser::loadFromBytes(const uint8_t* data, size_t size, TKP_Form form) {
     m_errorCode = TKP_Error::None;
     m_error.clear();
     return parseMovie(data, size, form);
 }
 
-bool TKP_Parser::parseMovie(const uint8_t* data, size_t size, TKP_Form form) {
+Status TKP_Parser::parseMovie(const uint8_t* data, size_t size, TKP_Form form) {
     bool plain = hasSignature(data, size, "FWS");
     bool compressed = hasSignature(data, size, "CWS");
     if (!plain && !compressed && form != TKP_Form::TagFile)
@@ -179,7 +197,7 @@ bool TKP_Parser::parseMovie(const uint8_t* data, size_t size, TKP_Form form) {
             return fail(TKP_Error::BadCompression, "compressed data is broken");
         return fail(TKP_Error::Truncated, "frame header ends early");
     }
-    bool parsed = parseTags(reader);
+    Status parsed = parseTags(reader);
     if (broken) {
         // What inflated before the break was parsed; the first error wins.
         m_errorCode = TKP_Error::None;
@@ -190,7 +208,7 @@ bool TKP_Parser::parseMovie(const uint8_t* data, size_t size, TKP_Form form) {
     return parsed;
 }
 
-bool TKP_Parser::parseTags(TKP_Reader& reader, int nesting) {
+Status TKP_Parser::parseTags(TKP_Reader& reader, int nesting) {
     m_tags.clear();
     m_showFrameCount = 0;
     while (!reader.atEnd()) {
@@ -209,17 +227,17 @@ bool TKP_Parser::parseTags(TKP_Reader& reader, int nesting) {
                             ": length " + std::to_string(length) + " runs past the end (" +
                             std::to_string(reader.remaining()) + " bytes left)");
         if (std::unique_ptr<TKP_Tag> tag = createReaderTag(code)) {
-            std::string why;
-            if (!tag->setData(code, reader.currentAddress(), length, nesting, why))
+            if (Status set = tag->setData(code, reader.currentAddress(), length, nesting); !set)
                 return fail(TKP_Error::Malformed, "tag " + std::to_string(code) + " at offset " +
-                                                      std::to_string(offset) + ": " + why);
+                                                      std::to_string(offset) + ": " +
+                                                      set.message());
             if (code == SwfTag::ShowFrame && m_showFrameCount < UINT16_MAX)
                 ++m_showFrameCount;
             m_tags.push_back(std::move(tag));
         }
         reader.skip(length);
     }
-    return true;
+    return {};
 }
 
 void TKP_Parser::writeToStream(FSWFStream& stream) {

@@ -3,6 +3,7 @@
 
 #include "flash/swf_records.h"
 #include "flash/swf_tag.h"
+#include "platform/error.h"
 
 #include <array>
 #include <cstddef>
@@ -58,15 +59,16 @@ public:
 
     // Loads and parses a file. A missing or unreadable file, a file of another
     // form, a compressed body above kMaxSwfBytes (or above the length its
-    // header claims) or data that ends early give false with error(). Once
-    // the header was read, the tags parsed before a failure stay.
-    bool loadFromFile(const std::filesystem::path& fileName, TKP_Form form = TKP_Form::Movie);
+    // header claims) or data that ends early give an error (its code is
+    // errorCode()). Once the header was read, the tags parsed before a
+    // failure stay.
+    Status loadFromFile(const std::filesystem::path& fileName, TKP_Form form = TKP_Form::Movie);
     // The same over bytes in memory.
-    bool loadFromBytes(const uint8_t* data, size_t size, TKP_Form form = TKP_Form::Movie);
+    Status loadFromBytes(const uint8_t* data, size_t size, TKP_Form form = TKP_Form::Movie);
 
     // Empties the tag list and parses the tag stream from the reader's
     // position to its end. `nesting` counts the sprites around the stream.
-    bool parseTags(TKP_Reader& reader, int nesting = 0);
+    Status parseTags(TKP_Reader& reader, int nesting = 0);
 
     const FRect& bounds() const { return m_bounds; }
     // Frame size in pixels.
@@ -87,16 +89,16 @@ public:
     // Hands the tags over (to a movie, one by one); the parser is left empty.
     std::vector<std::unique_ptr<TKP_Tag>> takeTags();
 
+    // What stopped the last load (None after a load that succeeded).
     TKP_Error errorCode() const { return m_errorCode; }
-    // What stopped the load, with the tag code and offset where it applies.
-    const std::string& error() const { return m_error; }
 
     // Every kept tag in order, each written by itself; no header.
     void writeToStream(FSWFStream& stream) override;
 
 private:
-    bool fail(TKP_Error code, std::string message);
-    bool parseMovie(const uint8_t* data, size_t size, TKP_Form form);
+    // Keeps the first failure of a load and answers it.
+    Status fail(TKP_Error code, std::string message);
+    Status parseMovie(const uint8_t* data, size_t size, TKP_Form form);
     void clearHeader();
 
     std::array<uint8_t, 8> m_header{};
@@ -107,7 +109,7 @@ private:
     uint16_t m_showFrameCount = 0;
     std::vector<std::unique_ptr<TKP_Tag>> m_tags;
     TKP_Error m_errorCode = TKP_Error::None;
-    std::string m_error;
+    std::string m_error; // the first failure's message, with its tag and offset
 };
 
 } // namespace sc

@@ -51,10 +51,10 @@ void TKP_Tag::writeToStream(FSWFStream& stream) {
     }
 }
 
-bool TKP_Tag::setData(uint16_t code, const uint8_t* data, size_t length, int, std::string&) {
+Status TKP_Tag::setData(uint16_t code, const uint8_t* data, size_t length, int) {
     m_code = code;
     m_data.assign(data, data + length);
-    return true;
+    return {};
 }
 
 void TKP_Tag::remapCharacterIds(ConversionList&, FObjCollection&) {}
@@ -70,16 +70,13 @@ bool TKP_Tag::patchU16(size_t offset, uint16_t value) {
 
 // --- character definitions ---
 
-bool TKP_TagDefineChar::setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                                std::string& error) {
-    TKP_TagUsed::setData(code, data, length, nesting, error);
+Status TKP_TagDefineChar::setData(uint16_t code, const uint8_t* data, size_t length, int nesting) {
+    (void)TKP_TagUsed::setData(code, data, length, nesting);
     m_isControl = false;
-    if (length < 2) {
-        error = "definition shorter than its character ID";
-        return false;
-    }
+    if (length < 2)
+        return {ErrorKind::Malformed, "definition shorter than its character ID"};
     m_oldId = m_newId = getLE<uint16_t>(data);
-    return true;
+    return {};
 }
 
 void TKP_TagDefineChar::remapCharacterIds(ConversionList& list, FObjCollection& movie) {
@@ -229,16 +226,14 @@ void TKP_TagDefineFont2::replaceFont(uint16_t, uint16_t, uint32_t) {
 
 // --- references ---
 
-bool TKP_TagCharacterRef::setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                                  std::string& error) {
-    TKP_TagUsed::setData(code, data, length, nesting, error);
+Status TKP_TagCharacterRef::setData(uint16_t code, const uint8_t* data, size_t length,
+                                    int nesting) {
+    (void)TKP_TagUsed::setData(code, data, length, nesting);
     m_isControl = false;
-    if (length < 2) {
-        error = "shorter than the character it refers to";
-        return false;
-    }
+    if (length < 2)
+        return {ErrorKind::Malformed, "shorter than the character it refers to"};
     m_referencedId = getLE<uint16_t>(data);
-    return true;
+    return {};
 }
 
 void TKP_TagCharacterRef::remapCharacterIds(ConversionList& list, FObjCollection&) {
@@ -410,7 +405,7 @@ TKP_TagDefineSprite::TKP_TagDefineSprite() {
 
 TKP_TagDefineSprite::~TKP_TagDefineSprite() = default;
 
-bool TKP_TagDefineSprite::loadFromFile(const std::filesystem::path& fileName, TKP_Form form) {
+Status TKP_TagDefineSprite::loadFromFile(const std::filesystem::path& fileName, TKP_Form form) {
     m_parser = std::make_unique<TKP_Parser>();
     m_fromFile = true;
     return m_parser->loadFromFile(fileName, form);
@@ -420,28 +415,23 @@ void TKP_TagDefineSprite::setPlaceObject(std::unique_ptr<FCTPlaceObject2> place)
     m_placeObject = std::move(place);
 }
 
-bool TKP_TagDefineSprite::setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                                  std::string& error) {
+Status TKP_TagDefineSprite::setData(uint16_t code, const uint8_t* data, size_t length,
+                                    int nesting) {
     m_code = code;
     m_data.clear();
     m_fromFile = false;
-    if (length < 4) {
-        error = "sprite shorter than its ID and frame count";
-        return false;
-    }
-    if (nesting >= kMaxSpriteNesting) {
-        error = "sprites nested more than " + std::to_string(kMaxSpriteNesting) + " deep";
-        return false;
-    }
+    if (length < 4)
+        return {ErrorKind::Malformed, "sprite shorter than its ID and frame count"};
+    if (nesting >= kMaxSpriteNesting)
+        return {ErrorKind::Malformed,
+                "sprites nested more than " + std::to_string(kMaxSpriteNesting) + " deep"};
     m_oldId = m_newId = getLE<uint16_t>(data);
     m_parser = std::make_unique<TKP_Parser>();
     TKP_Reader reader(data, length);
     reader.setPosition(4);
-    if (!m_parser->parseTags(reader, nesting + 1)) {
-        error = "inner " + m_parser->error();
-        return false;
-    }
-    return true;
+    if (Status inner = m_parser->parseTags(reader, nesting + 1); !inner)
+        return inner.error().prefixed("inner ");
+    return {};
 }
 
 void TKP_TagDefineSprite::remapCharacterIds(ConversionList& list, FObjCollection& movie) {

@@ -3,6 +3,7 @@
 
 #include "flash/swf_parser.h"
 #include "flash/swf_tag.h"
+#include "platform/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +55,9 @@ public:
     void writeToStream(FSWFStream& stream) override;
 
     // Keeps the code and a copy of the body. `nesting` counts the sprites
-    // around the tag. False, with `error`, when the body does not have the
-    // structure the tag needs.
-    virtual bool setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                         std::string& error);
+    // around the tag. An error when the body does not have the structure
+    // the tag needs.
+    virtual Status setData(uint16_t code, const uint8_t* data, size_t length, int nesting);
 
     // Gives every character the tag defines a new ID of `movie`, appending the
     // pairs to `list`, and translates the IDs the tag refers to.
@@ -97,8 +97,7 @@ public:
     uint16_t oldId() const { return m_oldId; }
     uint16_t newId() const { return m_newId; }
 
-    bool setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                 std::string& error) override;
+    Status setData(uint16_t code, const uint8_t* data, size_t length, int nesting) override;
     void remapCharacterIds(ConversionList& list, FObjCollection& movie) override;
 
 protected:
@@ -178,8 +177,7 @@ class TKP_TagDefineFont3 : public TKP_TagDefineFont2 {};
 // A definition-side tag whose first 16-bit value names another character.
 class TKP_TagCharacterRef : public TKP_TagUsed {
 public:
-    bool setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                 std::string& error) override;
+    Status setData(uint16_t code, const uint8_t* data, size_t length, int nesting) override;
     void remapCharacterIds(ConversionList& list, FObjCollection& movie) override;
 
 protected:
@@ -257,10 +255,10 @@ public:
     ~TKP_TagDefineSprite() override;
 
     // Replaces the inner tags by those of a file; the wrapper's ID is then
-    // taken when it is renumbered. False, with parser().error(), as for
-    // TKP_Parser::loadFromFile; a wrapper whose file failed writes what was
+    // taken when it is renumbered. Fails as TKP_Parser::loadFromFile does;
+    // a wrapper whose file failed writes what was
     // parsed (an empty sprite when nothing was).
-    bool loadFromFile(const std::filesystem::path& fileName, TKP_Form form = TKP_Form::Movie);
+    Status loadFromFile(const std::filesystem::path& fileName, TKP_Form form = TKP_Form::Movie);
 
     // Written as the first tag inside the wrapper.
     void setFrameLabel(std::string text) { m_frameLabel = std::move(text); }
@@ -278,8 +276,7 @@ public:
     // its label, placement and control tags; a nested sprite writes only its
     // control tags.
     void writeToStream(FSWFStream& stream) override;
-    bool setData(uint16_t code, const uint8_t* data, size_t length, int nesting,
-                 std::string& error) override;
+    Status setData(uint16_t code, const uint8_t* data, size_t length, int nesting) override;
     void remapCharacterIds(ConversionList& list, FObjCollection& movie) override;
     void replaceFont(uint16_t fontId, uint16_t height, uint32_t color) override;
 

@@ -16,35 +16,28 @@ FDTDefineSoundMP3::FDTDefineSoundMP3(FObjCollection& movie, int rateCode, bool s
     : FDT(movie), m_rateCode(rateCode), m_stereo(stereo), m_sampleCount(sampleCount),
       m_fileName(std::move(fileName)) {}
 
-bool FDTDefineSoundMP3::load() {
+Status FDTDefineSoundMP3::load() {
     if (m_state != FileState::NotRead)
-        return m_state == FileState::Read;
+        return m_loaded;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(m_fileName, ec)) {
         m_state = FileState::Missing;
-        m_error = "Sound file not found: " + m_fileName.string();
-        return false;
+        return m_loaded = {ErrorKind::Missing, "Sound file not found: " + m_fileName.string()};
     }
     m_state = FileState::Unreadable;
+    const Status unreadable(ErrorKind::Io, "Sound file cannot be read: " + m_fileName.string());
     uint64_t size = std::filesystem::file_size(m_fileName, ec);
-    if (ec) {
-        m_error = "Sound file cannot be read: " + m_fileName.string();
-        return false;
-    }
-    if (size > kMaxMp3FileSize) {
-        m_error = "Sound file is too large: " + m_fileName.string();
-        return false;
-    }
+    if (ec)
+        return m_loaded = unreadable;
+    if (size > kMaxMp3FileSize)
+        return m_loaded = {ErrorKind::TooLarge, "Sound file is too large: " + m_fileName.string()};
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     std::ifstream in(m_fileName, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-        m_error = "Sound file cannot be read: " + m_fileName.string();
-        return false;
-    }
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+        return m_loaded = unreadable;
     m_data = std::move(bytes);
     m_state = FileState::Read;
-    m_error.clear();
-    return true;
+    return m_loaded = {};
 }
 
 uint8_t FDTDefineSoundMP3::formatByte() const {
@@ -52,11 +45,11 @@ uint8_t FDTDefineSoundMP3::formatByte() const {
 }
 
 void FDTDefineSoundMP3::writeToStream(FSWFStream& stream) {
-    load();
+    (void)load();
     if (m_state == FileState::Missing || m_state == FileState::LeftOut)
         return;
     if (m_state != FileState::Read) {
-        stream.fail(m_error);
+        stream.fail(m_loaded.message());
         return;
     }
     if (m_rateCode < 0 || m_rateCode > 3) {

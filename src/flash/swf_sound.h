@@ -2,6 +2,7 @@
 #pragma once
 
 #include "flash/swf_tag.h"
+#include "platform/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,13 +37,12 @@ public:
     uint32_t sampleCount() const { return m_sampleCount; }
     const std::filesystem::path& fileName() const { return m_fileName; }
 
-    // Reads the file now (once). False with error() when it is missing,
-    // unreadable or too large for a tag.
-    bool load();
+    // Reads the file now (once; a later call answers the same). An error
+    // when it is missing, unreadable or too large for a tag.
+    Status load();
     FileState fileState() const { return m_state; }
     // Leaves the tag out of the movie (its owner reported why).
     void leaveOut() { m_state = FileState::LeftOut; }
-    const std::string& error() const { return m_error; }
     const std::vector<uint8_t>& data() const { return m_data; }
 
     // The format byte after the ID: MP3, the rate, 16-bit, the channels.
@@ -59,7 +59,7 @@ private:
     std::filesystem::path m_fileName;
     FileState m_state = FileState::NotRead;
     std::vector<uint8_t> m_data;
-    std::string m_error;
+    Status m_loaded; // what the read answered
 };
 
 // SoundStreamHead2 (45): the format of the sound stream of a timeline.

@@ -443,7 +443,7 @@ void TKBase::defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& 
 
     if (hasEffect) {
         auto effect = std::make_unique<TKP_TagDefineSprite>();
-        if (effect->loadFromFile(*effectFile)) {
+        if (Status loaded = effect->loadFromFile(*effectFile); loaded) {
             ConversionList conversion;
             effect->remapCharacterIds(conversion, movie);
             const TKP_Parser* inner = effect->parser();
@@ -470,7 +470,7 @@ void TKBase::defineEventSwf(TKMovie& movie, FDTSprite& screenSprite, FDTSprite& 
             }
         } else {
             movie.reportError("The effect movie " + effectFile->string() +
-                              " cannot be read: " + effect->parser()->error());
+                              " cannot be read: " + loaded.message());
         }
     }
 

@@ -418,10 +418,9 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         }
 
         bool pictureChanged = false;
-        std::string error;
-        if (!pictureWriter.writeFrame(r, *scene, pictures, pictureChanged, &error) &&
-            !reportedPictureError) {
-            movie.reportError("Scene \"" + slide.name() + "\": " + error);
+        if (Status written = pictureWriter.writeFrame(r, *scene, pictures, pictureChanged);
+            !written && !reportedPictureError) {
+            movie.reportError("Scene \"" + slide.name() + "\": " + written.message());
             reportedPictureError = true;
         }
         if (keys)

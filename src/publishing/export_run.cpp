@@ -209,19 +209,16 @@ bool TMExport::checkFilesNotInUse() {
     return ok;
 }
 
-bool TMExport::buildSucceeded(TKBuildResult result, const std::string& error) {
-    switch (result) {
-    case TKBuildResult::Written:
+bool TMExport::buildSucceeded(const Status& built) {
+    if (built)
         return true;
-    case TKBuildResult::Cancelled:
+    if (built.kind() == ErrorKind::Cancelled) {
         m_failed = true;
         return false;
-    case TKBuildResult::Failed:
-        fail("File cannot be created");
-        if (!error.empty())
-            m_progress.addError(error);
-        return false;
     }
+    fail("File cannot be created");
+    if (!built.message().empty())
+        m_progress.addError(built.message());
     return false;
 }
 
@@ -231,8 +228,7 @@ bool TMExport::buildStandalone() {
     const fs::path work(m_project.workFolder());
     m_progress.addTask(p.fileName + ".exe");
     const fs::path swf = work / (p.fileName + ".swf");
-    std::string error;
-    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error, true, swf), error))
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, true, swf)))
         return false;
     fs::path exe = work / p.fileName;
     if (Status written = writeProjector(siblingProgramPath(kProjectorProgram), swf,
@@ -274,8 +270,7 @@ bool TMExport::buildFlash() {
     }
     const std::string movie = s.swfInfo.fileName + ".swf";
     m_progress.addTask(movie);
-    std::string error;
-    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress, &error), error))
+    if (!buildSucceeded(buildMovieForExport(m_project, &m_progress)))
         return false;
     m_outputs.push_back(work / movie);
     if (s.swfInfo.withHtml)
@@ -321,9 +316,7 @@ bool TMExport::buildOutputs() {
     case export_format::kVideo:
     case export_format::kMp4Flash:
     case export_format::kMp4Html5: {
-        std::string error;
-        if (!buildSucceeded(
-                buildVideoFormat(m_project, m_outputFolder, m_progress, m_outputs, error), error))
+        if (!buildSucceeded(buildVideoFormat(m_project, m_outputFolder, m_progress, m_outputs)))
             return false;
         const TKProjectSettings& s = m_project.settings();
         if (s.exportFormat != export_format::kVideo && s.swfInfo.withHtml && s.lmsData.enabled)
@@ -361,8 +354,7 @@ bool TMExport::uploadFtp() {
 }
 
 bool TMExport::sendEmail() {
-    if (!sendOutputsByEmail(m_outputs, m_project, m_project.workFolder(), m_security,
-                            m_progress)) {
+    if (!sendOutputsByEmail(m_outputs, m_project, m_project.workFolder(), m_security, m_progress)) {
         m_failed = true;
         return false;
     }

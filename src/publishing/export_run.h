@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/transfer_security.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 namespace sc {
 
-enum class TKBuildResult : uint8_t;
 class TKExportProgress;
 class TKProject;
 class TKSlide;
@@ -90,7 +90,7 @@ private:
     // The SCORM or AICC files of a page export, zipped on request.
     bool buildLMSPackage();
     // A cancelled build ends the run quietly, a failed one with its reason.
-    bool buildSucceeded(TKBuildResult result, const std::string& error);
+    bool buildSucceeded(const Status& built);
 
     TKProject& m_project;
     TKExportProgress& m_progress;

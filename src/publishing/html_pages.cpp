@@ -251,11 +251,7 @@ std::filesystem::path flashPageTemplate(const TKProject& project) {
 }
 
 Result<std::string> readPageTemplate(const TKProject& project) {
-    std::string error;
-    auto text = pageTemplateText(project, pageTemplateKind(project), &error);
-    if (!text)
-        return Error{ErrorKind::Missing, error};
-    return std::move(*text);
+    return pageTemplateText(project, pageTemplateKind(project));
 }
 
 Status writePageFile(const std::string& text, const std::filesystem::path& file) {

@@ -189,11 +189,10 @@ bool exportImageSequence(TKProject& project, std::vector<fs::path>& outputs,
     if (o.withHtml) {
         const std::string pageName = o.htmlFileName + ".html";
         progress.addTask(pageName);
-        std::string error;
-        std::optional<std::string> page = imageStyleText(project, o.htmlTemplate, &error);
+        Result<std::string> page = imageStyleText(project, o.htmlTemplate);
         if (!page) {
             progress.addError("File cannot be created");
-            progress.addError(error);
+            progress.addError(page.message());
             return false;
         }
         *page = replaceFirstNoCase(std::move(*page), "<!--IMAGE FILES-->",

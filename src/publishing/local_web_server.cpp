@@ -64,7 +64,6 @@ struct TKLocalWebServer::Impl {
 
     mutable std::mutex mutex;
     quint16 port = 0;
-    QString error;
     std::map<QString, fs::path> roots; // name in the address -> folder
     std::map<fs::path, QString> names; // folder -> name
 
@@ -237,34 +236,34 @@ TKLocalWebServer::~TKLocalWebServer() {
     stop();
 }
 
-bool TKLocalWebServer::start() {
+Status TKLocalWebServer::start() {
     if (running())
-        return true;
+        return {};
     m->thread.start();
     m->context = new QObject;
     m->context->moveToThread(&m->thread);
     bool ok = false;
+    QString why;
     QMetaObject::invokeMethod(
         m->context,
-        [this, &ok] {
+        [this, &ok, &why] {
             m->server = new QTcpServer(m->context);
             m->server->setMaxPendingConnections(kMaxConnections);
             QObject::connect(m->server, &QTcpServer::newConnection, m->server,
                              [this] { m->accept(); });
             ok = m->server->listen(QHostAddress::LocalHost, 0);
-            std::lock_guard lock(m->mutex);
             if (ok) {
+                std::lock_guard lock(m->mutex);
                 m->port = m->server->serverPort();
-                m->error.clear();
             } else {
-                m->error = QStringLiteral("The local web server cannot listen: ") +
-                           m->server->errorString();
+                why = m->server->errorString();
             }
         },
         Qt::BlockingQueuedConnection);
-    if (!ok)
-        stop();
-    return ok;
+    if (ok)
+        return {};
+    stop();
+    return {ErrorKind::Io, "The local web server cannot listen: " + why.toStdString()};
 }
 
 void TKLocalWebServer::stop() {
@@ -293,22 +292,13 @@ quint16 TKLocalWebServer::port() const {
     return m->port;
 }
 
-QString TKLocalWebServer::error() const {
-    std::lock_guard lock(m->mutex);
-    return m->error;
-}
-
-QUrl TKLocalWebServer::urlOf(const fs::path& folder, const fs::path& relativeFile) {
+Result<QUrl> TKLocalWebServer::urlOf(const fs::path& folder, const fs::path& relativeFile) {
     std::error_code ec;
     const fs::path root = fs::canonical(folder, ec);
-    if (ec || !fs::is_directory(root, ec)) {
-        std::lock_guard lock(m->mutex);
-        m->error = QStringLiteral("The folder %1 does not exist.")
-                       .arg(QString::fromStdString(folder.string()));
-        return {};
-    }
-    if (!start())
-        return {};
+    if (ec || !fs::is_directory(root, ec))
+        return Error{ErrorKind::Missing, "The folder " + folder.string() + " does not exist."};
+    if (Status started = start(); !started)
+        return started.error();
     QString name;
     quint16 port = 0;
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QString>
 #include <QUrl>
 #include <filesystem>
@@ -27,23 +29,21 @@ public:
     TKLocalWebServer(const TKLocalWebServer&) = delete;
     TKLocalWebServer& operator=(const TKLocalWebServer&) = delete;
 
-    // Starts listening; true when it already runs. False, with error(), when
-    // no port can be had.
-    bool start();
+    // Starts listening; ok when it already runs. An error when no port can
+    // be had.
+    Status start();
     // Stops listening and drops every connection.
     void stop();
     bool running() const;
     // The port while running, else 0.
     quint16 port() const;
-    // Why the server could not start.
-    QString error() const;
 
     // The address of a file below `folder`, starting the server when needed:
     // http://127.0.0.1:<port>/<the folder's name>/<relative path>. The
-    // folder keeps its address while the server runs. An invalid address
-    // (and error()) when the server cannot start or the folder does not
-    // exist.
-    QUrl urlOf(const std::filesystem::path& folder, const std::filesystem::path& relativeFile);
+    // folder keeps its address while the server runs. An error when the
+    // server cannot start or the folder does not exist.
+    Result<QUrl> urlOf(const std::filesystem::path& folder,
+                       const std::filesystem::path& relativeFile);
 
     // The content type a served file gets, by its extension.
     static QByteArray contentType(const std::filesystem::path& file);

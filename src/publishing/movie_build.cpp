@@ -146,14 +146,13 @@ TKMovieBuild::TKMovieBuild(TKProject& project, TKMovieBuildOptions options)
 
 TKMovieBuild::~TKMovieBuild() = default;
 
-TKBuildResult TKMovieBuild::run() {
+Status TKMovieBuild::run() {
     TKProject& project = m_project;
     const TKProjectSettings& s = project.settings();
     TKProgressSink* progress = m_options.progress;
     const TKBuildMode mode = m_options.mode;
     const bool mp4 = mode == TKBuildMode::Mp4Shell;
     const bool recPreview = m_options.preview && m_options.recordingPreview && !mp4;
-    m_error.clear();
     m_entries.clear();
     m_warnings.clear();
     m_preludeFrames = 0;
@@ -162,23 +161,21 @@ TKBuildResult TKMovieBuild::run() {
     m_outputFile = m_options.outputFile;
     if (m_outputFile.empty()) {
         if (!isUsableOutputName(s.swfInfo.fileName)) {
-            m_error = "\"" + s.swfInfo.fileName + "\" is not a usable file name for the movie.";
-            return TKBuildResult::Failed;
+            return {ErrorKind::Malformed,
+                    "\"" + s.swfInfo.fileName + "\" is not a usable file name for the movie."};
         }
         m_outputFile = fs::path(project.workFolder()) / (s.swfInfo.fileName + ".swf");
     }
     auto fail = [&](std::string why) {
-        m_error = std::move(why);
         removeFile(m_outputFile);
         if (!m_options.preview)
             m_entries.clear();
-        return TKBuildResult::Failed;
+        return Status(ErrorKind::Failed, std::move(why));
     };
     auto cancel = [&] {
-        m_error = "The build was cancelled: no movie was written.";
         m_entries.clear();
         removeFile(m_outputFile);
-        return TKBuildResult::Cancelled;
+        return Status(ErrorKind::Cancelled, "The build was cancelled: no movie was written.");
     };
     auto warn = [&](const std::string& text) {
         m_warnings.push_back(text);
@@ -251,9 +248,9 @@ TKBuildResult TKMovieBuild::run() {
         break;
     case TKBuildMode::Selection:
         for (TKSlide* slide : state.scenes)
-            if (slide->included() && std::find(m_options.selection.begin(),
-                                               m_options.selection.end(),
-                                               slide) != m_options.selection.end())
+            if (slide->included() &&
+                std::find(m_options.selection.begin(), m_options.selection.end(), slide) !=
+                    m_options.selection.end())
                 written.push_back(slide);
         if (written.empty())
             return fail("There is no selected scene to preview.");
@@ -272,11 +269,12 @@ TKBuildResult TKMovieBuild::run() {
         const auto codeFile =
             resolveMediaName(project.context().folders().addonsFolder, mainClass + ".swf");
         TKP_Parser parser;
-        if (!codeFile || !parser.loadFromFile(*codeFile))
+        const Status loaded = codeFile ? parser.loadFromFile(*codeFile) : Status();
+        if (!codeFile || !loaded)
             return fail("File does not exist.\n" +
                         (fs::path(project.context().folders().addonsFolder) / (mainClass + ".swf"))
                             .string() +
-                        (codeFile ? " (" + parser.error() + ")" : std::string()));
+                        (codeFile ? " (" + loaded.message() + ")" : std::string()));
         int code = 0;
         for (std::unique_ptr<TKP_Tag>& tag : parser.takeTags())
             if (tag->code() == SwfTag::DoABC) {
@@ -411,35 +409,31 @@ TKBuildResult TKMovieBuild::run() {
         m_entries.clear();
     if (progress)
         progress->setBar(m_options.progressTo);
-    return TKBuildResult::Written;
+    return {};
 }
 
 namespace {
 
-TKBuildResult buildForExport(TKProject& project, TKBuildMode mode, TKProgressSink* progress,
-                             std::string* error, bool standalone, const fs::path& outputFile = {}) {
+Status buildForExport(TKProject& project, TKBuildMode mode, TKProgressSink* progress,
+                      bool standalone, const fs::path& outputFile = {}) {
     TKMovieBuildOptions options;
     options.mode = mode;
     options.progress = progress;
     options.standaloneExport = standalone;
     options.outputFile = outputFile;
-    TKMovieBuild build(project, options);
-    const TKBuildResult result = build.run();
-    if (error)
-        *error = build.error();
-    return result;
+    return TKMovieBuild(project, options).run();
 }
 
 } // namespace
 
-TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress, std::string* error,
-                                  bool standalone, const fs::path& outputFile) {
-    return buildForExport(project, TKBuildMode::Movie, progress, error, standalone, outputFile);
+Status buildMovieForExport(TKProject& project, TKProgressSink* progress, bool standalone,
+                           const fs::path& outputFile) {
+    return buildForExport(project, TKBuildMode::Movie, progress, standalone, outputFile);
 }
 
-TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,
-                                bool recordingPreview, std::vector<TKSceneEntry>* entries,
-                                std::string* error, const std::vector<TKSlide*>& selection) {
+Status buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,
+                         bool recordingPreview, std::vector<TKSceneEntry>* entries,
+                         const std::vector<TKSlide*>& selection) {
     if (progress) {
         progress->addHeading("Build");
         progress->addTask(project.settings().swfInfo.fileName + ".swf");
@@ -451,19 +445,16 @@ TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportPr
     options.progress = progress;
     options.selection = selection;
     TKMovieBuild build(project, options);
-    const TKBuildResult result = build.run();
+    Status built = build.run();
     if (entries)
         *entries = build.sceneEntries();
-    if (error)
-        *error = build.error();
-    if (progress && result == TKBuildResult::Written)
+    if (progress && built)
         progress->endTask();
-    return result;
+    return built;
 }
 
-TKBuildResult buildMp4PlayerForExport(TKProject& project, TKProgressSink* progress,
-                                      std::string* error) {
-    return buildForExport(project, TKBuildMode::Mp4Shell, progress, error, false);
+Status buildMp4PlayerForExport(TKProject& project, TKProgressSink* progress) {
+    return buildForExport(project, TKBuildMode::Mp4Shell, progress, false);
 }
 
 } // namespace sc

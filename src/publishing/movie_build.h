@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -57,8 +59,6 @@ struct TKSceneEntry {
     bool operator==(const TKSceneEntry&) const = default;
 };
 
-enum class TKBuildResult : uint8_t { Written, Cancelled, Failed };
-
 // A name the user gave an output file (without extension): usable when it
 // has a character other than a blank, holds no folder separator or control
 // character and is not made of dots only, so that it stays inside the folder
@@ -98,14 +98,13 @@ public:
     TKMovieBuild(const TKMovieBuild&) = delete;
     TKMovieBuild& operator=(const TKMovieBuild&) = delete;
 
-    // Builds and saves. Cancelled when the progress window's cancel flag was
-    // set, Failed when the movie could not be built or written (error()
-    // says why); in both cases no movie is left at the output path, not
-    // even one of an earlier build.
-    TKBuildResult run();
+    // Builds and saves. An error of kind Cancelled when the progress
+    // window's cancel flag was set, another when the movie could not be
+    // built or written; in both cases no movie is left at the output path,
+    // not even one of an earlier build.
+    Status run();
 
     const std::filesystem::path& outputFile() const { return m_outputFile; }
-    const std::string& error() const { return m_error; }
     // The scenes written; emptied after an export build.
     const std::vector<TKSceneEntry>& sceneEntries() const { return m_entries; }
     // Main-timeline frames before the first scene.
@@ -119,7 +118,6 @@ private:
     TKProject& m_project;
     TKMovieBuildOptions m_options;
     std::filesystem::path m_outputFile;
-    std::string m_error;
     std::vector<TKSceneEntry> m_entries;
     int m_preludeFrames = 0;
     std::vector<std::string> m_warnings;
@@ -129,20 +127,17 @@ private:
 // The movie of an export: mode 0 (mode 3 for the MP4 shell), progress 0 to
 // 100, into the working folder. The standalone flag is set for the
 // Standalone format; its movie goes to `outputFile` when that is given.
-TKBuildResult buildMovieForExport(TKProject& project, TKProgressSink* progress,
-                                  std::string* error = nullptr, bool standalone = false,
-                                  const std::filesystem::path& outputFile = {});
-TKBuildResult buildMp4PlayerForExport(TKProject& project, TKProgressSink* progress,
-                                      std::string* error = nullptr);
+Status buildMovieForExport(TKProject& project, TKProgressSink* progress, bool standalone = false,
+                           const std::filesystem::path& outputFile = {});
+Status buildMp4PlayerForExport(TKProject& project, TKProgressSink* progress);
 
 // The preview builds of the preview window: the heading "Build" and a task
 // line naming the movie in the progress window, then a preview build of
 // the mode (the movie, the current scene or the selected scenes), whose
 // scene entries are handed back for the window's scene menu.
-TKBuildResult buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,
-                                bool recordingPreview = false,
-                                std::vector<TKSceneEntry>* entries = nullptr,
-                                std::string* error = nullptr,
-                                const std::vector<TKSlide*>& selection = {});
+Status buildMoviePreview(TKProject& project, TKBuildMode mode, TKExportProgress* progress,
+                         bool recordingPreview = false,
+                         std::vector<TKSceneEntry>* entries = nullptr,
+                         const std::vector<TKSlide*>& selection = {});
 
 } // namespace sc

@@ -220,10 +220,9 @@ std::unique_ptr<TKP_TagDefineSprite> loadTemplateSprite(const TKMovieSpriteConte
         return nullptr;
     }
     auto sprite = std::make_unique<TKP_TagDefineSprite>();
-    if (!sprite->loadFromFile(*file)) {
+    if (Status loaded = sprite->loadFromFile(*file); !loaded) {
         if (c.warn)
-            c.warn("File cannot be read: " + shown.string() + " (" + sprite->parser()->error() +
-                   ")");
+            c.warn("File cannot be read: " + shown.string() + " (" + loaded.message() + ")");
         return nullptr;
     }
     ConversionList list;
@@ -231,14 +230,10 @@ std::unique_ptr<TKP_TagDefineSprite> loadTemplateSprite(const TKMovieSpriteConte
     return sprite;
 }
 
-std::unique_ptr<FDTDefineSoundMP3> defineMp3Sound(TKMovie& movie, const fs::path& file,
-                                                  std::string* error) {
+Result<std::unique_ptr<FDTDefineSoundMP3>> defineMp3Sound(TKMovie& movie, const fs::path& file) {
     auto walker = Mp3FrameWalker::open(file);
-    if (!walker) {
-        if (error)
-            *error = walker.message();
-        return nullptr;
-    }
+    if (!walker)
+        return walker.error();
     int rate = 0;
     bool stereo = false;
     uint64_t samples = 0;
@@ -249,20 +244,14 @@ std::unique_ptr<FDTDefineSoundMP3> defineMp3Sound(TKMovie& movie, const fs::path
         }
         samples += uint64_t(frame->header.samplesPerFrame);
     }
-    if (rate == 0) {
-        if (error)
-            *error = file.string() + " holds no MP3 audio.";
-        return nullptr;
-    }
+    if (rate == 0)
+        return Error{ErrorKind::Malformed, file.string() + " holds no MP3 audio."};
     auto sound = std::make_unique<FDTDefineSoundMP3>(
         movie, swfSoundRateCode(rate), stereo, uint32_t(std::min<uint64_t>(samples, UINT32_MAX)),
         file);
-    if (!sound->load()) {
-        if (error)
-            *error = sound->error();
-        return nullptr;
-    }
-    return sound;
+    if (Status loaded = sound->load(); !loaded)
+        return loaded.error();
+    return std::move(sound);
 }
 
 // ---- the parts ------------------------------------------------------------------
@@ -324,13 +313,12 @@ void addBackgroundSound(TKMovieSpriteContext& c) {
     const fs::path file = fs::path(c.project.workFolder()) / "sound.mp3";
     if (!fileExists(file))
         return;
-    std::string error;
-    if (auto sound = defineMp3Sound(c.movie, file, &error)) {
-        const uint16_t id = sound->characterId();
-        c.movie.addObject(std::move(sound));
+    if (auto sound = defineMp3Sound(c.movie, file)) {
+        const uint16_t id = (*sound)->characterId();
+        c.movie.addObject(std::move(*sound));
         bindClass(c.movie, id, "scbackgroundsoundmedia");
     } else if (c.warn) {
-        c.warn("The background sound cannot be read: " + error);
+        c.warn("The background sound cannot be read: " + sound.message());
     }
     auto sprite = std::make_unique<FDTSprite>(c.movie);
     sprite->addObject(std::make_unique<FCTFrameLabel>(backgroundSoundLabel(c.project)));
@@ -436,20 +424,20 @@ void addWatermarkLogo(TKMovieSpriteContext& c) {
 
 void defineClickSound(TKMovieSpriteContext& c) {
     const auto file = resolveMediaName(c.project.context().folders().cursorsFolder, "click.mp3");
-    std::string error;
-    std::unique_ptr<FDTDefineSoundMP3> sound;
-    if (file && fileExists(*file))
-        sound = defineMp3Sound(c.movie, *file, &error);
-    else
-        error = "File does not exist.\n" +
-                (fs::path(c.project.context().folders().cursorsFolder) / "click.mp3").string();
+    Result<std::unique_ptr<FDTDefineSoundMP3>> sound =
+        file && fileExists(*file)
+            ? defineMp3Sound(c.movie, *file)
+            : Error{ErrorKind::Missing,
+                    "File does not exist.\n" +
+                        (fs::path(c.project.context().folders().cursorsFolder) / "click.mp3")
+                            .string()};
     if (!sound) {
         if (c.warn)
-            c.warn(error);
+            c.warn(sound.message());
         return;
     }
-    const uint16_t id = sound->characterId();
-    c.movie.addObject(std::move(sound));
+    const uint16_t id = (*sound)->characterId();
+    c.movie.addObject(std::move(*sound));
     bindClass(c.movie, id, "scclicksound");
 }
 
@@ -460,8 +448,8 @@ uint16_t defineKeystrokeSound(TKMovie& movie, const UCommon& folders) {
     auto sound = defineMp3Sound(movie, *file);
     if (!sound)
         return 0;
-    const uint16_t id = sound->characterId();
-    movie.addObject(std::move(sound));
+    const uint16_t id = (*sound)->characterId();
+    movie.addObject(std::move(*sound));
     return id;
 }
 

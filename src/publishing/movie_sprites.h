@@ -100,9 +100,10 @@ std::unique_ptr<TKP_TagDefineSprite> loadTemplateSprite(const TKMovieSpriteConte
 
 // A DefineSound of a whole MP3 file: the rate of its frames (code 2 for
 // 22,050 Hz, 3 for 44,100 Hz, 1 otherwise), stereo unless mono, and the
-// samples of all its frames. Null when the file holds no MP3 audio.
-std::unique_ptr<FDTDefineSoundMP3> defineMp3Sound(TKMovie& movie, const std::filesystem::path& file,
-                                                  std::string* error = nullptr);
+// samples of all its frames. An error when the file cannot be read or holds
+// no MP3 audio.
+Result<std::unique_ptr<FDTDefineSoundMP3>> defineMp3Sound(TKMovie& movie,
+                                                          const std::filesystem::path& file);
 
 // ---- the parts ------------------------------------------------------------------
 

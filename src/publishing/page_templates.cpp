@@ -47,15 +47,17 @@ std::string withoutReturns(std::string text) {
     return text;
 }
 
-bool writeText(const fs::path& file, const std::string& text, std::string* error) {
+Status writeText(const fs::path& file, const std::string& text) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     const Status written = writeFileAtomically(file, text.data(), text.size());
     if (written)
-        return true;
-    if (error)
-        *error = "File cannot be created\n" + file.string() + ": " + written.message();
-    return false;
+        return {};
+    return written.error().prefixed("File cannot be created\n" + file.string() + ": ");
+}
+
+Status noUserPlace() {
+    return {ErrorKind::Missing, "The template has no place in the user's data folder."};
 }
 
 // A style name is one file name: no folder part, no leading dot.
@@ -96,53 +98,48 @@ fs::path ownPageTemplate(const TKProject& project, TKTemplateFolder kind) {
     return fs::path(project.workFolder()) / (std::string(kindName(kind)) + " page.hmod");
 }
 
-std::optional<std::string> defaultPageTemplateText(const TKProject& project, TKTemplateFolder kind,
-                                                   std::string* error) {
+Result<std::string> defaultPageTemplateText(const TKProject& project, TKTemplateFolder kind) {
     std::error_code ec;
     const fs::path user = userPageTemplate(project, kind);
     if (!user.empty() && fs::is_regular_file(user, ec))
         if (auto text = readFileToString(user.string()))
-            return text;
+            return std::move(*text);
     const auto shipped = project.templateFile(kind);
-    auto text = shipped ? readFileToString(shipped->string()) : std::nullopt;
-    if (!text && error)
-        *error = "The page template " +
-                 (shipped ? shipped->string() : storedName(project.settings(), kind)) +
-                 " cannot be read.";
-    return text;
+    if (auto text = shipped ? readFileToString(shipped->string()) : std::nullopt)
+        return std::move(*text);
+    return Error{ErrorKind::Missing,
+                 "The page template " +
+                     (shipped ? shipped->string() : storedName(project.settings(), kind)) +
+                     " cannot be read."};
 }
 
-std::optional<std::string> pageTemplateText(const TKProject& project, TKTemplateFolder kind,
-                                            std::string* error) {
+Result<std::string> pageTemplateText(const TKProject& project, TKTemplateFolder kind) {
     std::error_code ec;
     const fs::path own = ownPageTemplate(project, kind);
     if (fs::is_regular_file(own, ec))
         if (auto text = readFileToString(own.string()))
-            return text;
-    return defaultPageTemplateText(project, kind, error);
+            return std::move(*text);
+    return defaultPageTemplateText(project, kind);
 }
 
-bool setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
-                        std::string* error) {
+Status setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind,
+                          const std::string& text) {
     const fs::path own = ownPageTemplate(project, kind);
     const auto standard = defaultPageTemplateText(project, kind);
     if (standard && withoutReturns(*standard) == withoutReturns(text)) {
         std::error_code ec;
         fs::remove(own, ec);
-        return true;
+        return {};
     }
-    return writeText(own, text, error);
+    return writeText(own, text);
 }
 
-bool setUserPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
-                         std::string* error) {
+Status setUserPageTemplate(const TKProject& project, TKTemplateFolder kind,
+                           const std::string& text) {
     const fs::path user = userPageTemplate(project, kind);
-    if (user.empty()) {
-        if (error)
-            *error = "The template has no place in the user's data folder.";
-        return false;
-    }
-    return writeText(user, text, error);
+    if (user.empty())
+        return noUserPlace();
+    return writeText(user, text);
 }
 
 std::vector<std::string> imageStyleNames(const TKProject& project) {
@@ -170,57 +167,48 @@ fs::path ownImageStyle(const TKProject& project, const std::string& style) {
     return fs::path(project.workFolder()) / (style + ".hmod");
 }
 
-std::optional<std::string> defaultImageStyleText(const TKProject& project, const std::string& style,
-                                                 std::string* error) {
+Result<std::string> defaultImageStyleText(const TKProject& project, const std::string& style) {
     std::error_code ec;
     const fs::path user = userImageStyle(project, style);
     if (!user.empty() && fs::is_regular_file(user, ec))
         if (auto text = readFileToString(user.string()))
-            return text;
+            return std::move(*text);
     const fs::path shipped =
         fs::path(project.context().folders().htmlTemplatesFolder) / (style + ".html");
-    auto text = plainStyleName(style) ? readFileToString(shipped.string()) : std::nullopt;
-    if (!text && error)
-        *error = "The page template " + shipped.string() + " cannot be read.";
-    return text;
+    if (auto text = plainStyleName(style) ? readFileToString(shipped.string()) : std::nullopt)
+        return std::move(*text);
+    return Error{ErrorKind::Missing, "The page template " + shipped.string() + " cannot be read."};
 }
 
-std::optional<std::string> imageStyleText(const TKProject& project, const std::string& style,
-                                          std::string* error) {
+Result<std::string> imageStyleText(const TKProject& project, const std::string& style) {
     std::error_code ec;
     const fs::path own = ownImageStyle(project, style);
     if (plainStyleName(style) && fs::is_regular_file(own, ec))
         if (auto text = readFileToString(own.string()))
-            return text;
-    return defaultImageStyleText(project, style, error);
+            return std::move(*text);
+    return defaultImageStyleText(project, style);
 }
 
-bool setOwnImageStyle(const TKProject& project, const std::string& style, const std::string& text,
-                      std::string* error) {
-    if (!plainStyleName(style)) {
-        if (error)
-            *error = "The page style \"" + style + "\" is not a file name.";
-        return false;
-    }
+Status setOwnImageStyle(const TKProject& project, const std::string& style,
+                        const std::string& text) {
+    if (!plainStyleName(style))
+        return {ErrorKind::Malformed, "The page style \"" + style + "\" is not a file name."};
     const fs::path own = ownImageStyle(project, style);
     const auto standard = defaultImageStyleText(project, style);
     if (standard && withoutReturns(*standard) == withoutReturns(text)) {
         std::error_code ec;
         fs::remove(own, ec);
-        return true;
+        return {};
     }
-    return writeText(own, text, error);
+    return writeText(own, text);
 }
 
-bool setUserImageStyle(const TKProject& project, const std::string& style, const std::string& text,
-                       std::string* error) {
+Status setUserImageStyle(const TKProject& project, const std::string& style,
+                         const std::string& text) {
     const fs::path user = userImageStyle(project, style);
-    if (user.empty()) {
-        if (error)
-            *error = "The template has no place in the user's data folder.";
-        return false;
-    }
-    return writeText(user, text, error);
+    if (user.empty())
+        return noUserPlace();
+    return writeText(user, text);
 }
 
 } // namespace sc

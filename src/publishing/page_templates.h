@@ -8,9 +8,9 @@
 // keeps its own text in its working folder, which is preferred to both.
 
 #include "model/project.h"
+#include "platform/error.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,24 +29,19 @@ std::filesystem::path userPageTemplate(const TKProject& project, TKTemplateFolde
 std::filesystem::path ownPageTemplate(const TKProject& project, TKTemplateFolder kind);
 
 // The default text of a kind: the user's version when there is one, else
-// the data folder's template. Empty optional, with error, when neither can
-// be read.
-std::optional<std::string> defaultPageTemplateText(const TKProject& project, TKTemplateFolder kind,
-                                                   std::string* error = nullptr);
+// the data folder's template; an error when neither can be read.
+Result<std::string> defaultPageTemplateText(const TKProject& project, TKTemplateFolder kind);
 
 // What the page is made from: the project's own text, else the default.
-std::optional<std::string> pageTemplateText(const TKProject& project, TKTemplateFolder kind,
-                                            std::string* error = nullptr);
+Result<std::string> pageTemplateText(const TKProject& project, TKTemplateFolder kind);
 
 // Keeps an edited text as the project's own; a text equal to the default
-// removes the project's copy instead. False, with error, when it cannot be
-// written.
-bool setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
-                        std::string* error = nullptr);
+// removes the project's copy instead. An error when it cannot be written.
+Status setOwnPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text);
 
 // "Set as default": the text becomes the user's version of the template.
-bool setUserPageTemplate(const TKProject& project, TKTemplateFolder kind, const std::string& text,
-                         std::string* error = nullptr);
+Status setUserPageTemplate(const TKProject& project, TKTemplateFolder kind,
+                           const std::string& text);
 
 // Styles of the image-sequence page: the ".html" files of the HTML templates
 // folder and of the user's "Templates/Image Styles/" folder, by name without
@@ -58,16 +53,14 @@ std::filesystem::path ownImageStyle(const TKProject& project, const std::string&
 
 // The default text of a style (the user's version, else the shipped file),
 // and what the page is made from (the project's own text, else the
-// default). Empty optional, with error, when nothing can be read.
-std::optional<std::string> defaultImageStyleText(const TKProject& project, const std::string& style,
-                                                 std::string* error = nullptr);
-std::optional<std::string> imageStyleText(const TKProject& project, const std::string& style,
-                                          std::string* error = nullptr);
+// default). An error when nothing can be read.
+Result<std::string> defaultImageStyleText(const TKProject& project, const std::string& style);
+Result<std::string> imageStyleText(const TKProject& project, const std::string& style);
 
 // As setOwnPageTemplate and setUserPageTemplate, for a style.
-bool setOwnImageStyle(const TKProject& project, const std::string& style, const std::string& text,
-                      std::string* error = nullptr);
-bool setUserImageStyle(const TKProject& project, const std::string& style, const std::string& text,
-                       std::string* error = nullptr);
+Status setOwnImageStyle(const TKProject& project, const std::string& style,
+                        const std::string& text);
+Status setUserImageStyle(const TKProject& project, const std::string& style,
+                         const std::string& text);
 
 } // namespace sc

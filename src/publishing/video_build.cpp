@@ -15,61 +15,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TKBuildResult buildVideoFile(TKProject& project, uint8_t format, TKExportProgress& progress,
-                             std::vector<fs::path>& outputs, std::string& error) {
+Status buildVideoFile(TKProject& project, uint8_t format, TKExportProgress& progress,
+                      std::vector<fs::path>& outputs) {
     const TKVideoOutput output = videoOutputOf(project, format);
     progress.addTask(output.file.filename().string());
-    const Status exported = exportVideoFile(project, output, progress);
+    Status exported = exportVideoFile(project, output, progress);
     if (exported) {
         outputs.push_back(output.file);
         progress.endTask();
-        return TKBuildResult::Written;
     }
-    if (exported.kind() == ErrorKind::Cancelled)
-        return TKBuildResult::Cancelled;
-    error = exported.message();
-    return TKBuildResult::Failed;
+    return exported;
 }
 
 // The page and the player shell movie of format 8.
-TKBuildResult buildMp4FlashPlayer(TKProject& project, TKExportProgress& progress,
-                                  std::vector<fs::path>& outputs, std::string& error) {
+Status buildMp4FlashPlayer(TKProject& project, TKExportProgress& progress,
+                           std::vector<fs::path>& outputs) {
     const TKProjectSettings& s = project.settings();
     const fs::path work(project.workFolder());
     const std::string page = s.swfInfo.html.fileName + ".html";
     progress.addTask(page);
-    if (Status written = writeFlashHtmlPage(project, work / page, true); !written) {
-        error = written.message();
-        return TKBuildResult::Failed;
-    }
+    if (Status written = writeFlashHtmlPage(project, work / page, true); !written)
+        return written;
     outputs.push_back(work / page);
     progress.endTask();
     const std::string movie = s.swfInfo.fileName + ".swf";
     progress.addTask(movie);
-    const TKBuildResult built = buildMp4PlayerForExport(project, &progress, &error);
-    if (built != TKBuildResult::Written)
+    if (Status built = buildMp4PlayerForExport(project, &progress); !built)
         return built;
     outputs.push_back(work / movie);
     outputs.push_back(fs::path(project.context().folders().flashFolder) / kPagePlayerFolder);
     progress.endTask();
-    return TKBuildResult::Written;
+    return {};
 }
 
 // The page of format 9, its poster (the first scene's picture) and the
 // player's files from the data folder. A poster that cannot be made is left
 // out, and an older one is taken from the output folder, so that the page is
 // never shown with a stale picture.
-TKBuildResult buildHtml5Player(TKProject& project, const std::string& outputFolder,
-                               TKExportProgress& progress, std::vector<fs::path>& outputs,
-                               std::string& error) {
+Status buildHtml5Player(TKProject& project, const std::string& outputFolder,
+                        TKExportProgress& progress, std::vector<fs::path>& outputs) {
     const TKProjectSettings& s = project.settings();
     const fs::path work(project.workFolder());
     const std::string page = s.swfInfo.html.fileName + ".html";
     progress.addTask(page);
-    if (Status written = writeHtml5Page(project, work / page); !written) {
-        error = written.message();
-        return TKBuildResult::Failed;
-    }
+    if (Status written = writeHtml5Page(project, work / page); !written)
+        return written;
     outputs.push_back(work / page);
     progress.endTask();
 
@@ -85,31 +75,29 @@ TKBuildResult buildHtml5Player(TKProject& project, const std::string& outputFold
     for (const char* name : kHtml5PlayerFiles) {
         const fs::path file = fs::path(project.context().folders().html5Folder) / name;
         progress.addTask(name);
-        if (!fs::is_regular_file(file, ec)) {
-            error = "The HTML5 player file " + file.string() + " is missing from the data folder.";
-            return TKBuildResult::Failed;
-        }
+        if (!fs::is_regular_file(file, ec))
+            return {ErrorKind::Missing,
+                    "The HTML5 player file " + file.string() + " is missing from the data folder."};
         outputs.push_back(file);
         progress.endTask();
     }
-    return TKBuildResult::Written;
+    return {};
 }
 
 } // namespace
 
-TKBuildResult buildVideoFormat(TKProject& project, const std::string& outputFolder,
-                               TKExportProgress& progress, std::vector<fs::path>& outputs,
-                               std::string& error) {
+Status buildVideoFormat(TKProject& project, const std::string& outputFolder,
+                        TKExportProgress& progress, std::vector<fs::path>& outputs) {
     const TKProjectSettings& s = project.settings();
     const uint8_t format = s.exportFormat;
-    TKBuildResult page = TKBuildResult::Written;
+    Status page;
     if (format == export_format::kMp4Flash && s.swfInfo.withHtml)
-        page = buildMp4FlashPlayer(project, progress, outputs, error);
+        page = buildMp4FlashPlayer(project, progress, outputs);
     else if (format == export_format::kMp4Html5 && s.swfInfo.withHtml)
-        page = buildHtml5Player(project, outputFolder, progress, outputs, error);
-    if (page != TKBuildResult::Written)
+        page = buildHtml5Player(project, outputFolder, progress, outputs);
+    if (!page)
         return page;
-    return buildVideoFile(project, format, progress, outputs, error);
+    return buildVideoFile(project, format, progress, outputs);
 }
 
 std::vector<std::string> videoFormatFileNames(const TKProject& project) {

@@ -19,11 +19,10 @@ inline constexpr const char* kHtml5PlayerFiles[3] = {"html5sc.js", "html5sc.css"
 // Builds the outputs of the video formats (7 video, 8 MP4 with the SWF
 // player shell and its page, 9 MP4 with the HTML5 page) into the working
 // folder, with a task line each, and appends them to outputs in order.
-// Failed leaves the reason in error. outputFolder is where the folder
-// destination copies them (empty without it).
-TKBuildResult buildVideoFormat(TKProject& project, const std::string& outputFolder,
-                               TKExportProgress& progress,
-                               std::vector<std::filesystem::path>& outputs, std::string& error);
+// outputFolder is where the folder destination copies them (empty without
+// it). A cancelled build is an error of kind Cancelled.
+Status buildVideoFormat(TKProject& project, const std::string& outputFolder,
+                        TKExportProgress& progress, std::vector<std::filesystem::path>& outputs);
 
 // The names of those outputs in the output folder (those the folder
 // destination replaces).

@@ -18,6 +18,10 @@ bool samePixels(const QImage& a, const QImage& b) {
     return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
 }
 
+Status failure(const std::string& reason) {
+    return {ErrorKind::Failed, reason.empty() ? "The video could not be encoded." : reason};
+}
+
 } // namespace
 
 TKVideoEncoder::TKVideoEncoder() = default;
@@ -34,17 +38,15 @@ void TKVideoEncoder::setParameters(std::filesystem::path file, VideoContainer co
     m_audio = audio;
 }
 
-bool TKVideoEncoder::beginWriting() {
+Status TKVideoEncoder::beginWriting() {
     abort();
     m_failed = 0;
     m_error.clear();
     m_lastPicture = QImage();
     std::error_code ec;
     std::filesystem::remove(m_file, ec);
-    if (!m_writer.open(m_file, m_container, m_video, m_audio)) {
-        m_error = m_writer.errorText();
-        return false;
-    }
+    if (!m_writer.open(m_file, m_container, m_video, m_audio))
+        return failure(m_writer.errorText());
     const int cw = (m_video.width + 1) / 2;
     const int ch = (m_video.height + 1) / 2;
     m_strides[0] = m_video.width;
@@ -54,7 +56,7 @@ bool TKVideoEncoder::beginWriting() {
     m_planes[2].assign(size_t(cw) * ch, 0);
     m_stopping = false;
     m_thread = std::thread([this] { run(); });
-    return true;
+    return {};
 }
 
 bool TKVideoEncoder::push(Sample sample) {
@@ -157,21 +159,20 @@ void TKVideoEncoder::stopThread() {
         m_thread.join();
 }
 
-bool TKVideoEncoder::finish() {
+Status TKVideoEncoder::finish() {
     stopThread();
     if (failedSamples() > 0 || !m_writer.isOpen()) {
-        if (m_error.empty())
-            m_error = m_writer.errorText();
+        const std::string reason = m_error.empty() ? m_writer.errorText() : m_error;
         m_writer.abort();
-        return false;
+        return failure(reason);
     }
     if (!m_writer.finish()) {
         ++m_failed;
-        m_error = m_writer.errorText();
+        const std::string reason = m_writer.errorText();
         m_writer.abort();
-        return false;
+        return failure(reason);
     }
-    return true;
+    return {};
 }
 
 void TKVideoEncoder::abort() {
@@ -186,11 +187,6 @@ void TKVideoEncoder::abort() {
 int TKVideoEncoder::failedSamples() const {
     std::lock_guard lock(m_mutex);
     return m_failed;
-}
-
-std::string TKVideoEncoder::error() const {
-    std::lock_guard lock(m_mutex);
-    return m_error;
 }
 
 } // namespace sc

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/video_writer.h"
 
 #include <QImage>
@@ -32,19 +33,18 @@ public:
 
     void setParameters(std::filesystem::path file, VideoContainer container,
                        const VideoParams& video, const AudioParams& audio);
-    bool beginWriting();
+    Status beginWriting();
     // A picture of the video's size (any 32-bit format, alpha ignored).
     bool writeVideoSample(const QImage& picture);
     // Mono or stereo samples of the audio parameters' rate.
     bool writeAudioSample(const int16_t* samples, int frames);
-    // Waits for the queued samples, flushes and closes the file. False (the
-    // file deleted) when anything failed.
-    bool finish();
+    // Waits for the queued samples, flushes and closes the file. An error
+    // (the file deleted) when anything failed: the first failure's reason.
+    Status finish();
     // Stops and deletes the file.
     void abort();
 
     int failedSamples() const;
-    std::string error() const;
     int64_t videoFrames() const { return m_writer.videoFrames(); }
     const std::filesystem::path& file() const { return m_file; }
 

@@ -234,8 +234,8 @@ Status exportVideoFile(TKProject& project, const TKVideoOutput& output, TKExport
     TKVideoEncoder encoder;
     encoder.setParameters(output.file, output.container, output.video,
                           withSound ? output.audio : AudioParams{});
-    if (!encoder.beginWriting())
-        return failWith(encoder.error());
+    if (Status begun = encoder.beginWriting(); !begun)
+        return failWith(begun.message());
 
     TKSceneFrameSource sceneSource(project, progress);
     TKVideoFrameSource& frames = source ? *source : sceneSource;
@@ -263,9 +263,8 @@ Status exportVideoFile(TKProject& project, const TKVideoOutput& output, TKExport
             break;
         }
     }
-    if (!encoder.finish() || encoder.failedSamples() > 0)
-        return failWith(encoder.error().empty() ? "The video could not be encoded."
-                                                : encoder.error());
+    if (Status finished = encoder.finish(); !finished)
+        return failWith(finished.message());
     if (output.mp4) {
         const Result<Mp4FastStartResult> fastStart = makeMP4FastStart(
             output.file.parent_path(), output.file.filename().string(), int(encoder.videoFrames()));

@@ -310,8 +310,7 @@ void TFlashPlayerForm::resizeEvent(QResizeEvent* event) {
 void TFlashPlayerForm::fitToMovie() {
     // A window the user has sized or maximized keeps its size.
     // (A minimum size that grew may have widened the window by itself.)
-    if (m_maximized ||
-        (m_fittedSize.isValid() && size() != m_fittedSize.expandedTo(minimumSize())))
+    if (m_maximized || (m_fittedSize.isValid() && size() != m_fittedSize.expandedTo(minimumSize())))
         return;
     const QScreen* screen = screenNear(parentWidget() ? parentWidget() : this);
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -566,16 +565,15 @@ Result<std::filesystem::path> buildPreviewMovie(TKProject& project, int mode,
                                   : mode == 2 ? TKBuildMode::Selection
                                               : TKBuildMode::Movie;
     std::filesystem::path movie;
-    std::string failure;
-    TKBuildResult result = TKBuildResult::Failed;
+    Status built(ErrorKind::Failed, "The preview could not be built.");
     TProgressForm::executeJob(QObject::tr("Preview"), [&](TKJobReport& report) {
         TKJobRelayScope relay(project, report);
         TKProgressFormSink sink(report);
         std::vector<TKSceneEntry> entries;
-        result = buildMoviePreview(project, buildMode, &sink, false, &entries, &failure, chosen);
-        if (result == TKBuildResult::Failed && !failure.empty())
-            sink.addError(failure);
-        if (result != TKBuildResult::Written)
+        built = buildMoviePreview(project, buildMode, &sink, false, &entries, chosen);
+        if (!built && built.kind() != ErrorKind::Cancelled)
+            sink.addError(built.message());
+        if (!built)
             return false;
         if (scenes)
             *scenes = entries;
@@ -585,9 +583,9 @@ Result<std::filesystem::path> buildPreviewMovie(TKProject& project, int mode,
     });
     if (!movie.empty())
         return movie;
-    if (result == TKBuildResult::Cancelled)
+    if (built.kind() == ErrorKind::Cancelled)
         return Error{ErrorKind::Cancelled, "The preview was cancelled."};
-    return Error{ErrorKind::Failed, failure.empty() ? "The preview could not be built." : failure};
+    return built.ok() ? Error{ErrorKind::Failed, "The preview could not be built."} : built.error();
 }
 
 bool confirmPreview(TKProject& project, int mode) {
@@ -645,13 +643,13 @@ bool previewProjectInBrowser(const TKProject& project, const std::filesystem::pa
         return false;
     }
     // Only the preview's own folder is served, on the loopback address.
-    const QUrl url = services.webServer->urlOf(page.parent_path(), page.filename());
-    if (!url.isValid()) {
+    const Result<QUrl> url = services.webServer->urlOf(page.parent_path(), page.filename());
+    if (!url) {
         *why = QObject::tr("The page cannot be served to the web browser: %1")
-                   .arg(services.webServer->error());
+                   .arg(QString::fromStdString(url.message()));
         return false;
     }
-    return services.openInBrowser(url, why);
+    return services.openInBrowser(*url, why);
 }
 
 void previewProject(TKProject& project, int mode, QWidget* parent,

@@ -35,7 +35,7 @@ TEST(ClipPictures, EveryClipOfTheGridsHasAPictureOfTheStandingFigure) {
                                        .replace_extension()
                                        .string();
                 std::replace(clip.begin(), clip.end(), '/', '\\');
-                QImage picture(kThumbnailWidth, kThumbnailHeight,
+                QImage picture(kClipThumbnailWidth, kClipThumbnailHeight,
                                QImage::Format_ARGB32_Premultiplied);
                 ASSERT_TRUE(loadAnimationThumbnail(picture, model, clip)) << clip;
                 EXPECT_EQ(picture.size(), QSize(70, 63)) << clip;

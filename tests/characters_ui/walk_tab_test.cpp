@@ -94,3 +94,26 @@ TEST_F(WalkTab, AWalkIsAddedAtThePlayheadAndItsGhostShowsWhereItEnds) {
     EXPECT_EQ(walk->stepCount(), 3);
     EXPECT_EQ(walk->endFacing(), 0);
 }
+
+TEST_F(WalkTab, EachEndFacingButtonShowsTheModelStandingThatWayOrItsCaption) {
+    for (QToolButton* b : {walk->btR45, walk->btA, walk->btL45}) {
+        const std::string name = b->objectName().toStdString();
+        if (b->icon().isNull()) {
+            // No picture could be drawn here (no OpenGL): the caption shows.
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextOnly) << name;
+            EXPECT_FALSE(b->text().isEmpty()) << name;
+            continue;
+        }
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        const QImage picture = b->icon().pixmap(b->iconSize()).toImage();
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                opaque += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, picture.width() * picture.height() / 20) << name;
+    }
+    // Without a character the buttons go back to their captions.
+    walk->setCharacter(nullptr);
+    for (QToolButton* b : {walk->btR45, walk->btA, walk->btL45})
+        EXPECT_TRUE(b->icon().isNull());
+}

@@ -11,6 +11,7 @@
 #include "flash/swf_parser.h"
 #include "flash/swf_reader_tags.h"
 #include "flash/swf_tag_code.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <QImage>
@@ -83,7 +84,7 @@ TEST(DepotContent, ObjectTransitionsGiveOnePlacementPerFrame) {
                                   (std::string(c.name) + " " + speed + ".kvb");
             SCOPED_TRACE(file.string());
             TKP_Parser p;
-            ASSERT_TRUE(p.loadFromFile(file)) << p.error();
+            ASSERT_TRUE(test::isOk(p.loadFromFile(file)));
             EXPECT_EQ(p.frameCount(), frames);
             const std::vector<TKP_Transform> t = transformsOf(p);
             ASSERT_EQ(int(t.size()), frames);
@@ -103,7 +104,7 @@ TEST(DepotContent, ObjectTransitionsGiveOnePlacementPerFrame) {
 TEST(DepotContent, FadesChangeTheirAlphaSteadily) {
     for (const char* file : {"In/fade in medium.kvb", "Out/fade out medium.kvb"}) {
         TKP_Parser p;
-        ASSERT_TRUE(p.loadFromFile(builtDepot() / "Transitions/Object" / file)) << p.error();
+        ASSERT_TRUE(test::isOk(p.loadFromFile(builtDepot() / "Transitions/Object" / file)));
         const std::vector<TKP_Transform> t = transformsOf(p);
         ASSERT_EQ(t.size(), 20u);
         const bool in = std::string(file).starts_with("In");
@@ -137,8 +138,8 @@ TEST(DepotContent, PointersAreOurDrawingsWithTheirHotSpots) {
         EXPECT_EQ(read.size(), drawn.size()) << pointer.name;
     }
     // The default cursor pointer option names this picture.
-    const QImage hand(QString::fromStdString(
-        (builtDepot() / "Objects" / "Cursors" / "hand0.png").string()));
+    const QImage hand(
+        QString::fromStdString((builtDepot() / "Objects" / "Cursors" / "hand0.png").string()));
     EXPECT_FALSE(hand.isNull());
 }
 
@@ -188,7 +189,7 @@ TEST(DepotContent, TemplateMoviesHaveTheirSizesAndParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TKP_Parser p;
-        ASSERT_TRUE(p.loadFromFile(builtDepot() / c.file)) << p.error();
+        ASSERT_TRUE(test::isOk(p.loadFromFile(builtDepot() / c.file)));
         EXPECT_EQ(p.getWidth(), c.width);
         EXPECT_EQ(p.getHeight(), c.height);
         EXPECT_EQ(partNames(p), c.parts);
@@ -202,7 +203,7 @@ TEST(DepotContent, TemplateMoviesHaveTheirSizesAndParts) {
 TEST(DepotContent, RuntimeMoviesCarryTheirCode) {
     for (const char* file : {"Addons/scmovie.swf", "Addons/scmp4player.swf"}) {
         TKP_Parser p;
-        ASSERT_TRUE(p.loadFromFile(builtDepot() / file)) << p.error();
+        ASSERT_TRUE(test::isOk(p.loadFromFile(builtDepot() / file)));
         int code = 0;
         for (const auto& tag : p.tags())
             code += tag->code() == SwfTag::DoABC;

@@ -4,6 +4,7 @@
 #include "flash/swf_parser.h"
 #include "flash/swf_reader_tags.h"
 #include "flash/swf_tag_code.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,8 @@ TEST(DepotFolders, AFileInTheWayFailsTheCommand) {
 
 TEST(DepotCode, IsLiftedUnchangedIntoTheMovieOurWriterBuilds) {
     TKP_Parser compiled, merged;
-    ASSERT_TRUE(compiled.loadFromFile(probeDir() / "probe-code.swf")) << compiled.error();
-    ASSERT_TRUE(merged.loadFromFile(probeDir() / "probe-merged.swf")) << merged.error();
+    ASSERT_TRUE(test::isOk(compiled.loadFromFile(probeDir() / "probe-code.swf")));
+    ASSERT_TRUE(test::isOk(merged.loadFromFile(probeDir() / "probe-merged.swf")));
 
     const auto code = tagsOf(compiled, SwfTag::DoABC);
     const auto lifted = tagsOf(merged, SwfTag::DoABC);

@@ -3,6 +3,7 @@
 // in the data folder.
 #include "depot_test_support.h"
 #include "flash/swf_parser.h"
+#include "status_assert.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(DepotContent, EffectMoviesComeInTheThreeSwatchColours) {
         for (const char* colour : {"Green", "Red", "Yellow"}) {
             const std::string name = std::string(effect) + "%" + colour + ".swf";
             TKP_Parser p;
-            ASSERT_TRUE(p.loadFromFile(test::builtDepot() / "Effects" / name)) << name << p.error();
+            ASSERT_TRUE(test::isOk(p.loadFromFile(test::builtDepot() / "Effects" / name))) << name;
             EXPECT_EQ(p.frameCount(), 15) << name;
             EXPECT_EQ(p.getWidth(), 100) << name;
         }

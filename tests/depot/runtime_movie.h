@@ -92,8 +92,8 @@ public:
     bool addCode(const std::filesystem::path& runtime, std::string& error,
                  const std::string& mainClass = "scmovie") {
         TKP_Parser parser;
-        if (!parser.loadFromFile(runtime)) {
-            error = parser.error();
+        if (Status loaded = parser.loadFromFile(runtime); !loaded) {
+            error = loaded.message();
             return false;
         }
         int moved = 0;

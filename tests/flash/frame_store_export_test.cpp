@@ -159,9 +159,8 @@ struct SceneBuild {
         TKFrameSpriteWriter writer(frames, *movie, options);
         for (int r = 0; r <= last; ++r) {
             bool placed = false;
-            std::string error;
-            EXPECT_TRUE(writer.writeFrame(r, *scene, state, placed, &error))
-                << "frame " << r << ": " << error;
+            const Status written = writer.writeFrame(r, *scene, state, placed);
+            EXPECT_TRUE(written) << "frame " << r << ": " << written.message();
             if (placed)
                 placedFrames.push_back(r);
             if (stopAtLast && r == last)
@@ -311,9 +310,9 @@ TEST(FrameStoreExport, CachedPartsNeedNoDecodingAndGiveTheSameMovie) {
     TKFrameSpriteWriter writer(rec.fm, *third.movie);
     bool placed = false;
     ASSERT_TRUE(writer.writeFrame(0, *third.scene, third.state, placed));
-    std::string error;
-    EXPECT_FALSE(writer.writeFrame(2, *third.scene, third.state, placed, &error));
-    EXPECT_FALSE(error.empty());
+    const Status written = writer.writeFrame(2, *third.scene, third.state, placed);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.message().empty());
 }
 
 TEST(FrameStoreExport, EmptyRecordsWithoutAPictureBeforeThemPlaceNothing) {
@@ -327,8 +326,8 @@ TEST(FrameStoreExport, EmptyRecordsWithoutAPictureBeforeThemPlaceNothing) {
     TKFrameSpriteWriter writer(*fm, movie);
     for (int r = 0; r < 7; ++r) {
         bool placed = false;
-        std::string error;
-        ASSERT_TRUE(writer.writeFrame(r, *scene, state, placed, &error)) << error;
+        const Status written = writer.writeFrame(r, *scene, state, placed);
+        ASSERT_TRUE(written) << written.message();
         EXPECT_FALSE(placed) << r;
     }
     EXPECT_TRUE(scene->objects().empty());

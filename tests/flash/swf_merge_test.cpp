@@ -5,6 +5,7 @@
 #include "flash/swf_movie.h"
 #include "flash/swf_parser.h"
 #include "flash/swf_reader_tags.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "swf_test_bytes.h"
 #include "test_support.h"
@@ -43,8 +44,11 @@ uint16_t idOf(const TKP_Tag& t, size_t at = 0) {
 // A tag object of the reader for the given code and body.
 std::unique_ptr<TKP_Tag> readerTag(uint16_t code, const Bytes& body) {
     std::unique_ptr<TKP_Tag> t = createReaderTag(code);
-    std::string error;
-    EXPECT_TRUE(t && t->setData(code, body.data(), body.size(), 0, error)) << code << error;
+    EXPECT_TRUE(t);
+    if (t) {
+        const Status set = t->setData(code, body.data(), body.size(), 0);
+        EXPECT_TRUE(set) << code << set.message();
+    }
     return t;
 }
 
@@ -78,7 +82,7 @@ void mergeAsSprite(Merged& m, const Bytes& templateFile, uint16_t counter, Conve
     for (int i = 0; i < counter; ++i)
         movie.nextCharacterId();
     auto sprite = std::make_unique<TKP_TagDefineSprite>();
-    EXPECT_TRUE(sprite->loadFromFile(dir / "template.swf")) << sprite->parser()->error();
+    EXPECT_TRUE(test::isOk(sprite->loadFromFile(dir / "template.swf")));
     sprite->remapCharacterIds(list, movie);
     if (adjust)
         adjust(*sprite);
@@ -88,7 +92,7 @@ void mergeAsSprite(Merged& m, const Bytes& templateFile, uint16_t counter, Conve
                                                       FMatrix::identity(), std::nullopt, 0, "", 0));
     movie.addObject(std::make_unique<FCTShowFrame>());
     EXPECT_TRUE(movie.saveToBuffer(m.bytes, Twips(11000), Twips(8000), 24, false)) << movie.error();
-    EXPECT_TRUE(m.movie.loadFromBytes(m.bytes.data(), m.bytes.size())) << m.movie.error();
+    EXPECT_TRUE(test::isOk(m.movie.loadFromBytes(m.bytes.data(), m.bytes.size())));
     for (const auto& t : m.movie.tags())
         if (auto* s = dynamic_cast<const TKP_TagDefineSprite*>(t.get()))
             m.sprite = s;
@@ -155,7 +159,7 @@ TEST(SwfMerge, SymbolClassAndAssetTagsTranslateEveryId) {
         test::showFrame(),
     }));
     TKP_Parser p;
-    ASSERT_TRUE(p.loadFromBytes(file.data(), file.size())) << p.error();
+    ASSERT_TRUE(test::isOk(p.loadFromBytes(file.data(), file.size())));
     FObjCollection movie;
     ConversionList list;
     for (const auto& t : p.tags())

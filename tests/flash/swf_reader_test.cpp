@@ -3,6 +3,7 @@
 #include "flash/swf_bit_writer.h"
 #include "flash/swf_parser.h"
 #include "flash/swf_reader_tags.h"
+#include "status_assert.h"
 #include "swf_test_bytes.h"
 #include "test_support.h"
 
@@ -123,7 +124,7 @@ TEST(SwfParser, ReadsPlainHeaderSizeAndFrameRate) {
     Bytes file = test::fws(cat({defineShape3Tag(1), test::showFrame(), test::endTag()}), 11000,
                            8000, 0x1880, 7);
     TKP_Parser p;
-    ASSERT_TRUE(p.loadFromBytes(file.data(), file.size())) << p.error();
+    ASSERT_TRUE(test::isOk(p.loadFromBytes(file.data(), file.size())));
     EXPECT_EQ(p.getWidth(), 550);
     EXPECT_EQ(p.getHeight(), 400);
     EXPECT_EQ(p.frameRate(), 24) << "integer part of 24.5";
@@ -137,8 +138,8 @@ TEST(SwfParser, CompressedFileGivesTheSameTagsAsItsPlainTwin) {
         {defineShape3Tag(1), tag(12, {0}), test::showFrame(), test::showFrame(), test::endTag()}));
     Bytes packed = test::cws(plain);
     TKP_Parser a, b;
-    ASSERT_TRUE(a.loadFromBytes(plain.data(), plain.size())) << a.error();
-    ASSERT_TRUE(b.loadFromBytes(packed.data(), packed.size())) << b.error();
+    ASSERT_TRUE(test::isOk(a.loadFromBytes(plain.data(), plain.size())));
+    ASSERT_TRUE(test::isOk(b.loadFromBytes(packed.data(), packed.size())));
     ASSERT_EQ(codesOf(a), codesOf(b));
     for (size_t i = 0; i < a.tags().size(); ++i)
         EXPECT_EQ(a.tags()[i]->data(), b.tags()[i]->data());
@@ -150,7 +151,7 @@ TEST(SwfParser, HeaderlessTagFileOnlyWhereTagFilesAreExpected) {
     Bytes file = {'K', 'V', 'B'};
     file << u16(11) << u16(22) << u16(33) << u16(44) << test::showFrame() << tag(43, str("f"));
     TKP_Parser p;
-    ASSERT_TRUE(p.loadFromBytes(file.data(), file.size(), TKP_Form::TagFile)) << p.error();
+    ASSERT_TRUE(test::isOk(p.loadFromBytes(file.data(), file.size(), TKP_Form::TagFile)));
     EXPECT_EQ(p.frameCount(), 22);
     EXPECT_EQ(p.headerWords(), (std::array<uint16_t, 4>{11, 22, 33, 44}));
     EXPECT_EQ(codesOf(p), (std::vector<uint16_t>{1, 43}));
@@ -188,7 +189,7 @@ TEST(SwfParser, KeepsTheTableCodesAndDropsTheRest) {
         tags << tag(c, body);
     Bytes file = test::fws(tags);
     TKP_Parser p;
-    ASSERT_TRUE(p.loadFromBytes(file.data(), file.size())) << p.error();
+    ASSERT_TRUE(test::isOk(p.loadFromBytes(file.data(), file.size())));
     EXPECT_EQ(codesOf(p), kept);
     EXPECT_EQ(p.showFrameCount(), 1);
     for (const auto& t : p.tags())
@@ -205,10 +206,12 @@ TEST(SwfParser, MissingFileIsAnErrorAndLeavesTheParserAsItWas) {
     test::writeFile(dir / "a.swf", file);
     TKP_Parser p;
     ASSERT_TRUE(p.loadFromFile(dir / "a.swf"));
-    EXPECT_FALSE(p.loadFromFile(dir / "missing.swf"));
+    const Status missing = p.loadFromFile(dir / "missing.swf");
+    EXPECT_FALSE(missing);
     EXPECT_EQ(p.errorCode(), TKP_Error::FileMissing);
-    EXPECT_EQ(p.error().rfind("File does not exist.", 0), 0u) << p.error();
-    EXPECT_NE(p.error().find("missing.swf"), std::string::npos);
+    EXPECT_EQ(missing.kind(), ErrorKind::Missing);
+    EXPECT_EQ(missing.message().rfind("File does not exist.", 0), 0u) << missing.message();
+    EXPECT_NE(missing.message().find("missing.swf"), std::string::npos);
     EXPECT_EQ(p.tags().size(), 1u);
 
     TKP_Parser fresh;
@@ -237,14 +240,15 @@ TEST(SwfParser, DataEndingEarlyKeepsTheTagsBeforeIt) {
     };
     for (const Case& c : cases) {
         TKP_Parser p;
-        EXPECT_FALSE(p.loadFromBytes(c.file.data(), c.file.size())) << c.name;
-        EXPECT_EQ(p.errorCode(), c.error) << c.name << ": " << p.error();
+        const Status loaded = p.loadFromBytes(c.file.data(), c.file.size());
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_EQ(p.errorCode(), c.error) << c.name << ": " << loaded.message();
         EXPECT_EQ(p.tags().size(), c.tagsKept) << c.name;
     }
     TKP_Parser p;
     Bytes cut(whole.begin(), whole.end() - 5);
-    p.loadFromBytes(cut.data(), cut.size());
-    EXPECT_NE(p.error().find("tag 32"), std::string::npos) << p.error();
+    const Status loaded = p.loadFromBytes(cut.data(), cut.size());
+    EXPECT_NE(loaded.message().find("tag 32"), std::string::npos) << loaded.message();
 }
 
 TEST(SwfParser, CompressedSizeIsCappedByTheLimitAndTheHeader) {
@@ -264,7 +268,7 @@ TEST(SwfParser, CompressedSizeIsCappedByTheLimitAndTheHeader) {
     shortClaim[5] = uint8_t(upToFirstTag >> 8);
     shortClaim[6] = shortClaim[7] = 0;
     TKP_Parser q;
-    EXPECT_TRUE(q.loadFromBytes(shortClaim.data(), shortClaim.size())) << q.error();
+    EXPECT_TRUE(test::isOk(q.loadFromBytes(shortClaim.data(), shortClaim.size())));
     EXPECT_EQ(codesOf(q), (std::vector<uint16_t>{12}));
 }
 
@@ -293,7 +297,7 @@ TEST(SwfParser, NestedSpriteIsParsedAndDeepNestingEnds) {
     Bytes sprite = tag(39, cat({u16(9), u16(2), inner}));
     Bytes file = test::fws(cat({sprite, test::showFrame()}));
     TKP_Parser p;
-    ASSERT_TRUE(p.loadFromBytes(file.data(), file.size())) << p.error();
+    ASSERT_TRUE(test::isOk(p.loadFromBytes(file.data(), file.size())));
     ASSERT_EQ(p.tags().size(), 2u);
     auto* s = dynamic_cast<TKP_TagDefineSprite*>(p.tags()[0].get());
     ASSERT_NE(s, nullptr);

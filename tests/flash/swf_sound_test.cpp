@@ -58,7 +58,9 @@ TEST(SwfSound, DefineSoundFileStates) {
     FDTDefineSoundMP3 missing(movie, 2, false, 100, dir / "gone.mp3");
     EXPECT_TRUE(tagBytes(missing).empty());
     EXPECT_EQ(missing.fileState(), FDTDefineSoundMP3::FileState::Missing);
-    EXPECT_NE(missing.error().find("gone.mp3"), std::string::npos);
+    const Status gone = missing.load();
+    EXPECT_EQ(gone.kind(), ErrorKind::Missing);
+    EXPECT_NE(gone.message().find("gone.mp3"), std::string::npos);
 
     // Read before the file goes away: the bytes read are written.
     auto file = dir / "a.mp3";

@@ -264,10 +264,11 @@ TEST(ImageSequence, ASetDefaultStyleGoesToTheUsersFolderAndIsPreferred) {
     const std::string before = test::readText(shipped);
     ASSERT_TRUE(setUserImageStyle(project, "one image per page", "<!--IMAGE FILES-->mine"));
     EXPECT_EQ(test::readText(shipped), before) << "the program's data stays as shipped";
-    EXPECT_EQ(imageStyleText(project, "one image per page"), "<!--IMAGE FILES-->mine");
+    EXPECT_EQ(imageStyleText(project, "one image per page").value_or(""), "<!--IMAGE FILES-->mine");
     // A style name never leaves its folder.
-    std::string error;
-    EXPECT_FALSE(setOwnImageStyle(project, "../escape", "x", &error));
+    const Status escaped = setOwnImageStyle(project, "../escape", "x");
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(escaped.kind(), ErrorKind::Malformed);
     EXPECT_FALSE(imageStyleText(project, "../one image per page"));
     ucommon().appDataFolder = saved;
 }

@@ -59,7 +59,11 @@ struct Served {
         test::writeFile(dir / "export" / "sample.swf", big);
         test::writeFile(dir / "secret.txt", {'s'});
         fs::create_symlink(dir / "secret.txt", dir / "export" / "link.txt");
-        url = server.urlOf(dir / "export", "sample movie.html");
+        const Result<QUrl> served = server.urlOf(dir / "export", "sample movie.html");
+        if (served)
+            url = *served;
+        else
+            why = served.message();
         port = server.port();
         prefix = url.path().toUtf8().left(url.path().toUtf8().indexOf('/', 1) + 1);
     }
@@ -69,11 +73,12 @@ struct Served {
     QUrl url;
     quint16 port = 0;
     QByteArray prefix; // "/<the folder's name>/"
+    std::string why;   // why there is no address
 };
 
 TEST(LocalWebServer, ServesTheFilesOfAFolderOn127001) {
     Served s;
-    ASSERT_TRUE(s.url.isValid()) << s.server.error().toStdString();
+    ASSERT_TRUE(s.url.isValid()) << s.why;
     EXPECT_EQ(s.url.scheme(), "http");
     EXPECT_EQ(s.url.host(), "127.0.0.1");
     EXPECT_NE(s.port, 0);
@@ -104,12 +109,12 @@ TEST(LocalWebServer, ServesTheFilesOfAFolderOn127001) {
     EXPECT_TRUE(bodyOf(a).isEmpty());
 
     // The same folder keeps its address.
-    EXPECT_EQ(s.server.urlOf(s.dir / "export", "sample.swf").path(), s.prefix + "sample.swf");
+    EXPECT_EQ(s.server.urlOf(s.dir / "export", "sample.swf")->path(), s.prefix + "sample.swf");
 }
 
 TEST(LocalWebServer, AnswersNothingElse) {
     Served s;
-    ASSERT_TRUE(s.url.isValid()) << s.server.error().toStdString();
+    ASSERT_TRUE(s.url.isValid()) << s.why;
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(s.port) + "\r\n\r\n";
     struct Case {
         const char* what;
@@ -162,7 +167,7 @@ TEST(LocalWebServer, AnswersNothingElse) {
 
 TEST(LocalWebServer, ListensOnlyOn127001) {
     Served s;
-    ASSERT_TRUE(s.url.isValid()) << s.server.error().toStdString();
+    ASSERT_TRUE(s.url.isValid()) << s.why;
     // Another loopback address reaches a server that listens on every
     // address, not one that listens on 127.0.0.1 alone.
     QTcpSocket socket;
@@ -180,8 +185,9 @@ TEST(LocalWebServer, StopsListening) {
     EXPECT_EQ(s.server.port(), 0);
     EXPECT_TRUE(ask(s.port, "GET / HTTP/1.1\r\n\r\n").startsWith("no connection"));
     // A folder that does not exist gets no address.
-    EXPECT_FALSE(s.server.urlOf(s.dir / "missing", "a.html").isValid());
-    EXPECT_FALSE(s.server.error().isEmpty());
+    const Result<QUrl> missing = s.server.urlOf(s.dir / "missing", "a.html");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, ErrorKind::Missing);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "publishing/pages/menu_bar_page.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <QCheckBox>
@@ -280,7 +281,7 @@ TEST(PlayerBarPage, MenuBarTabReachesTheMovie) {
     }
 
     TKMovieBuild build(project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     const fs::path swf = sample.work / "sample.swf";
     test::expectOutsideParserAccepts(swf);
     const test::SwfListing l = test::listSwf(swf);

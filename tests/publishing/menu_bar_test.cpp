@@ -6,6 +6,7 @@
 #include "publishing/movie_build.h"
 #include "publishing/movie_sprites.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(MenuBar, MovieWithAMenuBar) {
                                             std::to_string(sample.scene(0).number()) +
                                             "\" ParamB=\"10000\"/>\n");
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     const int menu = sample.project->menuHeight();
     ASSERT_GT(menu, 10);
     const fs::path swf = sample.work / "sample.swf";
@@ -124,7 +125,7 @@ TEST(MenuBar, MovieWithAMenuBar) {
     // A file with only the version and the style: no menu bar at all.
     writeMenu(sample.work / "menu.xml", "");
     TKMovieBuild again(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(again.run(), TKBuildResult::Written) << again.error();
+    ASSERT_TRUE(test::isOk(again.run()));
     EXPECT_EQ(sample.project->menuHeight(), 0);
     const test::SwfListing none = test::listSwf(swf);
     EXPECT_EQ(none.countClass("scmenu"), 0);

@@ -6,6 +6,7 @@
 #include "flash/movie.h"
 #include "publishing/movie_sprites.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(MovieBuild, SampleProjectMovie) {
     sample.scene(1).setIncluded(true);
     TKMovieBuildOptions options;
     TKMovieBuild build(*sample.project, options);
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     const fs::path swf = sample.work / "sample.swf";
     ASSERT_TRUE(fs::exists(swf));
     for (const std::string& w : build.warnings())
@@ -177,10 +178,8 @@ TEST(MovieBuild, PreviewsOfSceneAndSelection) {
     project.slides().setCurrentIndex(1);
     test::RecordingProgress progress;
     std::vector<TKSceneEntry> entries;
-    std::string error;
-    ASSERT_EQ(buildMoviePreview(project, TKBuildMode::Scene, &progress, false, &entries, &error),
-              TKBuildResult::Written)
-        << error;
+    ASSERT_TRUE(
+        test::isOk(buildMoviePreview(project, TKBuildMode::Scene, &progress, false, &entries)));
     EXPECT_EQ(progress.headings, (std::vector<std::string>{"Build"}));
     EXPECT_EQ(progress.tasks, (std::vector<std::string>{"sample.swf"}));
     const int length1 = test::kSampleTransitionFrames + test::kSampleSceneFrames;
@@ -199,9 +198,8 @@ TEST(MovieBuild, PreviewsOfSceneAndSelection) {
     EXPECT_EQ(l.countClass("scbackgroundsound"), 0);
 
     const std::vector<TKSlide*> chosen = {&sample.scene(2), &sample.scene(0)};
-    ASSERT_EQ(buildMoviePreview(project, TKBuildMode::Selection, nullptr, false, &entries, nullptr,
-                                chosen),
-              TKBuildResult::Written);
+    ASSERT_TRUE(test::isOk(
+        buildMoviePreview(project, TKBuildMode::Selection, nullptr, false, &entries, chosen)));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].index, 0);
     EXPECT_EQ(entries[1].index, 2);
@@ -217,8 +215,7 @@ TEST(MovieBuild, PreviewsOfSceneAndSelection) {
 TEST(MovieBuild, RecordingPreviewLeavesTheFrameOut) {
     SampleProject sample;
     sample.project->settings().preloader = true;
-    ASSERT_EQ(buildMoviePreview(*sample.project, TKBuildMode::Movie, nullptr, true),
-              TKBuildResult::Written);
+    ASSERT_TRUE(test::isOk(buildMoviePreview(*sample.project, TKBuildMode::Movie, nullptr, true)));
     EXPECT_TRUE(sample.project->recordingPreview());
     const test::SwfListing l = test::listSwf(sample.work / "sample.swf");
     ASSERT_TRUE(l.ok) << l.output;
@@ -228,7 +225,7 @@ TEST(MovieBuild, RecordingPreviewLeavesTheFrameOut) {
         EXPECT_EQ(l.countClass(cls), 0) << cls;
     EXPECT_EQ(l.countClass("scslide"), 3);
     // An export build clears the flag again.
-    EXPECT_EQ(buildMovieForExport(*sample.project, nullptr), TKBuildResult::Written);
+    EXPECT_TRUE(test::isOk(buildMovieForExport(*sample.project, nullptr)));
     EXPECT_FALSE(sample.project->recordingPreview());
 }
 
@@ -236,7 +233,7 @@ TEST(MovieBuild, ProjectsWithoutWrittenScenes) {
     SampleProject sample;
     for (int i = 0; i < 3; ++i)
         sample.scene(i).setIncluded(false);
-    ASSERT_EQ(buildMovieForExport(*sample.project, nullptr), TKBuildResult::Written);
+    ASSERT_TRUE(test::isOk(buildMovieForExport(*sample.project, nullptr)));
     test::SwfListing l = test::listSwf(sample.work / "sample.swf");
     ASSERT_TRUE(l.ok) << l.output;
     EXPECT_EQ(l.labelOfClass("scmoviedata").substr(0, 12), "slides|$sc$e");
@@ -247,7 +244,7 @@ TEST(MovieBuild, ProjectsWithoutWrittenScenes) {
     TKProject empty{test::testContext()};
     test::TempDir dir;
     empty.setWorkFolder(dir.path().string() + "/");
-    ASSERT_EQ(buildMovieForExport(empty, nullptr), TKBuildResult::Written);
+    ASSERT_TRUE(test::isOk(buildMovieForExport(empty, nullptr)));
     l = test::listSwf(dir / "untitled.swf");
     ASSERT_TRUE(l.ok) << l.output;
     EXPECT_EQ(l.frames, 0);
@@ -261,9 +258,11 @@ TEST(MovieBuild, MovieWithoutItsCodeIsNotWritten) {
     const std::string saved = ucommon().addonsFolder;
     ucommon().addonsFolder = addons.path().string() + "/";
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    EXPECT_EQ(build.run(), TKBuildResult::Failed);
+    const Status built = build.run();
     ucommon().addonsFolder = saved;
-    EXPECT_NE(build.error().find("File does not exist."), std::string::npos);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.kind(), ErrorKind::Failed);
+    EXPECT_NE(built.message().find("File does not exist."), std::string::npos);
     EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
 }
 
@@ -293,7 +292,7 @@ TEST(MovieBuild, ScenesThatChangeInManyPlacesStayWithinTheCharacters) {
         slide.frames().setLength(60);
     }
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     EXPECT_LT(build.charactersUsed(), 43 * 60);
     test::SwfListing l = test::listSwf(sample.work / "sample.swf");
     ASSERT_TRUE(l.ok) << l.output;
@@ -316,9 +315,10 @@ TEST(MovieBuild, AMovieTooLargeForTheSwfIsRefusedBeforeTheScenesAreWritten) {
     TKMovieBuildOptions options;
     options.progress = &progress;
     TKMovieBuild build(*sample.project, options);
-    EXPECT_EQ(build.run(), TKBuildResult::Failed);
-    EXPECT_NE(build.error().find("65,535"), std::string::npos) << build.error();
-    EXPECT_NE(build.error().find("\"Endless take\""), std::string::npos) << build.error();
+    const Status built = build.run();
+    ASSERT_FALSE(built);
+    EXPECT_NE(built.message().find("65,535"), std::string::npos) << built.message();
+    EXPECT_NE(built.message().find("\"Endless take\""), std::string::npos) << built.message();
     EXPECT_FALSE(fs::exists(sample.work / "sample.swf"));
     // Said before the work: no scene was written, no picture encoded.
     for (int i = 0; i < sample.project->slides().count(); ++i)
@@ -331,7 +331,7 @@ TEST(MovieBuild, AMovieTooLargeForTheSwfIsRefusedBeforeTheScenesAreWritten) {
     (void)slide.frames().deleteTimeRange(15001, 24000, true);
     ASSERT_LE(slide.frames().count(), 15001);
     TKMovieBuild fits(*sample.project, TKMovieBuildOptions{});
-    EXPECT_EQ(fits.run(), TKBuildResult::Written) << fits.error();
+    EXPECT_TRUE(test::isOk(fits.run()));
     EXPECT_LE(fits.charactersUsed(), 65535);
 }
 

@@ -8,6 +8,7 @@
 #include "publishing/menu_bar.h"
 #include "publishing/movie_build.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST(MovieSprites, EveryPartOfAMovie) {
                    kClipSampleRate, 1, kClipBitrate);
 
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     EXPECT_TRUE(build.warnings().empty());
     EXPECT_EQ(build.preludeFrames(), 1);
     const fs::path swf = sample.work / "sample.swf";
@@ -199,7 +200,7 @@ TEST(MovieSprites, Mp4PlayerShell) {
     TKMovieBuildOptions options;
     options.mode = TKBuildMode::Mp4Shell;
     TKMovieBuild build(*sample.project, options);
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     const fs::path swf = sample.work / "sample.swf";
     test::expectOutsideParserAccepts(swf);
     const test::SwfListing l = test::listSwf(swf);
@@ -248,7 +249,7 @@ TEST(MovieSprites, MissingTemplateLeavesThePartOut) {
     SampleProject sample;
     sample.project->settings().playerBarStyle = "No such style";
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     ASSERT_EQ(build.warnings().size(), 1u);
     EXPECT_NE(build.warnings()[0].find("File does not exist."), std::string::npos);
     const test::SwfListing l = test::listSwf(sample.work / "sample.swf");

@@ -79,11 +79,11 @@ TEST(HtmlForm, RestoresAndSetsTheDefault) {
     std::string stored = "<p>default</p>";
     int written = 0;
     THTMLForm form(
-        "<p>edited</p>", [&](std::string*) { return std::optional(stored); },
-        [&](const std::string& t, std::string*) {
+        "<p>edited</p>", [&] { return Result<std::string>(stored); },
+        [&](const std::string& t) {
             ++written;
             stored = t;
-            return true;
+            return Status();
         });
     EXPECT_GE(form.minimumWidth(), 340);
     EXPECT_GE(form.minimumHeight(), 400);

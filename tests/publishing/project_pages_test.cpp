@@ -9,6 +9,7 @@
 #include "publishing/movie_sprites.h"
 #include "publishing/pages/project_pages.h"
 #include "publishing_test_support.h"
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <QCheckBox>
@@ -103,7 +104,7 @@ TEST(ProjectPages, ChangedPagesReachTheExportedMovie) {
     changeEveryPage(sample);
 
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     for (const std::string& w : build.warnings())
         ADD_FAILURE() << "warning: " << w;
     const fs::path swf = sample.work / "sample.swf";
@@ -147,7 +148,7 @@ TEST(ProjectPages, PasswordFromTheOptionsPageHoldsTheMovie) {
         options.passwordValue()->setText(QStringLiteral("secret"));
     }
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     test::RuffleMovie movie;
     movie.swf = sample.work / "sample.swf";
     movie.steps.append(test::waitFramesStep(45));
@@ -308,7 +309,8 @@ TEST(ProjectPages, TheGradientSheetHoldsBothColoursAndThePresets) {
     EXPECT_FALSE(first->geometry().intersects(second->geometry()));
     for (QWidget* part : {static_cast<QWidget*>(first), static_cast<QWidget*>(second),
                           static_cast<QWidget*>(page.presets())})
-        EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
+        EXPECT_GE(part->height(), part->minimumSizeHint().height())
+            << part->objectName().toStdString();
     EXPECT_LE(page.presets()->geometry().bottom(), page.height());
 }
 

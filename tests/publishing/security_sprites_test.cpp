@@ -7,6 +7,7 @@
 #include "publishing/movie_sprites.h"
 #include "publishing_test_support.h"
 #include "ruffle_check.h"
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(SecuritySprites, PreludeFramesBeforeTheScenes) {
     s.login.enabled = true;
     s.login.presetPassword = "secret";
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     EXPECT_TRUE(build.warnings().empty());
     EXPECT_EQ(build.preludeFrames(), 3);
     const fs::path swf = sample.work / "sample.swf";
@@ -154,7 +155,7 @@ TEST(SecuritySprites, MovieWaitsAtTheLoginForm) {
     sample.project->settings().login.enabled = true;
     sample.project->settings().login.presetPassword = "secret";
     TKMovieBuild build(*sample.project, TKMovieBuildOptions{});
-    ASSERT_EQ(build.run(), TKBuildResult::Written) << build.error();
+    ASSERT_TRUE(test::isOk(build.run()));
     test::RuffleMovie movie;
     movie.swf = sample.work / "sample.swf";
     movie.steps.append(test::waitFramesStep(45));

@@ -3,6 +3,7 @@
 
 #include "characters/character.h"
 #include "characters/character_device.h"
+#include "characters/character_thumbnail.h"
 #include "characters/model_manager.h"
 #include "characters/ui/character_tab_widgets.h"
 #include "common/file_utils.h"
@@ -12,6 +13,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
@@ -153,8 +155,26 @@ void TCharacterDirectMovementFrame::loadStyles() {
         lstStyle->setCurrentItem(found.first());
 }
 
+// Each end-facing button shows the model standing in that facing; the
+// caption stays when no picture can be had.
+void TCharacterDirectMovementFrame::showFacingPictures(const TKCharacter* c) {
+    for (auto [button, clip] :
+         {std::pair{btR45, "States\\R45\\R45"}, std::pair{btA, "States\\A\\A"},
+          std::pair{btL45, "States\\L45\\L45"}}) {
+        const QSize size = button->size() - QSize(6, 6);
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        const bool drawn = c && (loadAnimationThumbnail(picture, c->getModelName(), clip) ||
+                                 renderCharacterThumbnail(picture, c->model(), clip, -1).ok());
+        button->setIcon(drawn ? QIcon(QPixmap::fromImage(picture)) : QIcon());
+        button->setIconSize(size);
+        button->setToolButtonStyle(drawn ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    }
+}
+
 void TCharacterDirectMovementFrame::bindCharacter() {
     TKCharacter* c = character();
+    showFacingPictures(c);
     m_walk = std::make_unique<TKCharacterAnimationLocomotion>(*c, nullptr);
     m_turn = std::make_unique<TKCharacterAnimationTransition>(*c, nullptr);
     m_loading = true;
@@ -167,6 +187,7 @@ void TCharacterDirectMovementFrame::bindCharacter() {
 
 void TCharacterDirectMovementFrame::unbindCharacter() {
     hideGhost();
+    showFacingPictures(nullptr);
     m_loading = true;
     lstStyle->clear();
     tkStepCount->setValue(0);

@@ -73,6 +73,7 @@ protected:
     void leftTab() override { hideGhost(); }
 
 private:
+    void showFacingPictures(const TKCharacter* c);
     void setUpTemplates() const;
     void updateButtons();
     void updateGhost();

@@ -2,10 +2,11 @@
 #include "publishing/ui/export_form.h"
 
 #include "common/file_utils.h"
-#include "model/object_base.h"
-#include "model/slide.h"
+#include "common/ui/colour_button.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
+#include "model/object_base.h"
+#include "model/slide.h"
 #include "platform/ftp_client.h"
 #include "platform/record_store.h"
 #include "platform/secret_store.h"
@@ -19,12 +20,8 @@
 #include "publishing/ui/manifest_form.h"
 #include "publishing/ui/size_pair_edit.h"
 #include "publishing/ui/smtp_form.h"
-#include "common/ui/colour_button.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
-#include <cmath>
-#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,6 +30,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +44,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace sc {
@@ -141,8 +141,8 @@ bool formatRowAvailable(const TKFormatRow& row) {
     case export_format::kMp4Html5:
         return VideoWriter::hasEncoder(VideoCodec::H264);
     case export_format::kVideo: {
-        static const VideoCodec codecs[] = {VideoCodec::Mjpeg, VideoCodec::Wmv2,
-                                            VideoCodec::Mpeg4, VideoCodec::Vp8};
+        static const VideoCodec codecs[] = {VideoCodec::Mjpeg, VideoCodec::Wmv2, VideoCodec::Mpeg4,
+                                            VideoCodec::Vp8};
         return VideoWriter::hasEncoder(codecs[row.videoFormat & 3]);
     }
     case export_format::kStandalone:
@@ -267,8 +267,8 @@ QWidget* TExportForm::buildWebPage() {
     connect(m_htmlCode, &QPushButton::clicked, this, &TExportForm::editHtmlCode);
     form->addRow(m_withHtml, htmlRow);
     // The page's size; the total is the stage with its player and menu bars.
-    const QSize total(m_project.width(), m_project.height() + m_project.getPlayerBarHeight() +
-                                             m_project.menuHeight());
+    const QSize total(m_project.width(),
+                      m_project.height() + m_project.getPlayerBarHeight() + m_project.menuHeight());
     auto* htmlOptions = new QWidget(page);
     htmlOptions->setObjectName(QStringLiteral("pHTMLOptions"));
     auto* sizeBox = new QVBoxLayout(htmlOptions);
@@ -284,10 +284,13 @@ QWidget* TExportForm::buildWebPage() {
     m_htmlSize = new TSizePairEdit(total, tr("Reset To Total Size"), htmlOptions);
     auto* custom = m_htmlSizeModes[2];
     sizeBox->addWidget(m_htmlSize);
-    sizeBox->addLayout(sizeLabels(htmlOptions, total, designSize(m_project, total), [this, custom](QSize size) {
-        custom->setChecked(true);
-        m_htmlSize->setValue(size);
-    }, tr("Total")));
+    sizeBox->addLayout(sizeLabels(
+        htmlOptions, total, designSize(m_project, total),
+        [this, custom](QSize size) {
+            custom->setChecked(true);
+            m_htmlSize->setValue(size);
+        },
+        tr("Total")));
     connect(custom, &QRadioButton::toggled, m_htmlSize, &TSizePairEdit::setAdjustable);
     form->addRow(htmlOptions);
     m_htmlColor = new TColorBtn(page);
@@ -363,10 +366,13 @@ QWidget* TExportForm::buildVideoPage() {
     m_videoSize = new TSizePairEdit(movie, tr("Reset To Movie Size"), page);
     connect(m_videoAdjust, &QCheckBox::toggled, m_videoSize, &TSizePairEdit::setAdjustable);
     form->addRow(m_videoAdjust, m_videoSize);
-    form->addRow(QString(), sizeLabels(page, movie, designSize(m_project, movie), [this](QSize size) {
-        m_videoAdjust->setChecked(true);
-        m_videoSize->setValue(size);
-    }, tr("Movie")));
+    form->addRow(QString(), sizeLabels(
+                                page, movie, designSize(m_project, movie),
+                                [this](QSize size) {
+                                    m_videoAdjust->setChecked(true);
+                                    m_videoSize->setValue(size);
+                                },
+                                tr("Movie")));
     m_videoBackground = new TColorBtn(page);
     m_videoBackground->setObjectName(QStringLiteral("clbVideoBackground"));
     m_videoBackground->setFixedSize(60, 24);
@@ -498,8 +504,8 @@ QWidget* TExportForm::buildDestinationPage() {
     diskLayout->addWidget(m_locationView);
     connect(m_exportInFolder, &QCheckBox::toggled, this, &TExportForm::updateLocation);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, tr("Choose location"),
-                                                              qs(m_location));
+        const QString dir =
+            QFileDialog::getExistingDirectory(this, tr("Choose location"), qs(m_location));
         if (!dir.isEmpty()) {
             m_location = dir.toStdString() + "/";
             updateLocation();
@@ -596,12 +602,10 @@ QWidget* TExportForm::buildDestinationPage() {
     mailForm->addRow(tr("Use"), methodRow);
     m_mailZip = new QCheckBox(tr("Zip Files"), mail);
     mailForm->addRow(m_mailZip);
-    connect(m_mailMethod, &QComboBox::currentIndexChanged, this, [this] {
-        m_smtpButton->setEnabled(m_mailMethod->currentData().toInt() == kSmtpMail);
-    });
-    connect(m_smtpButton, &QPushButton::clicked, this, [this] {
-        TSMTPForm::execute(m_smtp, this);
-    });
+    connect(m_mailMethod, &QComboBox::currentIndexChanged, this,
+            [this] { m_smtpButton->setEnabled(m_mailMethod->currentData().toInt() == kSmtpMail); });
+    connect(m_smtpButton, &QPushButton::clicked, this,
+            [this] { TSMTPForm::execute(m_smtp, this); });
 
     m_destinationSheets->addWidget(disk);
     m_destinationSheets->addWidget(web);
@@ -686,8 +690,8 @@ void TExportForm::loadSettings() {
     fillFtp(s.ftp);
     m_ftpClipboard->setChecked(s.ftpCopyUrl);
     m_ftpOpen->setChecked(s.ftpOpenBrowser);
-    m_prefixFollowsServer = s.ftp.urlPrefix.empty() ||
-                            s.ftp.urlPrefix == guessUrlPrefix(s.ftp.server, s.ftp.path);
+    m_prefixFollowsServer =
+        s.ftp.urlPrefix.empty() || s.ftp.urlPrefix == guessUrlPrefix(s.ftp.server, s.ftp.path);
     for (const std::string& r : m_profiles.recentRecipients())
         if (!r.empty())
             m_recipient->addItem(qs(r));
@@ -752,11 +756,10 @@ void TExportForm::eraseFtpProfile() {
 }
 
 void TExportForm::chooseRange(QComboBox* combo, int previous) {
-    const bool chosen =
-        combo == m_sceneRange
-            ? TRangeForm::chooseScenes(m_project, m_includeHidden->isChecked(), m_chosenScenes,
-                                       this)
-            : TRangeForm::chooseObjectKinds(m_chosenKinds, this);
+    const bool chosen = combo == m_sceneRange
+                            ? TRangeForm::chooseScenes(m_project, m_includeHidden->isChecked(),
+                                                       m_chosenScenes, this)
+                            : TRangeForm::chooseObjectKinds(m_chosenKinds, this);
     // A cancelled choice goes back to what the list showed before.
     if (!chosen)
         combo->setCurrentIndex(previous);
@@ -877,11 +880,9 @@ void TExportForm::editHtmlCode() {
     auto edited = m_editedTemplates.find(int(kind));
     const auto text = THTMLForm::editTemplate(
         edited != m_editedTemplates.end() ? &edited->second : nullptr,
-        [this, kind](std::string* e) { return pageTemplateText(m_project, kind, e); },
-        [this, kind](std::string* e) { return defaultPageTemplateText(m_project, kind, e); },
-        [this, kind](const std::string& t, std::string* e) {
-            return setUserPageTemplate(m_project, kind, t, e);
-        },
+        [this, kind] { return pageTemplateText(m_project, kind); },
+        [this, kind] { return defaultPageTemplateText(m_project, kind); },
+        [this, kind](const std::string& t) { return setUserPageTemplate(m_project, kind, t); },
         this);
     if (text)
         m_editedTemplates[int(kind)] = *text;
@@ -904,15 +905,13 @@ void TExportForm::storeSettings() {
     s.lmsData.scorm = m_scorm->isChecked();
     s.lmsData.zip = m_lmsZip->isChecked();
     for (const auto& [kind, text] : m_editedTemplates) {
-        std::string error;
-        if (!setOwnPageTemplate(m_project, TKTemplateFolder(kind), text, &error))
-            TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+        if (const Status kept = setOwnPageTemplate(m_project, TKTemplateFolder(kind), text); !kept)
+            TMessageBoxEx::show(QString::fromStdString(kept.message()), kMbOk, kMbIconError);
     }
     if (!m_editedTemplates.empty())
         m_project.setModified(true);
     s.projectorOptions.fileName = cleanFileName(text(m_projectorName));
-    s.projectorOptions.titleBar =
-        m_projectorTitle->text().trimmed().left(25).toStdString();
+    s.projectorOptions.titleBar = m_projectorTitle->text().trimmed().left(25).toStdString();
     s.projectorOptions.fullScreen = m_projectorFullScreen->isChecked();
     s.projectorOptions.autorun = m_projectorAutorun->isChecked();
     s.videoOptions.fileName = cleanFileName(text(m_videoName));
@@ -936,9 +935,8 @@ void TExportForm::storeSettings() {
     s.imagesOptions.objectRange = uint8_t(m_objectRange->currentIndex());
     s.imagesOptions.customKinds = kindsOfMask(m_chosenKinds);
     s.imagesOptions.pictureFormat = uint8_t(m_imageFormat->currentIndex());
-    std::string styleError;
-    if (!m_imageHtml->store(&styleError))
-        TMessageBoxEx::show(QString::fromStdString(styleError), kMbOk, kMbIconError);
+    if (const Status stored = m_imageHtml->store(); !stored)
+        TMessageBoxEx::show(QString::fromStdString(stored.message()), kMbOk, kMbIconError);
     s.docOptions.fileName = cleanFileName(text(m_docName));
     s.docOptions.columns = m_docColumns->currentIndex() + 1;
     s.docOptions.rows = m_docRows->currentIndex() + 1;

@@ -31,8 +31,7 @@ namespace sc {
 namespace {
 
 QDialogButtonBox* okCancel(QDialog* dialog, QBoxLayout* layout) {
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
@@ -101,8 +100,8 @@ TH264OptionsForm::TH264OptionsForm(TKProject& project, QWidget* parent)
     m_adjust->setChecked(m.customSize);
     m_width = sideEdit(this, std::clamp(m.width, 10, 5000));
     m_height = sideEdit(this, std::clamp(m.height, 10, 5000));
-    auto* movie = new QPushButton(tr("Movie %1 x %2").arg(project.width()).arg(project.height()),
-                                  this);
+    auto* movie =
+        new QPushButton(tr("Movie %1 x %2").arg(project.width()).arg(project.height()), this);
     movie->setFlat(true);
     auto* aspect = new QPushButton(tr("Maintain Aspect Ratio"), this);
     auto* background = new QPushButton(tr("Background"), this);
@@ -125,10 +124,10 @@ TH264OptionsForm::TH264OptionsForm(TKProject& project, QWidget* parent)
                                                (double(m_project.width()) / m_project.height()))));
     });
     connect(background, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(
-            QColor(int(m_background & 0xFF), int((m_background >> 8) & 0xFF),
-                   int((m_background >> 16) & 0xFF)),
-            this);
+        const QColor c =
+            QColorDialog::getColor(QColor(int(m_background & 0xFF), int((m_background >> 8) & 0xFF),
+                                          int((m_background >> 16) & 0xFF)),
+                                   this);
         if (c.isValid())
             m_background = uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
     });
@@ -362,20 +361,22 @@ void TImageHtmlOptions::updateEnabled() {
     m_htmlCode->setEnabled(on && m_style->count() > 0);
 }
 
-bool TImageHtmlOptions::store(std::string* error) {
+Status TImageHtmlOptions::store() {
     TKImagesOptions& o = m_project.settings().imagesOptions;
     o.withHtml = m_withHtml->isChecked();
     o.htmlFileName = cleanFileName(m_fileName->text().toStdString());
     // No style files: the stored name stays for a later install.
     if (m_style->count() > 0)
         o.htmlTemplate = chosenStyle();
-    bool ok = true;
+    // Every edited style is kept that can be; the first failure is told.
+    Status first;
     for (const auto& [style, text] : m_edited)
-        ok = setOwnImageStyle(m_project, style, text, error) && ok;
+        if (Status kept = setOwnImageStyle(m_project, style, text); !kept && first)
+            first = std::move(kept);
     if (!m_edited.empty())
         m_project.setModified(true);
     m_edited.clear();
-    return ok;
+    return first;
 }
 
 void TImageHtmlOptions::editStyle() {
@@ -385,11 +386,9 @@ void TImageHtmlOptions::editStyle() {
     auto edited = m_edited.find(style);
     const auto text = THTMLForm::editTemplate(
         edited != m_edited.end() ? &edited->second : nullptr,
-        [this, style](std::string* e) { return imageStyleText(m_project, style, e); },
-        [this, style](std::string* e) { return defaultImageStyleText(m_project, style, e); },
-        [this, style](const std::string& t, std::string* e) {
-            return setUserImageStyle(m_project, style, t, e);
-        },
+        [this, style] { return imageStyleText(m_project, style); },
+        [this, style] { return defaultImageStyleText(m_project, style); },
+        [this, style](const std::string& t) { return setUserImageStyle(m_project, style, t); },
         this);
     if (text)
         m_edited[style] = *text;

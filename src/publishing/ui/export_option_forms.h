@@ -131,9 +131,9 @@ public:
     // Fills the controls from the project; the stored style is chosen, else
     // the first.
     void load();
-    // Writes the controls and the edited styles into the project. False
-    // when an edited style could not be written (with the reason).
-    bool store(std::string* error = nullptr);
+    // Writes the controls and the edited styles into the project; an error
+    // when an edited style could not be written.
+    Status store();
     // "HTML Code": the chosen style in the HTML code editor.
     void editStyle();
 

@@ -98,10 +98,11 @@ THTMLForm::THTMLForm(const std::string& text, ReadDefault readDefault, WriteDefa
     defaults->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(defaults);
     m_restore = menu->addAction(tr("Restore default html code"), this, [this] {
-        std::string error;
-        const auto text = m_readDefault ? m_readDefault(&error) : std::nullopt;
+        if (!m_readDefault)
+            return;
+        const Result<std::string> text = m_readDefault();
         if (!text) {
-            TMessageBoxEx::show(qs(error), kMbOk, kMbIconError);
+            TMessageBoxEx::show(qs(text.message()), kMbOk, kMbIconError);
             return;
         }
         m_editor->setPlainText(qs(*text));
@@ -110,9 +111,10 @@ THTMLForm::THTMLForm(const std::string& text, ReadDefault readDefault, WriteDefa
         if (TMessageBoxEx::show(tr("Do you want to set this html code as default ?"), kMbYesNo,
                                 kMbIconQuestion) != kIdYes)
             return;
-        std::string error;
-        if (!m_writeDefault || !m_writeDefault(this->text(), &error))
-            TMessageBoxEx::show(qs(error), kMbOk, kMbIconError);
+        if (!m_writeDefault)
+            return;
+        if (const Status written = m_writeDefault(this->text()); !written)
+            TMessageBoxEx::show(qs(written.message()), kMbOk, kMbIconError);
     });
     defaults->setMenu(menu);
     buttons->addWidget(defaults);
@@ -132,17 +134,18 @@ std::string THTMLForm::text() const {
     return m_editor->toPlainText().toStdString();
 }
 
-std::optional<std::string> THTMLForm::editTemplate(const std::string* kept, const ReadDefault& read,
+std::optional<std::string> THTMLForm::editTemplate(const std::string* kept,
+                                                   const ReadDefault& readText,
                                                    ReadDefault readDefault,
                                                    WriteDefault writeDefault, QWidget* parent) {
-    std::string error;
-    std::optional<std::string> text = kept ? std::optional(*kept) : read(&error);
-    if (!text) {
-        TMessageBoxEx::show(QString::fromStdString(error), kMbOk, kMbIconError);
+    Result<std::string> read = kept ? Result<std::string>(*kept) : readText();
+    if (!read) {
+        TMessageBoxEx::show(QString::fromStdString(read.message()), kMbOk, kMbIconError);
         return std::nullopt;
     }
-    const std::string before = *text;
-    if (!execute(*text, std::move(readDefault), std::move(writeDefault), parent) || *text == before)
+    std::string text = std::move(read).value();
+    const std::string before = text;
+    if (!execute(text, std::move(readDefault), std::move(writeDefault), parent) || text == before)
         return std::nullopt;
     return text;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -22,8 +24,8 @@ class THTMLForm : public QDialog {
 public:
     // The default text and how to keep a new default; either may fail with
     // a message.
-    using ReadDefault = std::function<std::optional<std::string>(std::string* error)>;
-    using WriteDefault = std::function<bool(const std::string& text, std::string* error)>;
+    using ReadDefault = std::function<Result<std::string>()>;
+    using WriteDefault = std::function<Status(const std::string& text)>;
 
     THTMLForm(const std::string& text, ReadDefault readDefault, WriteDefault writeDefault,
               QWidget* parent = nullptr);
@@ -32,12 +34,11 @@ public:
                         QWidget* parent = nullptr);
 
     // The editor over a template: `kept` when the caller already holds an
-    // edit of it, else the text `read` gives (a failed read is shown).
+    // edit of it, else the text `readText` gives (a failed read is shown).
     // Answers the new text after an Ok that changed it, else nothing.
-    static std::optional<std::string> editTemplate(const std::string* kept, const ReadDefault& read,
-                                                   ReadDefault readDefault,
-                                                   WriteDefault writeDefault,
-                                                   QWidget* parent = nullptr);
+    static std::optional<std::string>
+    editTemplate(const std::string* kept, const ReadDefault& readText, ReadDefault readDefault,
+                 WriteDefault writeDefault, QWidget* parent = nullptr);
 
     QPlainTextEdit* editor() const { return m_editor; }
     QAction* restoreDefault() const { return m_restore; }

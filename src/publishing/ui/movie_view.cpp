@@ -148,13 +148,13 @@ bool viewExport(const TKExportSummary& summary, QString* why) {
     if (page && services.browserAvailable && services.browserAvailable()) {
         if (!services.webServer || !services.openInBrowser)
             return say(why, QStringLiteral("The program has no web server for its pages."));
-        const QUrl url =
+        const Result<QUrl> url =
             services.webServer->urlOf(summary.outputFolder, summary.mainFile.filename());
-        if (!url.isValid())
+        if (!url)
             return say(why, QStringLiteral("The page cannot be served to the web browser: %1")
-                                .arg(services.webServer->error()));
+                                .arg(QString::fromStdString(url.message())));
         QString reason;
-        if (!services.openInBrowser(url, &reason))
+        if (!services.openInBrowser(*url, &reason))
             return say(why, QStringLiteral("The web browser cannot be started: %1").arg(reason));
         return true;
     }

@@ -63,7 +63,7 @@ TEST_F(CharacterRender, StandingCharacterFillsItsBoxAndOpensItsMouth) {
 TEST_F(CharacterRender, ClipPicturesShowTheFigureInTheClipsMiddleFrame) {
     TK3DModel* m = models.getCharacterModel("Joey");
     ASSERT_TRUE(m && m->loaded());
-    QImage wave(kThumbnailWidth, kThumbnailHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage wave(kClipThumbnailWidth, kClipThumbnailHeight, QImage::Format_ARGB32_Premultiplied);
     QImage bow = wave, white = wave;
     ASSERT_TRUE(test::isOk(
         renderCharacterThumbnail(wave, m, "States\\A\\Actions\\End\\Bye Bye", -1, false, 1)));

@@ -11,6 +11,7 @@
 #include "shell/preview_window.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,10 +111,8 @@ protected:
     // The built preview movie of the project.
     static fs::path buildMovie(TKProject& project) {
         std::vector<TKSceneEntry> scenes;
-        std::string error;
-        EXPECT_EQ(buildMoviePreview(project, TKBuildMode::Movie, nullptr, false, &scenes, &error),
-                  TKBuildResult::Written)
-            << error;
+        EXPECT_TRUE(
+            test::isOk(buildMoviePreview(project, TKBuildMode::Movie, nullptr, false, &scenes)));
         return fs::path(project.workFolder()) / (project.settings().swfInfo.fileName + ".swf");
     }
 

@@ -247,9 +247,11 @@ TEST(PreviewAnswers, FrameOfTheCurrentFrameAnswer) {
         const char* reply;
         int frame;
     };
-    for (const Case& c : {Case{"<number>57</number>", 57}, Case{"<number>x</number>", 1},
-                          Case{"", 1}, Case{"<string>5</string>", 1}, Case{"<number>0</number>", 1}})
-        EXPECT_EQ(TFlashPlayerForm::frameOfAnswer(QString::fromLatin1(c.reply)), c.frame) << c.reply;
+    for (const Case& c :
+         {Case{"<number>57</number>", 57}, Case{"<number>x</number>", 1}, Case{"", 1},
+          Case{"<string>5</string>", 1}, Case{"<number>0</number>", 1}})
+        EXPECT_EQ(TFlashPlayerForm::frameOfAnswer(QString::fromLatin1(c.reply)), c.frame)
+            << c.reply;
 }
 
 TEST_F(PreviewWindow, SceneMenuSeeksAndTheTrackBarFollows) {
@@ -261,13 +263,12 @@ TEST_F(PreviewWindow, SceneMenuSeeksAndTheTrackBarFollows) {
         project->slides().append(std::move(owned));
     }
     std::vector<TKSceneEntry> scenes;
-    std::string error;
-    ASSERT_EQ(buildMoviePreview(*project, TKBuildMode::Movie, nullptr, false, &scenes, &error),
-              TKBuildResult::Written)
-        << error;
+    ASSERT_TRUE(
+        test::isOk(buildMoviePreview(*project, TKBuildMode::Movie, nullptr, false, &scenes)));
     ASSERT_EQ(scenes.size(), 3u);
     const QString swf = QString::fromStdString(
-        (fs::path(project->workFolder()) / (project->settings().swfInfo.fileName + ".swf")).string());
+        (fs::path(project->workFolder()) / (project->settings().swfInfo.fileName + ".swf"))
+            .string());
     TFlashPlayerForm form(swf, 320, 240, nullptr, scenes);
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.player()->isLoaded(); }, 60000));
@@ -365,8 +366,8 @@ TEST_F(PreviewWindow, GrowsWithItsNavigationUnlessTheUserSizedIt) {
         form.onFsCommand(QStringLiteral("showplayer"), {});
         ASSERT_FALSE(form.navigation()->isHidden());
         EXPECT_TRUE(QTest::qWaitFor([&] { return fits(form); }, 5000))
-            << "view " << form.movieView()->width() << "x" << form.movieView()->height()
-            << " in " << form.width() << "x" << form.height();
+            << "view " << form.movieView()->width() << "x" << form.movieView()->height() << " in "
+            << form.width() << "x" << form.height();
         EXPECT_TRUE(form.screen()->availableGeometry().contains(form.geometry()));
     }
     {

@@ -17,6 +17,7 @@
 #include "settings_guard.h"
 #include "shell/main_window.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -137,10 +138,7 @@ TEST_F(TextEditing, EditTextTypesInPlaceFormatsBoldAndIsSavedAndShownByThePlayer
     SC_SKIP_WITHOUT_RUFFLE();
     const int W = slide->movieWidth(), H = slide->movieHeight();
     const fs::path swf = dir / "edited.swf";
-    std::string error;
-    ASSERT_EQ(buildMovieForExport(*window->getCurrentProject(), nullptr, &error, false, swf),
-              TKBuildResult::Written)
-        << error;
+    ASSERT_TRUE(test::isOk(buildMovieForExport(*window->getCurrentProject(), nullptr, false, swf)));
     test::RuffleMovie m;
     m.swf = swf;
     const fs::path shot = dir / "edited.png";
