@@ -337,16 +337,22 @@ TEST_F(NewScenes, TheInsertWizardRecordsAdditionalScenesWhereChosen) {
         return recordIntoProject(into, window.get(), nullptr, true, &env);
     };
 
-    // The author: starts the take in the capture window and ends it.
+    // The author: starts the take in the capture window and ends it. The
+    // presses go through the event queue, as the start may run a loop of
+    // its own.
     QTimer author;
     author.setInterval(20);
+    int phase = 0;
     QObject::connect(&author, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* capture = qobject_cast<TCaptureForm*>(w); capture && capture->isVisible()) {
-                if (!capture->recording())
-                    capture->startClicked();
-                else
-                    capture->stopClicked();
+                if (phase == 0) {
+                    QTimer::singleShot(0, capture, [capture] { capture->startClicked(); });
+                    phase = 1;
+                } else if (phase == 1 && capture->recording()) {
+                    QTimer::singleShot(0, capture, [capture] { capture->stopClicked(); });
+                    phase = 2;
+                }
                 return;
             }
     });
