@@ -337,16 +337,20 @@ TEST_F(NewScenes, TheInsertWizardRecordsAdditionalScenesWhereChosen) {
         return recordIntoProject(into, window.get(), nullptr, true, &env);
     };
 
-    // The author: starts the take in the capture window and ends it. The
-    // presses go through the event queue, as the start may run a loop of
-    // its own.
+    // The author: starts the take in the capture window and ends it, or
+    // cancels the window. The presses go through the event queue, as the
+    // start may run a loop of its own.
     QTimer author;
     author.setInterval(20);
     int phase = 0;
+    bool cancelTake = false;
     QObject::connect(&author, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* capture = qobject_cast<TCaptureForm*>(w); capture && capture->isVisible()) {
-                if (phase == 0) {
+                if (phase == 0 && cancelTake) {
+                    QTimer::singleShot(0, capture, [capture] { capture->cancelClicked(); });
+                    phase = 2;
+                } else if (phase == 0) {
                     QTimer::singleShot(0, capture, [capture] { capture->startClicked(); });
                     phase = 1;
                 } else if (phase == 1 && capture->recording()) {
@@ -358,14 +362,15 @@ TEST_F(NewScenes, TheInsertWizardRecordsAdditionalScenesWhereChosen) {
     });
     author.start();
     QTimer insertPoll;
-    whenShown<TInsertForm>(insertPoll, [](TInsertForm* form) {
+    const std::function<void(TInsertForm*)> recordAtTheBeginning = [](TInsertForm* form) {
         ASSERT_TRUE(form->recordChoice()->isEnabled());
         form->recordChoice()->click();
         form->nextButton()->click();
         form->positionFrame()->radio(0)->setChecked(true);
         // Skip finishes at once through the hotkey check.
         form->skipButton()->click();
-    });
+    };
+    whenShown<TInsertForm>(insertPoll, recordAtTheBeginning);
     test::closeProgressWindows([&] { window->movieTaskClick(4); });
     author.stop();
     EXPECT_EQ(stops, 1);
@@ -376,6 +381,21 @@ TEST_F(NewScenes, TheInsertWizardRecordsAdditionalScenesWhereChosen) {
     EXPECT_EQ(recorded.frames().count(), 3);
     EXPECT_EQ(project->slides().getItem(1)->name(), "Scene 1");
     EXPECT_EQ(project->width(), movieWidth) << "an insertion keeps the movie's size";
+
+    // A take cancelled in the capture window inserts nothing.
+    phase = 0;
+    cancelTake = true;
+    hiddenDuringTake = false;
+    const std::vector<std::string> names = project->getSceneNames();
+    author.start();
+    QTimer secondPoll;
+    whenShown<TInsertForm>(secondPoll, recordAtTheBeginning);
+    test::closeProgressWindows([&] { window->movieTaskClick(4); });
+    author.stop();
+    EXPECT_TRUE(hiddenDuringTake);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(project->getSceneNames(), names);
 }
 
 } // namespace
