@@ -42,11 +42,23 @@ namespace fs = std::filesystem;
 
 // A short test video made by ffmpeg; empty when it could not be made.
 QString makeVideo(const fs::path& file, const QString& size, int rate, bool sound) {
-    QStringList args{"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+    QStringList args{"-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
                      QStringLiteral("testsrc=size=%1:rate=%2:duration=0.2").arg(size).arg(rate)};
     if (sound)
-        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=0.2" << "-c:a" << "aac";
-    args << "-c:v" << "mpeg4" << "-shortest" << QString::fromStdString(file.string());
+        args << "-f"
+             << "lavfi"
+             << "-i"
+             << "sine=frequency=440:duration=0.2"
+             << "-c:a"
+             << "aac";
+    args << "-c:v"
+         << "mpeg4"
+         << "-shortest" << QString::fromStdString(file.string());
     const test::MediaToolResult made = test::runMediaTool("ffmpeg", args);
     return made.started && made.exitCode == 0 ? QString::fromStdString(file.string()) : QString();
 }
@@ -178,8 +190,8 @@ TEST_F(NewSceneWizards, VideoDialogNeedsAnExistingFileAndDiscardsTheMovieOfAFail
         GTEST_SKIP() << "ffmpeg could not make the test video";
     struct Case {
         const char* name;
-        bool damage;  // the file is spoilt between the probe and the import
-        bool cancel;  // Cancel is pressed in the progress window
+        bool damage; // the file is spoilt between the probe and the import
+        bool cancel; // Cancel is pressed in the progress window
         bool made;
         const char* told;
     };
@@ -267,8 +279,8 @@ TEST_F(NewSceneWizards, EachChoiceHasItsStepsTitlesAndButtons) {
             form.nextClicked();
         EXPECT_EQ(form.currentPage(), c.steps.back());
         form.backClicked();
-        EXPECT_EQ(form.currentPage(), c.steps.size() == 2 ? TInsertForm::ChoosePage
-                                                          : TInsertForm::PositionPage);
+        EXPECT_EQ(form.currentPage(),
+                  c.steps.size() == 2 ? TInsertForm::ChoosePage : TInsertForm::PositionPage);
     }
 }
 
@@ -325,7 +337,8 @@ TEST_F(NewSceneWizards, AHotkeyHeldElsewhereKeepsTheWizardOpenOnItsPage) {
         form.recordChoice()->click();
         QString told;
         // Skip on the first step finishes at once, through the check.
-        test::answerMessageBox(kIdOk, [&] { form.skipButton()->click(); }, &told);
+        test::answerMessageBox(
+            kIdOk, [&] { form.skipButton()->click(); }, &told);
         EXPECT_FALSE(told.isEmpty());
         EXPECT_NE(form.result(), QDialog::Accepted);
         EXPECT_EQ(form.currentPage(), TInsertForm::RecordPage);
@@ -373,10 +386,12 @@ TEST_F(NewSceneWizards, AFailedOrCancelledVideoInsertLeavesNoSceneAndNoUndoStep)
         form.positionFrame()->radio(0)->setChecked(true);
         ProgressCloser closer;
         QString told;
-        test::answerMessageBox(kIdOk, [&] { EXPECT_FALSE(form.insert()); }, &told);
-        EXPECT_EQ(told, cancel ? QStringLiteral("The video import was cancelled. No scene was added.")
-                               : QStringLiteral("The video could not be imported. No scene was "
-                                                "added."));
+        test::answerMessageBox(
+            kIdOk, [&] { EXPECT_FALSE(form.insert()); }, &told);
+        EXPECT_EQ(told, cancel
+                            ? QStringLiteral("The video import was cancelled. No scene was added.")
+                            : QStringLiteral("The video could not be imported. No scene was "
+                                             "added."));
         EXPECT_EQ(project->getSceneNames(), names);
         EXPECT_EQ(undo->count(), undoSteps);
         EXPECT_EQ(undo->position(), undoSteps - 1);

@@ -408,8 +408,8 @@ void TInsertForm::accept() {
             TMessageBoxEx::show(m_rec->getHotkeyProblems(), kMbOk, kMbIconError);
             goToPage(RecordPage);
             // The take-shot key is on the Method page, the others on Misc.
-            const bool shotKeyTaken = m_rec->takeScreenshotsRadio()->checked() &&
-                                      !m_rec->takeShotUsedLabel()->isHidden();
+            const bool shotKeyTaken =
+                m_rec->takeScreenshotsRadio()->checked() && !m_rec->takeShotUsedLabel()->isHidden();
             showInnerPage(shotKeyTaken ? kMethodPage : kMiscPage);
             return;
         }

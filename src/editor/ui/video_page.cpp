@@ -134,7 +134,8 @@ void TVideoFrame::setInsertMode(bool on) {
 }
 
 void TVideoFrame::openClicked() {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), videoFileFilter());
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QString(), videoFileFilter());
     if (!file.isEmpty())
         chooseFile(file);
 }

@@ -246,19 +246,18 @@ TEST_F(NewScenes, AFailedOrCancelledVideoImportLeavesNoMovieAndSaysSo) {
                 test::writeFile(video, std::vector<uint8_t>(4096, 0x5A));
                 return;
             }
-            form->videoFrame()->setImporter(
-                [](TKProject& project, const VideoImportRequest& r, TKProgressSink& sink) {
-                    // Cancel is pressed as the import starts.
-                    QMetaObject::invokeMethod(
-                        qApp,
-                        [] {
-                            if (TProgressForm* progress = progressForm())
-                                progress->cancelButton()->click();
-                        },
-                        Qt::BlockingQueuedConnection);
-                    return project.importVideo(r.file, r.rate, r.withAudio, r.height, r.width,
-                                               &sink);
-                });
+            form->videoFrame()->setImporter([](TKProject& project, const VideoImportRequest& r,
+                                               TKProgressSink& sink) {
+                // Cancel is pressed as the import starts.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        if (TProgressForm* progress = progressForm())
+                            progress->cancelButton()->click();
+                    },
+                    Qt::BlockingQueuedConnection);
+                return project.importVideo(r.file, r.rate, r.withAudio, r.height, r.width, &sink);
+            });
         });
         test::MessageBoxAnswers answers;
         test::closeProgressWindows([&] { import->trigger(); });
@@ -285,8 +284,9 @@ public:
         TKFMFile store;
         store.setFileName((m_work / kRecFrameStoreBase).string());
         for (int i = 0; i < 3; ++i)
-            if (!store.addFrame(test::testFrame(320, 200, i), TKFrameRecord::kFormatRaw,
-                                1.0 + 10 * i)
+            if (!store
+                     .addFrame(test::testFrame(320, 200, i), TKFrameRecord::kFormatRaw,
+                               1.0 + 10 * i)
                      .ok())
                 return false;
         return store.saveIndex().ok();
