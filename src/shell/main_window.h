@@ -69,6 +69,9 @@ struct ShellCommands {
     std::function<bool()> preferences;
     // A recording session into the project; true when something was recorded.
     std::function<bool(TKProject& project)> recordScreen;
+    // A recording session that adds scenes to the open movie at its insert
+    // position (the insert wizard's record choice); true when recorded.
+    std::function<bool(TKProject& project)> recordScenes;
     // The import dialogs; true when they made a project.
     std::function<bool()> importImages;
     std::function<bool()> importVideo;
@@ -149,7 +152,10 @@ public:
     void newBlankMovie();
     // A new movie made of pictures (File > New > Import Images).
     void newMovieFromImages();
-    // Adds a blank scene or pictures to the project where the user says.
+    // A new movie made of a video (File > New > Import Video File).
+    void newMovieFromVideo();
+    // The insert wizard: adds a blank scene, a recording, pictures or a
+    // video to the project where the user says.
     void insertNewScenes(TKProject& project);
     // Save as into a path without the dialog (scripts and tests).
     void saveProjectAsPath(const QString& path);
@@ -344,6 +350,10 @@ private:
     void onActionRecordScreen();
     void onActionImport(bool video);
     QString defaultMovieName() const;
+    // Takes a new movie out again whose content could not be made.
+    void discardNewProject(TKProject& project);
+    // The insert wizard's recording: the main window steps aside meanwhile.
+    bool recordIntoOpenProject(TKProject& project);
     // Shows the scenes an import or an insertion added.
     void scenesAdded();
     void rebuildRecentMenu();

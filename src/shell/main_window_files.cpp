@@ -447,7 +447,9 @@ void TMainForm::onActionRecordScreen() {
 void TMainForm::onActionImport(bool video) {
     const auto& run = video ? shellCommands().importVideo : shellCommands().importImages;
     if (!run) {
-        if (!video)
+        if (video)
+            newMovieFromVideo();
+        else
             newMovieFromImages();
         return;
     }
@@ -477,10 +479,46 @@ void TMainForm::newMovieFromImages() {
         scenesAdded();
 }
 
+void TMainForm::newMovieFromVideo() {
+    if (editorOpen() || TProgressForm::refuseWhileBusy())
+        return;
+    copyForRecovery();
+    const auto create = [this](const QString& name, int width, int height) {
+        return addNewProject(name, width, height, BlankMovie().background);
+    };
+    const auto discard = [this](TKProject& project) { discardNewProject(project); };
+    if (TVideoForm::execute(defaultMovieName(), create, discard, this))
+        scenesAdded();
+}
+
+void TMainForm::discardNewProject(TKProject& project) {
+    unbindTimeline(project);
+    project.cleanup();
+    m_projects.remove(m_projects.indexOfProject(&project));
+    m_projects.panel()->updateScrollRange();
+    projectChanged();
+    updateWorkspace();
+}
+
+bool TMainForm::recordIntoOpenProject(TKProject& project) {
+    hide();
+    if (m_recovery)
+        m_recovery->suspend(true);
+    const bool recorded = shellCommands().recordScenes(project);
+    if (m_recovery)
+        m_recovery->suspend(false);
+    show();
+    onBringToFront();
+    return recorded;
+}
+
 void TMainForm::insertNewScenes(TKProject& project) {
     if (editorOpen() || TProgressForm::refuseWhileBusy())
         return;
-    if (TInsertForm::execute(project, m_thumbnails->selectedScenes(), this))
+    InsertServices services;
+    if (shellCommands().recordScenes)
+        services.record = [this](TKProject& p) { return recordIntoOpenProject(p); };
+    if (TInsertForm::execute(project, m_thumbnails->selectedScenes(), std::move(services), this))
         scenesAdded();
 }
 

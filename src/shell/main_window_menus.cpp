@@ -229,7 +229,6 @@ void TMainForm::buildMenus() {
     const ShellCommands& c = shellCommands();
     const std::pair<const char*, bool> provided[] = {
         {"ActionRecordScreen", bool(c.recordScreen)},
-        {"ActionImportVideo", bool(c.importVideo)},
         {"ActionLocalize", bool(c.localize)},
         {"ActionExport", bool(c.exportProject)},
         {"ActionExportAll", bool(c.exportProject)},

@@ -460,6 +460,11 @@ void wireShellCommands() {
         templates.setTemplateName(programSettings().textTemplateName());
         return recordIntoProject(project, mainForm(), &templates);
     };
+    commands.recordScenes = [](TKProject& project) {
+        TTextTemplate& templates = programTextTemplates();
+        templates.setTemplateName(programSettings().textTemplateName());
+        return recordIntoProject(project, mainForm(), &templates, true);
+    };
     commands.personalize = [](TKProject& project, bool afterRecording) {
         TPersonalizeSize size;
         if (!executePersonalize(project.width(), project.height(), afterRecording, size,

@@ -338,18 +338,19 @@ TEST_F(NewScenePages, InsertDialogPlacesABlankSceneOrPictures) {
     programSettings().setInsertPosition(1);
     TInsertForm form(*project, {project->slides().getItem(0)});
     EXPECT_TRUE(form.blankChoice()->isChecked());
-    EXPECT_FALSE(form.recordChoice()->isEnabled());
-    EXPECT_FALSE(form.pages()->isTabEnabled(1));
+    EXPECT_FALSE(form.recordChoice()->isEnabled()) << "no recorder was given";
+    EXPECT_FALSE(form.recordChoice()->toolTip().isEmpty());
     form.positionFrame()->radio(3)->setChecked(true);
     EXPECT_TRUE(form.insert());
     EXPECT_EQ(programSettings().insertPosition(), 3);
     ASSERT_EQ(project->slides().count(), 4);
     EXPECT_EQ(project->slides().getItem(1)->name(), "Scene 4");
 
+    // Finishing without pictures shows their page with the hint in red.
     form.imagesChoice()->setChecked(true);
-    EXPECT_TRUE(form.pages()->isTabEnabled(1));
     form.accept();
-    EXPECT_EQ(form.pages()->currentWidget(), form.imagesFrame());
+    EXPECT_EQ(form.currentPage(), TInsertForm::ImagesPage);
+    EXPECT_TRUE(form.imagesFrame()->noImagesLabel()->styleSheet().contains("red"));
     EXPECT_EQ(form.imagesFrame()->movieSizeLabel()->text(),
               QStringLiteral("%1x%2").arg(project->width()).arg(project->height()));
     form.positionFrame()->radio(0)->setChecked(true);

@@ -10,7 +10,8 @@
 
 namespace sc {
 
-bool recordIntoProject(TKProject& project, QWidget* parent, const TTextTemplate* templates) {
+bool recordIntoProject(TKProject& project, QWidget* parent, const TTextTemplate* templates,
+                       bool insertMode, const CaptureEnvironment* environment) {
     CaptureTarget target;
     target.workFolder = project.workFolder();
     target.projectSize = QSize(project.width(), project.height());
@@ -32,13 +33,14 @@ bool recordIntoProject(TKProject& project, QWidget* parent, const TTextTemplate*
             },
             &project);
     };
-    target.setMovieSize = [&project](QSize size) {
-        project.setSize(size.width(), size.height());
-        project.settings().orgWidth = size.width();
-        project.settings().orgHeight = size.height();
-    };
-    TCaptureForm form(programSettings(), std::move(target), false, CaptureEnvironment::desktop(),
-                      parent);
+    if (!insertMode)
+        target.setMovieSize = [&project](QSize size) {
+            project.setSize(size.width(), size.height());
+            project.settings().orgWidth = size.width();
+            project.settings().orgHeight = size.height();
+        };
+    TCaptureForm form(programSettings(), std::move(target), insertMode,
+                      environment ? *environment : CaptureEnvironment::desktop(), parent);
     const bool recorded = form.recordSession();
     if (recorded)
         project.setRecordSizeLocked(form.lockButton()->isChecked());
