@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ui/new_scene_forms.h"
 
+#include "common/help_pages.h"
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
 #include "common/ui/dialog_style.h"
@@ -67,7 +68,7 @@ TImagesForm::TImagesForm(const QString& defaultName, QWidget* parent) : QDialog(
     m_images = new TImagesFrame(this);
     m_images->setHelperFrame(m_helper);
     layout->addWidget(m_images, 1);
-    layout->addLayout(dialogButtons(this, QStringLiteral("import_images"), m_ok, m_cancel));
+    layout->addLayout(dialogButtons(this, helpPage("import_images"), m_ok, m_cancel));
 }
 
 void TImagesForm::accept() {
@@ -105,7 +106,7 @@ TVideoForm::TVideoForm(const QString& defaultName, QWidget* parent) : QDialog(pa
     m_video->setObjectName(QStringLiteral("Panel"));
     m_video->setHelperFrame(m_helper);
     layout->addWidget(m_video, 1);
-    layout->addLayout(dialogButtons(this, QStringLiteral("import_video"), m_ok, m_cancel));
+    layout->addLayout(dialogButtons(this, helpPage("import_video"), m_ok, m_cancel));
 }
 
 void TVideoForm::accept() {
@@ -250,7 +251,7 @@ TInsertForm::TInsertForm(TKProject& project, const std::vector<TKSlide*>& select
 
     auto* row = new QHBoxLayout;
     auto* help = wizardButton(this, tr("Help"), 70);
-    const QString helpName = QStringLiteral("insert_additional_scenes");
+    const QString helpName = helpPage("insert_additional_scenes");
     connect(help, &TKFlatButton::clicked, this, [helpName] {
         if (shellServices().openHelpPage)
             shellServices().openHelpPage(helpName);
