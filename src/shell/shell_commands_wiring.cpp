@@ -38,6 +38,7 @@
 #include "shell/character_panel_wiring.h"
 #include "shell/dictionary.h"
 #include "shell/interactive_frames.h"
+#include "shell/picture_frames.h"
 #include "shell/main_window.h"
 #include "shell/preferences_form.h"
 #include "shell/preview_window.h"
@@ -244,6 +245,8 @@ QWidget* shapeFrame(TKShape& shape, QWidget* panel) {
 
 QWidget* objectFrame(TKBase& object, QWidget* panel) {
     if (QWidget* frame = interactiveObjectFrame(object, panel))
+        return frame;
+    if (QWidget* frame = pictureObjectFrame(object, panel))
         return frame;
     if (auto* shape = dynamic_cast<TKShape*>(&object))
         return shapeFrame(*shape, panel);
