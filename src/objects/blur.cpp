@@ -6,6 +6,7 @@
 #include "common/program_settings.h"
 #include "common/rounding.h"
 #include "model/slide.h"
+#include "model/transform_points.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -94,12 +95,21 @@ void TKBlur::setBounds(const TFloatRect& rect) {
         updateRectFromBounds();
 }
 
+// The part of the recording the canvas shows at the scene's current frame,
+// as the canvas takes it: the whole recording, or the view of the
+// transformation points there.
+static PixelRect shownView(const TKSlide& s) {
+    if (s.transformation().count() > 0)
+        return s.transformation().getTransformAt(s.currentFrame()).viewRect;
+    return s.transformationSceneRect();
+}
+
 PixelRect TKBlur::getSceneRect() const {
     int a = 0, b = 0;
     PixelRect view{0, 0, 0, 0};
     if (const TKSlide* s = slide()) {
         s->getSceneSize(a, b);
-        view = s->viewRect();
+        view = shownView(*s);
     }
     double l = double(bounds().left) + a / 2.0, t = double(bounds().top) + b / 2.0;
     double r = double(bounds().right) + a / 2.0, bt = double(bounds().bottom) + b / 2.0;
@@ -119,7 +129,7 @@ TFloatRect TKBlur::getBoundsFromRect() const {
     PixelRect view{0, 0, 0, 0};
     if (const TKSlide* s = slide()) {
         s->getSceneSize(a, b);
-        view = s->viewRect();
+        view = shownView(*s);
     }
     double l = m_rect.left, t = m_rect.top, r = m_rect.right, bt = m_rect.bottom;
     const bool zoomed = a > 0 && view.width() > 0 && !(view == PixelRect{0, 0, a, b});

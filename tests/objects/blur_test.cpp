@@ -7,6 +7,7 @@
 #include "common/frame_store.h"
 #include "common/program_settings.h"
 #include "common/typed_stream.h"
+#include "model/transform_points.h"
 #include "objects_test_support.h"
 #include "settings_guard.h"
 #include "swf_check.h"
@@ -111,12 +112,17 @@ TEST_F(BlurTest, TheRecordRoundTripsAndADamagedOneStopsTheLoad) {
 
 TEST_F(BlurTest, OnAZoomedViewTheRectangleStaysInRecordingPixels) {
     TKBlur* b = newBlur();
-    // The view shows the middle half of the 200 x 100 recording.
-    slide->setViewRect({50, 25, 150, 75});
+    // From frame 30 the view shows the middle half of the 200 x 100
+    // recording; the base view (not shown without points) stays whole.
+    TKViewTransform zoomed = slide->baseTransform();
+    zoomed.viewRect = {50, 25, 150, 75};
+    slide->setViewRect({0, 0, 640, 480});
+    slide->transformation().add(30.0, 0, zoomed);
+    slide->setCurrentFrame(40);
     b->setBounds({-40, -20, 40, 20});
     EXPECT_EQ(b->rect(), (PixelRect{80, 40, 120, 60}));
     // The view changes: the layer moves so that it covers the same pixels.
-    slide->setViewRect({0, 0, kWidth, kHeight});
+    slide->transformation().clear();
     b->applyRectToBounds();
     EXPECT_EQ(b->bounds(), (TFloatRect{-20, -10, 20, 10}));
     EXPECT_EQ(b->rect(), (PixelRect{80, 40, 120, 60}));

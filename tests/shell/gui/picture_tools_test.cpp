@@ -103,7 +103,7 @@ TEST_F(PictureTools, PlacesAnImageFromAFileAndSavesItTurned) {
             if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
                 poll.stop();
                 dialog->selectFile(QString::fromStdString(png.string()));
-                dialog->accept();
+                static_cast<QDialog*>(dialog)->accept();
                 return;
             }
     });
