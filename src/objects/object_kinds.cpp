@@ -5,6 +5,7 @@
 #include "model/project.h"
 #include "objects/balloon.h"
 #include "objects/blur.h"
+#include "objects/hotkey.h"
 #include "objects/image.h"
 #include "objects/kind_properties.h"
 #include "objects/interactive_kinds.h"
@@ -183,6 +184,27 @@ std::vector<TKPropertyDescriptor> imageProperties() {
     };
 }
 
+std::vector<TKPropertyDescriptor> hotkeyProperties() {
+    using P = Properties<TKHotkey>;
+    using H = TKHotkey;
+    return {
+        P::number(
+            "shortcut", "Shortcut", TKPropertyType::Integer, 0, 0xFFFF,
+            [](const H& h) { return int64_t(h.shortcut()); },
+            [](H& h, int64_t v) {
+                h.setShortcut(uint16_t(v));
+                h.loadStyle();
+            }),
+        P::text(
+            "style", "Style", TKPropertyType::Text, [](const H& h) { return h.style(); },
+            [](H& h, const std::string& v) { h.setStyle(v); }),
+        P::number(
+            "fontSize", "Size", TKPropertyType::Integer, 8, 30,
+            [](const H& h) { return int64_t(h.fontSize()); },
+            [](H& h, int64_t v) { h.setFontSize(int32_t(v)); }),
+    };
+}
+
 std::vector<TKPropertyDescriptor> blurProperties() {
     using P = Properties<TKBlur>;
     using B = TKBlur;
@@ -219,6 +241,11 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
                          return std::make_unique<TKBlur>(scene);
                      },
                      blurProperties()});
+    kinds.push_back({kKindHotkey, "hotkey", "Hotkey",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKHotkey>(scene);
+                     },
+                     hotkeyProperties()});
     return kinds;
 }
 

@@ -3,8 +3,10 @@
 
 #include "editor/ui/picture_choice.h"
 #include "objects/blur.h"
+#include "objects/hotkey.h"
 #include "objects/image.h"
 #include "objects/ui/blur_frame.h"
+#include "objects/ui/hotkey_frame.h"
 #include "objects/ui/image_frame.h"
 #include "shell/main_window.h"
 #include "timeline/ui/timeline_frame.h"
@@ -36,6 +38,8 @@ QWidget* pictureObjectFrame(TKBase& object, QWidget* panel) {
         });
         return frame;
     }
+    if (auto* hotkey = dynamic_cast<TKHotkey*>(&object))
+        return wired(THotkeyFrame::createFor(panel, *hotkey));
     if (auto* blur = dynamic_cast<TKBlur*>(&object))
         return wired(TBlurFrame::createFor(panel, *blur));
     return nullptr;
