@@ -8,14 +8,18 @@
 #include "gauge_drag.h"
 #include "model/slide.h"
 #include "objects/blur.h"
+#include "objects/hotkey.h"
 #include "objects/image.h"
 #include "objects/ui/blur_frame.h"
+#include "objects/ui/hotkey_frame.h"
 #include "objects/ui/image_frame.h"
 #include "shell_gui_support.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeySequenceEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include "status_assert.h"
@@ -130,6 +134,49 @@ TEST_F(PictureTools, PlacesAnImageFromAFileAndSavesItTurned) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front()->image().size(), QSize(20, 60));
     EXPECT_EQ(saved.front()->bounds().height(), 60.0f);
+    reread->cleanup();
+}
+
+TEST_F(PictureTools, PlacesAHotkeyWhoseEditedShortcutIsSaved) {
+    TKProject* project = openTwoSceneProject(dir / "Hotkeys.psc", "Hotkeys");
+    ASSERT_NE(project, nullptr);
+    window->goToScene(0);
+    TKSlide* slide = window->currentSlide();
+    ASSERT_NE(slide, nullptr);
+    window->addObjectAt(kHotkeyTool, {0.0f, 0.0f}, {0.0f, 0.0f});
+    const std::vector<TKHotkey*> hotkeys = objectsOf<TKHotkey>(*slide);
+    ASSERT_EQ(hotkeys.size(), 1u);
+    TKHotkey* hotkey = hotkeys.front();
+    EXPECT_FALSE(hotkey->image().isNull()) << "the data folder's style draws the caps";
+
+    auto* frame = window->propertyPanel()->findChild<THotkeyFrame*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->lbShortcut->text(), QStringLiteral("Ctrl + S"));
+    // The editor opens over the label; Ctrl+Shift+F5 is typed and taken.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        THotkeyEditForm* form = THotkeyEditForm::current();
+        if (!form || !form->isVisible())
+            return;
+        poll.stop();
+        form->edShortcut->setFocus();
+        form->edShortcut->clear();
+        QTest::keyClick(form->edShortcut, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form->shortcut(), kHotkeyCtrl | kHotkeyShift | 0x74);
+        form->btOK->click();
+    });
+    poll.start();
+    QTest::mouseClick(frame->lbShortcut, Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(hotkey->keys(), (std::vector<std::string>{"Ctrl", "Shift", "F5"}));
+    EXPECT_EQ(frame->lbShortcut->text(), QStringLiteral("Ctrl + Shift + F5"));
+    EXPECT_TRUE(project->modified());
+
+    auto reread = saveAndReread(*project);
+    const std::vector<TKHotkey*> saved = objectsOf<TKHotkey>(*reread->slides().getItem(0));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front()->shortcut(), kHotkeyCtrl | kHotkeyShift | 0x74);
     reread->cleanup();
 }
 
