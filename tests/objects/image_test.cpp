@@ -245,6 +245,75 @@ TEST_F(ImageTest, GifSizesAreCheckedBeforeAnythingIsMade) {
     EXPECT_TRUE(image->existingWorkFile().empty());
 }
 
+// The bitmaps of a movie (tag and size) and its classes, through the
+// outside parser.
+std::vector<std::string> movieBitmaps(const fs::path& swf) {
+    constexpr const char* kProbe = R"(
+import io, sys
+sys.path.insert(0, sys.argv[1])
+import swfcheck
+from yaswfp import swfparser
+def walk(tags):
+    for t in tags:
+        name = getattr(t, "name", "")
+        if name == "DefineSprite":
+            walk(t.ControlTags)
+        elif name in ("DefineBitsLossless", "DefineBitsLossless2"):
+            print(name, t.BitmapWidth, t.BitmapHeight)
+        elif name == "SymbolClass":
+            for _, n in t.Symbols:
+                print("class", n)
+with open(sys.argv[2], "rb") as f:
+    walk(swfparser.SWFParser(io.BytesIO(f.read())).tags)
+)";
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c", kProbe, QString::fromStdString(test::swfCheckScript().parent_path().string()),
+             QString::fromStdString(swf.string())});
+    std::vector<std::string> out;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+        return out;
+    }
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            out.push_back(line.toStdString());
+    return out;
+}
+
+TEST_F(ImageTest, StillPicturesGoIntoTheMovieAtTheSizeOfTheirBox) {
+    QImage grey = flat(320, 240, 0xFF808080u);
+    slide->frames().setFileName((dir / "work" / "3").string());
+    ASSERT_TRUE(slide->frames().addFrame(grey, TKFrameRecord::kFormatRaw, 1.0));
+    slide->frames().setLength(60);
+    slide->setLength(60);
+    // An opaque screen shot in 256 colours, a keyed picture with alpha;
+    // both stretched to their boxes.
+    TKImage* shot = newImage();
+    shot->setSourceKind(kImageFromScreen);
+    ASSERT_TRUE(shot->loadScreenPicture(flat(50, 40, 0xFF00FF00u)));
+    shot->setBounds({-100, -50, 0, 30});
+    TKImage* keyed = newImage();
+    keyed->setNumber(2);
+    keyed->setPicture(flat(30, 30, 0xFFFF0000u), false);
+    keyed->setTransparent(true);
+    keyed->setBounds({0, 0, 60, 45});
+    for (TKImage* i : {shot, keyed}) {
+        i->setStartFrame(1);
+        i->setEndFrame(60);
+    }
+    const fs::path movie = dir / "still.swf";
+    test::writeSceneMovie(*slide, 320, 240, movie);
+    test::expectOutsideParserAccepts(movie);
+    const std::vector<std::string> found = movieBitmaps(movie);
+    auto count = [&](const std::string& line) {
+        return std::count(found.begin(), found.end(), line);
+    };
+    EXPECT_EQ(count("DefineBitsLossless 100 80"), 1);
+    EXPECT_EQ(count("DefineBitsLossless2 60 45"), 1);
+    EXPECT_EQ(count("class scbase"), 2);
+}
+
 // An image record of `version` with a 2 x 1 picture.
 TKStream imageRecord(int version) {
     TKStream s;
