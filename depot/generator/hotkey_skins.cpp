@@ -69,9 +69,8 @@ bool writeHotkeySkins(const fs::path& depot, std::string& error) {
     for (const Style& s : styles) {
         if (!writePng(paintKey(s), folder / (std::string(s.name) + ".png"), error))
             return false;
-        if (s.plus &&
-            !writePng(paintPlus(s.border.darker(120)), folder / (std::string(s.name) + "-plus.png"),
-                      error))
+        if (s.plus && !writePng(paintPlus(s.border.darker(120)),
+                                folder / (std::string(s.name) + "-plus.png"), error))
             return false;
     }
     return true;

@@ -238,9 +238,9 @@ public:
             for (int k = 0; k < int(m_records.size()); ++k) {
                 const int64_t from = n > 0 ? frames.getFrameStart(k) : 1;
                 const int64_t to = k + 1 < n ? int64_t(frames.getFrameStart(k + 1)) - 1 : length;
-                const bool alive = object->eventOwner() != nullptr ||
-                                   (object->startFrame() <= std::max(to, from) &&
-                                    from <= object->endFrame());
+                const bool alive =
+                    object->eventOwner() != nullptr ||
+                    (object->startFrame() <= std::max(to, from) && from <= object->endFrame());
                 if (alive) {
                     m_records[size_t(k)].areas.push_back(r);
                     m_records[size_t(k)].blurs.push_back(area);

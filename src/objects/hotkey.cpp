@@ -146,8 +146,8 @@ void TKHotkey::layoutSize() {
     int height = m_keySkin.height();
     for (size_t i = 0; i < m_keys.size(); ++i) {
         width += capWidth(i);
-        height = std::max(height, m_margins.top + m_margins.bottom +
-                                      roundToInt(metrics.height() * 1.4));
+        height =
+            std::max(height, m_margins.top + m_margins.bottom + roundToInt(metrics.height() * 1.4));
     }
     width += int(m_keys.size() > 0 ? m_keys.size() - 1 : 0) * m_plusSkin.width();
     ++width;

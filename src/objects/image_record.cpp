@@ -149,10 +149,10 @@ bool TKImage::defineAnimatedGif(TKMovie& movie) {
             sprite->addObject(std::make_unique<FCTRemoveObject2>(uint16_t(i)));
         const uint16_t shape = movie.addBitmap32(f.picture, 0, 0, false);
         if (shape != 0 && i + 1 <= UINT16_MAX)
-            sprite->addObject(placeNewCharacter(
-                uint16_t(i + 1), shape,
-                pixelTranslation(int64_t(f.left) - roundToInt(W / 2.0),
-                                 int64_t(f.top) - roundToInt(H / 2.0))));
+            sprite->addObject(
+                placeNewCharacter(uint16_t(i + 1), shape,
+                                  pixelTranslation(int64_t(f.left) - roundToInt(W / 2.0),
+                                                   int64_t(f.top) - roundToInt(H / 2.0))));
         sprite->addObject(std::make_unique<FCTShowFrame>());
         // A delay of d hundredths lasts trunc(0.3 d) movie frames at 30 per
         // second; shorter ones one frame.

@@ -70,9 +70,9 @@ TEST_F(BlurTest, ANewBlurFollowsTheRecordingWithTheLastRadius) {
 TEST_F(BlurTest, TheLabelCarriesTheMovieRadiusOfTheIndex) {
     TKBlur* b = newBlur();
     b->setRect({10, 20, 210, 70});
-    const std::pair<int, const char*> cases[] = {
-        {1, "10,20,200,50,3,"}, {2, "10,20,200,50,5,"}, {3, "10,20,200,50,6,"},
-        {4, "10,20,200,50,8,"}, {7, "10,20,200,50,8,"}, {0, "10,20,200,50,3,"}};
+    const std::pair<int, const char*> cases[] = {{1, "10,20,200,50,3,"}, {2, "10,20,200,50,5,"},
+                                                 {3, "10,20,200,50,6,"}, {4, "10,20,200,50,8,"},
+                                                 {7, "10,20,200,50,8,"}, {0, "10,20,200,50,3,"}};
     for (const auto& [index, label] : cases) {
         b->setRadiusIndex(index);
         EXPECT_EQ(b->swfLabel(), label) << index;
@@ -85,8 +85,8 @@ TEST_F(BlurTest, TheRecordRoundTripsAndADamagedOneStopsTheLoad) {
     b->setRadiusIndex(4);
     TKStream out;
     ASSERT_TRUE(b->saveToStream(out, false));
-    const std::vector<uint8_t> own = {0xFB, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 0x2C, 1,
-                                      0,    0,    90,   0,    0, 0, 4};
+    const std::vector<uint8_t> own = {0xFB, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 0x2C,
+                                      1,    0,    0,    90,   0, 0, 0, 4};
     const std::vector<uint8_t>& bytes = out.bytes();
     ASSERT_GE(bytes.size(), own.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - long(own.size()), bytes.end()), own);

@@ -86,8 +86,8 @@ TEST_F(HotkeyTest, TheObjectTakesTheSizeOfItsCaps) {
     };
     const int height = std::max(30, 4 + 4 + int(std::nearbyint(m.height() * 1.4))) + 1;
     // "S" is as wide as "W".
-    EXPECT_EQ(h->bounds().width(), float(cap(QStringLiteral("Ctrl")) + 10 +
-                                          cap(QStringLiteral("W")) + 1));
+    EXPECT_EQ(h->bounds().width(),
+              float(cap(QStringLiteral("Ctrl")) + 10 + cap(QStringLiteral("W")) + 1));
     EXPECT_EQ(h->bounds().height(), float(height));
     EXPECT_EQ(h->image().size(), QSize(int(h->bounds().width()), height));
 

@@ -366,8 +366,7 @@ TEST_F(ImageTest, RecordsOfEachLayoutReadAndWriteTheCurrentOne) {
     damaged.write(cut);
     damaged.setVersion(11, 0);
     damaged.setPosition(0);
-    EXPECT_EQ(owner.registry.readObject(damaged, *slide, false).status,
-              TKObjectReadStatus::Failed);
+    EXPECT_EQ(owner.registry.readObject(damaged, *slide, false).status, TKObjectReadStatus::Failed);
 }
 
 TEST_F(ImageTest, AnUndoSnapshotKeepsTheWorkFileAndACopyGetsItsOwn) {

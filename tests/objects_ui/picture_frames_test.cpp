@@ -77,8 +77,8 @@ TEST_F(PictureFramesTest, TheRadiusGoesToEveryBlurWhenAskedAndBecomesTheLastUsed
 }
 
 TEST_F(PictureFramesTest, OnlyOpaqueStillPicturesCanBeKeyedTurnedAndFlipped) {
-    auto* image = dynamic_cast<TKImage*>(project->createObject(
-        kImageFileTool, 0, 0, scene(0), 60, [&](TKBase& object, int) {
+    auto* image = dynamic_cast<TKImage*>(
+        project->createObject(kImageFileTool, 0, 0, scene(0), 60, [&](TKBase& object, int) {
             QImage soft = newBitmap(20, 10);
             soft.fill(0x80FF0000u);
             const fs::path png = dir / "soft.png";
@@ -109,9 +109,9 @@ TEST_F(PictureFramesTest, OnlyOpaqueStillPicturesCanBeKeyedTurnedAndFlipped) {
     // An animated GIF keeps its file: no turns, flips or key.
     std::ofstream(image->workFile(".gif")) << "GIF89a";
     frame->updateButtons();
-    for (QWidget* w : std::initializer_list<QWidget*>{frame->btFlipH, frame->btFlipV,
-                                                      frame->btRotate90Left,
-                                                      frame->btRotate90Right, frame->pfImage})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frame->btFlipH, frame->btFlipV, frame->btRotate90Left,
+                                         frame->btRotate90Right, frame->pfImage})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(frame->btReset->isEnabled());
 }

@@ -13,9 +13,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QThread>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QThread>
 
 namespace sc {
 namespace {

@@ -309,21 +309,21 @@ void THotkeyFrame::editShortcut() {
 bool THotkeyFrame::applyStyleToAll(TKHotkey& source) {
     const std::string style = source.style();
     const int32_t size = source.fontSize();
-    return applyToAllOfKind<TKHotkey>(
-        source, QStringLiteral("Apply to all hotkeys"), [&](TKHotkey& hotkey) {
-            if (hotkey.eventOwner())
-                return false;
-            bool changed = false;
-            if (hotkey.style() != style) {
-                hotkey.setStyle(style);
-                changed = true;
-            }
-            if (hotkey.fontSize() != size) {
-                hotkey.setFontSize(size);
-                changed = true;
-            }
-            return changed;
-        });
+    return applyToAllOfKind<TKHotkey>(source, QStringLiteral("Apply to all hotkeys"),
+                                      [&](TKHotkey& hotkey) {
+                                          if (hotkey.eventOwner())
+                                              return false;
+                                          bool changed = false;
+                                          if (hotkey.style() != style) {
+                                              hotkey.setStyle(style);
+                                              changed = true;
+                                          }
+                                          if (hotkey.fontSize() != size) {
+                                              hotkey.setFontSize(size);
+                                              changed = true;
+                                          }
+                                          return changed;
+                                      });
 }
 
 } // namespace sc

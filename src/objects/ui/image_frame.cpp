@@ -301,10 +301,9 @@ bool TImageForm::resetToOriginal() {
 void TImageForm::loadClicked() {
     if (!m_image)
         return;
-    if (m_image->hasPicture() &&
-        TMessageBoxEx::showWithDontAsk(QStringLiteral("Do you want to replace the existing image ?"),
-                                       kMbYesNo, kMbIconQuestion,
-                                       DontAsk::ReplaceImage) != kIdYes)
+    if (m_image->hasPicture() && TMessageBoxEx::showWithDontAsk(
+                                     QStringLiteral("Do you want to replace the existing image ?"),
+                                     kMbYesNo, kMbIconQuestion, DontAsk::ReplaceImage) != kIdYes)
         return;
     emit pictureRequested(m_image);
     updateButtons();

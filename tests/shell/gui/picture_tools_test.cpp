@@ -15,6 +15,7 @@
 #include "objects/ui/image_frame.h"
 #include "shell_gui_support.h"
 
+#include "status_assert.h"
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
