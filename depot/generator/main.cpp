@@ -7,6 +7,7 @@
 //   sc_depot_gen sounds DEPOT                   the click and key-click sounds
 //   sc_depot_gen balloons DEPOT                 the balloon skins
 //   sc_depot_gen notes DEPOT                    the note skins and glyphs
+//   sc_depot_gen hotkeys DEPOT                  the hotkey key caps
 //   sc_depot_gen buttons DEPOT                  the button skins and glyphs
 //   sc_depot_gen edits DEPOT                    the edit box skins
 //   sc_depot_gen effects DEPOT                  the click zone effect movies
@@ -23,6 +24,7 @@
 #include "depot_writer.h"
 #include "edit_skins.h"
 #include "gallery_pictures.h"
+#include "hotkey_skins.h"
 #include "html5_player.h"
 #include "note_skins.h"
 #include "object_transitions.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
         ok = writeBalloonSkins(argv[2], error);
     } else if (command == "notes" && argc == 3) {
         ok = writeNoteSkins(argv[2], error);
+    } else if (command == "hotkeys" && argc == 3) {
+        ok = writeHotkeySkins(argv[2], error);
     } else if (command == "html5" && argc == 3) {
         ok = writeHtml5Icons(argv[2], error);
     } else if (command == "gallery" && argc == 3) {
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
         ok = writeProbeMerged(argv[2], argv[3], error);
     } else {
         std::fprintf(stderr,
-                     "usage: %s folders|templates|transitions|sounds|balloons|notes|buttons|edits|effects|html5|gallery|"
+                     "usage: %s folders|templates|transitions|sounds|balloons|notes|hotkeys|buttons|edits|effects|html5|gallery|"
                      "pointers DEPOT | probe-library OUT.swf | probe-merge COMPILED.swf OUT.swf\n",
                      argv[0]);
         return 2;

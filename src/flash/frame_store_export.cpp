@@ -36,6 +36,9 @@ constexpr int64_t kMaxOverdraw = 2;
 constexpr int64_t kReferenceShare = 60;
 // The changes since the reference picture are kept as this many boxes.
 constexpr int kSinceBoxes = 8;
+// How far a change next to a cover area spreads into it (a box blur of
+// radius 4 in three passes reaches 12 pixels).
+constexpr int kCoverSpread = 16;
 // Pixels of the parts prepared in one batch, so that look-ahead on large
 // pictures stays within memory.
 constexpr int64_t kBatchPixels = int64_t(8) << 20;
@@ -103,11 +106,12 @@ public:
           m_height(firstHeight), m_haveReference(firstShown && onPicture && firstWidth > 0),
           m_onPicture(onPicture && firstWidth > 0) {}
 
-    Plan next(const TKFrameRecord& rec, int index) {
+    // extra: areas to write again beside the record's own changes.
+    Plan next(const TKFrameRecord& rec, int index, const std::vector<PixelRect>& extra = {}) {
         Plan p;
         p.width = rec.width;
         p.height = rec.height;
-        if (rec.rects.empty()) {
+        if (rec.rects.empty() && (extra.empty() || rec.isEmpty())) {
             if (!rec.isEmpty() || m_width <= 0 || m_height <= 0)
                 return p; // the same picture, or nothing to show white over
             p.kind = Plan::Kind::White;
@@ -129,6 +133,7 @@ public:
         changed.reserve(rec.rects.size());
         for (const TKFrameRect& r : rec.rects)
             changed.push_back({r.left, r.top, r.right, r.bottom});
+        changed.insert(changed.end(), extra.begin(), extra.end());
         std::vector<PixelRect> delta = coverRects(changed, m_maxParts);
         const int64_t deltaArea = rectsArea(delta);
         changed.insert(changed.end(), m_since.begin(), m_since.end());
@@ -228,7 +233,49 @@ struct TKFrameSpriteWriter::Impl {
     uint16_t referenceId = 0;
     int32_t referenceRecord = -1;
 
-    bool cacheServes(const TKFrameRecord& rec, const Plan& p) const {
+    // The cover areas of record k (none without a cover).
+    std::vector<PixelRect> coverAreas(int k) const {
+        return options.coverAreas && k >= 0 ? options.coverAreas(k) : std::vector<PixelRect>{};
+    }
+
+    // What record k writes again for the cover: every area when they differ
+    // from the record's before, else the areas its changes come near (a blur
+    // spreads a change over the area). Clipped to the picture.
+    std::vector<PixelRect> coverExtra(const TKFrameRecord& rec, int k) const {
+        const std::vector<PixelRect> now = coverAreas(k);
+        const std::vector<PixelRect> before = coverAreas(k - 1);
+        std::vector<PixelRect> extra;
+        if (now != before) {
+            extra = now;
+            extra.insert(extra.end(), before.begin(), before.end());
+        } else {
+            for (const PixelRect& a : now)
+                for (const TKFrameRect& r : rec.rects)
+                    if (r.left < a.right + kCoverSpread && a.left - kCoverSpread < r.right &&
+                        r.top < a.bottom + kCoverSpread && a.top - kCoverSpread < r.bottom) {
+                        extra.push_back(a);
+                        break;
+                    }
+        }
+        std::vector<PixelRect> clipped;
+        for (const PixelRect& a : extra) {
+            const PixelRect c{std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, rec.width),
+                              std::min(a.bottom, rec.height)};
+            if (c.left < c.right && c.top < c.bottom)
+                clipped.push_back(c);
+        }
+        return clipped;
+    }
+
+    void paintCover(int k, QImage& picture) const {
+        if (options.paintCover && !coverAreas(k).empty())
+            options.paintCover(k, picture);
+    }
+
+    bool cacheServes(const TKFrameRecord& rec, const Plan& p, int k) const {
+        // Cached parts hold the pictures as recorded.
+        if (!coverAreas(k).empty())
+            return false;
         if (rec.swfCache.size() == 0 || rec.swfPartCount <= 0)
             return false;
         // Cached parts of other limits may be more than the count allows.
@@ -253,9 +300,9 @@ struct TKFrameSpriteWriter::Impl {
             TKFrameRecord& rec = frames.records()[size_t(k)];
             Prepared p;
             p.record = k;
-            p.plan = planner->next(rec, k);
+            p.plan = planner->next(rec, k, coverExtra(rec, k));
             p.firstJob = jobs.size();
-            if (p.plan.kind != Plan::Kind::Skip && cacheServes(rec, p.plan)) {
+            if (p.plan.kind != Plan::Kind::Skip && cacheServes(rec, p.plan, k)) {
                 p.cached = true;
             } else if (p.plan.kind == Plan::Kind::White) {
                 QImage white = newBitmap(p.plan.width, p.plan.height);
@@ -269,6 +316,7 @@ struct TKFrameSpriteWriter::Impl {
                 if (Status decoded = frames.getFrame(picture, k); !decoded || picture.isNull()) {
                     p.error = "A recorded picture cannot be decoded: " + decoded.message();
                 } else {
+                    paintCover(k, picture);
                     for (const PixelRect& r : p.plan.parts) {
                         jobs.push_back(picture.copy(r.left, r.top, r.width(), r.height()));
                         pixels += int64_t(r.width()) * r.height();
@@ -346,6 +394,7 @@ struct TKFrameSpriteWriter::Impl {
         } else {
             if (Status decoded = frames.getFrame(picture, k); !decoded || picture.isNull())
                 return failure("A recorded picture cannot be decoded: " + decoded.message());
+            paintCover(k, picture);
             if (plan.kind == Plan::Kind::Parts && under == 0) {
                 plan.kind = Plan::Kind::Whole;
                 plan.parts = {PixelRect{0, 0, picture.width(), picture.height()}};
@@ -412,6 +461,11 @@ struct TKFrameSpriteWriter::Impl {
                 return added;
         }
 
+        if (!coverAreas(k).empty()) {
+            // Covered parts are not kept for an export without the cover.
+            rec.swfCache.clear();
+            rec.swfPartCount = 0;
+        }
         if (state.depth == UINT16_MAX)
             return failure("The scene has more picture changes than the movie has depths");
         const int w = plan.kind == Plan::Kind::White ? plan.width : rec.width;

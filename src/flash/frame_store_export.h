@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/changed_rects.h"
 #include "platform/error.h"
+
+#include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sc {
 
@@ -34,6 +39,13 @@ struct TKFrameExportOptions {
     // Records prepared (decoded and encoded on the processor's cores) ahead
     // of the one being written; 0 prepares each record when it is written.
     int lookAhead = 48;
+    // Areas that must not reach the movie as recorded (blurred areas): for
+    // a record, the areas painted over its picture before it is written,
+    // and the painter. A record whose areas differ from the record's before
+    // rewrites them, as does a change that comes near one. Pictures of a
+    // record with areas are neither taken from nor left in its cache.
+    std::function<std::vector<PixelRect>(int record)> coverAreas;
+    std::function<void(int record, QImage& picture)> paintCover;
 };
 
 inline constexpr int kMaxPictureParts = 8;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/changed_rects.h"
 #include "common/math3d.h"
 
 #include <QImage>
@@ -13,12 +14,15 @@ class TKBase;
 
 // What the scene asks of a blur object: it blurs its area of the recorded
 // picture, and places its layer over the area it covers in scene pixels
-// (which follows the view of the recording).
+// (which follows the view of the recording). The movie build burns the
+// same blur into the recorded pictures and rewrites the area it names.
 class TKBlurArea {
 public:
     virtual ~TKBlurArea() = default;
     virtual void paintBlur(QImage& picture) const = 0;
     virtual void applyRectToBounds() = 0;
+    // The area paintBlur changes, in recording pixels; empty for none.
+    virtual PixelRect blurredRect() const { return {}; }
 };
 
 // What the canvas asks of a zoom area: whether its picture follows the

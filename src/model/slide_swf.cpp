@@ -22,6 +22,7 @@
 #include "model/project.h"
 #include "model/scene_sounds.h"
 #include "model/slide.h"
+#include "model/slide_geometry.h"
 #include "model/timeline_marks.h"
 
 #include <algorithm>
@@ -217,6 +218,59 @@ private:
     std::string m_label;
 };
 
+// The blurs of a scene that cover each recorded picture in the movie, so
+// that what they hide never reaches the file unblurred: a picture gets every
+// blur alive while it shows (a blur of an event, whose time runs on the
+// event's timeline, covers every picture).
+class SceneCover {
+public:
+    SceneCover(const TKSlide& slide, int32_t length) {
+        const TKFMFile& frames = slide.frames();
+        const int n = frames.count();
+        m_records.resize(size_t(std::max(n, 1)));
+        for (const TKBase* object : slide.blurs()) {
+            const auto* area = dynamic_cast<const TKBlurArea*>(object);
+            if (!area)
+                continue;
+            const PixelRect r = area->blurredRect();
+            if (r.right <= r.left || r.bottom <= r.top)
+                continue;
+            for (int k = 0; k < int(m_records.size()); ++k) {
+                const int64_t from = n > 0 ? frames.getFrameStart(k) : 1;
+                const int64_t to = k + 1 < n ? int64_t(frames.getFrameStart(k + 1)) - 1 : length;
+                const bool alive =
+                    object->eventOwner() != nullptr ||
+                    (object->startFrame() <= std::max(to, from) && from <= object->endFrame());
+                if (alive) {
+                    m_records[size_t(k)].areas.push_back(r);
+                    m_records[size_t(k)].blurs.push_back(area);
+                }
+            }
+        }
+    }
+    bool any() const {
+        return std::any_of(m_records.begin(), m_records.end(),
+                           [](const Record& r) { return !r.areas.empty(); });
+    }
+    std::vector<PixelRect> areas(int k) const {
+        return k >= 0 && size_t(k) < m_records.size() ? m_records[size_t(k)].areas
+                                                      : std::vector<PixelRect>{};
+    }
+    void paint(int k, QImage& picture) const {
+        if (k < 0 || size_t(k) >= m_records.size() || picture.isNull())
+            return;
+        for (const TKBlurArea* blur : m_records[size_t(k)].blurs)
+            blur->paintBlur(picture);
+    }
+
+private:
+    struct Record {
+        std::vector<PixelRect> areas;
+        std::vector<const TKBlurArea*> blurs;
+    };
+    std::vector<Record> m_records;
+};
+
 } // namespace
 
 void setKeyStrokesSwf(std::shared_ptr<TKKeyStrokesSwf> writer) {
@@ -314,10 +368,31 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
         first.fill(0);
     }
     first = toBitmapFormat(first);
+    const SceneCover cover(slide, L);
+    if (cover.any()) {
+        // Caches hold the pictures as recorded: neither used nor kept here.
+        st.imageCache.clear();
+        st.imageCacheForm = -1;
+        st.changesCache.clear();
+        st.changesScene = -1;
+        if (!emptyFirst && !cover.areas(0).empty()) {
+            first.detach();
+            cover.paint(0, first);
+        }
+    }
 
     st.swfCharacterId = build.jpegPictures ? addBackgroundJpeg(st, movie, *image, first, grey)
                                            : addBackgroundLossless(st, build, movie, *image, first,
                                                                    emptyFirst, grey);
+    if (cover.any()) {
+        // Nor are the blurred ones kept, for this scene or as the picture
+        // the next scene's patches are made against.
+        st.imageCache.clear();
+        st.imageCacheForm = -1;
+        st.changesCache.clear();
+        st.changesScene = -1;
+        invalidateSceneExportCaches(build.scenes, slide.number());
+    }
     image->addObject(std::make_unique<FCTShowFrame>());
     const uint16_t imageId = image->characterId();
     movie.addObject(std::move(image));
@@ -393,6 +468,10 @@ bool buildSwfSprite(TKSlide& slide, TKMovie& movie, TKMovieBuildState& build, in
     TKFrameExportOptions pictureOptions;
     pictureOptions.grey = grey;
     pictureOptions.maxParts = build.pictureParts;
+    if (cover.any()) {
+        pictureOptions.coverAreas = [&cover](int k) { return cover.areas(k); };
+        pictureOptions.paintCover = [&cover](int k, QImage& picture) { cover.paint(k, picture); };
+    }
     TKFrameSpriteWriter pictureWriter(frames, movie, pictureOptions);
     TKTimelineMarks& marks = slide.marks();
     bool reportedPictureError = false;

@@ -4,7 +4,10 @@
 #include "model/object_base.h"
 #include "model/project.h"
 #include "objects/balloon.h"
+#include "objects/blur.h"
 #include "objects/edit_box.h"
+#include "objects/hotkey.h"
+#include "objects/image.h"
 #include "objects/kind_properties.h"
 #include "objects/interactive_kinds.h"
 #include "objects/shape.h"
@@ -161,6 +164,59 @@ std::vector<TKPropertyDescriptor> shapeProperties() {
     };
 }
 
+std::vector<TKPropertyDescriptor> imageProperties() {
+    using P = Properties<TKImage>;
+    using I = TKImage;
+    return {
+        P::number(
+            "opacity", "Opacity", TKPropertyType::Integer, 0, 255,
+            [](const I& i) { return int64_t(i.imageOpacity()); },
+            [](I& i, int64_t v) { i.setImageOpacity(int32_t(v)); }),
+        P::flag(
+            "transparent", "Transparent", [](const I& i) { return i.transparent(); },
+            [](I& i, bool v) {
+                if (i.canKey())
+                    i.setTransparent(v);
+            }),
+        P::number(
+            "tolerance", "Tolerance", TKPropertyType::Integer, 0, 255,
+            [](const I& i) { return int64_t(i.tolerance()); },
+            [](I& i, int64_t v) { i.setTolerance(int32_t(v)); }),
+    };
+}
+
+std::vector<TKPropertyDescriptor> hotkeyProperties() {
+    using P = Properties<TKHotkey>;
+    using H = TKHotkey;
+    return {
+        P::number(
+            "shortcut", "Shortcut", TKPropertyType::Integer, 0, 0xFFFF,
+            [](const H& h) { return int64_t(h.shortcut()); },
+            [](H& h, int64_t v) {
+                h.setShortcut(uint16_t(v));
+                h.loadStyle();
+            }),
+        P::text(
+            "style", "Style", TKPropertyType::Text, [](const H& h) { return h.style(); },
+            [](H& h, const std::string& v) { h.setStyle(v); }),
+        P::number(
+            "fontSize", "Size", TKPropertyType::Integer, 8, 30,
+            [](const H& h) { return int64_t(h.fontSize()); },
+            [](H& h, int64_t v) { h.setFontSize(int32_t(v)); }),
+    };
+}
+
+std::vector<TKPropertyDescriptor> blurProperties() {
+    using P = Properties<TKBlur>;
+    using B = TKBlur;
+    return {
+        P::number(
+            "radius", "Radius", TKPropertyType::Integer, kBlurRadiusMin, kBlurRadiusMax,
+            [](const B& b) { return int64_t(b.radiusIndex()); },
+            [](B& b, int64_t v) { b.setRadiusIndex(int32_t(v)); }),
+    };
+}
+
 std::vector<TKObjectKindDescriptor> makeDescriptors() {
     std::vector<TKObjectKindDescriptor> kinds;
     kinds.push_back({kKindBalloon, "balloon", "Balloon",
@@ -177,6 +233,21 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
                          return std::make_unique<TKShape>(scene);
                      },
                      shapeProperties()});
+    kinds.push_back({kKindImage, "image", "Image",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKImage>(scene);
+                     },
+                     imageProperties()});
+    kinds.push_back({kKindBlur, "blur", "Blur",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKBlur>(scene);
+                     },
+                     blurProperties()});
+    kinds.push_back({kKindHotkey, "hotkey", "Hotkey",
+                     [](TKObjectScene& scene) -> std::unique_ptr<TKBase> {
+                         return std::make_unique<TKHotkey>(scene);
+                     },
+                     hotkeyProperties()});
     return kinds;
 }
 
@@ -204,6 +275,21 @@ const TKObjectKindDescriptor* findObjectKind(uint8_t kind) {
     return nullptr;
 }
 
+namespace {
+
+void registerImageToolSetups() {
+    // The three image tools take their pictures from a file, the cliparts
+    // or the screen.
+    for (int tool = kImageFileTool; tool <= kImageScreenTool; ++tool)
+        setObjectToolSetup(tool, [](TKBase& object, int code) {
+            if (auto* image = dynamic_cast<TKImage*>(&object))
+                image->setSourceKind(uint8_t(code - kImageFileTool));
+            return true;
+        });
+}
+
+} // namespace
+
 void registerObjectKinds(TKObjectRegistry& registry) {
     for (const TKObjectKindDescriptor& d : objectKindDescriptors())
         if (!registry.hasKind(d.kind))
@@ -214,6 +300,7 @@ void registerObjectKinds(TKObjectRegistry& registry) {
         return true;
     });
     setNoteToolSetup();
+    registerImageToolSetups();
     // The rectangle and ellipse tools make shapes of their type.
     for (const int tool : {kRectangleTool, kEllipseTool})
         setObjectToolSetup(tool, [](TKBase& object, int code) {

@@ -188,6 +188,9 @@ void TMainForm::onCanvasLayerChanged() {
         if (o->visible() && o->selected())
             undo.addMove(*o, o->startBounds(), true, o->bounds());
     }
+    // A blur area moved with the mouse blurs its new place.
+    if (!slide->blurs().empty())
+        slideCanvas(*slide).applyBlursToBackground(true);
     project->setModified(true);
 }
 

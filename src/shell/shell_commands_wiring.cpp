@@ -47,6 +47,7 @@
 #include "shell/dictionary.h"
 #include "shell/interactive_frames.h"
 #include "shell/main_window.h"
+#include "shell/picture_frames.h"
 #include "shell/preferences_form.h"
 #include "shell/preview_window.h"
 #include "shell/strip_thumbnails.h"
@@ -310,6 +311,8 @@ QWidget* shapeFrame(TKShape& shape, QWidget* panel) {
 
 QWidget* objectFrame(TKBase& object, QWidget* panel) {
     if (QWidget* frame = interactiveObjectFrame(object, panel))
+        return frame;
+    if (QWidget* frame = pictureObjectFrame(object, panel))
         return frame;
     if (auto* shape = dynamic_cast<TKShape*>(&object))
         return shapeFrame(*shape, panel);

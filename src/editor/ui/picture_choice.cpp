@@ -9,10 +9,13 @@
 #include "model/object_base.h"
 #include "model/object_scene.h"
 #include "objects/picture_object.h"
+#include "recording/ui/region_picker.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QThread>
 
 namespace sc {
 namespace {
@@ -39,10 +42,40 @@ QString choosePictureFile(const TKContext& context, int source, QWidget* parent)
     return file;
 }
 
+namespace {
+
+// A region of the screen with the program's window out of the way: hidden
+// first, and the desktop given a moment to repaint where it was.
+bool chooseScreenPicture(TKPictureObject& holder, QWidget* parent) {
+    QWidget* window = parent ? parent->window() : nullptr;
+    const bool shown = window && window->isVisible();
+    if (shown) {
+        window->hide();
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(20);
+            QApplication::processEvents();
+        }
+    }
+    QImage shot;
+    const bool taken = TTakeShotForm::takeShot(shot);
+    if (shown)
+        window->show();
+    if (!taken)
+        return false;
+    if (holder.loadScreenPicture(shot))
+        return true;
+    TMessageBoxEx::show(QObject::tr("The screen shot cannot be kept."), kMbOk, kMbIconError);
+    return false;
+}
+
+} // namespace
+
 bool choosePictureFor(TKBase& image, int source, QWidget* parent) {
     auto* holder = dynamic_cast<TKPictureObject*>(&image);
     if (!holder)
         return false;
+    if (source == 2)
+        return chooseScreenPicture(*holder, parent);
     const QString file = choosePictureFile(image.scene().context(), source, parent);
     if (file.isEmpty())
         return false;

@@ -15,7 +15,8 @@ class TKContext;
 // last); empty when cancelled, and for any other source.
 QString choosePictureFile(const TKContext& context, int source, QWidget* parent = nullptr);
 
-// Chooses the picture and gives it to the new image object; false when no
+// Chooses the picture and gives it to the new image object (source 2: a
+// region of the screen taken on the spot); false when no
 // picture was chosen, the object shows no picture files, or the file could
 // not be read (the author is told).
 bool choosePictureFor(TKBase& image, int source, QWidget* parent = nullptr);
