@@ -7,6 +7,7 @@
 #include "objects/kind_properties.h"
 #include "objects/interactive_kinds.h"
 #include "objects/shape.h"
+#include "objects/zoom_area.h"
 
 #include <memory>
 
@@ -175,6 +176,7 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
                          return std::make_unique<TKShape>(scene);
                      },
                      shapeProperties()});
+    kinds.push_back(zoomAreaKindDescriptor());
     return kinds;
 }
 
@@ -212,6 +214,7 @@ void registerObjectKinds(TKObjectRegistry& registry) {
         return true;
     });
     setNoteToolSetup();
+    setZoomAreaToolSetup();
     // The rectangle and ellipse tools make shapes of their type.
     for (const int tool : {kRectangleTool, kEllipseTool})
         setObjectToolSetup(tool, [](TKBase& object, int code) {
