@@ -2,6 +2,7 @@
 // The zoom area's source picker, style page and property frame.
 #include "objects/ui/zoom_area_frame.h"
 
+#include "common/bitmap.h"
 #include "common/frame_store.h"
 #include "common/program_settings.h"
 #include "common/ui/check_controls.h"
