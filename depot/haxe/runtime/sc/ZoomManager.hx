@@ -27,7 +27,9 @@ class ZoomManager extends MovieClip {
 	var outLast:Int;
 	var startView:Array<Float>;
 	var endView:Array<Float>;
-	var first:Int;
+	var centreX:Float;
+	var centreY:Float;
+	var objectScale:Float;
 
 	public function new() {
 		super();
@@ -44,7 +46,9 @@ class ZoomManager extends MovieClip {
 			startView.push(Labels.int(f[8 + i], 0) / 1000);
 			endView.push(Labels.int(f[17 + i], 0) / 1000);
 		}
-		first = -1;
+		centreX = Labels.int(f[6], 0) / 1000;
+		centreY = Labels.int(f[7], 0) / 1000;
+		objectScale = -1;
 		addEventListener(Event.ENTER_FRAME, onFrame);
 	}
 
@@ -61,18 +65,11 @@ class ZoomManager extends MovieClip {
 	/** The place of the source relative to the object: x, y and scale. */
 	function sourcePlace(view:Array<Float>):Array<Float> {
 		var zoom = view[5] != 0 ? view[5] : 1;
-		var x = 0.0, y = 0.0;
-		var p = parent;
-		if (p != null && p.parent != null) {
-			// The object's sprite sits at the object's centre on the stage;
-			// the source sits at the view centre plus its offset.
-			var stageW = loaderInfo != null ? loaderInfo.width : 0;
-			var stageH = loaderInfo != null ? loaderInfo.height : 0;
-			x = stageW / 2 + view[7] + view[0] * zoom - p.x;
-			y = stageH / 2 + view[8] + view[1] * zoom - p.y;
-		}
-		var own = numChildren > 0 ? getChildAt(0).scaleX : 1;
-		return [x, y, own != 0 ? zoom / own : zoom];
+		// The view's centre is the frame's centre, from which the object's
+		// centre is measured too.
+		var x = view[0] * zoom + view[7] - centreX;
+		var y = view[1] * zoom + view[8] - centreY;
+		return [x, y, objectScale != 0 ? zoom / objectScale : zoom];
 	}
 
 	function place(t:Float, view:Array<Float>):Void {
@@ -83,6 +80,14 @@ class ZoomManager extends MovieClip {
 	}
 
 	function onFrame(_):Void {
+		if (objectScale < 0) {
+			// The object's scale is in the label of the picture's sprite.
+			objectScale = 1;
+			if (numChildren > 0 && Std.isOfType(getChildAt(0), MovieClip)) {
+				var z = Labels.of(cast getChildAt(0)).split(",");
+				objectScale = Labels.int(z[4], 1000000) / 1000000;
+			}
+		}
 		var f = sceneFrame();
 		if (f < 0)
 			return;

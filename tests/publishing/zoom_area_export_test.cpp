@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A zoom area in the exported movie, played with the movie's code: the zoom
+// manager flies the picture out of its source and leaves it at its place,
+// magnified.
+#include "objects/zoom_area.h"
+#include "publishing/export_run.h"
+
+#include "publishing_test_support.h"
+#include "ruffle_check.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+QJsonObject step(std::initializer_list<std::pair<QString, QJsonValue>> fields) {
+    QJsonObject o;
+    for (const auto& [k, v] : fields)
+        o.insert(k, v);
+    return o;
+}
+
+int red(uint32_t c) {
+    return int((c >> 16) & 0xFF);
+}
+int green(uint32_t c) {
+    return int((c >> 8) & 0xFF);
+}
+
+TEST(ZoomAreaExport, TheZoomManagerGrowsThePictureOutOfItsSource) {
+    SC_SKIP_WITHOUT_RUFFLE();
+    test::SampleProject sample;
+    TKSlide& scene = sample.scene(0);
+    // The white square of the first picture with a red margin, at 1.5 x,
+    // centred at stage (240, 160), where the recording is red.
+    auto* zoom = TKBase::construct<TKZoomArea>(scene);
+    ASSERT_EQ(zoom->transition(kTransitionIn).name, "zoom in");
+    zoom->setStyle({0xFF000000, 0, 0xFF000000, 0, false, 0xFFFFFFFF});
+    zoom->setSourceRect({10, 10, 70, 70});
+    zoom->rebuildBitmap();
+    zoom->setScale(1.5f);
+    zoom->setBounds({50, 10, 110, 70});
+    zoom->setStartFrame(1);
+    zoom->setEndFrame(test::kSampleSceneFrames);
+
+    test::RecordingProgress progress;
+    TMExport run(*sample.project, progress);
+    ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
+    const fs::path swf = fs::path(run.outputFolder()) / "sample.swf";
+
+    // The place, its margin, and where the picture's middle is three tenths
+    // of the way from the source's middle (40, 40) to the place.
+    const std::vector<std::pair<int, int>> points = {{240, 160}, {240 + 40, 160}, {100, 76}};
+    test::RuffleMovie movie;
+    movie.swf = swf;
+    movie.steps.append(
+        step({{"waitCall", "scmoviecurrentframe"}, {"atLeast", 3}, {"timeoutMs", 15000}}));
+    movie.steps.append(test::callStep("scstopmovie"));
+    const test::TempDir shots;
+    for (int frame : {3, 25}) {
+        movie.steps.append(test::callStep("scgotoframe", QJsonArray{frame}));
+        movie.steps.append(test::waitFramesStep(4));
+        movie.steps.append(test::pixelsStep(points));
+        if (frame == 3)
+            movie.steps.append(test::screenshotStep(shots / "zoom3.png"));
+    }
+    movie.steps.append(test::screenshotStep(shots / "zoom.png"));
+    const test::RuffleResult r = test::playInRuffle(movie);
+    ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
+    const std::vector<uint32_t> early = r.pixels(4);
+    const std::vector<uint32_t> late = r.pixels(8);
+    if (fs::exists(shots / "zoom3.png"))
+        test::keepArtifact(shots / "zoom3.png", "ZoomAreaExport.zoom3.png");
+    ASSERT_EQ(early.size(), points.size());
+    ASSERT_EQ(late.size(), points.size());
+    // Early in the zoom the picture is still near its source: the red
+    // recording shows at the place.
+    EXPECT_GT(red(early[0]), 150) << std::hex << early[0];
+    EXPECT_LT(green(early[0]), 100) << std::hex << early[0];
+    EXPECT_GT(green(early[2]), 230) << std::hex << early[2];
+    // Afterwards the white square's middle is there, and its red margin
+    // 40 / 1.5 source pixels to the right.
+    EXPECT_GT(green(late[0]), 230) << std::hex << late[0];
+    EXPECT_GT(red(late[1]), 150) << std::hex << late[1];
+    EXPECT_LT(green(late[1]), 100) << std::hex << late[1];
+    EXPECT_LT(green(late[2]), 100) << std::hex << late[2];
+    if (fs::exists(shots / "zoom.png"))
+        test::keepArtifact(shots / "zoom.png", "ZoomAreaExport.zoom.png");
+}
+
+} // namespace
+} // namespace sc
