@@ -260,6 +260,7 @@ void TKZoomArea::rebuildBitmap() {
         }
     }
     storeBounds({m_bounds.left, m_bounds.top, m_bounds.left + float(W), m_bounds.top + float(H)});
+    uploadImage();
 }
 
 void TKZoomArea::render() {

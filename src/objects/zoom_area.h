@@ -83,8 +83,8 @@ public:
     // --- TKSwfZoomCover ---
     bool coversRecording() const override { return m_cover; }
 
-    // Rebuilds the framed picture (glow, copy, border) and sizes the layer
-    // to it, keeping its top-left corner.
+    // Rebuilds the framed picture (glow, copy, border), sizes the layer to
+    // it, keeping its top-left corner, and gives it to the canvas.
     void rebuildBitmap();
     // Border width, plus the glow when it is on.
     int32_t margin() const;
