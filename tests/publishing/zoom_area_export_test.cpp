@@ -7,6 +7,9 @@
 
 #include "publishing_test_support.h"
 #include "ruffle_check.h"
+#include "swf_check.h"
+
+#include <QProcess>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -90,6 +93,68 @@ TEST(ZoomAreaExport, TheZoomManagerGrowsThePictureOutOfItsSource) {
     EXPECT_LT(green(late[2]), 100) << std::hex << late[2];
     if (fs::exists(shots / "zoom.png"))
         test::keepArtifact(shots / "zoom.png", "ZoomAreaExport.zoom.png");
+}
+
+// Symbol classes and frame labels of a movie, through the outside parser.
+std::vector<std::string> classesAndLabels(const fs::path& swf) {
+    static const char* probe = R"(
+import io, sys
+sys.path.insert(0, sys.argv[1])
+import swfcheck
+from yaswfp import swfparser
+def walk(tags):
+    for t in tags:
+        name = getattr(t, "name", "")
+        if name == "DefineSprite":
+            walk(t.ControlTags)
+        elif name == "SymbolClass":
+            for _, n in t.Symbols:
+                print("class", n)
+        elif name == "FrameLabel":
+            print("label", t.Name)
+with open(sys.argv[2], "rb") as f:
+    walk(swfparser.SWFParser(io.BytesIO(f.read())).tags)
+)";
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c", probe, QString::fromStdString(test::swfCheckScript().parent_path().string()),
+             QString::fromStdString(swf.string())});
+    std::vector<std::string> lines;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+        return lines;
+    }
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            lines.push_back(line.toStdString());
+    return lines;
+}
+
+TEST(ZoomAreaExport, ALiveZoomAreaCarriesThePointerOverItsSource) {
+    test::SampleProject sample;
+    TKSlide& scene = sample.scene(0);
+    // The pointer moves from (250, 190) to (290, 215) over the source.
+    auto* zoom = TKBase::construct<TKZoomArea>(scene);
+    zoom->setSourceRect({230, 170, 310, 230});
+    zoom->setLive(true);
+    zoom->rebuildBitmap();
+    zoom->setStartFrame(1);
+    zoom->setEndFrame(test::kSampleSceneFrames);
+    test::RecordingProgress progress;
+    TMExport run(*sample.project, progress);
+    ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
+    const std::vector<std::string> found =
+        classesAndLabels(fs::path(run.outputFolder()) / "sample.swf");
+    auto count = [&](const std::string& line) {
+        return std::count(found.begin(), found.end(), line);
+    };
+    EXPECT_EQ(count("class sczoom"), 1);
+    EXPECT_EQ(count("class sczoomcursors"), 1);
+    EXPECT_EQ(count("class sczoommanager"), 1);
+    // The style of the settings, then live at the source's corner; the clip
+    // is labelled with the zoom area's number.
+    EXPECT_EQ(count("label 0,0,0,0,1000000,1000000,2,0,1,16777215,1,230,170,"), 1);
+    EXPECT_EQ(count("label " + std::to_string(zoom->number()) + ","), 1);
 }
 
 } // namespace
