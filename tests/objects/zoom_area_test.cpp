@@ -9,6 +9,8 @@
 #include "flash/movie.h"
 #include "flash/swf_sprite.h"
 #include "model/edit_state.h"
+#include "model/movie_build_state.h"
+#include "objects/click_zone.h"
 #include "objects_test_support.h"
 #include "settings_guard.h"
 #include "test_context.h"
@@ -302,6 +304,35 @@ TEST_F(ZoomAreaTest, TheLabelsCarryTheStyleAndTheZoomFrames) {
     const std::string m = z->zoomManagerLabel();
     // Zoom in over frames 5..14; out over the OUT frames before the removal.
     EXPECT_EQ(m.rfind("1,1,5,14,56,63,", 0), 0u) << m;
+}
+
+TEST_F(ZoomAreaTest, AnEventChildIsNeverLiveInTheMovieAndKeepsItsOwnFrames) {
+    auto* owner = TKBase::construct<TKClickZone>(*slide);
+    owner->setStartFrame(5);
+    owner->setEndFrame(64);
+    TKZoomArea* z = newZoom({100, 100, 200, 160});
+    z->setLive(true);
+    z->setStartFrame(5);
+    z->setEndFrame(64);
+    owner->addEventObject(z, 1);
+    ASSERT_EQ(z->eventOwner(), owner);
+    TKMovieBuildState build;
+    build.scene = slide.get();
+    build.sceneTransitionFrames = 15;
+    slide->swfState().build = &build;
+    TKMovie movie;
+    z->buildFramePlan(movie, 30);
+    EXPECT_EQ(z->zoomLabel(), "0,0,0,0,1000000,1000000,2,0,1,16777215,0,");
+    const std::string m = z->zoomManagerLabel();
+    EXPECT_EQ(m.rfind("1,1,5,14,", 0), 0u) << "not shifted by the transition: " << m;
+
+    // A zoom area on the scene itself is shifted.
+    TKZoomArea* own = newZoom({100, 100, 200, 160});
+    own->setStartFrame(5);
+    own->setEndFrame(64);
+    own->buildFramePlan(movie, 40);
+    EXPECT_EQ(own->zoomManagerLabel().rfind("1,1,20,29,", 0), 0u) << own->zoomManagerLabel();
+    slide->swfState().build = nullptr;
 }
 
 } // namespace
