@@ -140,12 +140,21 @@ TEST_F(ZoomSelectionTest, EscapeCancels) {
     QImage picture(100, 100, QImage::Format_ARGB32);
     picture.fill(0xFF000000);
     PixelRect rect{10, 10, 60, 60};
-    QTimer::singleShot(0, [] {
+    // Presses Escape once the dialog is up.
+    bool pressed = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
         auto* form = qobject_cast<TZoomSourceForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+        if (!form)
+            return;
+        driver.stop();
+        pressed = true;
         QTest::keyClick(form, Qt::Key_Escape);
     });
+    driver.start();
     EXPECT_FALSE(TZoomSourceForm::execute(picture, rect));
+    EXPECT_TRUE(pressed);
     EXPECT_EQ(rect, (PixelRect{10, 10, 60, 60}));
 }
 
