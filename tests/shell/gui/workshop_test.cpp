@@ -36,10 +36,10 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     window->goToScene(0);
     TKToolbar* tools = window->toolsBar();
     ASSERT_EQ(tools->buttonCount(), 13);
-    // Balloons, notes, texts, shapes, cursor motions, buttons and click
-    // zones can be made.
-    const bool enabled[13] = {true, true,  true,  true,  false, true, false,
-                              true, false, false, false, false, false};
+    // Balloons, notes, texts, shapes, cursor motions, buttons, click zones
+    // and zoom areas can be made.
+    const bool enabled[13] = {true, true,  true,  true, false, true, false,
+                              true, false, false, true, false, false};
     for (int i = 0; i < 13; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(tools->getButtonEnabled(i), enabled[i]);
