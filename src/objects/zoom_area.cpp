@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "objects/zoom_area.h"
 
+#include "common/bitmap.h"
 #include "common/frame_store.h"
 #include "common/image_utils.h"
 #include "common/program_context.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int32_t kTransitionFrames = 10;
 constexpr int kGlowBlurRadius = 6;
 constexpr int kGlowBlurPasses = 2;
-constexpr int64_t kMaxPictureSide = 16384;
 
 TKZoomSourcePicker& pickerSlot() {
     static TKZoomSourcePicker picker;
@@ -224,7 +224,7 @@ void TKZoomArea::rebuildBitmap() {
     // A stored source is not trusted for the picture's size: it is kept as
     // it is, but the picture stays within the largest one the program makes.
     auto side = [M](int64_t source) {
-        return int(std::clamp<int64_t>(source, 0, kMaxPictureSide) + 2 * M);
+        return int(std::clamp<int64_t>(source + 2 * M, 2 * M, kMaxBitmapSide));
     };
     const int W = side(int64_t(m_sourceRect.right) - m_sourceRect.left);
     const int H = side(int64_t(m_sourceRect.bottom) - m_sourceRect.top);

@@ -173,7 +173,7 @@ TEST_F(ZoomAreaTest, ARecordThatEndsEarlyIsReported) {
 TEST_F(ZoomAreaTest, AHugeStoredSourceIsKeptButNotAllocated) {
     TKStream s;
     test::writeBaseRecord(s, kKindZoomArea, 110);
-    for (int32_t v : {0, 0, 2000000000, 2000000000})
+    for (int32_t v : {0, 0, 2000000000, 40})
         s.writeInteger(v);
     for (int i = 0; i < 4; ++i)
         s.writeInteger(0);
@@ -188,7 +188,7 @@ TEST_F(ZoomAreaTest, AHugeStoredSourceIsKeptButNotAllocated) {
     ASSERT_EQ(r.status, TKObjectReadStatus::Object) << r.error;
     auto* z = dynamic_cast<TKZoomArea*>(r.object);
     EXPECT_EQ(z->sourceRect().right, 2000000000);
-    EXPECT_LE(z->image().width(), 16384 + 2 * z->margin());
+    EXPECT_EQ(z->image().size(), QSize(16384, 40));
 }
 
 // ---- Copies -----------------------------------------------------------------------------------
