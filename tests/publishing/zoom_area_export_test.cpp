@@ -55,31 +55,32 @@ TEST(ZoomAreaExport, TheZoomManagerGrowsThePictureOutOfItsSource) {
     ASSERT_TRUE(run.run()) << (progress.errors.empty() ? "" : progress.errors[0]);
     const fs::path swf = fs::path(run.outputFolder()) / "sample.swf";
 
-    // The place, its margin, and where the picture's middle is three tenths
-    // of the way from the source's middle (40, 40) to the place.
-    const std::vector<std::pair<int, int>> points = {{240, 160}, {240 + 40, 160}, {100, 76}};
+    // The place, its margin, where the picture's middle is three tenths of
+    // the way from the source's middle (40, 40) to the place, and where it
+    // is three quarters of the way back.
+    const std::vector<std::pair<int, int>> points = {
+        {240, 160}, {240 + 40, 160}, {100, 76}, {90, 70}};
     test::RuffleMovie movie;
     movie.swf = swf;
     movie.steps.append(
         step({{"waitCall", "scmoviecurrentframe"}, {"atLeast", 3}, {"timeoutMs", 15000}}));
     movie.steps.append(test::callStep("scstopmovie"));
-    const test::TempDir shots;
-    for (int frame : {3, 25}) {
+    // Zoom in over frames 1..10, at rest, zoom out over 32..39.
+    for (int frame : {3, 25, 37}) {
         movie.steps.append(test::callStep("scgotoframe", QJsonArray{frame}));
         movie.steps.append(test::waitFramesStep(4));
         movie.steps.append(test::pixelsStep(points));
-        if (frame == 3)
-            movie.steps.append(test::screenshotStep(shots / "zoom3.png"));
     }
+    const test::TempDir shots;
     movie.steps.append(test::screenshotStep(shots / "zoom.png"));
     const test::RuffleResult r = test::playInRuffle(movie);
     ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
     const std::vector<uint32_t> early = r.pixels(4);
-    const std::vector<uint32_t> late = r.pixels(8);
-    if (fs::exists(shots / "zoom3.png"))
-        test::keepArtifact(shots / "zoom3.png", "ZoomAreaExport.zoom3.png");
+    const std::vector<uint32_t> late = r.pixels(7);
+    const std::vector<uint32_t> leaving = r.pixels(10);
     ASSERT_EQ(early.size(), points.size());
     ASSERT_EQ(late.size(), points.size());
+    ASSERT_EQ(leaving.size(), points.size());
     // Early in the zoom the picture is still near its source: the red
     // recording shows at the place.
     EXPECT_GT(red(early[0]), 150) << std::hex << early[0];
@@ -91,6 +92,9 @@ TEST(ZoomAreaExport, TheZoomManagerGrowsThePictureOutOfItsSource) {
     EXPECT_GT(red(late[1]), 150) << std::hex << late[1];
     EXPECT_LT(green(late[1]), 100) << std::hex << late[1];
     EXPECT_LT(green(late[2]), 100) << std::hex << late[2];
+    // The zoom out takes it back towards the source.
+    EXPECT_LT(green(leaving[0]), 100) << std::hex << leaving[0];
+    EXPECT_GT(green(leaving[3]), 230) << std::hex << leaving[3];
     if (fs::exists(shots / "zoom.png"))
         test::keepArtifact(shots / "zoom.png", "ZoomAreaExport.zoom.png");
 }
