@@ -8,9 +8,10 @@
 #include "objects/edit_box.h"
 #include "objects/hotkey.h"
 #include "objects/image.h"
-#include "objects/kind_properties.h"
 #include "objects/interactive_kinds.h"
+#include "objects/kind_properties.h"
 #include "objects/shape.h"
+#include "objects/zoom_area.h"
 
 #include <memory>
 
@@ -248,6 +249,7 @@ std::vector<TKObjectKindDescriptor> makeDescriptors() {
                          return std::make_unique<TKHotkey>(scene);
                      },
                      hotkeyProperties()});
+    kinds.push_back(zoomAreaKindDescriptor());
     return kinds;
 }
 
@@ -301,6 +303,7 @@ void registerObjectKinds(TKObjectRegistry& registry) {
     });
     setNoteToolSetup();
     registerImageToolSetups();
+    setZoomAreaToolSetup();
     // The rectangle and ellipse tools make shapes of their type.
     for (const int tool : {kRectangleTool, kEllipseTool})
         setObjectToolSetup(tool, [](TKBase& object, int code) {

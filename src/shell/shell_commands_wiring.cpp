@@ -28,6 +28,9 @@
 #include "objects/ui/note_frame.h"
 #include "objects/ui/shape_frame.h"
 #include "objects/ui/text_frame.h"
+#include "objects/ui/zoom_area_frame.h"
+#include "objects/ui/zoom_source_form.h"
+#include "objects/zoom_area.h"
 #include "platform/audio_capture.h"
 #include "platform/audio_inputs.h"
 #include "publishing/local_web_server.h"
@@ -322,6 +325,8 @@ QWidget* objectFrame(TKBase& object, QWidget* panel) {
         return wiredFrame(TNoteFrame::createFor(panel, *note));
     if (auto* text = dynamic_cast<TKText*>(&object))
         return wiredFrame(TTextFrame::createFor(panel, *text));
+    if (auto* zoom = dynamic_cast<TKZoomArea*>(&object))
+        return wiredFrame(TZoomAreaFrame::createFor(panel, *zoom));
     return nullptr;
 }
 
@@ -503,6 +508,7 @@ void wireShellCommands() {
         return TSAFrame::javaScriptEditor() && TSAFrame::javaScriptEditor()(parent, code);
     };
     installPositionPage();
+    installZoomAreaDialogs();
     panels.selectionFrame = [](TKSlide& slide, QWidget* panel) -> QWidget* {
         return new TSelectForm(slide, panel);
     };

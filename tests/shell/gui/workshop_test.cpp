@@ -37,9 +37,9 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     TKToolbar* tools = window->toolsBar();
     ASSERT_EQ(tools->buttonCount(), 13);
     // Balloons, notes, texts, shapes, images, cursor motions, edit boxes,
-    // buttons and click zones, blur areas and hotkeys can be made.
-    const bool enabled[13] = {true, true,  true,  true,  true, true, true,
-                              true, false, false, false, true, true};
+    // buttons, click zones, zoom areas, blur areas and hotkeys can be made.
+    const bool enabled[13] = {true, true,  true,  true, true, true, true,
+                              true, false, false, true, true, true};
     for (int i = 0; i < 13; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(tools->getButtonEnabled(i), enabled[i]);
