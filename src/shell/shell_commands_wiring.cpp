@@ -33,6 +33,8 @@
 #include "publishing/ui/share_form.h"
 #include "recording/speech_engine.h"
 #include "recording/text_templates.h"
+#include "recording/ui/audio_list.h"
+#include "recording/ui/background_audio_page.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
 #include "shell/character_panel_wiring.h"
@@ -312,6 +314,16 @@ void wireProjectPages(ShellPanelFactories& panels) {
     };
     plain(ProjectPage::Watermark, showWatermarkPage);
     plain(ProjectPage::Background, showBackgroundPage);
+    ProjectPageFactory& audio = panels.projectPages[int(ProjectPage::Audio)];
+    audio.create = [](TPopupWindow* popup, TKProject& project) -> QWidget* {
+        return TAudioBackFrame::showFor(popup, project, project.workingFolder());
+    };
+    audio.close = [](QWidget* widget, TKProject&) {
+        auto* page = static_cast<TAudioBackFrame*>(widget);
+        page->applyToProject();
+        page->closeAudioFrame();
+        return page->changed();
+    };
     ProjectPageFactory& size = panels.projectPages[int(ProjectPage::Size)];
     size.create = showSizePage;
     size.close = [](QWidget* widget, TKProject& project) {
@@ -353,6 +365,7 @@ bool generateOnScene(TKSlide& slide, int page) {
 
 void wireShellCommands() {
     programTextTemplates().setTemplateName(programSettings().textTemplateName());
+    audioListServices().previewWithNarration = previewWithNarration;
     ShellCommands& commands = shellCommands();
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());
