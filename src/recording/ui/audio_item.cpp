@@ -653,7 +653,7 @@ namespace {
 fs::path recordingFile(const TAudioList& list) {
     // The collection folder is the user's gallery: the take goes elsewhere.
     if (list.mode() == TAudioListMode::Collection)
-        return fs::path(ucommon().tempFolder) / "rec.wav";
+        return audioScratchFolder() / "rec.wav";
     return list.folder() / "rec.wav";
 }
 
@@ -796,7 +796,7 @@ void TAudioItemFrame::textToSpeechClick() {
     TAudioList& list = m_item.list();
     std::string script = m_item.caption().toStdString();
     const fs::path folder = list.mode() == TAudioListMode::Collection
-                                ? fs::path(ucommon().tempFolder)
+                                ? audioScratchFolder()
                                 : list.folder();
     list.frame().setBusy(true);
     const bool spoken = services.speakScript(window(), folder, script);

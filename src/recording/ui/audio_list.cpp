@@ -92,6 +92,11 @@ fs::path audioCollectionFolder() {
     return folder;
 }
 
+fs::path audioScratchFolder() {
+    const std::string& temp = ucommon().tempFolder;
+    return temp.empty() ? temporaryBase() : fs::path(temp);
+}
+
 QImage audioListGlyph(bool hasClips) {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -791,7 +796,7 @@ void TAudioFrame::textToSpeechClick() {
     std::string script;
     setBusy(true);
     const fs::path folder =
-        m_list->mode() == TAudioListMode::Collection ? fs::path(ucommon().tempFolder)
+        m_list->mode() == TAudioListMode::Collection ? audioScratchFolder()
                                                      : m_list->folder();
     const bool spoken = services.speakScript(this, folder, script);
     if (spoken && m_list->addFromFile(folder / "script.wav", QString::fromStdString(script))) {

@@ -64,6 +64,9 @@ TAudioListServices& audioListServices();
 
 // The folder of the audio collection, made on first use.
 std::filesystem::path audioCollectionFolder();
+// Where takes and spoken scripts for the collection are made: the program's
+// temporary folder, never the collection itself.
+std::filesystem::path audioScratchFolder();
 
 // The 16 x 16 glyph of a popup that opens an audio list: a speaker, with
 // waves when clips exist, crossed out without.

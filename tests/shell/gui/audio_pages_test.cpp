@@ -12,6 +12,8 @@
 #include "shell/project_panel.h"
 #include "shell_gui_support.h"
 
+#include <QToolButton>
+
 namespace sc {
 namespace {
 
@@ -35,7 +37,7 @@ protected:
 TEST_F(AudioPages, TheProjectBarsAudioPopupAddsTheBackgroundSound) {
     TKProject* project = openTwoSceneProject(dir / "p" / "Sound.psc", "Sound");
     ASSERT_NE(project, nullptr);
-    window->showPropertiesOfProject(*project);
+    window->goToThumbnailView();
     auto* bar = window->propertyPanel()->findChild<TProjectFrame*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->audioGlyphPresent());
