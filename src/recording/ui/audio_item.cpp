@@ -686,8 +686,9 @@ void TAudioItemFrame::setRecording(bool recording) {
             TMessageBoxEx::show(tr("The sound cannot be recorded: %1").arg(why), kMbOk,
                                 kMbIconError);
             if (m_item.file().empty() || !fs::exists(m_item.file()))
-                QTimer::singleShot(0, &list.frame(), [&list, item = &m_item] {
-                    list.dropItem(item);
+                QTimer::singleShot(0, &list.frame(), [frame = &list.frame(), item = &m_item] {
+                    if (frame->list())
+                        frame->list()->dropItem(item);
                 });
             return;
         }
@@ -743,7 +744,10 @@ void TAudioItemFrame::finishRecording() {
     if (!keep) {
         // Dropped once the caller has left this row.
         TAudioItem* item = &m_item;
-        QTimer::singleShot(0, &list.frame(), [&list, item] { list.dropItem(item); });
+        QTimer::singleShot(0, &list.frame(), [frame = &list.frame(), item] {
+            if (frame->list())
+                frame->list()->dropItem(item);
+        });
     }
 }
 
