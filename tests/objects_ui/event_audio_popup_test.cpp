@@ -10,9 +10,9 @@
 #include "objects/object_kinds.h"
 #include "objects/ui/button_frame.h"
 #include "qt_test_app.h"
-#include "test_context.h"
 #include "recording/ui/audio_item.h"
 #include "recording/ui/audio_list.h"
+#include "test_context.h"
 
 #include <gtest/gtest.h>
 

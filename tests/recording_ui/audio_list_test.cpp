@@ -216,8 +216,7 @@ TEST(AudioList, TheSceneListIsSortedByStartAndImportsPlaceTheClipAtThePlayhead) 
     scene.addClip(150, "Middle");
     Panel p;
     p.frame = TAudioFrame::showForSlide(&p.host, scene.slide, scene.folder());
-    EXPECT_EQ(captions(p.list()),
-              (std::vector<QString>{"Early", "Middle", "Late"}));
+    EXPECT_EQ(captions(p.list()), (std::vector<QString>{"Early", "Middle", "Late"}));
     ASSERT_EQ(scene.slide.audioItems().size(), 3u);
     EXPECT_EQ(scene.slide.audioItems()[0]->startFrame(), 10);
     EXPECT_EQ(scene.slide.audioItems()[2]->startFrame(), 300);
@@ -272,7 +271,8 @@ TEST(AudioList, RemovingAsksFirstAndSelectsTheNeighbour) {
     test::answerMessageBox(kIdNo, [&] { p.frame->removeButton()->click(); });
     EXPECT_EQ(p.list().count(), 3);
     QString asked;
-    test::answerMessageBox(kIdYes, [&] { p.frame->removeButton()->click(); }, &asked);
+    test::answerMessageBox(
+        kIdYes, [&] { p.frame->removeButton()->click(); }, &asked);
     EXPECT_EQ(asked, "Do you want to remove ?");
     EXPECT_EQ(captions(p.list()), (std::vector<QString>{"One", "Two"}));
     EXPECT_EQ(p.list().getSelectedIndex(), 1) << "the item above the last";
@@ -401,6 +401,36 @@ TEST(AudioList, ALongCaptionIsShortenedWithTheWholeInItsHint) {
     EXPECT_EQ(item->row()->captionLabel()->toolTip(), "Double click to edit");
 }
 
+TEST(AudioList, TheRowsReplaceMenuImportsIntoTheClipAndSavesACopy) {
+    SceneFixture scene;
+    TKAudio* clip = scene.addClip(20, "Intro", 0.3);
+    const fs::path file = clip->getFileName();
+    Panel p;
+    p.frame = TAudioFrame::showForSlide(&p.host, scene.slide, scene.folder());
+    TAudioItem* item = p.list().item(0);
+    item->setActive(true);
+    // Without the speech dialog Text-To-Speech says it is not there.
+    p.frame->insertMenu()->aboutToShow();
+    EXPECT_FALSE(p.frame->menuItem("itTextToSpeech")->isEnabled());
+    EXPECT_TRUE(p.frame->menuItem("itTextToSpeech")->text().contains("not available"));
+
+    test::TempDir src;
+    test::writeToneClip(src / "longer.mp3", 1.5);
+    p.services.sources = {QString::fromStdString((src / "longer.mp3").string())};
+    item->row()->importClick();
+    EXPECT_EQ(bytesOf(file), bytesOf(src / "longer.mp3"));
+    EXPECT_GE(clip->duration(), 1500u);
+    EXPECT_EQ(clip->startFrame(), 20);
+    EXPECT_EQ(clip->endFrame(), 20 + test::soundFrames(clip->duration()) - 1);
+    EXPECT_EQ(item->durationText(), QString::fromStdString(clip->getDurationText()));
+
+    audioListServices().chooseSaveFile = [&](QWidget*) {
+        return QString::fromStdString((src / "copy").string());
+    };
+    item->row()->saveClick();
+    EXPECT_EQ(bytesOf(src / "copy.mp3"), bytesOf(file));
+}
+
 // A microphone that hums from its own thread.
 class HumCapture final : public AudioCapture {
 public:
@@ -495,8 +525,7 @@ TEST(BackgroundAudioPage, TheSettingsShowOnlyWithASound) {
     TAudioFrame* audio = bg.page->audioFrame();
     EXPECT_FALSE(bg.page->expanded());
     EXPECT_TRUE(bg.page->extraPanel()->isHidden());
-    EXPECT_EQ(audio->emptyLabel()->text(),
-              "no background audio\r\npress + button to add audio");
+    EXPECT_EQ(audio->emptyLabel()->text(), "no background audio\r\npress + button to add audio");
     EXPECT_TRUE(audio->addButton()->isEnabled());
     EXPECT_FALSE(audio->removeButton()->isEnabled());
     const int collapsed = bg.page->height();

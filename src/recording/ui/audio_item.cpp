@@ -95,7 +95,8 @@ bool isSafeCaption(const QString& caption) {
     if (caption.isEmpty() || caption == QLatin1String(".") || caption == QLatin1String(".."))
         return false;
     for (QChar c : caption)
-        if (c.unicode() < 0x20 || (c.unicode() < 0x80 && std::strchr(kRefusedCaptionChars, char(c.unicode()))))
+        if (c.unicode() < 0x20 ||
+            (c.unicode() < 0x80 && std::strchr(kRefusedCaptionChars, char(c.unicode()))))
             return false;
     return true;
 }
@@ -120,8 +121,8 @@ TClipImport importToClip(const fs::path& source, const fs::path& target) {
     }
     const fs::path temporary = target.parent_path() / "imported.mp3sc";
     bool cancelled = false;
-    const bool ok = TProgressForm::executeJob(
-        QObject::tr("Encode to MP3"), [&](TKJobReport& report) {
+    const bool ok =
+        TProgressForm::executeJob(QObject::tr("Encode to MP3"), [&](TKJobReport& report) {
             report.addTask("Encode to MP3");
             report.setBar(0);
             removeQuietly(temporary);
@@ -130,11 +131,10 @@ TClipImport importToClip(const fs::path& source, const fs::path& target) {
                 if (report.cancelled())
                     cancel = true;
             };
-            const int result =
-                wave ? convertWaveToMp3(source, temporary, kClipBitrate, true, kClipSampleRate,
-                                        progress)
-                     : reencodeMp3(source, temporary, kClipBitrate, true, kClipSampleRate,
-                                   progress);
+            const int result = wave ? convertWaveToMp3(source, temporary, kClipBitrate, true,
+                                                       kClipSampleRate, progress)
+                                    : reencodeMp3(source, temporary, kClipBitrate, true,
+                                                  kClipSampleRate, progress);
             if (result == kConvertCancelled || report.cancelled()) {
                 cancelled = true;
                 removeQuietly(temporary);
@@ -250,8 +250,7 @@ void TAudioItem::refreshAfterEdit() {
 
 // ---- TAudioItemFrame -------------------------------------------------------------------
 
-TAudioItemFrame::TAudioItemFrame(TAudioItem& item, QWidget* strip)
-    : QWidget(strip), m_item(item) {
+TAudioItemFrame::TAudioItemFrame(TAudioItem& item, QWidget* strip) : QWidget(strip), m_item(item) {
     setObjectName(QStringLiteral("AudioItemFrame"));
     resize(strip ? strip->width() : 224, kHeight);
     setAutoFillBackground(true);
@@ -345,7 +344,8 @@ TAudioItemFrame::TAudioItemFrame(TAudioItem& item, QWidget* strip)
     m_timerTime->setInterval(50);
     connect(m_timerTime, &QTimer::timeout, this, [this] { m_item.refreshDuration(); });
 
-    for (QWidget* w : {static_cast<QWidget*>(m_lbCaption), m_pTools, static_cast<QWidget*>(m_lbTime)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_lbCaption), m_pTools, static_cast<QWidget*>(m_lbTime)})
         w->installEventFilter(this);
     layoutRow();
     showSelected(false);
@@ -389,13 +389,15 @@ void TAudioItemFrame::resizeEvent(QResizeEvent* event) {
 
 void TAudioItemFrame::showSelected(bool selected) {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, selected ? palette().color(QPalette::Button) : QColor(Qt::white));
+    pal.setColor(QPalette::Window,
+                 selected ? palette().color(QPalette::Button) : QColor(Qt::white));
     setPalette(pal);
     m_pTools->setPalette(pal);
     const QColor text = selected ? QColor(kDarkRed) : QColor(Qt::black);
     for (QLabel* label : {m_lbCaption, m_lbTime}) {
         QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, m_recording && label == m_lbTime ? QColor(Qt::red) : text);
+        lp.setColor(QPalette::WindowText,
+                    m_recording && label == m_lbTime ? QColor(Qt::red) : text);
         label->setPalette(lp);
     }
     m_btPlay->setVisible(selected || m_playing || m_recording);
@@ -426,8 +428,9 @@ void TAudioItemFrame::updateMenu() {
     m_itRecord->setEnabled(services.hasInputDevice ? services.hasInputDevice()
                                                    : !audioInputs().deviceNames().empty());
     m_itSpeech->setEnabled(bool(services.speakScript));
-    m_itSpeech->setText(services.speakScript ? tr("Text-To-Speech")
-                                             : tr("Text-To-Speech (not available in this version)"));
+    m_itSpeech->setText(services.speakScript
+                            ? tr("Text-To-Speech")
+                            : tr("Text-To-Speech (not available in this version)"));
 }
 
 // ---- caption ---------------------------------------------------------------------------
@@ -451,8 +454,7 @@ void TAudioItemFrame::setEditingCaption(bool editing) {
             const fs::path target =
                 list.folder() / (text.toStdString() + m_item.file().extension().string());
             std::error_code ec;
-            if (list.findByCaption(text) >= 0 || !isSafeCaption(text) ||
-                fs::exists(target, ec)) {
+            if (list.findByCaption(text) >= 0 || !isSafeCaption(text) || fs::exists(target, ec)) {
                 QApplication::beep();
             } else {
                 fs::rename(m_item.file(), target, ec);
@@ -588,7 +590,8 @@ void TAudioItemFrame::closePlayerWindow() {
 }
 
 bool TAudioItemFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_playerWindow.data() || (m_playerWindow && watched->parent() == m_playerWindow)) {
+    if (watched == m_playerWindow.data() ||
+        (m_playerWindow && watched->parent() == m_playerWindow)) {
         if (event->type() == QEvent::Close) {
             event->ignore();
             return true;
@@ -760,10 +763,9 @@ void TAudioItemFrame::edit() {
     TAudioListServices& services = audioListServices();
     TAudioList& list = m_item.list();
     list.frame().setBusy(true);
-    const bool saved = services.editAudio
-                           ? services.editAudio(m_item.file(), window())
-                           : TAEForm::execute(m_item.file(), list.folder(), programSettings(),
-                                              window());
+    const bool saved = services.editAudio ? services.editAudio(m_item.file(), window())
+                                          : TAEForm::execute(m_item.file(), list.folder(),
+                                                             programSettings(), window());
     list.frame().setBusy(false);
     if (saved)
         m_item.refreshAfterEdit();
@@ -775,8 +777,8 @@ void TAudioItemFrame::recordClick() {
     if (list.mode() == TAudioListMode::Background && services.previewWithNarration &&
         list.project()) {
         const int answer = TMessageBoxEx::showWithDontAsk(
-            tr("Would you like to preview the movie during background audio recording ?"),
-            kMbYesNo, kMbIconQuestion, DontAsk::PreviewDuringAudioRecording);
+            tr("Would you like to preview the movie during background audio recording ?"), kMbYesNo,
+            kMbIconQuestion, DontAsk::PreviewDuringAudioRecording);
         if (answer == kIdYes) {
             list.frame().setBusy(true);
             const fs::path wav = list.folder() / "rec.wav";
@@ -799,9 +801,8 @@ void TAudioItemFrame::textToSpeechClick() {
         return;
     TAudioList& list = m_item.list();
     std::string script = m_item.caption().toStdString();
-    const fs::path folder = list.mode() == TAudioListMode::Collection
-                                ? audioScratchFolder()
-                                : list.folder();
+    const fs::path folder =
+        list.mode() == TAudioListMode::Collection ? audioScratchFolder() : list.folder();
     list.frame().setBusy(true);
     const bool spoken = services.speakScript(window(), folder, script);
     if (spoken && m_item.importFile(folder / "script.wav")) {
@@ -854,10 +855,10 @@ void TAudioItemFrame::saveClick() {
     TAudioListServices& services = audioListServices();
     TAudioList& list = m_item.list();
     list.frame().setBusy(true);
-    const QString target = services.chooseSaveFile
-                               ? services.chooseSaveFile(window())
-                               : QFileDialog::getSaveFileName(window(), tr("Save"), QString(),
-                                                              tr("MP3 Files(*.mp3)"));
+    const QString target =
+        services.chooseSaveFile
+            ? services.chooseSaveFile(window())
+            : QFileDialog::getSaveFileName(window(), tr("Save"), QString(), tr("MP3 Files(*.mp3)"));
     list.frame().setBusy(false);
     if (target.isEmpty())
         return;
@@ -867,9 +868,9 @@ void TAudioItemFrame::saveClick() {
     std::error_code ec;
     fs::copy_file(m_item.file(), path.toStdString(), fs::copy_options::overwrite_existing, ec);
     if (ec)
-        TMessageBoxEx::show(tr("The sound cannot be saved: %1")
-                                .arg(QString::fromStdString(ec.message())),
-                            kMbOk, kMbIconError);
+        TMessageBoxEx::show(
+            tr("The sound cannot be saved: %1").arg(QString::fromStdString(ec.message())), kMbOk,
+            kMbIconError);
 }
 
 } // namespace sc

@@ -38,8 +38,7 @@ namespace {
 
 constexpr int kToolsHeight = 26;
 constexpr int kRangeBarWidth = 16;
-constexpr char kAudioFilter[] =
-    "All (*.wav *.mp3);;Wav File (*.wav);;MP3 File (*.mp3)";
+constexpr char kAudioFilter[] = "All (*.wav *.mp3);;Wav File (*.wav);;MP3 File (*.mp3)";
 
 QString lowerStem(const fs::path& file) {
     return QString::fromStdString(file.stem().string()).toLower();
@@ -225,8 +224,7 @@ void TAudioList::loadCollection() {
     }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         return QString::fromStdString(a.filename().string())
-                   .compare(QString::fromStdString(b.filename().string()), Qt::CaseInsensitive) <
-               0;
+                   .compare(QString::fromStdString(b.filename().string()), Qt::CaseInsensitive) < 0;
     });
     for (const fs::path& file : files)
         addItem(firstUpper(lowerStem(file)), file)->startDurationTimer();
@@ -459,9 +457,9 @@ void TAudioList::makeUniqueName(const QString& base, QString& caption, fs::path&
 
 void TAudioList::removeSelected() {
     if (m_mode == TAudioListMode::Background) {
-        if (TMessageBoxEx::showWithDontAsk(QObject::tr("Do you want to remove the background audio ?"),
-                                           kMbYesNo, kMbIconQuestion,
-                                           DontAsk::RemoveBackgroundAudio) != kIdYes)
+        if (TMessageBoxEx::showWithDontAsk(
+                QObject::tr("Do you want to remove the background audio ?"), kMbYesNo,
+                kMbIconQuestion, DontAsk::RemoveBackgroundAudio) != kIdYes)
             return;
     } else if (m_mode != TAudioListMode::Collection) {
         if (TMessageBoxEx::showWithDontAsk(QObject::tr("Do you want to remove ?"), kMbYesNo,
@@ -473,9 +471,9 @@ void TAudioList::removeSelected() {
     if (index < 0)
         return;
     TAudioItem* item = m_items[size_t(index)].get();
-    TAudioItem* next = index + 1 < count()   ? m_items[size_t(index + 1)].get()
-                       : index > 0           ? m_items[size_t(index - 1)].get()
-                                             : nullptr;
+    TAudioItem* next = index + 1 < count() ? m_items[size_t(index + 1)].get()
+                       : index > 0         ? m_items[size_t(index - 1)].get()
+                                           : nullptr;
     // The clip goes by identity: the item holds it.
     if (TKAudio* clip = item->sceneClip(); clip && m_slide) {
         std::error_code ec;
@@ -760,8 +758,8 @@ void TAudioFrame::recordClick() {
     if (m_list->mode() == TAudioListMode::Background && services.previewWithNarration &&
         m_list->project()) {
         const int answer = TMessageBoxEx::showWithDontAsk(
-            tr("Would you like to preview the movie during background audio recording ?"),
-            kMbYesNo, kMbIconQuestion, DontAsk::PreviewDuringAudioRecording);
+            tr("Would you like to preview the movie during background audio recording ?"), kMbYesNo,
+            kMbIconQuestion, DontAsk::PreviewDuringAudioRecording);
         if (answer == kIdYes) {
             setBusy(true);
             const fs::path wav = m_list->folder() / "rec.wav";
@@ -796,8 +794,7 @@ void TAudioFrame::textToSpeechClick() {
     std::string script;
     setBusy(true);
     const fs::path folder =
-        m_list->mode() == TAudioListMode::Collection ? audioScratchFolder()
-                                                     : m_list->folder();
+        m_list->mode() == TAudioListMode::Collection ? audioScratchFolder() : m_list->folder();
     const bool spoken = services.speakScript(this, folder, script);
     if (spoken && m_list->addFromFile(folder / "script.wav", QString::fromStdString(script))) {
         const int selected = m_list->getSelectedIndex();
@@ -822,8 +819,8 @@ void TAudioFrame::importClick() {
     else if (multiple)
         files = QFileDialog::getOpenFileNames(this, tr("Import"), QString(), tr(kAudioFilter));
     else
-        files = QStringList{QFileDialog::getOpenFileName(this, tr("Import"), QString(),
-                                                         tr(kAudioFilter))};
+        files = QStringList{
+            QFileDialog::getOpenFileName(this, tr("Import"), QString(), tr(kAudioFilter))};
     files.removeAll(QString());
     for (const QString& file : files)
         m_list->addFromFile(file.toStdString(), QString());

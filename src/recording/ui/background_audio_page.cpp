@@ -38,7 +38,8 @@ TAudioBackFrame::TAudioBackFrame(QWidget* parent) : TFrame(parent) {
     m_pExtra->setGeometry(0, TAudioFrame::kHeight, kWidth, kExtraHeight);
     auto row = [this](bool in, int y) {
         auto* title = new QLabel(in ? tr("Fade In    ") : tr("Fade Out  "), m_pExtra);
-        title->setObjectName(in ? QStringLiteral("lbFadeInTitle") : QStringLiteral("lbFadeOutTitle"));
+        title->setObjectName(in ? QStringLiteral("lbFadeInTitle")
+                                : QStringLiteral("lbFadeOutTitle"));
         title->setGeometry(6, y, 60, 18);
         auto* name = new QLabel(m_pExtra);
         name->setObjectName(in ? QStringLiteral("lbFadeIn") : QStringLiteral("lbFadeOut"));
@@ -72,7 +73,8 @@ TAudioBackFrame::TAudioBackFrame(QWidget* parent) : TFrame(parent) {
     m_gpBackLower->setMax(100);
     m_gpBackLower->setPosition(100);
     m_gpBackLower->setGeometry(6, 86, 150, 30);
-    connect(m_gpBackLower, &TGaugePick::positionChange, this, [this](int&) { m_lowerMoved = true; });
+    connect(m_gpBackLower, &TGaugePick::positionChange, this,
+            [this](int&) { m_lowerMoved = true; });
     m_cbLoop = new TKCheckbox(m_pExtra);
     m_cbLoop->setObjectName(QStringLiteral("cbLoop"));
     m_cbLoop->setCaption(tr("Loop"));
@@ -102,8 +104,8 @@ TAudioBackFrame* TAudioBackFrame::showFor(TPopupWindow* popup, TKProject& projec
     page->setExpanded(list->hasItems());
     page->m_cbLoop->setChecked(s.soundLoop);
     page->m_folder = folder;
-    page->m_shown = {s.soundFadeIn, s.soundFadeOut, s.soundLowerVolume, s.soundLoop, s.soundName,
-                     soundSignature(folder)};
+    page->m_shown = {s.soundFadeIn, s.soundFadeOut, s.soundLowerVolume,
+                     s.soundLoop,   s.soundName,    soundSignature(folder)};
     return page;
 }
 
