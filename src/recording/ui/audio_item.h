@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "recording/ui/clip_import.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,24 +26,6 @@ class TKAudio;
 class TKAudioClip;
 class TKAudioEvent;
 class TMFAudioRecorder;
-
-// The results of importing outside sound into a clip file.
-enum class TClipImport { Done, Missing, Refused, Failed, Cancelled };
-
-// Turns a WAV or MP3 file into `target` in the clip format (MP3, mono,
-// 22,050 Hz, 64 kbit/s) as a job in the progress window titled "Encode to
-// MP3": a file already in that format throughout is copied byte for byte,
-// anything else is encoded through "imported.mp3sc" beside the target,
-// which replaces the target only once it is complete. Missing: no source;
-// Refused: neither ".wav" nor ".mp3". The target is unchanged unless Done.
-TClipImport importToClip(const std::filesystem::path& source, const std::filesystem::path& target);
-
-// "mm:ss:zzz" of milliseconds.
-QString audioDurationText(int64_t milliseconds);
-
-// A caption an item may take as a file name: not empty, not "." or "..", no
-// path separator, none of : * ? " < > | and no control character.
-bool isSafeCaption(const QString& caption);
 
 // One row of an audio list: a named sound file with its own player,
 // recorder, caption editor and replace menu. The list owns it; it owns its
