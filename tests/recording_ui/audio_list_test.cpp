@@ -591,6 +591,37 @@ TEST(BackgroundAudioPage, FadeCodesOfOlderFilesStayUntilTheAuthorPicksOne) {
     EXPECT_TRUE(bg.project.settings().soundLoop);
 }
 
+TEST(BackgroundAudioPage, RecordingOverTheMoviePreviewAddsTheSoundOnlyWhenThePreviewWorked) {
+    BackgroundPage bg;
+    bg.open();
+    TAudioFrame* audio = bg.page->audioFrame();
+    bool works = false;
+    int previews = 0;
+    audioListServices().previewWithNarration = [&](TKProject& project, const fs::path& wav) {
+        EXPECT_EQ(&project, &bg.project);
+        ++previews;
+        test::writeFile(wav, test::wav16(test::tone(500, 22050, 22050), 1, 22050));
+        return works;
+    };
+    QString asked;
+    test::answerMessageBox(kIdYes, [&] { audio->recordClick(); }, &asked);
+    EXPECT_EQ(asked, "Would you like to preview the movie during background audio recording ?");
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(audio->list()->hasItems()) << "a failed preview adds nothing";
+    EXPECT_FALSE(fs::exists(bg.dir / "rec.wav")) << "nor leaves its take behind";
+    EXPECT_FALSE(bg.page->expanded());
+
+    works = true;
+    test::answerMessageBox(kIdYes, [&] { audio->recordClick(); });
+    ASSERT_TRUE(audio->list()->hasItems());
+    EXPECT_EQ(audio->list()->item(0)->caption(), "Voice Over");
+    test::expectCanonicalClip(bg.dir / "sound.mp3");
+    EXPECT_FALSE(fs::exists(bg.dir / "rec.wav"));
+    EXPECT_TRUE(bg.page->expanded());
+    bg.close();
+    EXPECT_EQ(bg.project.settings().soundName, "Voice Over");
+}
+
 // ---- the audio editor's imports ------------------------------------------------------
 
 TEST(AudioEditorImports, ImportAndTheCollectionInsertAtTheCursor) {

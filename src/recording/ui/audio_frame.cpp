@@ -266,9 +266,10 @@ void TAudioFrame::recordClick() {
                     item->startDurationTimer();
                 else
                     m_list->dropItem(item);
-                std::error_code ec;
-                fs::remove(wav, ec);
             }
+            // A take left behind would keep the next recording from starting.
+            std::error_code ec;
+            fs::remove(wav, ec);
             setBusy(false);
             if (m_list->hasItems() && m_list->onAdded)
                 m_list->onAdded();

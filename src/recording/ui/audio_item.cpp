@@ -703,8 +703,8 @@ void TAudioItemFrame::recordClick() {
                 m_item.setFileName(list.folder() / "sound.mp3");
                 m_item.importFile(wav);
                 m_item.startDurationTimer();
-                removeQuietly(wav);
             }
+            removeQuietly(wav);
             list.frame().setBusy(false);
             return;
         }
