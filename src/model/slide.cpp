@@ -120,6 +120,11 @@ void TKSlide::deleteAudioClip(int index) {
     m_audioItems.erase(m_audioItems.begin() + index);
 }
 
+void TKSlide::sortAudioClipsByStart() {
+    std::stable_sort(m_audioItems.begin(), m_audioItems.end(),
+                     [](const auto& a, const auto& b) { return a->startFrame() < b->startFrame(); });
+}
+
 uint16_t TKSlide::nextClipIndex() const {
     return audio_clip_detail::nextIndex(m_audioItems,
                                         [](const auto& clip) { return clip->index(); });

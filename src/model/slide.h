@@ -264,6 +264,8 @@ public:
     // Appends a clip (the list owns it); answers it.
     TKSceneClip* addAudioClip(std::unique_ptr<TKSceneClip> clip);
     void deleteAudioClip(int index);
+    // Orders the clips by start frame, keeping the order of equal starts.
+    void sortAudioClipsByStart();
     // 1 + the highest clip index of the scene.
     uint16_t nextClipIndex() const;
     // The name trimmed, its first letter upper-cased and, when another clip

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/preview_window.h"
 
+#include "common/program_settings.h"
 #include "common/ui/dialog_style.h"
 #include "common/ui/message_box.h"
 #include "common/ui/progress_window.h"
@@ -680,6 +681,51 @@ void previewProject(TKProject& project, int mode, QWidget* parent,
                 main->goToScene(index);
         },
         [&project, movie](QString* why) { return previewProjectInBrowser(project, movie, why); });
+}
+
+} // namespace sc
+
+namespace sc {
+
+bool previewWithNarration(TKProject& project, const std::filesystem::path& wav) {
+    QString reason;
+    if (!TShockwaveFlashEx::playerUsable(&reason)) {
+        TMessageBoxEx::show(QObject::tr("The movie cannot be previewed: %1").arg(reason), kMbOk,
+                            kMbIconWarning);
+        return false;
+    }
+    std::vector<TKSceneEntry> scenes;
+    std::string failure;
+    TKBuildResult result = TKBuildResult::Failed;
+    TProgressForm::executeJob(QObject::tr("Preview"), [&](TKJobReport& report) {
+        TKJobRelayScope relay(project, report);
+        TKProgressFormSink sink(report);
+        result = buildMoviePreview(project, TKBuildMode::Movie, &sink, true, &scenes, &failure);
+        if (result == TKBuildResult::Failed && !failure.empty())
+            sink.addError(failure);
+        return result == TKBuildResult::Written;
+    });
+    if (result != TKBuildResult::Written)
+        return false;
+    const std::filesystem::path movie = std::filesystem::path(project.workFolder()) /
+                                        (project.settings().swfInfo.fileName + ".swf");
+    int64_t frames = 0;
+    for (const TKSceneEntry& entry : scenes)
+        frames += entry.length;
+    TKNarrationTake take;
+    take.file = wav;
+    take.totalMs = int(frames * 1000 / 30);
+    take.inputName = microphoneSourceName(programSettings().recordingDevice());
+    std::error_code ec;
+    std::filesystem::remove(wav, ec);
+    {
+        TFlashPlayerForm form(QString::fromStdString(movie.string()), project.width(),
+                              project.height(), mainForm(), {}, take);
+        form.exec();
+        if (!form.recordingError().isEmpty())
+            return false;
+    }
+    return std::filesystem::is_regular_file(wav, ec);
 }
 
 } // namespace sc

@@ -208,6 +208,12 @@ bool confirmPreview(TKProject& project, int mode);
 bool previewProjectInBrowser(const TKProject& project, const std::filesystem::path& movie,
                              QString* why);
 
+// The whole movie played while the microphone records into `wav` (the
+// background sound's take): the recording build, then the player window in
+// its narration mode. False when the movie could not be built or played or
+// nothing was recorded.
+bool previewWithNarration(TKProject& project, const std::filesystem::path& wav);
+
 // The preview command: the questions, the build, then the movie in the
 // player window.
 void previewProject(TKProject& project, int mode, QWidget* parent,

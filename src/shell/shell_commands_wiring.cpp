@@ -43,6 +43,8 @@
 #include "recording/sound_recorder.h"
 #include "recording/speech_engine.h"
 #include "recording/text_templates.h"
+#include "recording/ui/audio_list.h"
+#include "recording/ui/background_audio_page.h"
 #include "recording/ui/record_session.h"
 #include "recording/ui/region_picker.h"
 #include "recording/ui/speech_script_form.h"
@@ -386,6 +388,16 @@ void wireProjectPages(ShellPanelFactories& panels) {
     };
     plain(ProjectPage::Watermark, showWatermarkPage);
     plain(ProjectPage::Background, showBackgroundPage);
+    ProjectPageFactory& audio = panels.projectPages[int(ProjectPage::Audio)];
+    audio.create = [](TPopupWindow* popup, TKProject& project) -> QWidget* {
+        return TAudioBackFrame::showFor(popup, project, project.workingFolder());
+    };
+    audio.close = [](QWidget* widget, TKProject&) {
+        auto* page = static_cast<TAudioBackFrame*>(widget);
+        page->applyToProject();
+        page->closeAudioFrame();
+        return page->changed();
+    };
     ProjectPageFactory& size = panels.projectPages[int(ProjectPage::Size)];
     size.create = showSizePage;
     size.close = [](QWidget* widget, TKProject& project) {
@@ -437,6 +449,8 @@ void wireShellCommands() {
     narration.available = [] {
         return !audioInputs().deviceNames().empty() || systemSoundCaptureAvailable();
     };
+    audioListServices().previewWithNarration = previewWithNarration;
+    audioListServices().speakScript = &TTTSScriptForm::speakScript;
     ShellCommands& commands = shellCommands();
     commands.previewMovie = [](TKProject& project, int mode) {
         previewProject(project, mode, mainForm());

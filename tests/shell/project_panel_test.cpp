@@ -3,17 +3,21 @@
 #include "model/project.h"
 #include "publishing/pages/menu_bar_page.h"
 #include "publishing/pages/project_pages.h"
+#include "recording/ui/audio_list.h"
+#include "recording/ui/background_audio_page.h"
 #include "shell/project_panel.h"
 #include "shell/shell_commands_wiring.h"
 #include "shell_test_app.h"
 #include "test_context.h"
 #include "test_support.h"
+#include "../platform/synth_audio.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -149,11 +153,9 @@ TEST(ProjectPanel, TheMovieSettingsPagesOpenFromTheBar) {
     TKProject& project = bar.project;
     TProjectFrame* frame = bar.frame;
     for (ProjectPage page : {ProjectPage::Description, ProjectPage::Size, ProjectPage::Background,
-                             ProjectPage::Options, ProjectPage::PlayerBar, ProjectPage::Watermark})
+                             ProjectPage::Options, ProjectPage::PlayerBar, ProjectPage::Watermark,
+                             ProjectPage::Audio})
         EXPECT_TRUE(frame->pageButton(page)->buttonEnabled()) << int(page);
-    // The background sound page is not built here and says so.
-    EXPECT_FALSE(frame->pageButton(ProjectPage::Audio)->buttonEnabled());
-    EXPECT_TRUE(frame->pageButton(ProjectPage::Audio)->toolTip().contains("not available"));
 
     // The size page resizes the project when OK closes it.
     TPopupForm* size = frame->pageButton(ProjectPage::Size);
@@ -205,6 +207,47 @@ TEST(ProjectPanel, TheMenuBarIsWrittenWhenThePlayerBarPageCloses) {
     bar->press();
     bar->popupDeactivated();
     EXPECT_FALSE(project.modified());
+}
+
+TEST(ProjectPanel, TheAudioPageAddsTheBackgroundSoundAndStoresItsSettings) {
+    WiredBar wired;
+    TKProject& project = wired.project;
+    TProjectFrame* frame = wired.frame;
+    const test::TempDir& dir = wired.dir;
+    const TAudioListServices saved = audioListServices();
+    test::TempDir src;
+    test::writeFile(src / "theme.wav", test::wav16(test::tone(330, 22050, 22050), 1, 22050));
+    audioListServices().chooseSources = [&](QWidget*, bool multiple) {
+        EXPECT_FALSE(multiple) << "one background sound";
+        return QStringList{QString::fromStdString((src / "theme.wav").string())};
+    };
+    project.settings().soundFadeOut = 9;
+    EXPECT_FALSE(frame->audioGlyphPresent());
+
+    TPopupForm* audio = frame->pageButton(ProjectPage::Audio);
+    audio->press();
+    auto* page = audio->popup()->findChild<TAudioBackFrame*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->expanded());
+    page->audioFrame()->importClick();
+    EXPECT_TRUE(page->expanded());
+    page->fadeButton(true, 3)->click();
+    audio->popupDeactivated();
+    audioListServices() = saved;
+
+    EXPECT_TRUE(project.modified());
+    EXPECT_TRUE(frame->audioGlyphPresent());
+    EXPECT_TRUE(std::filesystem::exists(dir / "sound.mp3"));
+    EXPECT_EQ(project.settings().soundName, "Theme");
+    EXPECT_EQ(project.settings().soundFadeIn, 3);
+    EXPECT_EQ(project.settings().soundFadeOut, 9) << "an older code stays";
+
+    // Opened and closed again without a change, it marks nothing.
+    project.setModified(false);
+    audio->press();
+    audio->popupDeactivated();
+    EXPECT_FALSE(project.modified());
+    EXPECT_TRUE(frame->audioGlyphPresent());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "model/timeline_marks.h"
 #include "model/transform_points.h"
 #include "model/ui/slide_form.h"
+#include "recording/ui/audio_list.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -598,6 +599,24 @@ void installScenePages() {
     withApplyToAll<TSlideBFrame>(border);
     pages[size_t(TSlidePageKind::Image)] = border;
     pages[size_t(TSlidePageKind::Action)] = scenePage<TSAFrame>();
+    TSlidePage audio;
+    audio.create = [](TPopupWindow& popup, TKSlide& slide) -> QWidget* {
+        auto* page = new TFrame;
+        TAudioFrame::showForSlide(page, slide, slide.workingFolder());
+        popup.hostPage(page);
+        return page;
+    };
+    audio.close = [](QWidget* page, TKSlide&) {
+        // The list marked the project modified as it changed the clips.
+        if (auto* frame = page->findChild<TAudioFrame*>()) {
+            if (frame->list())
+                frame->list()->closeSlideAudio();
+            frame->closeList();
+        }
+        delete page;
+        return false;
+    };
+    pages[size_t(TSlidePageKind::Audio)] = audio;
     if (!TSAFrame::javaScriptEditor())
         TSAFrame::javaScriptEditor() = editJavaScript;
 }

@@ -9,6 +9,7 @@
 #include "model/slide.h"
 #include "objects/ui/event_action_page.h"
 #include "objects/ui/object_pages.h"
+#include "recording/ui/audio_list.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -112,13 +113,35 @@ TInteractiveFrame::TInteractiveFrame(const char* name, int eventsLeft, QWidget* 
     connectEventActionPopup(
         pfAction, this, [this] { return object(); }, [this] { markModified(); },
         [this] { updateEventPage(); });
-    // The audio list of events comes later.
     pfAudio = new TPopupForm(paction);
     pfAudio->setObjectName(QStringLiteral("pfAudio"));
     pfAudio->setCaption(tr("Audio"));
-    pfAudio->setToolTip(tr("Audio - not available in this version"));
-    pfAudio->setButtonEnabled(false);
-    pfAudio->setGeometry(158, 3, 56, 24);
+    pfAudio->setToolTip(tr("Audio"));
+    pfAudio->setGeometry(158, 3, 70, 24);
+    connect(pfAudio, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
+        TKBase* o = object();
+        const int e = o ? editedEventOf(*o) : 0;
+        if (!o || !popup || !showsEvent(e))
+            return;
+        auto* page = new TFrame;
+        TAudioFrame::showForEvent(page, *o, o->scene().workingFolder(), e);
+        popup->hostPage(page);
+        m_audioPage = page;
+    });
+    connect(pfAudio, &TPopupForm::formPopupDeactivate, this, [this](TPopupWindow*) {
+        QWidget* page = m_audioPage.data();
+        m_audioPage = nullptr;
+        if (!page)
+            return;
+        if (auto* frame = page->findChild<TAudioFrame*>()) {
+            if (frame->list())
+                frame->list()->closeEventAudio();
+            frame->closeList();
+        }
+        delete page;
+        updateEventPage();
+        emit timelineRefreshRequested();
+    });
 }
 
 void TInteractiveFrame::loadCommon() {
@@ -136,6 +159,8 @@ void TInteractiveFrame::updateEventPage() {
     if (shown) {
         pfAction->setCaption(actionDisplayName(o->event(e).action.code));
         pfAction->update();
+        pfAudio->setLeftGlyph(audioListGlyph(!o->event(e).audioClips.empty()));
+        pfAudio->update();
     }
 }
 

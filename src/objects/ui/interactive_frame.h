@@ -71,6 +71,7 @@ protected:
 
 private:
     QPointer<QWidget> m_positionPage;
+    QPointer<QWidget> m_audioPage;
 };
 
 } // namespace sc

@@ -6,11 +6,14 @@
 #include "common/ui/popup_button.h"
 #include "platform/audio_output.h"
 #include "recording/sound_recorder.h"
+#include "recording/ui/audio_collection_form.h"
 #include "recording/ui/audio_editor_popups.h"
+#include "recording/ui/audio_list.h"
 #include "recording/ui/audio_options.h"
 #include "recording/ui/audio_wave_view.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -113,11 +116,18 @@ TAEForm::TAEForm(const fs::path& file, const fs::path& projectFolder, TProgramSe
         m_view->scrollTo(m_session.count(), m_view->width());
         updateButtons();
     });
-    addButton(transport, "btnImport", tr("Import (CTRL-I)"), [] {});
-    addButton(transport, "btnAudioCollection", tr("Audio Collection (CTRL-A)"), [] {});
-    // Import and the collection come with the audio list's file dialog.
-    for (const char* name : {"btnImport", "btnAudioCollection"})
-        button(name)->setToolTip(button(name)->toolTip() + tr(" (not available yet)"));
+    addButton(transport, "btnImport", tr("Import (CTRL-I)"), [this] {
+        const QString file =
+            m_importChooser ? m_importChooser(this)
+                            : QFileDialog::getOpenFileName(
+                                  this, tr("Import"), QString(),
+                                  tr("All (*.wav *.mp3);;Wave Files (*.wav);;MP3 Files (*.mp3)"));
+        importSound(file.toStdString());
+    });
+    addButton(transport, "btnAudioCollection", tr("Audio Collection (CTRL-A)"), [this] {
+        importSound(m_collectionPicker ? m_collectionPicker(this)
+                                       : TACForm::execute(audioCollectionFolder(), this));
+    });
     transport->addStretch(1);
     column->addLayout(transport);
 
@@ -224,6 +234,12 @@ TAEForm::TAEForm(const fs::path& file, const fs::path& projectFolder, TProgramSe
     updateButtons();
 }
 
+void TAEForm::importSound(const fs::path& file) {
+    if (file.empty() || !m_session.opened() || m_mode != 0)
+        return;
+    runEdit([this, file] { return m_session.import(file); });
+}
+
 TAEForm::~TAEForm() {
     stopAll();
 }
@@ -305,8 +321,8 @@ void TAEForm::updateButtons() {
     enable("btnFadeOut", sound && idle);
     enable("btnStartRecord", m_session.opened() && m_hasInput && idle);
     enable("btnStop", !idle);
-    enable("btnImport", false);
-    enable("btnAudioCollection", false);
+    enable("btnImport", m_session.opened() && idle);
+    enable("btnAudioCollection", m_session.opened() && idle);
     m_view->update();
     updateStatus();
 }

@@ -49,6 +49,16 @@ public:
     void setOutputFactory(OutputFactory factory) { m_outputFactory = std::move(factory); }
     void setRecorderFactory(RecorderFactory factory) { m_recorderFactory = std::move(factory); }
     void setHasInputDevice(bool has) { m_hasInput = has; }
+    // The file Import and Audio Collection insert (the file dialog and the
+    // collection dialog by default); empty: nothing.
+    void setImportChooser(std::function<QString(QWidget*)> chooser) {
+        m_importChooser = std::move(chooser);
+    }
+    void setCollectionPicker(std::function<std::filesystem::path(QWidget*)> picker) {
+        m_collectionPicker = std::move(picker);
+    }
+    // Inserts a sound file at the cursor (an undoable step).
+    void importSound(const std::filesystem::path& file);
     // Where messages go (the program's message box by default).
     void setMessageSink(std::function<void(const QString&)> sink) { m_sink = std::move(sink); }
 
@@ -118,6 +128,8 @@ private:
     std::atomic<int64_t> m_played{0};
     QString m_lastMessage;
     std::function<void(const QString&)> m_sink;
+    std::function<QString(QWidget*)> m_importChooser;
+    std::function<std::filesystem::path(QWidget*)> m_collectionPicker;
 };
 
 } // namespace sc

@@ -95,11 +95,12 @@ TEST_F(Workshop, ToolsOfKindsNotRegisteredAreDisabledWithAHint) {
     EXPECT_TRUE(itemWithText(objects, QStringLiteral("Texts"))->isEnabled());
     EXPECT_FALSE(itemWithText(objects, QStringLiteral("Flash Videos"))->isEnabled());
 
-    // The movie's pages nobody provides say so.
+    // The movie's background sound page opens from the project bar.
     window->goToThumbnailView();
     auto* audio = window->findChild<TPopupForm*>(QStringLiteral("pfAudio"));
     ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(audio->toolTip(), QStringLiteral("Audio - not available in this version"));
+    EXPECT_TRUE(audio->buttonEnabled());
+    EXPECT_EQ(audio->toolTip(), QStringLiteral("Audio"));
 }
 
 TEST_F(Workshop, TheProgressLineFollowsThePlayingScene) {
