@@ -695,17 +695,17 @@ bool previewWithNarration(TKProject& project, const std::filesystem::path& wav) 
         return false;
     }
     std::vector<TKSceneEntry> scenes;
-    std::string failure;
-    TKBuildResult result = TKBuildResult::Failed;
+    bool built = false;
     TProgressForm::executeJob(QObject::tr("Preview"), [&](TKJobReport& report) {
         TKJobRelayScope relay(project, report);
         TKProgressFormSink sink(report);
-        result = buildMoviePreview(project, TKBuildMode::Movie, &sink, true, &scenes, &failure);
-        if (result == TKBuildResult::Failed && !failure.empty())
-            sink.addError(failure);
-        return result == TKBuildResult::Written;
+        const Status preview = buildMoviePreview(project, TKBuildMode::Movie, &sink, true, &scenes);
+        if (!preview && preview.kind() != ErrorKind::Cancelled)
+            sink.addError(preview.message());
+        built = preview.ok();
+        return built;
     });
-    if (result != TKBuildResult::Written)
+    if (!built)
         return false;
     const std::filesystem::path movie = std::filesystem::path(project.workFolder()) /
                                         (project.settings().swfInfo.fileName + ".swf");

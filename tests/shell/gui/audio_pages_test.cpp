@@ -34,6 +34,13 @@ protected:
     QStringList sources;
 };
 
+TEST_F(AudioPages, TheProgramsStartUpInstallsTheScriptSpeakerAndThePreview) {
+    // The program's own wiring, not a test's: Text-To-Speech and recording
+    // over the preview are offered by the audio lists.
+    EXPECT_TRUE(bool(audioListServices().speakScript));
+    EXPECT_TRUE(bool(audioListServices().previewWithNarration));
+}
+
 TEST_F(AudioPages, TheProjectBarsAudioPopupAddsTheBackgroundSound) {
     TKProject* project = openTwoSceneProject(dir / "p" / "Sound.psc", "Sound");
     ASSERT_NE(project, nullptr);
