@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -210,24 +211,27 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
     ASSERT_EQ(balloons.size(), 2u);
     EXPECT_EQ(trimBlanks(getRTFPlainText(balloons[0]->text())), "Click the Press Me button.");
     EXPECT_EQ(trimBlanks(getRTFPlainText(balloons[1]->text())), "Click in the Your name box.");
-    // Highlights frame the controls at the clicks.
+    // Highlights frame the controls at the clicks, click zones cover them
+    // for 30 frames (each new one went behind the attached ones before it).
+    const auto covers = [&](const auto& objects, QPoint p) {
+        return std::any_of(objects.begin(), objects.end(), [&](const TKBase* o) {
+            const TFloatRect r = o->bounds();
+            return r.left < p.x() && p.x() < r.right && r.top < p.y() && p.y() < r.bottom;
+        });
+    };
     const std::vector<TKShape*> shapes = objectsOf<TKShape>(*slide);
+    std::vector<TKClickZone*> zones = objectsOf<TKClickZone>(*slide);
     ASSERT_EQ(shapes.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const TFloatRect r = shapes[i]->bounds();
-        EXPECT_TRUE(r.left < at[i].x() && at[i].x() < r.right && r.top < at[i].y() &&
-                    at[i].y() < r.bottom);
-    }
-    // Click zones over the controls, each with the movie's stop in it.
-    const std::vector<TKClickZone*> zones = objectsOf<TKClickZone>(*slide);
     ASSERT_EQ(zones.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        const TFloatRect r = zones[i]->bounds();
-        EXPECT_TRUE(r.left < at[i].x() && at[i].x() < r.right && r.top < at[i].y() &&
-                    at[i].y() < r.bottom);
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(covers(shapes, at[i]));
+        EXPECT_TRUE(covers(zones, at[i]));
         EXPECT_EQ(zones[i]->endFrame() - zones[i]->startFrame(), 30);
     }
+    std::sort(zones.begin(), zones.end(), [](const TKBase* a, const TKBase* b) {
+        return a->startFrame() < b->startFrame();
+    });
     int32_t stop = -1;
     for (int i = 0; i < slide->marks().getCount(); ++i) {
         const TKTimelineMark* m = slide->marks().getMark(i);
@@ -239,6 +243,8 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
 
     // The exported movie waits in the first zone until a click lands on the
     // recorded place.
+    // The player's browser needs no accessibility bus.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     TKExportProgress progress;
     TMExport run(*project, progress);
     ASSERT_TRUE(run.run());
@@ -249,14 +255,13 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
     const int cy = int((zone.top + zone.bottom) / 2) + project->height() / 2;
     test::RuffleMovie movie;
     movie.swf = swf;
-    movie.options.insert("timeoutMs", 60000);
-    movie.steps.append(atLeast(stop, 20000));
+    movie.steps.append(atLeast(stop, 15000));
     movie.steps.append(test::waitFramesStep(10));
     movie.steps.append(test::callStep("scmoviecurrentframe"));
     movie.steps.append(test::waitStep(1000));
     movie.steps.append(test::callStep("scmoviecurrentframe"));
     movie.steps.append(test::clickStep(cx, cy));
-    movie.steps.append(atLeast(stop + 5, 10000));
+    movie.steps.append(atLeast(stop + 5, 8000));
     const test::RuffleResult r = test::playInRuffle(movie);
     ASSERT_TRUE(test::expectPlaysWithoutErrors(r)) << r.describe();
     ASSERT_TRUE(r.step(0).value("ok").toBool()) << r.describe();
