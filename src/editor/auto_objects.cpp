@@ -384,6 +384,10 @@ std::string recordedActionText(const TTextTemplate& templates, const TKCursorGro
     return text;
 }
 
+std::string withoutTemplateMarkers(std::string text) {
+    return withoutMarkers(std::move(text));
+}
+
 std::string templateRtf(const std::string& text, const std::string& fontName, int size,
                         uint32_t colour) {
     std::string rtf = buildRTFFromText(text, fontName, size, 0, kRtfAlignCenter, TColor(colour));
@@ -625,10 +629,14 @@ TKBase* createBalloonAt(TKProject& project, TKSlide& slide, int x, int y, int32_
     balloon->setTransition(kTransitionIn, "Fade In", 0, 10);
     balloon->setTransition(kTransitionOut, "Fade Out", 0, 10);
     balloon->autoTime();
+    // The point is in scene coordinates (centred); whether the balloon
+    // stays inside the movie is judged in movie pixels.
+    const int W = project.width(), H = project.height();
     const int w = int(balloon->bounds().width()), h = int(balloon->bounds().height());
-    const TKBalloonPlacement p = placeBalloon(x, y, w, h, project.width(), project.height());
+    const TKBalloonPlacement p = placeBalloon(x + W / 2, y + H / 2, w, h, W, H);
     balloon->setTailAngle(p.angle);
-    balloon->setBounds({float(p.left), float(p.top), float(p.right), float(p.bottom)});
+    balloon->setBounds(TFloatRect{float(p.left), float(p.top), float(p.right), float(p.bottom)}
+                           .moved(-float(W / 2), -float(H / 2)));
     balloon->autoSize(true);
     return balloon;
 }

@@ -58,10 +58,13 @@ std::string recordedActionText(const TTextTemplate& templates, const TKCursorGro
 // (0x00BBGGRR), its bold markers turned into bold groups.
 std::string templateRtf(const std::string& text, const std::string& fontName, int size,
                         uint32_t colour);
+// The text with our bold markers taken out (for names from elsewhere).
+std::string withoutTemplateMarkers(std::string text);
 
 // Objects of template texts (ordinary tools made by the project): a
-// balloon pointing at (x, y) that stays inside the movie, a note and a
-// text box centred on the movie. Null when the kind cannot be made.
+// balloon pointing at the scene point (x, y) that stays inside the movie, a
+// note and a text box centred on the movie. Null when the kind cannot be
+// made.
 TKBase* createBalloonAt(TKProject& project, TKSlide& slide, int x, int y, int32_t start,
                         const std::string& text);
 TKBase* createNoteFromTemplate(TKProject& project, TKSlide& slide, const std::string& text,

@@ -163,6 +163,15 @@ public:
                                                        TColor(s.defaultFontColour())));
             }
         };
+        // The mark's words name a control of another program: none of it is
+        // read as our bold markers.
+        access.create = [](TKSlide& scene, int32_t x, int32_t y, int32_t frame,
+                           const std::string& text) -> TKBase* {
+            auto* project = dynamic_cast<TKProject*>(&scene.owner());
+            return project ? createBalloonAt(*project, scene, x, y, frame,
+                                             withoutTemplateMarkers(text))
+                           : nullptr;
+        };
         if (!slide->addBalloonAtCurrentMark(access))
             return false;
         repaintCanvas();

@@ -338,12 +338,18 @@ TEST_F(AutoObjects, ABalloonAtAPointStaysInsideTheMovie) {
     folders.objectTransitionsInFolder = root + "In/";
     folders.objectTransitionsOutFolder = root + "Out/";
     TKSlide& slide = scene();
-    TKBase* b = createBalloonAt(*project, slide, 600, 20, 15, "Click <%RTF BOLD BEGIN%>OK<%RTF BOLD END%>");
+    // Scene point (280, -220) is movie pixel (600, 20), near the top right.
+    TKBase* b = createBalloonAt(*project, slide, 280, -220, 15,
+                                "Click <%RTF BOLD BEGIN%>OK<%RTF BOLD END%>");
     auto* balloon = dynamic_cast<TKBalloon*>(b);
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->startFrame(), 15);
     EXPECT_EQ(plain(*balloon), "Click OK");
     EXPECT_EQ(balloon->tailAngle(), 203) << "room only below left";
+    // Its top-right corner 33 px right of and 2 px above the point.
+    EXPECT_FLOAT_EQ(balloon->bounds().right, 313.0f);
+    EXPECT_FLOAT_EQ(balloon->bounds().top, -222.0f);
+    EXPECT_LE(balloon->bounds().right, 320.0f) << "inside the movie";
     EXPECT_EQ(balloon->transition(kTransitionIn).name, "fade in");
     EXPECT_EQ(balloon->transition(kTransitionOut).name, "fade out");
     folders.objectTransitionsInFolder = saved.first;

@@ -5,6 +5,8 @@
 #include "common/program_settings.h"
 #include "common/ui/dialog_style.h"
 #include "common/ui/shell_services.h"
+#include "model/object_base.h"
+#include "model/object_registry.h"
 #include "recording/speech_engine.h"
 #include "recording/text_templates.h"
 
@@ -329,6 +331,8 @@ TAutoFrame::TAutoFrame(TProgramSettings& settings, std::string templatesFolder, 
     layout->addWidget(pMakeSpace);
 
     fillTemplateList();
+    // The pointing hand is an animation object.
+    setHandAvailable(defaultObjectRegistry().hasKind(kKindAnimation));
     loadSettings();
 }
 

@@ -10,6 +10,7 @@
 #include "recording/text_templates.h"
 #include "settings_guard.h"
 #include "objects/shape.h"
+#include "objects/balloon.h"
 #include "shell_gui_support.h"
 #include "timeline/ui/mark_action_page.h"
 #include "timeline/ui/timeline_frame.h"
@@ -344,6 +345,15 @@ TEST_F(TimelineInWindow, TheMarkOfARecordedClickBecomesABalloonFromTheMarksPage)
     auto* text = dynamic_cast<TKEditableText*>(balloon);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(trimBlanks(getRTFPlainText(text->editableText())), "Click the OK button.");
+    // Its tail points at the click: a side of the box is 33 px from it.
+    int32_t x = click.x, y = click.y;
+    scene->viewToScenePoint(30, x, y);
+    const auto* tailed = dynamic_cast<TKBalloon*>(balloon);
+    ASSERT_NE(tailed, nullptr);
+    const int angle = tailed->tailAngle();
+    EXPECT_FLOAT_EQ(angle < 180 ? balloon->bounds().left : balloon->bounds().right,
+                    float(angle < 180 ? x - 33 : x + 33))
+        << angle;
     // The words are not said twice at the mark.
     addBalloon();
     EXPECT_EQ(scene->layers().count(), 1);
