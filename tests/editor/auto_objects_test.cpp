@@ -3,6 +3,8 @@
 // texts, highlights and click zones, the room made for them on the
 // timeline, and removing objects by kind.
 #include "editor/auto_objects.h"
+#include "editor/personalize.h"
+#include "objects/note.h"
 
 #include "common/common_unit.h"
 #include "common/frame_record.h"
@@ -354,6 +356,51 @@ TEST_F(AutoObjects, ABalloonAtAPointStaysInsideTheMovie) {
     EXPECT_EQ(balloon->transition(kTransitionOut).name, "fade out");
     folders.objectTransitionsInFolder = saved.first;
     folders.objectTransitionsOutFolder = saved.second;
+}
+
+} // namespace
+} // namespace sc
+
+namespace sc {
+namespace {
+
+TEST_F(AutoObjects, PersonalizeGivesNewIntroAndEndScenesTheirTemplateTexts) {
+    scene();
+    TProgramSettings s;
+    s.setPersonalizeResize(false);
+    s.setPersonalizeControls(false);
+    s.setPersonalizeCursors(false);
+    s.setPersonalizeIntro(true);
+    s.setPersonalizeIntroNote(true);
+    s.setPersonalizeIntroNoteText("Welcome to <%RTF BOLD BEGIN%>Sales<%RTF BOLD END%>");
+    s.setPersonalizeIntroNoteSpeech(false);
+    s.setPersonalizeIntroNoteClickToContinue(true);
+    s.setPersonalizeEnd(true);
+    s.setPersonalizeEndNote(true);
+    s.setPersonalizeEndNoteText("Thank you");
+    s.setPersonalizeEndNoteSpeech(false);
+    applyPersonalize(*project, {640, 480, 0}, s);
+    ASSERT_EQ(project->slides().count(), 3);
+    TKSlide& intro = *project->slides().getItem(0);
+    TKSlide& end = *project->slides().getItem(2);
+    const std::vector<TKNote*> notes = objectsOf<TKNote>(intro);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(plain(*notes[0]), "Welcome to Sales");
+    EXPECT_EQ(notes[0]->startFrame(), 15);
+    EXPECT_EQ(notes[0]->rotationX(), 13);
+    EXPECT_EQ(notes[0]->rotationY(), -15);
+    EXPECT_TRUE(notes[0]->continueSettings().clickToContinue);
+    EXPECT_GE(notes[0]->bounds().width(), 300.0f);
+    EXPECT_GE(intro.frames().getLength(), notes[0]->endFrame() + 15);
+    const std::vector<TKText*> texts = objectsOf<TKText>(end);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(plain(*texts[0]), "Thank you");
+    EXPECT_EQ(texts[0]->startFrame(), 15);
+    EXPECT_GE(end.frames().getLength(), texts[0]->endFrame() + 15);
+    // Once there, the scenes are not made again.
+    applyPersonalize(*project, {640, 480, 0}, s);
+    EXPECT_EQ(project->slides().count(), 3);
+    EXPECT_EQ(objectsOf<TKNote>(*project->slides().getItem(0)).size(), 1u);
 }
 
 } // namespace

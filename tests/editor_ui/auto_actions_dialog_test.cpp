@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic generators' settings pages and their small dialog.
 #include "editor/ui/auto_actions_dialog.h"
+#include "editor/ui/personalize_form.h"
 
 #include "common/program_settings.h"
 #include "qt_test_app.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -185,6 +187,28 @@ TEST_F(AutoActionsDialog, TheDialogAnswersWhichButtonClosedIt) {
         EXPECT_EQ(executeAutoForm(4, settings, folder, nullptr), c.result) << c.button;
         EXPECT_EQ(settings.autoZoomLevel(), c.saved ? 70 : 10) << c.button;
     }
+}
+
+} // namespace
+} // namespace sc
+
+namespace sc {
+namespace {
+
+TEST_F(AutoActionsDialog, PersonalizeShowsTheChosenGeneratorsPageAndStoresItOnExport) {
+    TBulkActionsForm form(640, 480, false, settings);
+    form.show();
+    ASSERT_NE(form.autoFrame, nullptr);
+    form.checkList->setCurrentRow(TBulkActionsForm::kAutoZoom);
+    EXPECT_EQ(form.autoFrame->shownPage(), TAutoFrame::kZoom);
+    EXPECT_FALSE(form.autoFrame->pMakeSpace->isVisible());
+    form.checkList->setCurrentRow(TBulkActionsForm::kAutoHighlight);
+    EXPECT_EQ(form.autoFrame->shownPage(), TAutoFrame::kHighlight);
+    EXPECT_TRUE(form.autoFrame->pMakeSpace->isVisible());
+    form.autoFrame->edAutoHighlightDuration->setValue(7);
+    EXPECT_NE(settings.autoHighlightDuration(), 7) << "nothing is stored before Export";
+    form.save();
+    EXPECT_EQ(settings.autoHighlightDuration(), 7);
 }
 
 } // namespace
