@@ -32,8 +32,8 @@ constexpr const char* kBoldEnd = "<%RTF BOLD END%>";
 constexpr const char* kFont = "Verdana";
 
 // Tool codes of the project's object creation.
-constexpr int kBalloonTool = 0, kNoteTool = 1, kTextTool = 2,
-              kClickZoneTool = 10, kAnimationTool = 11;
+constexpr int kBalloonTool = 0, kNoteTool = 1, kTextTool = 2, kClickZoneTool = 10,
+              kAnimationTool = 11;
 
 // Custom transition directions (the order of the transition page).
 constexpr uint8_t kLeft = 1, kRight = 2;
@@ -262,8 +262,8 @@ TKBase* addTextBox(TKSlide& slide, const TKAutoSources& src, int32_t t, int32_t 
     const int W = slide.movieWidth(), H = slide.movieHeight();
     // Boxes not attached to the recording are laid out in movie pixels.
     const auto place = [&](int l, int t0, int r, int b) {
-        box->setBounds(TFloatRect{float(l), float(t0), float(r), float(b)}.moved(
-            -float(W / 2), -float(H / 2)));
+        box->setBounds(TFloatRect{float(l), float(t0), float(r), float(b)}.moved(-float(W / 2),
+                                                                                 -float(H / 2)));
     };
     if (position == 1) {
         box->setAttached(true);
@@ -333,10 +333,12 @@ TKText* addInteractBox(TKSlide& slide, const TKAutoSources& src, BoxType type,
     box->setAttached(attached);
     box->setText(rtf);
     const bool scaled = type == kSuccess || type == kFailure;
-    setCustom(*box, kTransitionIn, {true, uint8_t(type == kInstruction ? kRight : 0), false,
-                                    false, uint8_t(scaled ? kScaleUp : 0)});
-    setCustom(*box, kTransitionOut, {true, uint8_t(type == kInstruction ? kRight : 0), false,
-                                     false, uint8_t(scaled ? kScaleDown : 0)});
+    setCustom(*box, kTransitionIn,
+              {true, uint8_t(type == kInstruction ? kRight : 0), false, false,
+               uint8_t(scaled ? kScaleUp : 0)});
+    setCustom(*box, kTransitionOut,
+              {true, uint8_t(type == kInstruction ? kRight : 0), false, false,
+               uint8_t(scaled ? kScaleDown : 0)});
     static constexpr uint32_t colours[] = {0xFF00007Fu, 0xFF007F00u, 0xFFFF0000u, 0xFFFFFF00u};
     const uint32_t c = colours[type];
     setBox(*box, 0xFFFFFFFFu, 1, lighten(c, 180), c, 240, true, true);
@@ -460,8 +462,9 @@ bool autoHighlightScene(TKSlide& slide, const TKAutoSources& src) {
             TFloatRect r;
             if (!targetRect(slide, *motion, t, r))
                 continue;
-            if (anyAlive(slide, t,
-                         [&](const TKBase& o) { return o.kind() == kKindShape && o.bounds() == r; }))
+            if (anyAlive(slide, t, [&](const TKBase& o) {
+                    return o.kind() == kKindShape && o.bounds() == r;
+                }))
                 continue;
             auto* shape = dynamic_cast<TKShape*>(createAt(slide, kRectangleTool, t, length));
             if (!shape)
@@ -506,8 +509,9 @@ bool autoInteractScene(TKSlide& slide, const TKAutoSources& src) {
         TFloatRect r;
         if (!targetRect(slide, *motion, s0, r))
             continue;
-        if (anyAlive(slide, s0,
-                     [&](const TKBase& o) { return o.kind() == kKindClickZone && o.bounds() == r; }))
+        if (anyAlive(slide, s0, [&](const TKBase& o) {
+                return o.kind() == kKindClickZone && o.bounds() == r;
+            }))
             continue;
         // The recorded motion waits 30 frames for the viewer's click.
         if (!slide.insertTime(s0, kZoneFrames, false))
@@ -527,21 +531,21 @@ bool autoInteractScene(TKSlide& slide, const TKAutoSources& src) {
             const bool fallback = text.empty();
             const std::string shown = fallback ? s.autoInteractInstructionText() : text;
             addInteractBox(slide, src, kInstruction, shown,
-                           fallback ? escapedForSpeech(shown) : speech, s0, kZoneFrames, false,
-                           280, W / 2.0f, H / 2.0f + 100, true, nullptr);
+                           fallback ? escapedForSpeech(shown) : speech, s0, kZoneFrames, false, 280,
+                           W / 2.0f, H / 2.0f + 100, true, nullptr);
         }
-        const auto feedback = [&](BoxType type, bool on, const std::string& message,
-                                  bool attached, float cx, float cy) {
+        const auto feedback = [&](BoxType type, bool on, const std::string& message, bool attached,
+                                  float cx, float cy) {
             if (!on)
                 return;
             if (TKText* box = addInteractBox(slide, src, type, message, escapedForSpeech(message),
                                              1, -1, attached, 220, cx, cy, false, zone))
                 zone->setEventLength(box->endFrame(), int(type));
         };
-        feedback(kSuccess, s.autoInteractOnSuccess(), s.autoInteractSuccessText(), false,
-                 W / 2.0f, H / 2.0f);
-        feedback(kFailure, s.autoInteractOnFailure(), s.autoInteractFailureText(), false,
-                 W / 2.0f, H / 2.0f);
+        feedback(kSuccess, s.autoInteractOnSuccess(), s.autoInteractSuccessText(), false, W / 2.0f,
+                 H / 2.0f);
+        feedback(kFailure, s.autoInteractOnFailure(), s.autoInteractFailureText(), false, W / 2.0f,
+                 H / 2.0f);
         if (s.autoInteractOnRollOver()) {
             int32_t x = 0, y = 0;
             scenePointAt(slide, *motion, s0, x, y);
@@ -559,10 +563,10 @@ bool autoInteractScene(TKSlide& slide, const TKAutoSources& src) {
 // ---- Removing ----------------------------------------------------------------------------
 
 int removeObjectsOfType(TKSlide& slide, int kind) {
-    static constexpr uint8_t kinds[] = {0,         kKindBalloon, kKindNote,      kKindText,
-                                        kKindTextAnimation, kKindShape, kKindShape, kKindImage,
-                                        kKindEdit, kKindButton,  kKindClickZone, kKindAnimation,
-                                        kKindFLV};
+    static constexpr uint8_t kinds[] = {
+        0,          kKindBalloon, kKindNote, kKindText,   kKindTextAnimation, kKindShape,
+        kKindShape, kKindImage,   kKindEdit, kKindButton, kKindClickZone,     kKindAnimation,
+        kKindFLV};
     if (kind < 0 || kind >= int(std::size(kinds)))
         return 0;
     slide.selectObject(nullptr);
@@ -624,8 +628,8 @@ TKBase* createBalloonAt(TKProject& project, TKSlide& slide, int x, int y, int32_
     if (!balloon)
         return object;
     const TProgramSettings& s = project.context().settings();
-    balloon->setText(templateRtf(text, s.defaultFontName(), s.defaultFontSize(),
-                                 s.defaultFontColour()));
+    balloon->setText(
+        templateRtf(text, s.defaultFontName(), s.defaultFontSize(), s.defaultFontColour()));
     balloon->setTransition(kTransitionIn, "Fade In", 0, 10);
     balloon->setTransition(kTransitionOut, "Fade Out", 0, 10);
     balloon->autoTime();
@@ -635,8 +639,9 @@ TKBase* createBalloonAt(TKProject& project, TKSlide& slide, int x, int y, int32_
     const int w = int(balloon->bounds().width()), h = int(balloon->bounds().height());
     const TKBalloonPlacement p = placeBalloon(x + W / 2, y + H / 2, w, h, W, H);
     balloon->setTailAngle(p.angle);
-    balloon->setBounds(TFloatRect{float(p.left), float(p.top), float(p.right), float(p.bottom)}
-                           .moved(-float(W / 2), -float(H / 2)));
+    balloon->setBounds(
+        TFloatRect{float(p.left), float(p.top), float(p.right), float(p.bottom)}.moved(
+            -float(W / 2), -float(H / 2)));
     balloon->autoSize(true);
     return balloon;
 }

@@ -7,8 +7,8 @@
 #include "common/vocabulary.h"
 #include "editor/auto_objects.h"
 #include "model/object_base.h"
-#include "model/slide.h"
 #include "model/project.h"
+#include "model/slide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 
 namespace sc {
 
-void makeSpaceForObject(TKSlide& slide, const TKCursorGroup& motion, bool makeSpace,
-                        int32_t& start, int32_t& end) {
+void makeSpaceForObject(TKSlide& slide, const TKCursorGroup& motion, bool makeSpace, int32_t& start,
+                        int32_t& end) {
     if (!motion.firstPoint())
         return;
     TKFMFile& frames = slide.frames();
@@ -25,7 +25,8 @@ void makeSpaceForObject(TKSlide& slide, const TKCursorGroup& motion, bool makeSp
         const int32_t after = len - d;
         if (after > 0 && frames.findFrameAt(e) != frames.findFrameAt(e + after)) {
             const int next = frames.findFrameAt(e) + 1;
-            const int32_t n = next < frames.count() ? frames.getFrameStart(next) : frames.getLength();
+            const int32_t n =
+                next < frames.count() ? frames.getFrameStart(next) : frames.getLength();
             slide.insertTime(e, after - (n - e) + 1, false);
         }
     } else {

@@ -18,8 +18,8 @@ class TKSlide;
 // the rest would outlast the recorded change shown at the motion's end,
 // frames are inserted there so that the next change comes after the span.
 // The frame store grows to the span's end.
-void makeSpaceForObject(TKSlide& slide, const TKCursorGroup& motion, bool makeSpace,
-                        int32_t& start, int32_t& end);
+void makeSpaceForObject(TKSlide& slide, const TKCursorGroup& motion, bool makeSpace, int32_t& start,
+                        int32_t& end);
 
 // Moves the object among the scene's attached objects to the place of the
 // first of them, each other attached object one place up; detached objects

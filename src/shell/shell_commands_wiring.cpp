@@ -168,9 +168,9 @@ public:
         access.create = [](TKSlide& scene, int32_t x, int32_t y, int32_t frame,
                            const std::string& text) -> TKBase* {
             auto* project = dynamic_cast<TKProject*>(&scene.owner());
-            return project ? createBalloonAt(*project, scene, x, y, frame,
-                                             withoutTemplateMarkers(text))
-                           : nullptr;
+            return project
+                       ? createBalloonAt(*project, scene, x, y, frame, withoutTemplateMarkers(text))
+                       : nullptr;
         };
         if (!slide->addBalloonAtCurrentMark(access))
             return false;

@@ -126,8 +126,8 @@ protected:
 TEST_F(AutoObjects, BalloonsNameTheClickedControlsOnceEach) {
     TKSlide& slide = scene();
     click(slide, 5, 200, 150, 20, "Save");
-    click(slide, 30, 300, 200, 40, "");                         // no name
-    click(slide, 50, 300, 200, 60, "Open", kSilentRole);       // no template text
+    click(slide, 30, 300, 200, 40, "");                                   // no name
+    click(slide, 50, 300, 200, 60, "Open", kSilentRole);                  // no template text
     click(slide, 70, 300, 200, 80, "Close", kButtonRole, {}, kClickNone); // no click
     click(slide, 90, 320, 240, 110, "Cancel");
     ASSERT_TRUE(autoTextScene(slide, sources));
@@ -216,8 +216,8 @@ TEST_F(AutoObjects, RectanglesFrameTheClickedControlsOfAUsableSize) {
             continue;
         TKShape* frame = shapes[0];
         EXPECT_NE(frame, before) << "behind the attached object";
-        EXPECT_EQ(frame->bounds(), (TFloatRect{100 - 320 - 3, 100 - 240 - 3, 110 - 320 + 3,
-                                               110 - 240 + 3}));
+        EXPECT_EQ(frame->bounds(),
+                  (TFloatRect{100 - 320 - 3, 100 - 240 - 3, 110 - 320 + 3, 110 - 240 + 3}));
         EXPECT_EQ(frame->borderColor(), 0xFFFF0000u);
         EXPECT_EQ(frame->opacity(), 20);
         EXPECT_EQ(frame->endFrame() - frame->startFrame(), 30);

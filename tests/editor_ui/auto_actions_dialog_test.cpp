@@ -48,7 +48,9 @@ TEST(Utf8Prefix, CutsWholeCharactersOnly) {
         {"abc", 2, "ab"},
         {"abc", 5, "abc"},
         {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9"},
-        {"a\xE2\x82\xAC" "b", 2, "a\xE2\x82\xAC"},
+        {"a\xE2\x82\xAC"
+         "b",
+         2, "a\xE2\x82\xAC"},
         {"\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80"},
         {"", 3, ""},
     };
@@ -108,7 +110,7 @@ TEST_F(AutoActionsDialog, TheLanguageListHoldsTheTemplateFiles) {
     for (int i = 0; i < frame.cbTextTemplateLanguage->count(); ++i)
         items << frame.cbTextTemplateLanguage->itemText(i);
     EXPECT_EQ(items, (QStringList{QStringLiteral("English"), QStringLiteral("Francais"),
-                             QStringLiteral("German")}));
+                                  QStringLiteral("German")}));
     EXPECT_EQ(frame.cbTextTemplateLanguage->currentText(), QStringLiteral("English"));
 
     // Without template files the list is empty and the stored name stays.

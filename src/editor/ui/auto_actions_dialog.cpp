@@ -354,8 +354,8 @@ void TAutoFrame::fillTemplateList() {
 
 void TAutoFrame::setHandAvailable(bool available) {
     rbAutoHighlightAddAnimation->setEnabled(available);
-    rbAutoHighlightAddAnimation->setToolTip(
-        available ? QString() : tr("Not available in this version."));
+    rbAutoHighlightAddAnimation->setToolTip(available ? QString()
+                                                      : tr("Not available in this version."));
     if (!available && rbAutoHighlightAddAnimation->isChecked())
         rbAutoHighlightAddRectangle->setChecked(true);
 }
@@ -566,9 +566,9 @@ TAutoForm::TAutoForm(TProgramSettings& settings, std::string templatesFolder, in
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btHelp, &QPushButton::clicked, this, [this] {
         // Literal names, so that every page the dialog opens is known.
-        const QString pages[] = {helpPage("auto-text"),   helpPage("auto-highlight"),
+        const QString pages[] = {helpPage("auto-text"),     helpPage("auto-highlight"),
                                  helpPage("auto-interact"), helpPage("auto-zoom"),
-                                 helpPage("auto-rotate"), helpPage("auto-animate")};
+                                 helpPage("auto-rotate"),   helpPage("auto-animate")};
         const int shown = frame->shownPage();
         if (shellServices().openHelpPage && shown >= 0 && shown < TAutoFrame::kPageCount)
             shellServices().openHelpPage(pages[shown]);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Auto menu's camera and character generators run on the current scene.
+#include "auto_dialog_answers.h"
 #include "characters/character.h"
 #include "model/cursor_path.h"
 #include "model/slide.h"
 #include "model/transform_points.h"
-#include "auto_dialog_answers.h"
 #include "shell_gui_support.h"
 
 #include <QAction>

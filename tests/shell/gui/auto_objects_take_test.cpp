@@ -144,8 +144,8 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
         project->settings().swfInfo.fileName = "take";
         project->settings().swfInfo.html.fileName = "take";
         TKProgressSink sink;
-        ASSERT_TRUE(project->importRecording(area.width(), area.height(), &sink,
-                                             &programTextTemplates()));
+        ASSERT_TRUE(
+            project->importRecording(area.width(), area.height(), &sink, &programTextTemplates()));
         ASSERT_TRUE(test::isOk(project->saveToFile()));
         project->cleanup();
     }
@@ -229,9 +229,8 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
         EXPECT_TRUE(covers(zones, at[i]));
         EXPECT_EQ(zones[i]->endFrame() - zones[i]->startFrame(), 30);
     }
-    std::sort(zones.begin(), zones.end(), [](const TKBase* a, const TKBase* b) {
-        return a->startFrame() < b->startFrame();
-    });
+    std::sort(zones.begin(), zones.end(),
+              [](const TKBase* a, const TKBase* b) { return a->startFrame() < b->startFrame(); });
     int32_t stop = -1;
     for (int i = 0; i < slide->marks().getCount(); ++i) {
         const TKTimelineMark* m = slide->marks().getMark(i);
@@ -267,8 +266,8 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
     ASSERT_TRUE(r.step(0).value("ok").toBool()) << r.describe();
     const int held = r.value(2).toInt();
     EXPECT_EQ(r.value(4).toInt(), held) << "the movie waits for the click";
-    EXPECT_TRUE(r.step(6).value("ok").toBool()) << "the click at the recorded place goes on: "
-                                                << r.describe();
+    EXPECT_TRUE(r.step(6).value("ok").toBool())
+        << "the click at the recorded place goes on: " << r.describe();
 
     project->setModified(false);
     while (window->projects().count() > 0) {
