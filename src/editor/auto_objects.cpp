@@ -362,6 +362,15 @@ bool isRecordedClick(const TKCursorGroup* g) {
     return g && g->firstPoint() && g->clickKind() != kClickNone;
 }
 
+// The generators work on the scene's own timeline: new objects never land
+// in an event that the editor happens to show.
+void leaveEditedEvent(TKSlide& slide) {
+    if (slide.isEditingEvent()) {
+        slide.setEventOwner(nullptr);
+        slide.setEventKind(0);
+    }
+}
+
 bool hasTemplate(const TKAutoSources& src, const TKCursorGroup& g) {
     return src.templates && !g.elementName().empty() &&
            src.templates->getItemCount(g.elementRole() - 1) > 0;
@@ -403,6 +412,7 @@ std::string templateRtf(const std::string& text, const std::string& fontName, in
 bool autoTextScene(TKSlide& slide, const TKAutoSources& src) {
     if (slide.isBlank() || !src.settings)
         return false;
+    leaveEditedEvent(slide);
     const TProgramSettings& s = *src.settings;
     bool added = false;
     TKCursors& cursors = slide.cursors();
@@ -431,6 +441,7 @@ bool autoTextScene(TKSlide& slide, const TKAutoSources& src) {
 bool autoHighlightScene(TKSlide& slide, const TKAutoSources& src) {
     if (slide.isBlank() || !src.settings)
         return false;
+    leaveEditedEvent(slide);
     const TProgramSettings& s = *src.settings;
     const int32_t length = std::clamp(s.autoHighlightDuration(), 1, 10) * 30;
     bool added = false;
@@ -492,6 +503,7 @@ bool autoHighlightScene(TKSlide& slide, const TKAutoSources& src) {
 bool autoInteractScene(TKSlide& slide, const TKAutoSources& src) {
     if (slide.isBlank() || !src.settings)
         return false;
+    leaveEditedEvent(slide);
     const TProgramSettings& s = *src.settings;
     const int W = slide.movieWidth(), H = slide.movieHeight();
     bool added = false;

@@ -642,6 +642,7 @@ void TMainForm::runAutoGenerator(int page) {
     wait.finish();
     if (!generated)
         return;
+    m_sceneEditor.updateEventToolbar(*slide);
     slide->notifyTimelineChanged();
     slide->updateLength();
     m_timeline->refresh();

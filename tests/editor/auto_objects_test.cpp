@@ -14,6 +14,7 @@
 #include "common/text_utils.h"
 #include "model/auto_object_steps.h"
 #include "model/cursor_path.h"
+#include "model/edit_state.h"
 #include "model/project.h"
 #include "model/timeline_marks.h"
 #include "objects/balloon.h"
@@ -401,6 +402,40 @@ TEST_F(AutoObjects, PersonalizeGivesNewIntroAndEndScenesTheirTemplateTexts) {
     applyPersonalize(*project, {640, 480, 0}, s);
     EXPECT_EQ(project->slides().count(), 3);
     EXPECT_EQ(objectsOf<TKNote>(*project->slides().getItem(0)).size(), 1u);
+}
+
+} // namespace
+} // namespace sc
+
+namespace sc {
+namespace {
+
+// An editor's state that shows an event timeline.
+struct EventShown : TKEditState {
+    TKBase* eventOwner() const override { return owner; }
+    void setEventOwner(TKBase* o) override { owner = o; }
+    int eventKind() const override { return owner ? kind : 0; }
+    void setEventKind(int k) override { kind = k; }
+    TKBase* owner = nullptr;
+    int kind = 0;
+};
+
+TEST_F(AutoObjects, ObjectsGoOnTheScenesTimelineWhileAnEventIsShown) {
+    TKSlide& slide = scene();
+    click(slide, 5, 200, 150, 20, "Save");
+    EventShown state;
+    slide.setEditState(&state);
+    TKBase* button = project->createObject(9, 0, 0, &slide, 60);
+    ASSERT_NE(button, nullptr);
+    state.owner = button;
+    state.kind = 1;
+    ASSERT_TRUE(slide.isEditingEvent());
+    EXPECT_TRUE(autoTextScene(slide, sources));
+    EXPECT_FALSE(slide.isEditingEvent());
+    const std::vector<TKBalloon*> balloons = objectsOf<TKBalloon>(slide);
+    EXPECT_EQ(balloons.size(), 1u) << "a scene object, not a child of the button's event";
+    EXPECT_TRUE(button->event(1).children.empty());
+    slide.setEditState(nullptr);
 }
 
 } // namespace
