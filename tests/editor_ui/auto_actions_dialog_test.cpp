@@ -215,3 +215,23 @@ TEST_F(AutoActionsDialog, PersonalizeShowsTheChosenGeneratorsPageAndStoresItOnEx
 
 } // namespace
 } // namespace sc
+
+namespace sc {
+namespace {
+
+TEST_F(AutoActionsDialog, StoredValuesOutsideTheChoicesLeaveTheFormsDefaults) {
+    settings.setAutoTextKind(7);
+    settings.setAutoTextPosition(0);
+    settings.setAutoHighlightKind(-1);
+    TAutoFrame frame(settings, folder);
+    EXPECT_TRUE(frame.rbAutoTexAddBalloon->isChecked());
+    EXPECT_TRUE(frame.positionButtons[3]->isChecked()) << "Align bottom";
+    EXPECT_TRUE(frame.rbAutoHighlightAddRectangle->isChecked());
+    frame.saveSettings();
+    EXPECT_EQ(settings.autoTextKind(), 1);
+    EXPECT_EQ(settings.autoTextPosition(), 4);
+    EXPECT_EQ(settings.autoHighlightKind(), 1);
+}
+
+} // namespace
+} // namespace sc

@@ -331,6 +331,10 @@ TAutoFrame::TAutoFrame(TProgramSettings& settings, std::string templatesFolder, 
     layout->addWidget(pMakeSpace);
 
     fillTemplateList();
+    // The form's own choices, kept where a stored value is none of them.
+    rbAutoTexAddBalloon->setChecked(true);
+    positionButtons[3]->setChecked(true);
+    rbAutoHighlightAddRectangle->setChecked(true);
     // The pointing hand is an animation object.
     setHandAvailable(defaultObjectRegistry().hasKind(kKindAnimation));
     loadSettings();
