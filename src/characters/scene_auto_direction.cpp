@@ -7,6 +7,7 @@
 #include "characters/character_auto.h"
 #include "common/frame_store.h"
 #include "common/program_settings.h"
+#include "model/auto_object_steps.h"
 #include "model/cursor_path.h"
 #include "model/slide.h"
 #include "model/transform_points.h"
@@ -202,25 +203,6 @@ bool autoRotateScene(TKSlide& slide, const TProgramSettings& s) {
 
 namespace {
 
-// Places an object of start..end around the end of a motion, inserting
-// time after it when the object would outlast the recorded change there.
-void makeSpaceAroundMotion(TKSlide& slide, const TKCursorGroup& group, int32_t& start,
-                           int32_t& end) {
-    TKFMFile& frames = slide.frames();
-    const int32_t e = group.lastPoint()->getFrame(), f = group.firstPoint()->getFrame();
-    const int32_t len = end - start;
-    const int32_t d = std::min(len, (e - f) * 3 / 4), after = len - d;
-    if (after > 0 && frames.findFrameAt(e) != frames.findFrameAt(e + after)) {
-        const int next = frames.findFrameAt(e) + 1;
-        const int32_t n = next < frames.count() ? frames.getFrameStart(next) : frames.getLength();
-        slide.insertTime(e, after - (n - e) + 1, false);
-    }
-    start = e - d;
-    end = e + after;
-    if (frames.getLength() < end)
-        frames.setLength(end);
-}
-
 void sortAnimations(TKCharacter& c) {
     c.animationTrack().sort();
     c.animationTrack().updateReturnToIdleItems();
@@ -320,7 +302,7 @@ bool autoAnimateCharacter(TKSlide& slide, const TProgramSettings& s, const TText
             if (TKCharacterAudio* clip =
                     addCharacterSpeech(*c, endFrame(), text, env, true).value_or(nullptr)) {
                 int32_t start = clip->start, end = clip->end;
-                makeSpaceAroundMotion(slide, *group, start, end);
+                makeSpaceForObject(slide, *group, true, start, end);
                 clip->start = start;
                 clip->end = start + int32_t(clip->visemes().size()) - 1;
                 c->speechTrack().sort();

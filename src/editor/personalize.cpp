@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/personalize.h"
 
+#include "common/frame_store.h"
 #include "common/program_settings.h"
+#include "common/text_utils.h"
 #include "common/vocabulary.h"
+#include "editor/auto_objects.h"
+#include "model/object_base.h"
 #include "model/project.h"
+#include "model/slide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,39 @@ int roundEven(double v) {
 
 std::string sizeCaption(int w, int h, const char* suffix) {
     return std::to_string(w) + "x" + std::to_string(h) + " - Original Size" + suffix;
+}
+
+bool hasSceneNamed(TKProject& project, int index, const char* name) {
+    const TKSlide* slide =
+        index >= 0 && index < project.slides().count() ? project.slides().getItem(index) : nullptr;
+    return slide && trimBlanks(slide->name()) == name;
+}
+
+// The tilted note of a new intro scene, which then lasts past it.
+void addIntroNote(TKProject& project, const TProgramSettings& settings) {
+    TKSlide& intro = *project.slides().getItem(0);
+    TKBase* note = createNoteFromTemplate(project, intro, settings.personalizeIntroNoteText(), 15,
+                                          settings.personalizeIntroNoteSpeech(),
+                                          settings.personalizeIntroNoteClickToContinue());
+    if (!note)
+        return;
+    note->setRotationX(13);
+    note->setRotationY(-15);
+    const int32_t a = note->endFrame() + 10 + 5;
+    if (intro.frames().getLength() < a)
+        intro.setLength(a);
+}
+
+// The closing text of a new end scene, which then lasts past it.
+void addEndText(TKProject& project, const TProgramSettings& settings) {
+    TKSlide& end = *project.slides().getItem(project.slides().count() - 1);
+    TKBase* text = createTextFromTemplate(project, end, settings.personalizeEndNoteText(), 15,
+                                          settings.personalizeEndNoteSpeech());
+    if (!text)
+        return;
+    const int32_t a = text->endFrame() + 10 + 5;
+    if (end.frames().getLength() < a)
+        end.setLength(a);
 }
 
 } // namespace
@@ -69,16 +107,24 @@ bool applyPersonalize(TKProject& project, const TPersonalizeSize& size,
     }
     if (settings.personalizeControls())
         project.applyPersonalizeOptions();
-    if (settings.personalizeIntro())
+    if (settings.personalizeIntro()) {
+        const bool had = hasSceneNamed(project, 0, "Intro");
         project.addIntroScene();
+        if (!had && settings.personalizeIntroNote())
+            addIntroNote(project, settings);
+    }
     if (settings.personalizeCursors())
         project.applyPersonalizeCursors();
     if (settings.personalizeAutoText() || settings.personalizeAutoHighlight() ||
         settings.personalizeAutoInteract() || settings.personalizeAutoZoom() ||
         settings.personalizeAutoRotate() || settings.personalizeAutoAnimate())
         project.applyPersonalizeAutoActions();
-    if (settings.personalizeEnd())
+    if (settings.personalizeEnd()) {
+        const bool had = hasSceneNamed(project, project.slides().count() - 1, "End");
         project.addEndScene();
+        if (!had && settings.personalizeEndNote())
+            addEndText(project, settings);
+    }
     project.setModified(true);
     return changed;
 }

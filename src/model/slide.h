@@ -457,6 +457,11 @@ public:
     struct BalloonText {
         std::function<std::string(const TKBase& balloon)> plainText;
         std::function<void(TKBase& balloon, const std::string& plainText)> setPlainText;
+        // Makes the balloon saying the text at a scene point from a frame;
+        // without it a balloon is centred there and given the text.
+        std::function<TKBase*(TKSlide& slide, int32_t x, int32_t y, int32_t frame,
+                              const std::string& text)>
+            create;
     };
     // A balloon at the recorded click of the mark at the playhead, saying
     // what its text template makes of the click, unless a balloon shown at

@@ -358,13 +358,19 @@ TKBase* TKSlide::addBalloonAtCurrentMark(const BalloonText& access) {
     int32_t x = click->x;
     int32_t y = click->y;
     viewToScenePoint(frame, x, y);
-    const int32_t playhead = m_currentFrame;
-    m_currentFrame = frame;
-    TKBase* balloon = project->createObject(kBalloonTool, x, y, this, -1);
-    m_currentFrame = playhead;
+    TKBase* balloon = nullptr;
+    if (access.create) {
+        balloon = access.create(*this, x, y, frame, text);
+    } else {
+        const int32_t playhead = m_currentFrame;
+        m_currentFrame = frame;
+        balloon = project->createObject(kBalloonTool, x, y, this, -1);
+        m_currentFrame = playhead;
+        if (balloon)
+            access.setPlainText(*balloon, text);
+    }
     if (!balloon)
         return nullptr;
-    access.setPlainText(*balloon, text);
     calcLength();
     selectObject(balloon);
     notifyTimelineChanged();

@@ -78,8 +78,12 @@ struct ShellCommands {
     std::function<void(TKProject& project)> insertScenes;
     // The personalize wizard; true when confirmed.
     std::function<bool(TKProject& project, bool withDontAsk)> personalize;
-    // The automatic-actions dialog on its page (1..6) and its generator;
-    // true when something was generated.
+    // The automatic-actions dialog on its page (1..6): 0 cancelled, 1 the
+    // settings kept, 2 the generator asked for. Without it the generator
+    // runs at once.
+    std::function<int(int page)> autoSettings;
+    // The generator of a page on the scene; true when something was
+    // generated.
     std::function<bool(TKSlide& slide, int page)> autoGenerate;
     // Whether the program has the generator of a page; the Auto menu shows
     // the others disabled with a hint. Without it every page counts.

@@ -10,6 +10,7 @@
 #include "common/ui/scene_canvas.h"
 #include "common/ui/tool_buttons.h"
 #include "common/ui/toolbar.h"
+#include "editor/auto_objects.h"
 #include "editor/ui/picture_choice.h"
 #include "model/canvas/slide_canvas.h"
 #include "model/cursor_path.h"
@@ -71,7 +72,6 @@ constexpr int kVariantButtons[] = {2, 3, 7};
 
 // Kind codes of the Remove Objects items by their tag.
 constexpr uint8_t kRemoveKinds[] = {0, 4, 5, 6, 12, 2, 2, 3, 9, 7, 8, 11, 17};
-constexpr int kRemoveEllipses = 6;
 
 } // namespace
 
@@ -635,11 +635,14 @@ void TMainForm::runAutoGenerator(int page) {
     TKSlide* slide = currentSlide();
     if (!project || !slide || !shellCommands().autoGenerate)
         return;
+    if (shellCommands().autoSettings && shellCommands().autoSettings(page) != 2)
+        return;
     ShellWaitWindow wait(m_btObjHelp);
     const bool generated = shellCommands().autoGenerate(*slide, page);
     wait.finish();
     if (!generated)
         return;
+    m_sceneEditor.updateEventToolbar(*slide);
     slide->notifyTimelineChanged();
     slide->updateLength();
     m_timeline->refresh();
@@ -659,21 +662,7 @@ void TMainForm::removeObjectsOfKind(int tag) {
     m_timeline->clearSnapshot();
     slide->getUndoList().clear();
     slide->selectObject(nullptr);
-    const uint8_t kind = kRemoveKinds[tag];
-    for (int i = slide->layers().count() - 1; i >= 0; --i) {
-        TKBase* o = slide->layers().getItem(i);
-        if (!o || o->eventOwner() || (kind != 0 && o->kind() != kind))
-            continue;
-        // Rectangles and ellipses are one kind told apart by their type.
-        if (const auto* shape = dynamic_cast<const TKShape*>(o);
-            shape && kind != 0 && shape->shapeType() != (tag == kRemoveEllipses ? 1 : 0))
-            continue;
-        o->deleteFromSlide();
-        i = std::min(i, slide->layers().count());
-    }
-    if (kind == 0)
-        while (!slide->audioItems().empty())
-            slide->deleteAudioClip(int(slide->audioItems().size()) - 1);
+    removeObjectsOfType(*slide, tag);
     m_sceneEditor.updateEventToolbar(*slide);
     slide->updateLength();
     m_timeline->refreshHelper();

@@ -7,10 +7,12 @@
 #include "common/program_settings.h"
 #include "common/rich_text.h"
 #include "common/ui/scene_canvas.h"
+#include "editor/auto_objects.h"
 #include "editor/personalize.h"
 #include "editor/scene_editor.h"
 #include "editor/spell_checker.h"
 #include "editor/spell_highlighter.h"
+#include "editor/ui/auto_actions_dialog.h"
 #include "editor/ui/cursor_pages.h"
 #include "editor/ui/personalize_form.h"
 #include "editor/ui/position_page.h"
@@ -229,6 +231,15 @@ public:
                                                        TColor(s.defaultFontColour())));
             }
         };
+        // The mark's words name a control of another program: none of it is
+        // read as our bold markers.
+        access.create = [](TKSlide& scene, int32_t x, int32_t y, int32_t frame,
+                           const std::string& text) -> TKBase* {
+            auto* project = dynamic_cast<TKProject*>(&scene.owner());
+            return project
+                       ? createBalloonAt(*project, scene, x, y, frame, withoutTemplateMarkers(text))
+                       : nullptr;
+        };
         if (!slide->addBalloonAtCurrentMark(access))
             return false;
         repaintCanvas();
@@ -412,24 +423,31 @@ void wireProjectPages(ShellPanelFactories& panels) {
 
 namespace {
 
-// Pages of the Auto menu this program generates: 4 Auto-Zoom, 5 Auto-Rotate
-// and 6 Auto-Animate, with the current settings.
-constexpr int kAutoZoomPage = 4, kAutoAnimatePage = 6;
+// Pages of the Auto menu: 1 Auto-Text, 2 Auto-Highlight, 3 Auto-Interact,
+// 4 Auto-Zoom, 5 Auto-Rotate and 6 Auto-Animate, with the current settings.
+constexpr int kAutoTextPage = 1, kAutoZoomPage = 4, kAutoAnimatePage = 6;
 
 bool generateOnScene(TKSlide& slide, int page) {
     TProgramSettings& settings = programSettings();
+    TTextTemplate& templates = programTextTemplates();
+    templates.setTemplateName(settings.textTemplateName());
+    TKAutoSources sources;
+    sources.settings = &settings;
+    sources.templates = &templates;
+    sources.speech.settings = &settings;
     switch (page) {
+    case kAutoTextPage:
+        return autoTextScene(slide, sources);
+    case kAutoTextPage + 1:
+        return autoHighlightScene(slide, sources);
+    case kAutoTextPage + 2:
+        return autoInteractScene(slide, sources);
     case kAutoZoomPage:
         return autoZoomScene(slide, settings);
     case kAutoZoomPage + 1:
         return autoRotateScene(slide, settings);
-    case kAutoAnimatePage: {
-        TTextTemplate& templates = programTextTemplates();
-        templates.setTemplateName(settings.textTemplateName());
-        TTSEnvironment speech;
-        speech.settings = &settings;
-        return autoAnimateCharacter(slide, settings, &templates, speech);
-    }
+    case kAutoAnimatePage:
+        return autoAnimateCharacter(slide, settings, &templates, sources.speech);
     default:
         return false;
     }
@@ -500,9 +518,13 @@ void wireShellCommands() {
     commands.takeScreenShot = [](int width, int height, QImage& picture) {
         return TTakeShotForm::takeShot(picture, width, height);
     };
+    commands.autoSettings = [](int page) {
+        return executeAutoForm(page, programSettings(), ucommon().textTemplatesFolder,
+                               &programTextTemplates(), mainForm());
+    };
     commands.autoGenerate = generateOnScene;
     commands.autoGeneratorAvailable = [](int page) {
-        return page >= kAutoZoomPage && page <= kAutoAnimatePage;
+        return page >= kAutoTextPage && page <= kAutoAnimatePage;
     };
     commands.clearCharacterTrack = [](TKSlide& slide, int track) {
         if (auto* character = dynamic_cast<TKCharacter*>(slide.character()))

@@ -2,7 +2,9 @@
 #include "editor/ui/personalize_form.h"
 
 #include "characters/model_manager.h"
+#include "common/common_unit.h"
 #include "common/program_settings.h"
+#include "editor/ui/auto_actions_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -221,12 +223,10 @@ TBulkActionsForm::TBulkActionsForm(int originalWidth, int originalHeight, bool a
          &S::setPersonalizePlayerBar);
     flag(controls, "ckAddReplayBtn", tr("Add Replay button"), &S::personalizeReplayButton,
          &S::setPersonalizeReplayButton);
-    // The generators' own settings are not offered in this version.
+    // The generators' own settings, on the page of the chosen generator.
     QWidget* autoPage = page(pageControl, "TabSheetAuto");
-    auto* none = new QLabel(tr("Not available in this version."), autoPage);
-    none->setStyleSheet(QStringLiteral("color: grey;"));
-    autoPage->layout()->addWidget(none);
-    autoPage->setToolTip(none->text());
+    autoFrame = new TAutoFrame(settings, ucommon().textTemplatesFolder, autoPage);
+    autoPage->layout()->addWidget(autoFrame);
 
     for (QWidget* p : {resizePage, characterPage, intro, end, cursors, controls, autoPage})
         static_cast<QVBoxLayout*>(p->layout())->addStretch();
@@ -320,6 +320,8 @@ void TBulkActionsForm::checkListClick(int row) {
     lbInfo->hide();
     pageControl->show();
     pageControl->setCurrentIndex(row < kAuto ? row - 1 : 6);
+    if (row > kAuto)
+        autoFrame->showPage(row - kAutoText);
 }
 
 void TBulkActionsForm::checkListChange() {
@@ -340,7 +342,8 @@ TPersonalizeSize TBulkActionsForm::size() const {
     return {edWidth->value(), edHeight->value(), anchors->checkedId()};
 }
 
-void TBulkActionsForm::save() {
+void TBulkActionsForm::save(TTextTemplate* templates) {
+    autoFrame->saveSettings(templates);
     for (int row = 0; row < int(std::size(kRows)); ++row)
         if (kRows[row].set)
             (m_settings.*kRows[row].set)(rowChecked(row));
@@ -361,12 +364,12 @@ void TBulkActionsForm::saveDontAsk() {
 }
 
 bool executePersonalize(int originalWidth, int originalHeight, bool afterRecording,
-                        TPersonalizeSize& size, QWidget* parent) {
+                        TPersonalizeSize& size, QWidget* parent, TTextTemplate* templates) {
     TBulkActionsForm form(originalWidth, originalHeight, afterRecording, programSettings(), parent);
     const bool ok = form.exec() == QDialog::Accepted;
     form.saveDontAsk();
     if (ok) {
-        form.save();
+        form.save(templates);
         size = form.size();
     }
     return ok;

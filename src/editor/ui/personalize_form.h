@@ -21,7 +21,9 @@ class QStackedWidget;
 
 namespace sc {
 
+class TAutoFrame;
 class TProgramSettings;
+class TTextTemplate;
 
 // The "Personalize" dialog: the bulk changes that turn a recording into a
 // presentable movie (size, character, intro and end scenes, cursors, player
@@ -34,8 +36,9 @@ public:
     TBulkActionsForm(int originalWidth, int originalHeight, bool afterRecording,
                      TProgramSettings& settings, QWidget* parent = nullptr);
 
-    // The dialog's choices into the settings and the size.
-    void save();
+    // The dialog's choices into the settings and the size; with templates
+    // the shared text template follows the chosen language.
+    void save(TTextTemplate* templates = nullptr);
     TPersonalizeSize size() const;
     // After a recording: the "Don't show again" choice (kept on Cancel too).
     void saveDontAsk();
@@ -53,6 +56,7 @@ public:
     QWidget* pCharacterEnd = nullptr;
     QCheckBox* ckDontAskAgain = nullptr;
     QPushButton* btExport = nullptr;
+    TAutoFrame* autoFrame = nullptr;
 
     // Rows of the check list.
     enum Row {
@@ -108,6 +112,7 @@ private:
 // Runs the dialog for the project; true when Export was pressed (the
 // settings then hold the choices and `size` the new size).
 bool executePersonalize(int originalWidth, int originalHeight, bool afterRecording,
-                        TPersonalizeSize& size, QWidget* parent = nullptr);
+                        TPersonalizeSize& size, QWidget* parent = nullptr,
+                        TTextTemplate* templates = nullptr);
 
 } // namespace sc

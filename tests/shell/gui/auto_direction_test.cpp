@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Auto menu's camera and character generators run on the current scene.
+#include "auto_dialog_answers.h"
 #include "characters/character.h"
 #include "model/cursor_path.h"
 #include "model/slide.h"
@@ -34,25 +35,25 @@ TEST_F(AutoMenu, ZoomRotationAndCharacterDirectionRunFromTheAutoMenu) {
     TKSlide* slide = window->currentSlide();
     ASSERT_NE(slide, nullptr);
     ASSERT_EQ(slide->transformation().count(), 0);
-    // Generators of other pages are not here yet.
-    for (const char* text : {"Auto-Text", "Auto-Highlight", "Auto-Interact"}) {
-        QAction* a = item(QString::fromLatin1(text));
-        ASSERT_NE(a, nullptr) << text;
-        EXPECT_FALSE(a->isEnabled()) << text;
-        EXPECT_TRUE(a->toolTip().endsWith(QStringLiteral("not available in this version")));
-    }
     // The recorded motion ends at (100, 80): a zoomed view around it.
     QAction* zoom = item(QStringLiteral("Auto-Zoom"));
     ASSERT_TRUE(zoom && zoom->isEnabled());
     project->setModified(false);
-    zoom->trigger();
+    // Cancel and Ok keep the scene as it is; Execute runs the generator.
+    for (const char* button : {"btCancel", "btOk"}) {
+        EXPECT_EQ(test::answerAutoDialogs(button, [&] { zoom->trigger(); }),
+                  QStringList{QStringLiteral("Auto-Zoom")});
+        EXPECT_EQ(slide->transformation().count(), 0) << button;
+    }
+    EXPECT_FALSE(project->modified());
+    test::answerAutoDialogs("btExecute", [&] { zoom->trigger(); });
     ASSERT_EQ(slide->transformation().count(), 1);
     const PixelRect view = slide->transformation().getItem(0)->viewRect();
     EXPECT_LT(view.width(), 320);
     EXPECT_TRUE(view.left <= 100 && view.right >= 100 && view.top <= 80 && view.bottom >= 80);
     EXPECT_TRUE(project->modified());
 
-    item(QStringLiteral("Auto-Rotate"))->trigger();
+    test::answerAutoDialogs("btExecute", [&] { item(QStringLiteral("Auto-Rotate"))->trigger(); });
     EXPECT_GE(slide->transformation().count(), 1);
     EXPECT_LT(slide->transformation().getItem(0)->rotationY(), 0.0f); // left of the middle
 
@@ -63,7 +64,7 @@ TEST_F(AutoMenu, ZoomRotationAndCharacterDirectionRunFromTheAutoMenu) {
     c->setPlacement(2); // at the right edge, far from the click
     QAction* animate = item(QStringLiteral("Auto-Animate"));
     ASSERT_TRUE(animate && animate->isEnabled());
-    animate->trigger();
+    test::answerAutoDialogs("btExecute", [&] { animate->trigger(); });
     ASSERT_GE(c->animationTrack().count(), 1);
     EXPECT_EQ(c->animationTrack().getItem(0)->kind, kAnimLocomotion);
     EXPECT_LT(c->getCenterXAtFrame(slide->frames().getLength()), c->getCenterXAtFrame(1));

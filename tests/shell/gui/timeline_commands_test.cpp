@@ -5,6 +5,7 @@
 #include "common/text_utils.h"
 #include "menu_search.h"
 #include "model/timeline_marks.h"
+#include "objects/balloon.h"
 #include "objects/editable_text.h"
 #include "publishing/export_run.h"
 #include "recording/text_templates.h"
@@ -344,6 +345,15 @@ TEST_F(TimelineInWindow, TheMarkOfARecordedClickBecomesABalloonFromTheMarksPage)
     auto* text = dynamic_cast<TKEditableText*>(balloon);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(trimBlanks(getRTFPlainText(text->editableText())), "Click the OK button.");
+    // Its tail points at the click: a side of the box is 33 px from it.
+    int32_t x = click.x, y = click.y;
+    scene->viewToScenePoint(30, x, y);
+    const auto* tailed = dynamic_cast<TKBalloon*>(balloon);
+    ASSERT_NE(tailed, nullptr);
+    const int angle = tailed->tailAngle();
+    EXPECT_FLOAT_EQ(angle < 180 ? balloon->bounds().left : balloon->bounds().right,
+                    float(angle < 180 ? x - 33 : x + 33))
+        << angle;
     // The words are not said twice at the mark.
     addBalloon();
     EXPECT_EQ(scene->layers().count(), 1);
