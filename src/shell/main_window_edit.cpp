@@ -700,6 +700,7 @@ void TMainForm::removeAllTransformations() {
     slide->transformation().clear();
     m_timeline->layoutTrackPanels();
     m_timeline->updateScrollBars();
+    m_timeline->refreshHelper();
     slideCanvas(*slide).applyTransformationToCanvas();
     repaintCanvas();
     project->setModified(true);

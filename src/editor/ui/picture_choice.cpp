@@ -11,11 +11,11 @@
 #include "objects/picture_object.h"
 #include "recording/ui/region_picker.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QThread>
+#include <QTimer>
 
 namespace sc {
 namespace {
@@ -45,16 +45,17 @@ QString choosePictureFile(const TKContext& context, int source, QWidget* parent)
 namespace {
 
 // A region of the screen with the program's window out of the way: hidden
-// first, and the desktop given a moment to repaint where it was.
+// first, and the desktop given a moment to repaint where it was. The wait
+// runs the event loop, as the region picker's own dialog then does, so the
+// program keeps answering.
 bool chooseScreenPicture(TKPictureObject& holder, QWidget* parent) {
     QWidget* window = parent ? parent->window() : nullptr;
     const bool shown = window && window->isVisible();
     if (shown) {
         window->hide();
-        for (int i = 0; i < 20; ++i) {
-            QThread::msleep(20);
-            QApplication::processEvents();
-        }
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
     }
     QImage shot;
     const bool taken = TTakeShotForm::takeShot(shot);

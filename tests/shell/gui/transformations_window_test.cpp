@@ -85,6 +85,19 @@ TEST_F(TransformationsInWindow, APointAddedOnThePageIsEditedOnTheCanvasAndDelete
     EXPECT_EQ(points.count(), 0);
     EXPECT_FALSE(timeline.hasTransformationPoints());
     EXPECT_FALSE(page->editorShown());
+
+    // Remove Objects > Remove All Transformations empties the page as well.
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    ASSERT_EQ(points.count(), 1);
+    ASSERT_TRUE(page->editorShown());
+    QAction* removeAll = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Remove All Transformations"))
+            removeAll = a;
+    ASSERT_NE(removeAll, nullptr);
+    removeAll->trigger();
+    EXPECT_EQ(points.count(), 0);
+    EXPECT_FALSE(page->editorShown()) << "the page shows no point that is gone";
 }
 
 } // namespace
