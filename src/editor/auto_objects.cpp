@@ -358,6 +358,14 @@ TKText* addInteractBox(TKSlide& slide, const TKAutoSources& src, BoxType type,
     return box;
 }
 
+// Moves the object to where makeSpaceForObject leaves room for it.
+void placeWithSpace(TKSlide& slide, TKCursorGroup& motion, bool makeSpace, TKBase& object) {
+    int32_t start = object.startFrame(), end = object.endFrame();
+    makeSpaceForObject(slide, motion, makeSpace, start, end);
+    object.offsetFrames(start - object.startFrame());
+    object.setEndFrame(end);
+}
+
 bool isRecordedClick(const TKCursorGroup* g) {
     return g && g->firstPoint() && g->clickKind() != kClickNone;
 }
@@ -429,10 +437,7 @@ bool autoTextScene(TKSlide& slide, const TKAutoSources& src) {
                                                : addTextBalloon(slide, src, t, X, Y, text, speech);
         if (!object)
             continue;
-        int32_t start = object->startFrame(), end = object->endFrame();
-        makeSpaceForObject(slide, *motion, s.autoMakeSpace(), start, end);
-        object->offsetFrames(start - object->startFrame());
-        object->setEndFrame(end);
+        placeWithSpace(slide, *motion, s.autoMakeSpace(), *object);
         added = true;
     }
     return added;
@@ -491,10 +496,7 @@ bool autoHighlightScene(TKSlide& slide, const TKAutoSources& src) {
             object = shape;
         }
         sendBehindAttachedObjects(slide, *object);
-        int32_t start = object->startFrame(), end = object->endFrame();
-        makeSpaceForObject(slide, *motion, s.autoMakeSpace(), start, end);
-        object->offsetFrames(start - object->startFrame());
-        object->setEndFrame(end);
+        placeWithSpace(slide, *motion, s.autoMakeSpace(), *object);
         added = true;
     }
     return added;

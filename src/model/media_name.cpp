@@ -28,4 +28,15 @@ Status moveFile(const std::filesystem::path& from, const std::filesystem::path& 
     return {};
 }
 
+std::filesystem::path styleSkinFile(const std::string& root, const std::string& style,
+                                    const std::string& colour, const std::string& suffix) {
+    if (root.empty())
+        return {};
+    const auto styleFolder = resolveMediaName(root, style);
+    const auto colourFolder = styleFolder ? resolveMediaName(*styleFolder, colour) : std::nullopt;
+    const auto file =
+        colourFolder ? resolveMediaName(*colourFolder, style + suffix + ".png") : std::nullopt;
+    return file ? *file : std::filesystem::path();
+}
+
 } // namespace sc

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sc {
@@ -15,6 +16,11 @@ namespace sc {
 // stored name can never reach outside its folder.
 std::optional<std::filesystem::path> resolveMediaName(const std::filesystem::path& folder,
                                                       std::string_view name);
+
+// A picture of a skin folder laid out as "<style>/<colour>/<style><suffix>.png"
+// below root (each name resolved as above); empty when any part is missing.
+std::filesystem::path styleSkinFile(const std::string& root, const std::string& style,
+                                    const std::string& colour, const std::string& suffix);
 
 // Renames a media file; an Io error naming both paths when it cannot.
 Status moveFile(const std::filesystem::path& from, const std::filesystem::path& to);

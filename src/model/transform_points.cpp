@@ -35,6 +35,9 @@ void TKTransformationPoints::deleteAt(int index) {
 
 void TKTransformationPoints::clear() {
     m_items.clear();
+    // No point is left to be selected or current.
+    m_selected = -1;
+    m_current = -1;
 }
 
 PixelRect TKTransformationPoints::getSceneRect() const {

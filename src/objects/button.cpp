@@ -129,13 +129,8 @@ void TKButton::setColor(TColor colour) {
 // ---- Style ------------------------------------------------------------------------------------
 
 fs::path TKButton::styleFile(const std::string& suffix) const {
-    const std::string& root = scene().context().folders().buttonsFolder;
-    if (root.empty())
-        return {};
-    const auto style = resolveMediaName(root, m_style);
-    const auto colour = style ? resolveMediaName(*style, colorToText(m_color)) : std::nullopt;
-    const auto file = colour ? resolveMediaName(*colour, m_style + suffix + ".png") : std::nullopt;
-    return file ? *file : fs::path();
+    return styleSkinFile(scene().context().folders().buttonsFolder, m_style, colorToText(m_color),
+                         suffix);
 }
 
 void TKButton::loadStyle() {

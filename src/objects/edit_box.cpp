@@ -139,13 +139,8 @@ bool TKEdit::transparent() const {
 // ---- Style ------------------------------------------------------------------------------------
 
 fs::path TKEdit::styleFile(const std::string& suffix) const {
-    const std::string& root = scene().context().folders().editsFolder;
-    if (root.empty())
-        return {};
-    const auto style = resolveMediaName(root, m_style);
-    const auto colour = style ? resolveMediaName(*style, colorToText(m_color)) : std::nullopt;
-    const auto file = colour ? resolveMediaName(*colour, m_style + suffix + ".png") : std::nullopt;
-    return file ? *file : fs::path();
+    return styleSkinFile(scene().context().folders().editsFolder, m_style, colorToText(m_color),
+                         suffix);
 }
 
 void TKEdit::loadStyle() {

@@ -7,12 +7,14 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QToolButton>
 
 namespace sc {
 
@@ -217,6 +219,30 @@ bool TJavaScriptForm::execute(std::string& code, QWidget* parent) {
         return false;
     code = form.editor->toPlainText().toStdString();
     return true;
+}
+
+TJavaScriptCodeRow addJavaScriptCodeRow(QFormLayout* page, QWidget* owner, int height,
+                                        TJavaScriptEditCall& (*editor)(),
+                                        std::function<void()> stored) {
+    TJavaScriptCodeRow row;
+    row.code = new QPlainTextEdit;
+    row.code->setObjectName(QStringLiteral("edJavaScript"));
+    row.code->setReadOnly(true);
+    row.code->setMaximumHeight(height);
+    row.edit = new QToolButton;
+    row.edit->setText(QObject::tr("Edit..."));
+    page->addRow(QObject::tr("Code"), row.code);
+    page->addRow(row.edit);
+    QPlainTextEdit* box = row.code;
+    QObject::connect(row.edit, &QToolButton::clicked, owner,
+                     [owner, box, editor, stored = std::move(stored)] {
+                         std::string code = box->toPlainText().toStdString();
+                         if (editor() && editor()(owner, code)) {
+                             box->setPlainText(QString::fromStdString(code));
+                             stored();
+                         }
+                     });
+    return row;
 }
 
 } // namespace sc

@@ -4,7 +4,11 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
+#include <functional>
 #include <string>
+
+class QFormLayout;
+class QToolButton;
 
 class QMenu;
 class QPushButton;
@@ -61,5 +65,19 @@ protected:
     // The editor fills the top, the buttons sit along the bottom.
     void resizeEvent(QResizeEvent* event) override;
 };
+
+// How an action page has its code edited: true with the edited code.
+using TJavaScriptEditCall = std::function<bool(QWidget* parent, std::string& code)>;
+
+// The "Code" row of an action page: the code read-only, `height` pixels
+// high, with "Edit..." under it, which edits the code through the call
+// `editor` answers at the time and calls `stored` after an Ok.
+struct TJavaScriptCodeRow {
+    QPlainTextEdit* code = nullptr;
+    QToolButton* edit = nullptr;
+};
+TJavaScriptCodeRow addJavaScriptCodeRow(QFormLayout* page, QWidget* owner, int height,
+                                        TJavaScriptEditCall& (*editor)(),
+                                        std::function<void()> stored);
 
 } // namespace sc

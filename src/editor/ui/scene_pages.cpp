@@ -322,22 +322,10 @@ TSAFrame::TSAFrame(TKSlide& slide, QWidget* parent)
     exe->addRow(tr("EXE"), m_exe);
     exe->addRow(browse(m_exe, tr("EXE Files") + " (*.exe *.com *.bat)"));
     exe->addRow(m_exeClose);
-    QFormLayout* script = page();
-    m_javaScript = new QPlainTextEdit;
-    m_javaScript->setObjectName(QStringLiteral("edJavaScript"));
-    m_javaScript->setReadOnly(true);
-    m_javaScript->setMaximumHeight(80);
-    m_javaScriptButton = new QToolButton;
-    m_javaScriptButton->setText(tr("Edit..."));
-    script->addRow(tr("Code"), m_javaScript);
-    script->addRow(m_javaScriptButton);
-    connect(m_javaScriptButton, &QToolButton::clicked, this, [this] {
-        std::string code = m_javaScript->toPlainText().toStdString();
-        if (javaScriptEditor() && javaScriptEditor()(this, code)) {
-            m_javaScript->setPlainText(QString::fromStdString(code));
-            store();
-        }
-    });
+    const TJavaScriptCodeRow code =
+        addJavaScriptCodeRow(page(), this, 80, &TSAFrame::javaScriptEditor, [this] { store(); });
+    m_javaScript = code.code;
+    m_javaScriptButton = code.edit;
 
     load();
     connect(m_action, &QComboBox::currentIndexChanged, this, [this](int index) {

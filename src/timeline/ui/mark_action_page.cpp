@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timeline/ui/mark_action_page.h"
 
+#include "common/ui/javascript_editor.h"
 #include "model/click_action.h"
 #include "model/project.h"
 #include "model/slide.h"
@@ -103,22 +104,10 @@ TKMarkActionPage::TKMarkActionPage(TKTimelineMark& mark, TKSlide* shownScene, QW
     exe->addRow(tr("EXE"), m_exe);
     exe->addRow(browse(m_exe, tr("EXE Files") + " (*.exe *.com *.bat)"));
     exe->addRow(m_exeClose);
-    QFormLayout* script = page();
-    m_javaScript = new QPlainTextEdit;
-    m_javaScript->setObjectName(QStringLiteral("edJavaScript"));
-    m_javaScript->setReadOnly(true);
-    m_javaScript->setMaximumHeight(60);
-    auto* edit = new QToolButton;
-    edit->setText(tr("Edit..."));
-    script->addRow(tr("Code"), m_javaScript);
-    script->addRow(edit);
-    connect(edit, &QToolButton::clicked, this, [this] {
-        std::string code = m_javaScript->toPlainText().toStdString();
-        if (javaScriptEditor() && javaScriptEditor()(this, code)) {
-            m_javaScript->setPlainText(QString::fromStdString(code));
+    m_javaScript =
+        addJavaScriptCodeRow(page(), this, 60, &TKMarkActionPage::javaScriptEditor, [this] {
             store();
-        }
-    });
+        }).code;
 
     load();
     connect(m_action, &QComboBox::currentIndexChanged, this, [this](int index) {
