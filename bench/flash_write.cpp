@@ -104,8 +104,8 @@ void BM_MovieWriteCompressed(benchmark::State& state) {
             }
             movie.addObject(std::make_unique<sc::FCTShowFrame>());
         }
-        if (!movie.saveToFile(file)) {
-            state.SkipWithError(movie.error().c_str());
+        if (sc::Status saved = movie.saveToFile(file); !saved) {
+            state.SkipWithError(saved.message().c_str());
             break;
         }
         fileSize = size_t(std::filesystem::file_size(file));

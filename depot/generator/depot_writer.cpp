@@ -74,9 +74,10 @@ bool saveMovie(FObjCollection& movie, const fs::path& file, int width, int heigh
     movie.setVersion(10);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    if (!movie.saveToFile(file, Twips::fromPixels(width), Twips::fromPixels(height),
-                          uint8_t(frameRate), compressed)) {
-        error = file.string() + ": " + movie.error();
+    if (Status saved = movie.saveToFile(file, Twips::fromPixels(width), Twips::fromPixels(height),
+                                        uint8_t(frameRate), compressed);
+        !saved) {
+        error = file.string() + ": " + saved.message();
         return false;
     }
     return true;

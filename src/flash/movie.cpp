@@ -114,22 +114,23 @@ uint16_t TKMovie::addMP3StreamSprite(const std::filesystem::path& fileName, bool
     return id;
 }
 
-bool TKMovie::saveToFile(const std::filesystem::path& fileName) {
+Status TKMovie::saveToFile(const std::filesystem::path& fileName) {
     prepareSounds();
     return FObjCollection::saveToFile(fileName, Twips::fromPixels(m_width),
                                       Twips::fromPixels(m_height),
                                       uint8_t(std::clamp(m_frameRate, 0, 255)), m_compressed);
 }
 
-bool TKMovie::saveToStream(TKStream& stream) {
+Status TKMovie::saveToStream(TKStream& stream) {
     prepareSounds();
     std::vector<uint8_t> bytes;
-    if (!FObjCollection::saveToBuffer(bytes, Twips::fromPixels(m_width),
-                                      Twips::fromPixels(m_height),
-                                      uint8_t(std::clamp(m_frameRate, 0, 255)), false))
-        return false;
+    if (Status saved = FObjCollection::saveToBuffer(
+            bytes, Twips::fromPixels(m_width), Twips::fromPixels(m_height),
+            uint8_t(std::clamp(m_frameRate, 0, 255)), false);
+        !saved)
+        return saved;
     stream.setBytes(std::move(bytes));
-    return true;
+    return {};
 }
 
 } // namespace sc

@@ -160,10 +160,10 @@ public:
 
     // Saves with the movie's size, frame rate and compression. Sounds whose
     // file is missing are reported and left out together with the
-    // StartSound tags that name them.
-    bool saveToFile(const std::filesystem::path& fileName);
+    // StartSound tags that name them. Answers as FObjCollection::saveToFile.
+    Status saveToFile(const std::filesystem::path& fileName);
     // The same bytes, never compressed, replacing the stream's content.
-    bool saveToStream(TKStream& stream);
+    Status saveToStream(TKStream& stream);
     using FObjCollection::saveToBuffer;
     using FObjCollection::saveToFile;
 

@@ -44,9 +44,9 @@ uint32_t FSWFStream::maxAbs4(int64_t a, int64_t b, int64_t c, int64_t d) {
     return m;
 }
 
-void FSWFStream::fail(std::string message) {
-    if (m_error.empty())
-        m_error = std::move(message);
+void FSWFStream::fail(Error error) {
+    if (m_status.ok())
+        m_status = Status(std::move(error));
 }
 
 void FSWFStream::fieldError(std::string_view kind, int64_t value, int bits,
@@ -167,11 +167,11 @@ void FSWFStream::appendStream(FSWFStream& other) {
     if (&other == this)
         return;
     if (other.failed())
-        fail(other.m_error);
+        fail(other.m_status.error());
     if (!other.isAligned())
         other.fail("SWF writer: tag body ends in the middle of a byte");
     if (other.failed())
-        fail(other.m_error);
+        fail(other.m_status.error());
     if (requireAligned("tag body")) {
         size_t from = 0;
         for (const Chunk& c : other.m_chunks) {
@@ -197,7 +197,8 @@ void FSWFStream::writeTagHeader(uint16_t code, size_t length, FSWFStream* body) 
         return;
     }
     if (length > std::numeric_limits<uint32_t>::max()) {
-        fail("SWF writer: tag " + std::to_string(code) + " is larger than 4 GiB");
+        fail(Error{ErrorKind::TooLarge,
+                   "SWF writer: tag " + std::to_string(code) + " is larger than 4 GiB"});
         return;
     }
     if (!requireAligned("tag header"))
@@ -218,7 +219,8 @@ void FSWFStream::writeRawTag(uint16_t code, size_t length, const uint8_t* data) 
         return;
     }
     if (length > std::numeric_limits<uint32_t>::max()) {
-        fail("SWF writer: tag " + std::to_string(code) + " is larger than 4 GiB");
+        fail(Error{ErrorKind::TooLarge,
+                   "SWF writer: tag " + std::to_string(code) + " is larger than 4 GiB"});
         return;
     }
     if (!requireAligned("tag header"))

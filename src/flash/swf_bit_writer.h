@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -105,10 +107,12 @@ public:
     bool writeToFile(AtomicFile& file) const;
 
     // --- errors ---
-    bool failed() const { return !m_error.empty(); }
-    const std::string& error() const { return m_error; }
-    // Records an error; the first one stays.
-    void fail(std::string message);
+    bool failed() const { return !m_status.ok(); }
+    // Ok, or the first error recorded.
+    const Status& status() const { return m_status; }
+    // Records an error (ErrorKind::Failed unless given); the first one stays.
+    void fail(std::string message) { fail(Error{ErrorKind::Failed, std::move(message)}); }
+    void fail(Error error);
 
     // Bits needed for `magnitude` (0 needs none) plus `extra`; signed fields
     // pass extra = 1 for the sign bit. Up to 33 for a 32-bit magnitude: such
@@ -135,7 +139,7 @@ private:
     uint8_t m_currentByte = 0;
     std::vector<Chunk> m_chunks;
     size_t m_chunkBytes = 0;
-    std::string m_error;
+    Status m_status;
 };
 
 // Writes a run of bit fields and aligns the stream when it goes out of scope,

@@ -60,7 +60,7 @@ void FObjCollection::addObjectImpl(std::unique_ptr<FObj> obj) {
         return;
     if (obj->isFrame()) {
         if (m_frameCount == std::numeric_limits<uint16_t>::max())
-            fail("The movie holds more than 65,535 frames.");
+            fail(Error{ErrorKind::TooLarge, "The movie holds more than 65,535 frames."});
         else
             ++m_frameCount;
     }
@@ -69,72 +69,63 @@ void FObjCollection::addObjectImpl(std::unique_ptr<FObj> obj) {
 
 uint16_t FObjCollection::nextCharacterId() {
     if (m_characterIdCounter == std::numeric_limits<uint16_t>::max()) {
-        fail("The movie holds more than 65,535 characters.");
+        fail(Error{ErrorKind::TooLarge, "The movie holds more than 65,535 characters."});
         return 0;
     }
     return ++m_characterIdCounter;
 }
 
-void FObjCollection::fail(std::string message) {
-    if (!m_failed) {
-        m_failed = true;
-        m_error = std::move(message);
-    }
+void FObjCollection::fail(Error error) {
+    if (m_status.ok())
+        m_status = Status(std::move(error));
 }
 
-bool FObjCollection::encodeBody(FSWFStream& body, Twips width, Twips height, uint8_t frameRate) {
+Status FObjCollection::encodeBody(FSWFStream& body, Twips width, Twips height, uint8_t frameRate) {
     writeFrameHeader(body, width, height, frameRate, m_frameCount);
     for (const auto& obj : m_objects)
         obj->writeToStream(body);
     body.writeTagHeader(SwfTag::End, 0);
-    if (body.failed()) {
-        fail(body.error());
-        return false;
-    }
-    if (body.getSize() > std::numeric_limits<uint32_t>::max() - 8) {
-        fail("The movie is larger than 4 GiB.");
-        return false;
-    }
-    return true;
+    if (body.failed())
+        fail(body.status().error());
+    else if (body.getSize() > std::numeric_limits<uint32_t>::max() - 8)
+        fail(Error{ErrorKind::TooLarge, "The movie is larger than 4 GiB."});
+    return m_status;
 }
 
-bool FObjCollection::saveToBuffer(std::vector<uint8_t>& out, Twips width, Twips height,
-                                  uint8_t frameRate, bool compressed) {
-    if (m_failed)
-        return false;
+Status FObjCollection::saveToBuffer(std::vector<uint8_t>& out, Twips width, Twips height,
+                                    uint8_t frameRate, bool compressed) {
+    if (failed())
+        return m_status;
     FSWFStream body(m_version);
-    if (!encodeBody(body, width, height, frameRate))
-        return false;
+    if (Status encoded = encodeBody(body, width, height, frameRate); !encoded)
+        return encoded;
     std::vector<uint8_t> bytes;
     writeFileHeader(bytes, compressed, m_version, uint32_t(body.getSize() + 8));
     if (compressed) {
         std::vector<uint8_t> z = compressBody(body);
-        if (z.empty()) {
-            m_error = "The movie could not be compressed.";
-            return false;
-        }
+        if (z.empty())
+            return {ErrorKind::Failed, "The movie could not be compressed."};
         bytes.insert(bytes.end(), z.begin(), z.end());
     } else {
         body.appendTo(bytes);
     }
     out = std::move(bytes);
-    m_error.clear();
-    return true;
+    return {};
 }
 
-bool FObjCollection::saveToFile(const std::filesystem::path& fileName, Twips width, Twips height,
-                                uint8_t frameRate, bool compressed) {
-    if (m_failed)
-        return false;
+Status FObjCollection::saveToFile(const std::filesystem::path& fileName, Twips width, Twips height,
+                                  uint8_t frameRate, bool compressed) {
+    if (failed())
+        return m_status;
     FSWFStream body(m_version);
-    if (!encodeBody(body, width, height, frameRate))
-        return false;
+    if (Status encoded = encodeBody(body, width, height, frameRate); !encoded)
+        return encoded;
 
     AtomicFile file(fileName);
-    auto fileError = [&] {
-        m_error = "Movie file cannot be written: " + fileName.string() +
-                  (file.status() ? std::string() : ": " + file.status().message());
-        return false;
+    auto fileError = [&]() -> Status {
+        return {ErrorKind::Io,
+                "Movie file cannot be written: " + fileName.string() +
+                    (file.status() ? std::string() : ": " + file.status().message())};
     };
     if (!file.isOpen())
         return fileError();
@@ -144,10 +135,8 @@ bool FObjCollection::saveToFile(const std::filesystem::path& fileName, Twips wid
         return fileError();
     if (compressed) {
         std::vector<uint8_t> z = compressBody(body);
-        if (z.empty()) {
-            m_error = "The movie could not be compressed.";
-            return false;
-        }
+        if (z.empty())
+            return {ErrorKind::Failed, "The movie could not be compressed."};
         if (!file.write(z))
             return fileError();
     } else if (!body.writeToFile(file)) {
@@ -155,8 +144,7 @@ bool FObjCollection::saveToFile(const std::filesystem::path& fileName, Twips wid
     }
     if (!file.commit())
         return fileError();
-    m_error.clear();
-    return true;
+    return {};
 }
 
 } // namespace sc

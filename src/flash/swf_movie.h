@@ -3,6 +3,7 @@
 
 #include "flash/swf_tag.h"
 #include "flash/swf_types.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,8 +22,8 @@ class FSWFStream;
 //
 // Each movie numbers its own characters from 1, so two movies can be built at
 // the same time. A failed build (an ID past 65,535, a value that does not fit
-// its field) is sticky: every save then returns false. A file that cannot be
-// written makes that save return false. error() says what went wrong.
+// its field) is sticky: status() keeps it and every save answers it. A file
+// that cannot be written makes that save answer ErrorKind::Io.
 class FObjCollection {
 public:
     FObjCollection();
@@ -63,33 +64,37 @@ public:
 
     // Writes the movie file atomically (an existing file is replaced only by a
     // complete new one). Width and height in twips, frame rate in whole frames
-    // per second. False, with error(), when the movie failed or the file could
-    // not be written.
-    bool saveToFile(const std::filesystem::path& fileName, Twips width, Twips height,
-                    uint8_t frameRate, bool compressed);
-    // The same bytes into `out` (replacing its content).
-    bool saveToBuffer(std::vector<uint8_t>& out, Twips width, Twips height, uint8_t frameRate,
-                      bool compressed);
+    // per second. The build's failure when the movie failed, ErrorKind::Io
+    // when the file could not be written, ErrorKind::Failed when compression
+    // failed.
+    Status saveToFile(const std::filesystem::path& fileName, Twips width, Twips height,
+                      uint8_t frameRate, bool compressed);
+    // The same bytes into `out` (replacing its content); `out` is left as it
+    // was on failure.
+    Status saveToBuffer(std::vector<uint8_t>& out, Twips width, Twips height, uint8_t frameRate,
+                        bool compressed);
 
     // True once the build failed (a field or ID out of range); sticky.
-    bool failed() const { return m_failed; }
-    // What the build failure or the last failed save was about.
-    const std::string& error() const { return m_error; }
-    // Records a failure of the build; the first one stays.
-    void fail(std::string message);
+    bool failed() const { return !m_status.ok(); }
+    // Ok, or the build's first failure.
+    const Status& status() const { return m_status; }
+    // Records a failure of the build (ErrorKind::Failed unless given); the
+    // first one stays.
+    void fail(std::string message) { fail(Error{ErrorKind::Failed, std::move(message)}); }
+    void fail(Error error);
 
 private:
     void addObjectImpl(std::unique_ptr<FObj> obj);
-    // Frame header, every tag, End. False (and failed) when a field did not fit.
-    bool encodeBody(FSWFStream& body, Twips width, Twips height, uint8_t frameRate);
+    // Frame header, every tag, End. The failure (also recorded as the build's)
+    // when a field did not fit or the body is too large.
+    Status encodeBody(FSWFStream& body, Twips width, Twips height, uint8_t frameRate);
 
     std::vector<std::unique_ptr<FObj>> m_objects;
     uint16_t m_frameCount = 0;
     int m_contentTop = 0;
     uint8_t m_version = 6;
     uint16_t m_characterIdCounter = 0;
-    bool m_failed = false;
-    std::string m_error;
+    Status m_status;
 };
 
 } // namespace sc

@@ -375,7 +375,7 @@ Status TKMovieBuild::run() {
                     progress->processMessages();
                 }
                 if (movie.failed())
-                    return fail(movie.error() + " Scene \"" + slide.name() +
+                    return fail(movie.status().message() + " Scene \"" + slide.name() +
                                 "\" was being written.");
                 if (!ok || (progress && progress->cancelled()))
                     return cancel();
@@ -398,13 +398,13 @@ Status TKMovieBuild::run() {
                       recPreview ? project.height() : project.height() + barHeight + menuHeight);
     m_charactersUsed = movie.lastCharacterId();
     if (movie.failed())
-        return fail("File cannot be created\n" + movie.error());
-    const bool saved = movie.saveToFile(m_outputFile);
+        return fail("File cannot be created\n" + movie.status().message());
+    const Status saved = movie.saveToFile(m_outputFile);
     for (const std::string& e : movie.errors())
         warn(e);
     if (!saved)
         return fail("File cannot be created\n" + m_outputFile.string() +
-                    (movie.error().empty() ? std::string() : ": " + movie.error()));
+                    (saved.message().empty() ? std::string() : ": " + saved.message()));
     if (!m_options.preview)
         m_entries.clear();
     if (progress)

@@ -10,6 +10,7 @@
 #include "flash/label_text.h"
 #include "ruffle_check.h"
 #include "runtime_movie.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -95,8 +96,8 @@ bool buildMovie(const fs::path& runtime, const fs::path& out, std::string& error
     b.scene(2, blue);
 
     b.showFrame(); // the closing frame
-    if (!b.save(out)) {
-        error = b.movie().error();
+    if (const Status saved = b.save(out); !saved) {
+        error = saved.message();
         return false;
     }
     return true;
@@ -311,7 +312,7 @@ TEST(MovieRuntime, EveryTransitionRevealsTheArrivingScene) {
     }
     b.showFrame();
     const fs::path swf = dir / "transitions.swf";
-    ASSERT_TRUE(b.save(swf)) << b.movie().error();
+    ASSERT_TRUE(test::isOk(b.save(swf)));
     keepArtifact(swf, "MovieRuntime.transitions.swf");
     SC_SKIP_WITHOUT_RUFFLE();
 
@@ -402,8 +403,8 @@ bool buildGuardedMovie(const std::string& label, int pictures, const fs::path& o
     b.scene(0, green);
     b.placeTemplate(depot / "Addons/replay.swf", "400,300,$sc$", 5100, "", "screplaybtn");
     b.showFrame();
-    if (!b.save(out)) {
-        error = m.error();
+    if (const Status saved = b.save(out); !saved) {
+        error = saved.message();
         return false;
     }
     return true;
@@ -495,7 +496,7 @@ TEST(MovieRuntime, TheVideoPlayerShellStartsWithoutItsVideo) {
     b.placeTemplate(depot / "Addons/replay.swf", "320,268,$sc$", 5100, "", "scmp4replaybtn");
     b.showFrame();
     const fs::path swf = dir / "mp4shell.swf";
-    ASSERT_TRUE(b.save(swf)) << b.movie().error();
+    ASSERT_TRUE(test::isOk(b.save(swf)));
     expectOutsideParserAccepts(swf);
     SC_SKIP_WITHOUT_RUFFLE();
 
@@ -531,7 +532,7 @@ TEST(MovieRuntime, AContinueButtonHoldsItsSceneUntilItIsClicked) {
     b.scene(0, s);
     b.showFrame();
     const fs::path swf = dir / "continue.swf";
-    ASSERT_TRUE(b.save(swf)) << b.movie().error();
+    ASSERT_TRUE(test::isOk(b.save(swf)));
     expectOutsideParserAccepts(swf);
     SC_SKIP_WITHOUT_RUFFLE();
 

@@ -178,7 +178,7 @@ public:
         showFrame();
     }
 
-    bool save(const std::filesystem::path& file) { return m_movie.saveToFile(file); }
+    Status save(const std::filesystem::path& file) { return m_movie.saveToFile(file); }
 
 private:
     uint16_t sceneSprite(const TestScene& s) {

@@ -11,6 +11,7 @@
 #include "flash/swf_sprite.h"
 #include "flash/swf_tag_code.h"
 #include "mp3_fixture.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -201,7 +202,7 @@ TEST(TKAudioMixer, SingleClipStreamsItsFrames) {
 
     movie.placeCharacter(sprite->characterId(), 1);
     movie.addObject(std::make_unique<FCTShowFrame>());
-    ASSERT_TRUE(movie.saveToFile(dir / "single.swf")) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(dir / "single.swf")));
     test::expectOutsideParserAccepts(dir / "single.swf");
 }
 
@@ -235,7 +236,7 @@ TEST(TKAudioMixer, MixedStreamDecodes) {
 
     movie.placeCharacter(sprite->characterId(), 1);
     movie.addObject(std::make_unique<FCTShowFrame>());
-    ASSERT_TRUE(movie.saveToFile(dir / "mixed.swf")) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(dir / "mixed.swf")));
     test::expectOutsideParserAccepts(dir / "mixed.swf");
 
     const auto stream = streamOfFile(dir / "mixed.swf");
@@ -351,7 +352,7 @@ TEST(TKAudioMixer, LaterGroupFollowsTheHead) {
 
     movie.placeCharacter(sprite->characterId(), 1);
     movie.addObject(std::make_unique<FCTShowFrame>());
-    ASSERT_TRUE(movie.saveToFile(dir / "follow.swf")) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(dir / "follow.swf")));
     test::expectOutsideParserAccepts(dir / "follow.swf");
     test::writeFile(dir / "stream.mp3", streamOfFile(dir / "follow.swf"));
     EXPECT_NEAR(double(decodeOutside(dir / "stream.mp3").size()), (19 + 16) * 735, 2 * 576);

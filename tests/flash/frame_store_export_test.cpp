@@ -41,7 +41,7 @@ QImage painted(QImage img, const QRect& r, uint32_t colour) {
 template <typename Tag> std::vector<uint8_t> tagBytes(Tag& tag) {
     FSWFStream s;
     tag.writeToStream(s);
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     return s.toBytes();
 }
 
@@ -181,9 +181,8 @@ struct SceneBuild {
         movie->addObject(stopAction());
         movie->addObject(std::make_unique<FCTShowFrame>());
         std::vector<uint8_t> bytes;
-        EXPECT_TRUE(movie->saveToBuffer(bytes, Twips::fromPixels(movie->width()),
-                                        Twips::fromPixels(movie->height()), 30, false))
-            << movie->error();
+        EXPECT_TRUE(test::isOk(movie->saveToBuffer(bytes, Twips::fromPixels(movie->width()),
+                                                   Twips::fromPixels(movie->height()), 30, false)));
         return bytes;
     }
 };

@@ -16,6 +16,7 @@
 #include "flash/swf_tag_code.h"
 #include "mp3_fixture.h"
 #include "shape_decoder.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -49,7 +50,7 @@ test::DecodedShape decodedShape(FObjCollection& movie, uint16_t id) {
     FSWFStream s;
     shape->writeToStream(s);
     if (s.failed())
-        throw std::runtime_error(s.error());
+        throw std::runtime_error(s.status().message());
     return test::decodeDefineShape3(s.toBytes());
 }
 
@@ -124,7 +125,7 @@ int countCode(const std::vector<FlatTag>& tags, uint16_t code) {
 
 std::vector<uint8_t> saved(TKMovie& movie) {
     TKStream s;
-    EXPECT_TRUE(movie.saveToStream(s)) << movie.error();
+    EXPECT_TRUE(test::isOk(movie.saveToStream(s)));
     return s.bytes();
 }
 
@@ -494,7 +495,7 @@ TEST(TKMovie, MissingSoundIsLeftOutWithItsStartSounds) {
     std::filesystem::remove(gone);
 
     auto file = dir / "movie.swf";
-    ASSERT_TRUE(movie.saveToFile(file)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(file)));
     ASSERT_EQ(movie.errors().size(), 1u);
     EXPECT_NE(movie.errors()[0].find("gone.mp3"), std::string::npos);
     auto tags = tagsOf(test::readFile(file));
@@ -782,7 +783,7 @@ TEST(TKMovie, CompleteMovie) {
     movie.placeCharacter(0, 1);
     movie.addObject(std::make_unique<FCTShowFrame>());
     auto file = dir / "complete.swf";
-    ASSERT_TRUE(movie.saveToFile(file)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(file)));
     auto bytes = test::readFile(file);
     EXPECT_EQ(hexDump({bytes.begin(), bytes.begin() + 4}), "43 57 53 0A");
     EXPECT_TRUE(movie.errors().empty());

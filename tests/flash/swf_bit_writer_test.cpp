@@ -40,7 +40,8 @@ TEST(SwfBitWriter, WriteBitsRangeAndPacking) {
         FSWFStream s;
         s.writeBits(r.value, r.bits, "test");
         s.flushBits();
-        EXPECT_EQ(!s.failed(), r.ok) << r.value << " in " << r.bits << " bits: " << s.error();
+        EXPECT_EQ(!s.failed(), r.ok)
+            << r.value << " in " << r.bits << " bits: " << s.status().message();
         if (r.ok) {
             EXPECT_EQ(hexDump(bytesOf(s)), hexDump(hexBytes(r.bytes)))
                 << r.value << " in " << r.bits << " bits";
@@ -76,9 +77,11 @@ TEST(SwfBitWriter, ErrorNamesFieldAndValueAndSticks) {
     s.writeSB(70000, 17, "MATRIX.TranslateX");
     s.writeUB(99, 2, "later");
     ASSERT_TRUE(s.failed());
-    EXPECT_NE(s.error().find("MATRIX.TranslateX"), std::string::npos) << s.error();
-    EXPECT_NE(s.error().find("70000"), std::string::npos) << s.error();
-    EXPECT_EQ(s.error().find("later"), std::string::npos);
+    const std::string& message = s.status().message();
+    EXPECT_EQ(s.status().kind(), ErrorKind::Failed);
+    EXPECT_NE(message.find("MATRIX.TranslateX"), std::string::npos) << message;
+    EXPECT_NE(message.find("70000"), std::string::npos) << message;
+    EXPECT_EQ(message.find("later"), std::string::npos);
 }
 
 TEST(SwfBitWriter, BitCount) {
@@ -227,5 +230,5 @@ TEST(SwfBitWriter, MisuseIsAnErrorNotACrash) {
     FSWFStream c;
     c.writeTag(12, failedBody);
     ASSERT_TRUE(c.failed());
-    EXPECT_NE(c.error().find("inner"), std::string::npos);
+    EXPECT_NE(c.status().message().find("inner"), std::string::npos);
 }

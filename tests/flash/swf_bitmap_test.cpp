@@ -7,6 +7,7 @@
 #include "flash/swf_control_tags.h"
 #include "flash/swf_movie.h"
 #include "flash/swf_tag_code.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -27,7 +28,7 @@ struct Tag {
 Tag writtenTag(FObj& tag) {
     FSWFStream s;
     tag.writeToStream(s);
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     auto bytes = s.toBytes();
     Tag t;
     if (bytes.size() < 2)
@@ -53,8 +54,9 @@ std::vector<uint8_t> inflateAll(const std::vector<uint8_t>& z, size_t expected) 
 
 std::string saveError(FObjCollection& movie) {
     std::vector<uint8_t> out;
-    EXPECT_FALSE(movie.saveToBuffer(out, Twips(100), Twips(100), 30, false));
-    return movie.error();
+    const Status saved = movie.saveToBuffer(out, Twips(100), Twips(100), 30, false);
+    EXPECT_FALSE(saved.ok());
+    return saved.message();
 }
 
 } // namespace
@@ -214,6 +216,6 @@ TEST(SwfBitmap, MovieWithBitmapsPassesTheOutsideParser) {
     movie.addObject(std::make_unique<FCTShowFrame>());
     test::TempDir dir;
     auto file = dir / "bitmaps.swf";
-    ASSERT_TRUE(movie.saveToFile(file, Twips(320), Twips(180), 30, true)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(file, Twips(320), Twips(180), 30, true)));
     test::expectOutsideParserAccepts(file);
 }

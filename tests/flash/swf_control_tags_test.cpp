@@ -6,6 +6,7 @@
 #include "flash/swf_movie.h"
 #include "flash/swf_sprite.h"
 
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ std::unique_ptr<FCTPlaceObject2> placeNew(uint16_t depth, uint16_t id) {
 template <typename Tag> std::vector<uint8_t> tagBytes(Tag&& tag) {
     FSWFStream s;
     tag.writeToStream(s);
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     return s.toBytes();
 }
 
@@ -250,7 +251,7 @@ TEST(SwfControlTags, MovieOfEveryTagIsAccepted) {
 
         test::TempDir dir;
         auto file = dir / (compressed ? "every_tag_cws.swf" : "every_tag.swf");
-        ASSERT_TRUE(movie.saveToFile(file, kWidth, kHeight, 30, compressed)) << movie.error();
+        ASSERT_TRUE(test::isOk(movie.saveToFile(file, kWidth, kHeight, 30, compressed)));
         expectOutsideParserAccepts(file);
     }
 }

@@ -6,6 +6,7 @@
 #include "flash/swf_font.h"
 #include "flash/swf_movie.h"
 
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 std::string tagHex(FObj& tag) {
     FSWFStream s;
     tag.writeToStream(s);
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     return hexDump(s.toBytes());
 }
 
@@ -114,7 +115,7 @@ TEST(FDTDefineEditText, MovieWithAnEmbeddedFont) {
 
     sc::test::TempDir dir;
     auto path = dir / "edit_text.swf";
-    ASSERT_TRUE(movie.saveToFile(path, Twips::fromPixels(320), Twips::fromPixels(80), 30, false))
-        << movie.error();
+    ASSERT_TRUE(test::isOk(
+        movie.saveToFile(path, Twips::fromPixels(320), Twips::fromPixels(80), 30, false)));
     expectOutsideParserAccepts(path);
 }

@@ -6,6 +6,7 @@
 #include "flash/swf_control_tags.h"
 #include "flash/swf_movie.h"
 
+#include "status_assert.h"
 #include "swf_check.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ GlyphOutline squareGlyph() {
 std::vector<uint8_t> tagBytes(FObj& tag) {
     FSWFStream s;
     tag.writeToStream(s);
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     return s.toBytes();
 }
 
@@ -412,8 +413,8 @@ TEST(FDTDefineFont2, LargeInstalledGlyphSetUsesWideOffsets) {
     movie.addObject(std::move(font));
     movie.addObject(std::make_unique<FCTShowFrame>());
     std::vector<uint8_t> swf;
-    ASSERT_TRUE(movie.saveToBuffer(swf, Twips::fromPixels(320), Twips::fromPixels(240), 30, false))
-        << movie.error();
+    ASSERT_TRUE(test::isOk(
+        movie.saveToBuffer(swf, Twips::fromPixels(320), Twips::fromPixels(240), 30, false)));
     expectOutsideParserAccepts(swf, "wide_offsets.swf");
 }
 

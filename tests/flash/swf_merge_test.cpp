@@ -91,7 +91,7 @@ void mergeAsSprite(Merged& m, const Bytes& templateFile, uint16_t counter, Conve
     movie.addObject(std::make_unique<FCTPlaceObject2>(false, false, true, false, 1, spriteId,
                                                       FMatrix::identity(), std::nullopt, 0, "", 0));
     movie.addObject(std::make_unique<FCTShowFrame>());
-    EXPECT_TRUE(movie.saveToBuffer(m.bytes, Twips(11000), Twips(8000), 24, false)) << movie.error();
+    EXPECT_TRUE(test::isOk(movie.saveToBuffer(m.bytes, Twips(11000), Twips(8000), 24, false)));
     EXPECT_TRUE(test::isOk(m.movie.loadFromBytes(m.bytes.data(), m.bytes.size())));
     for (const auto& t : m.movie.tags())
         if (auto* s = dynamic_cast<const TKP_TagDefineSprite*>(t.get()))

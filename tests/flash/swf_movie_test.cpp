@@ -7,6 +7,7 @@
 #include "flash/swf_control_tags.h"
 #include "flash/swf_sprite.h"
 #include "flash/swf_tag_code.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -71,7 +72,7 @@ TEST(SwfMovie, EmptyMoviePlain) {
     movie.setVersion(10);
     test::TempDir dir;
     auto file = dir / "empty.swf";
-    ASSERT_TRUE(movie.saveToFile(file, kWidth, kHeight, 30, false)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(file, kWidth, kHeight, 30, false)));
     auto bytes = readFile(file);
     EXPECT_EQ(hexDump(bytes), "46 57 53 0A 18 00 00 00 "       // FWS, 10, length 24
                               "90 00 00 19 00 00 00 01 2C 00 " // RECT with NBits 18
@@ -89,7 +90,7 @@ TEST(SwfMovie, EmptyMovieCompressedInflatesToThePlainBody) {
     movie.setVersion(10);
     test::TempDir dir;
     auto file = dir / "empty_cws.swf";
-    ASSERT_TRUE(movie.saveToFile(file, kWidth, kHeight, 30, true)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(file, kWidth, kHeight, 30, true)));
     auto bytes = readFile(file);
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(hexDump({bytes.begin(), bytes.begin() + 8}), "43 57 53 0A 18 00 00 00");
@@ -136,14 +137,17 @@ TEST(SwfMovie, CharacterIdsPast65535FailTheBuild) {
     EXPECT_FALSE(movie.failed());
     EXPECT_EQ(movie.nextCharacterId(), 0);
     ASSERT_TRUE(movie.failed());
-    EXPECT_NE(movie.error().find("65,535"), std::string::npos) << movie.error();
+    EXPECT_EQ(movie.status().kind(), ErrorKind::TooLarge);
+    EXPECT_NE(movie.status().message().find("65,535"), std::string::npos)
+        << movie.status().message();
 
+    // Every save answers the build's failure and writes nothing.
     test::TempDir dir;
     auto file = dir / "too_many.swf";
-    EXPECT_FALSE(movie.saveToFile(file, kWidth, kHeight, 30, false));
+    EXPECT_EQ(movie.saveToFile(file, kWidth, kHeight, 30, false), movie.status());
     EXPECT_FALSE(std::filesystem::exists(file));
     std::vector<uint8_t> bytes;
-    EXPECT_FALSE(movie.saveToBuffer(bytes, kWidth, kHeight, 30, false));
+    EXPECT_EQ(movie.saveToBuffer(bytes, kWidth, kHeight, 30, false), movie.status());
     EXPECT_TRUE(bytes.empty());
 }
 
@@ -155,32 +159,44 @@ TEST(SwfMovie, FieldThatDoesNotFitAbandonsTheMovie) {
     FObjCollection movie;
     movie.addObject(std::make_unique<FCTShowFrame>());
     movie.addObject(std::make_unique<BrokenTag>());
-    EXPECT_FALSE(movie.saveToFile(file, kWidth, kHeight, 30, false));
+    const Status saved = movie.saveToFile(file, kWidth, kHeight, 30, false);
+    EXPECT_FALSE(saved.ok());
     EXPECT_TRUE(movie.failed());
-    EXPECT_NE(movie.error().find("BrokenTag.Value"), std::string::npos) << movie.error();
-    EXPECT_NE(movie.error().find("300"), std::string::npos) << movie.error();
+    EXPECT_EQ(saved, movie.status());
+    EXPECT_EQ(saved.kind(), ErrorKind::Failed);
+    EXPECT_NE(saved.message().find("BrokenTag.Value"), std::string::npos) << saved.message();
+    EXPECT_NE(saved.message().find("300"), std::string::npos) << saved.message();
     // The file that was there stays as it was.
     EXPECT_EQ(readFile(file), (std::vector<uint8_t>{1, 2, 3}));
+    // A later failure does not replace the first: the next save still answers it.
+    movie.fail("A later failure.");
+    std::vector<uint8_t> none;
+    EXPECT_EQ(movie.saveToBuffer(none, kWidth, kHeight, 30, true), saved);
+    EXPECT_TRUE(none.empty());
 
     // The frame RECT has signed 18-bit fields: 131,072 twips would read back negative.
     FObjCollection wide;
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(wide.saveToBuffer(bytes, Twips(131071), kHeight, 30, false)) << wide.error();
-    EXPECT_FALSE(wide.saveToBuffer(bytes, Twips(131072), kHeight, 30, false));
-    EXPECT_NE(wide.error().find("movie width"), std::string::npos) << wide.error();
+    EXPECT_TRUE(test::isOk(wide.saveToBuffer(bytes, Twips(131071), kHeight, 30, false)));
+    const Status tooWide = wide.saveToBuffer(bytes, Twips(131072), kHeight, 30, false);
+    EXPECT_NE(tooWide.message().find("movie width"), std::string::npos) << tooWide.message();
 }
 
 TEST(SwfMovie, FileThatCannotBeCreatedIsReported) {
     test::TempDir dir;
     FObjCollection movie;
     auto file = dir / "missing-folder" / "movie.swf";
-    EXPECT_FALSE(movie.saveToFile(file, kWidth, kHeight, 30, false));
-    EXPECT_NE(movie.error().find("movie.swf"), std::string::npos) << movie.error();
-    EXPECT_FALSE(std::filesystem::exists(file));
+    for (bool compressed : {false, true}) {
+        const Status saved = movie.saveToFile(file, kWidth, kHeight, 30, compressed);
+        EXPECT_EQ(saved.kind(), ErrorKind::Io);
+        EXPECT_EQ(saved.message().rfind("Movie file cannot be written: " + file.string(), 0), 0u)
+            << saved.message();
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
     // Not a build failure: the same movie can still be saved elsewhere.
     EXPECT_FALSE(movie.failed());
-    EXPECT_TRUE(movie.saveToFile(dir / "movie.swf", kWidth, kHeight, 30, false));
-    EXPECT_TRUE(movie.error().empty());
+    EXPECT_TRUE(movie.status().ok());
+    EXPECT_TRUE(test::isOk(movie.saveToFile(dir / "movie.swf", kWidth, kHeight, 30, false)));
 }
 
 TEST(SwfMovie, LargeBlockStandsOnceAtItsPlace) {
@@ -195,7 +211,7 @@ TEST(SwfMovie, LargeBlockStandsOnceAtItsPlace) {
         EXPECT_EQ(blob->characterId(), 1);
         test::TempDir dir;
         auto file = dir / (compressed ? "blob_cws.swf" : "blob.swf");
-        ASSERT_TRUE(movie.saveToFile(file, kWidth, kHeight, 30, compressed)) << movie.error();
+        ASSERT_TRUE(test::isOk(movie.saveToFile(file, kWidth, kHeight, 30, compressed)));
         auto bytes = readFile(file);
         std::vector<uint8_t> plain;
         if (compressed) {

@@ -13,6 +13,7 @@
 #include "flash/swf_shape.h"
 #include "flash/swf_sprite.h"
 #include "ruffle_check.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -413,7 +414,7 @@ TEST(SwfPlayback, ReferenceMoviesShowWhatTheWriterMeant) {
         // Half of them compressed, so both file forms play.
         ref.movie->setCompressed(i % 2 == 1);
         const auto file = dir / ref.name;
-        ASSERT_TRUE(ref.movie->saveToFile(file)) << ref.movie->error();
+        ASSERT_TRUE(test::isOk(ref.movie->saveToFile(file)));
         EXPECT_TRUE(ref.movie->errors().empty()) << ref.movie->errors().front();
         expectOutsideParserAccepts(file);
         std::vector<std::pair<int, int>> points;

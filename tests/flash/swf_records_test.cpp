@@ -123,7 +123,7 @@ TEST(SwfRecords, CaseTable) {
     for (const RecordCase& c : recordCases()) {
         FSWFStream s;
         c.write(s);
-        EXPECT_FALSE(s.failed()) << c.name << ": " << s.error();
+        EXPECT_FALSE(s.failed()) << c.name << ": " << s.status().message();
         EXPECT_EQ(hexDump(s.toBytes()), hexDump(hexBytes(c.bytes))) << c.name;
     }
 }
@@ -156,7 +156,7 @@ TEST(SwfRecords, ValuesThatDoNotFitFailTheStream) {
     }
     FSWFStream longest;
     FActionPush(std::string(65533, 'a')).writeToStream(longest);
-    EXPECT_FALSE(longest.failed()) << longest.error();
+    EXPECT_FALSE(longest.failed()) << longest.status().message();
 }
 
 TEST(SwfRecords, MatrixTurnsCounterClockwiseOnScreen) {

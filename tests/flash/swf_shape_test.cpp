@@ -5,6 +5,7 @@
 #include "flash/swf_control_tags.h"
 #include "flash/swf_movie.h"
 #include "shape_decoder.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -20,14 +21,14 @@ std::vector<uint8_t> bytesOf(const FShapeRec& rec) {
     FSWFStream s;
     rec.writeToStream(s);
     s.flushBits();
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     return s.toBytes();
 }
 
 std::vector<uint8_t> tagBytes(FObj& tag) {
     FSWFStream s;
     tag.writeToStream(s);
-    EXPECT_FALSE(s.failed()) << s.error();
+    EXPECT_FALSE(s.failed()) << s.status().message();
     return s.toBytes();
 }
 
@@ -107,7 +108,7 @@ TEST(SwfShape, LongEdgesAreSplit) {
         FSWFStream s;
         rec->writeToStream(s);
         FShapeRecEnd().writeToStream(s);
-        ASSERT_FALSE(s.failed()) << s.error();
+        ASSERT_FALSE(s.failed()) << s.status().message();
         auto bytes = s.toBytes();
         test::BitSource src(bytes);
         auto recs = test::readShapeRecords(src, 0, 0);
@@ -194,8 +195,8 @@ TEST(SwfShape, MisuseFailsTheMovie) {
             shape->addShapeRecord(std::make_unique<FShapeRecEnd>());
         movie.addObject(std::move(shape));
         std::vector<uint8_t> out;
-        EXPECT_FALSE(movie.saveToBuffer(out, Twips(100), Twips(100), 30, false));
-        EXPECT_NE(movie.error().find("Shape 1"), std::string::npos) << movie.error();
+        const Status saved = movie.saveToBuffer(out, Twips(100), Twips(100), 30, false);
+        EXPECT_NE(saved.message().find("Shape 1"), std::string::npos) << saved.message();
     }
 }
 
@@ -212,7 +213,7 @@ TEST(SwfShape, GlyphShapeBytes) {
     FSWFStream s;
     glyph.writeToStream(s);
     s.writeTagHeader(1, 0); // the next tag starts on a byte boundary
-    ASSERT_FALSE(s.failed()) << s.error();
+    ASSERT_FALSE(s.failed()) << s.status().message();
     EXPECT_EQ(hexDump(s.toBytes()), "10 15 26 49 C6 56 40 00 32 D7 3A 70 00 40 00");
 }
 
@@ -238,6 +239,6 @@ TEST(SwfShape, MovieWithShapesPassesTheOutsideParser) {
     movie.addObject(std::make_unique<FCTShowFrame>());
     test::TempDir dir;
     auto file = dir / "shapes.swf";
-    ASSERT_TRUE(movie.saveToFile(file, Twips(12800), Twips(9600), 30, false)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(file, Twips(12800), Twips(9600), 30, false)));
     test::expectOutsideParserAccepts(file);
 }

@@ -8,6 +8,7 @@
 #include "flash/swf_sprite.h"
 #include "flash/swf_tag_code.h"
 #include "mp3_fixture.h"
+#include "status_assert.h"
 #include "swf_check.h"
 #include "test_support.h"
 
@@ -22,9 +23,9 @@ std::vector<uint8_t> tagBytes(FObj& tag, std::string* error = nullptr) {
     FSWFStream s;
     tag.writeToStream(s);
     if (error)
-        *error = s.error();
+        *error = s.status().message();
     else
-        EXPECT_FALSE(s.failed()) << s.error();
+        EXPECT_FALSE(s.failed()) << s.status().message();
     return s.toBytes();
 }
 
@@ -137,6 +138,6 @@ TEST(SwfSound, MovieWithSoundsPassesTheOutsideParser) {
     movie.addObject(std::move(sprite));
     movie.addObject(std::make_unique<FCTShowFrame>());
     auto out = dir / "sounds.swf";
-    ASSERT_TRUE(movie.saveToFile(out, Twips(2000), Twips(2000), 30, false)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(out, Twips(2000), Twips(2000), 30, false)));
     test::expectOutsideParserAccepts(out);
 }

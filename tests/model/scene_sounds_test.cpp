@@ -13,6 +13,7 @@
 #include "model/key_strokes_collection.h"
 #include "model/object_base.h"
 #include "model/object_speech.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +227,7 @@ TEST(SceneSounds, OverlappingClipsStreamAsOneMix) {
     movie.placeCharacter(id, 1);
     movie.addObject(std::make_unique<FCTShowFrame>());
     const fs::path swf = owner.folder / "scene.swf";
-    ASSERT_TRUE(movie.saveToFile(swf)) << movie.error();
+    ASSERT_TRUE(test::isOk(movie.saveToFile(swf)));
     EXPECT_TRUE(movie.errors().empty());
     test::keepArtifact(swf, "SceneSounds.OverlappingClipsStreamAsOneMix.swf");
 

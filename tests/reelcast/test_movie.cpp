@@ -91,8 +91,10 @@ size_t colourIndex(const TestMovieSpec& spec, int frame) {
 
 std::vector<uint8_t> save(FObjCollection& movie, const TestMovieSpec& spec) {
     std::vector<uint8_t> bytes;
-    movie.saveToBuffer(bytes, Twips::fromPixels(spec.width), Twips::fromPixels(spec.height),
-                       uint8_t(spec.fps), false);
+    // No bytes when the movie cannot be built; the callers check for them.
+    if (!movie.saveToBuffer(bytes, Twips::fromPixels(spec.width), Twips::fromPixels(spec.height),
+                            uint8_t(spec.fps), false))
+        return {};
     return bytes;
 }
 
