@@ -96,15 +96,16 @@ void BM_Mp4Export60s720pAgainstPlainX264(benchmark::State& state) {
             changeOf[size_t(f)] = slide.frames().frameIndexAt(f + 1);
         sc::VideoWriter writer;
         clock.restart();
-        bool ok = writer.open(dir / "plain.mp4", out.container, out.video);
+        sc::Status ok = writer.open(dir / "plain.mp4", out.container, out.video);
         for (int f = 0; ok && f < kFrames; ++f) {
             const QImage& p = changes[size_t(changeOf[size_t(f)])];
             ok = writer.addVideoFrame(p.constBits(), int(p.bytesPerLine()), f);
         }
-        ok = ok && writer.finish();
+        if (ok)
+            ok = writer.finish();
         plainFps = kFrames / (double(clock.nsecsElapsed()) / 1e9);
         if (!ok)
-            state.SkipWithError(writer.errorText().c_str());
+            state.SkipWithError(ok.message().c_str());
     }
     state.counters["export_fps"] = exportFps;
     state.counters["plain_x264_fps"] = plainFps;

@@ -170,12 +170,15 @@ Figures recordOurs(const std::filesystem::path& folder, int seconds) {
     rec.setInsertCursors(true);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    if (!rec.installHook() || !rec.start()) {
-        std::fprintf(stderr, "recorder: %s\n", rec.error().c_str());
+    auto started = rec.installHook();
+    if (started)
+        started = rec.start();
+    if (!started) {
+        std::fprintf(stderr, "recorder: %s\n", started.message().c_str());
         return f;
     }
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    rec.stop();
+    (void)rec.stop();
     getrusage(RUSAGE_SELF, &after);
     const sc::VideoStats stats = rec.videoStats();
     f.expected = double(seconds) * kRate;

@@ -41,7 +41,7 @@ void copyReplacing(const std::filesystem::path& from, const std::filesystem::pat
 // The samples of an MP3 as 16-bit mono; false when it cannot be opened.
 bool decodeMono(const std::filesystem::path& file, std::vector<int16_t>& samples) {
     KMp3LameAudioFile mp3;
-    if (mp3.open(file) < 0)
+    if (!mp3.open(file))
         return false;
     std::vector<uint8_t> buf(65536);
     for (;;) {

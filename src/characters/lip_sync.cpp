@@ -159,8 +159,8 @@ Status detectVisemesFromMp3(const std::filesystem::path& file, TVisemeDataArray&
     KMp3LameAudioFile mp3;
     if (!ms)
         return ms.status();
-    if (mp3.open(file) < 0)
-        return {ErrorKind::Malformed, mp3.errorText()};
+    if (Status opened = mp3.open(file); !opened)
+        return {ErrorKind::Malformed, opened.message()};
     std::vector<int16_t> window(kWindow, 0);
     size_t fill = kWindow - kNewPerFrame, frame = 0;
     std::vector<uint8_t> buf(8192);

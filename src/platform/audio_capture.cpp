@@ -18,17 +18,17 @@ namespace {
 // so, rather than recording silence that looks like a take.
 class NullAudioCapture final : public AudioCapture {
 public:
-    bool start(const AudioCaptureSource&, Callback) override { return false; }
+    Status start(const AudioCaptureSource&, Callback) override {
+        return {ErrorKind::Failed, "Sound server: no sound server answers"};
+    }
     void stop() override { m_active = false; }
     bool isActive() const override { return m_active; }
     int sampleRate() const override { return 22050; }
     int channels() const override { return 1; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "null"; }
 
 private:
     std::atomic<bool> m_active{false};
-    std::string m_error = "Sound server: no sound server answers";
 };
 
 } // namespace

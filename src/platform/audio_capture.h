@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,16 +55,15 @@ public:
 
     virtual ~AudioCapture() = default;
 
-    // Connects and starts delivering. False with error() when the source is
-    // missing or the server refuses; nothing runs then.
-    virtual bool start(const AudioCaptureSource& source, Callback callback) = 0;
+    // Connects and starts delivering. An error when the source is missing or
+    // the server refuses; nothing runs then.
+    virtual Status start(const AudioCaptureSource& source, Callback callback) = 0;
     // Ends the capture; once it returns the callback is not called any more.
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
     // Valid after a successful start.
     virtual int sampleRate() const = 0;
     virtual int channels() const = 0;
-    virtual const std::string& error() const = 0;
     // "pulse" or "null".
     virtual std::string backendName() const = 0;
 };
@@ -72,8 +73,8 @@ public:
 std::unique_ptr<AudioCapture> createAudioCapture();
 // Nullptr when no sound server answers.
 std::unique_ptr<AudioCapture> createPulseAudioCapture();
-// The capture of a machine without sound: it cannot start, and its error
-// says that no sound server answers.
+// The capture of a machine without sound: it cannot start, and start()'s
+// error says that no sound server answers.
 std::unique_ptr<AudioCapture> createNullAudioCapture();
 
 // True when the sound server answers and its default output has a monitor

@@ -170,13 +170,11 @@ class PulseAudioCapture final : public AudioCapture {
 public:
     ~PulseAudioCapture() override { stop(); }
 
-    bool start(const AudioCaptureSource& source, Callback callback) override {
+    Status start(const AudioCaptureSource& source, Callback callback) override {
         stop();
-        m_error.clear();
         auto conn = std::make_unique<PulseConnection>();
         if (Status opened = conn->open("Show Crafter"); !opened) {
-            m_error = opened.message();
-            return false;
+            return opened;
         }
         PulseConnection::Lock lock(*conn);
 
@@ -184,8 +182,7 @@ public:
         if (source.kind == AudioCaptureSource::Kind::SystemSound) {
             info = lookUpSource(*conn, "@DEFAULT_MONITOR@");
             if (!info.found || !info.monitor) {
-                m_error = "Sound server: the default output has no monitor to record";
-                return false;
+                return {ErrorKind::Failed, "Sound server: the default output has no monitor to record"};
             }
         } else {
             if (!source.name.empty())
@@ -201,13 +198,11 @@ public:
                         break;
                     }
             if (!info.found) {
-                m_error = "Sound server: no sound input";
-                return false;
+                return {ErrorKind::Failed, "Sound server: no sound input"};
             }
         }
         if (info.rate == 0 || info.channels == 0 || info.channels > PA_CHANNELS_MAX) {
-            m_error = "Sound server: the source has no usable format";
-            return false;
+            return {ErrorKind::Failed, "Sound server: the source has no usable format"};
         }
 
         pa_sample_spec sampleFormat{};
@@ -216,9 +211,7 @@ public:
         sampleFormat.channels = info.channels;
         pa_stream* stream = pa_stream_new(conn->context(), "Recording", &sampleFormat, nullptr);
         if (!stream) {
-            m_error =
-                std::string("Sound server: ") + pa_strerror(pa_context_errno(conn->context()));
-            return false;
+            return {ErrorKind::Failed, std::string("Sound server: ") + pa_strerror(pa_context_errno(conn->context()))};
         }
         m_rate = int(sampleFormat.rate);
         m_channels = int(sampleFormat.channels);
@@ -239,16 +232,16 @@ public:
             return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
         });
         if (!ok || pa_stream_get_state(stream) != PA_STREAM_READY) {
-            m_error = std::string("Sound server: cannot record from \"") + info.name + "\"";
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
-            return false;
+            return {ErrorKind::Failed,
+                    std::string("Sound server: cannot record from \"") + info.name + "\""};
         }
         m_stream = stream;
         m_connection = std::move(conn);
-        return true;
+        return {};
     }
 
     void stop() override {
@@ -272,7 +265,6 @@ public:
     bool isActive() const override { return m_stream != nullptr; }
     int sampleRate() const override { return m_rate; }
     int channels() const override { return m_channels; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "pulse"; }
 
 private:
@@ -331,7 +323,6 @@ private:
     int m_channels = 0;
     size_t m_frameBytes = 2;
     std::vector<int16_t> m_silence;
-    std::string m_error;
 };
 
 // The inputs of the sound server: every source that is not a monitor.

@@ -5,28 +5,45 @@
 
 namespace sc {
 
-bool AudioOutputThread::start(const Format& format, size_t bufferBytes, int bufferCount,
-                              FillFunction fill, StoppedFunction stopped) {
+Status AudioOutputThread::start(const Format& format, size_t bufferBytes, int bufferCount,
+                                FillFunction fill, StoppedFunction stopped) {
     stop();
-    m_error.clear();
+    {
+        std::lock_guard lock(m_statusMutex);
+        m_status = Status();
+    }
     if ((format.channels != 1 && format.channels != 2) ||
         (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.sampleRate <= 0 ||
         format.sampleRate > 768000 || !fill) {
-        m_error = "Unsupported sound format.";
-        return false;
+        Status refused(ErrorKind::Unsupported, "Unsupported sound format.");
+        fail(refused);
+        return refused;
     }
     m_format = format;
     const size_t frame = static_cast<size_t>(format.frameBytes());
     m_bufferBytes = std::max<size_t>(bufferBytes, 512) / frame * frame;
     m_bufferCount = std::clamp(bufferCount, 2, 64);
-    if (!openDevice())
-        return false;
+    if (Status opened = openDevice(); !opened) {
+        fail(opened);
+        return opened;
+    }
     m_fill = std::move(fill);
     m_stopped = std::move(stopped);
     m_abort = false;
     m_active = true;
     m_thread = std::thread([this] { run(); });
-    return true;
+    return {};
+}
+
+Status AudioOutputThread::status() const {
+    std::lock_guard lock(m_statusMutex);
+    return m_status;
+}
+
+void AudioOutputThread::fail(Status failure) {
+    std::lock_guard lock(m_statusMutex);
+    if (m_status.ok())
+        m_status = std::move(failure);
 }
 
 void AudioOutputThread::stop() {
@@ -76,10 +93,10 @@ public:
     std::string backendName() const override { return "null"; }
 
 protected:
-    bool openDevice() override {
+    Status openDevice() override {
         m_start = std::chrono::steady_clock::now();
         m_written = 0;
-        return true;
+        return {};
     }
     bool writeDevice(const uint8_t*, size_t size) override {
         m_written += size;

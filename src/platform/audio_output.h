@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,14 +35,16 @@ public:
     virtual ~AudioOutput() = default;
 
     // Buffers of bufferBytes (raised to at least 512) and a queue of
-    // bufferCount (kept within 2..64) of them. False with error() when the
-    // device refuses the stream or the format is invalid; nothing runs then.
-    virtual bool start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
+    // bufferCount (kept within 2..64) of them. An error when the device
+    // refuses the stream or the format is invalid; nothing runs then.
+    virtual Status start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
                        StoppedFunction stopped) = 0;
     virtual void stop() = 0;
     // True from a successful start() until the output has stopped.
     virtual bool isActive() const = 0;
-    virtual const std::string& error() const = 0;
+    // The first failure since the last start(): of start() itself, or of the
+    // device while playing (on the output thread); ok otherwise.
+    virtual Status status() const = 0;
     // "pulse" or "null".
     virtual std::string backendName() const = 0;
 };

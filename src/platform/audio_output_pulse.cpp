@@ -48,7 +48,7 @@ public:
     std::string backendName() const override { return "pulse"; }
 
 protected:
-    bool openDevice() override {
+    Status openDevice() override {
         pa_sample_spec sampleFormat{};
         sampleFormat.format = format().bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
         sampleFormat.rate = static_cast<uint32_t>(format().sampleRate);
@@ -64,16 +64,14 @@ protected:
         int err = 0;
         m_stream = pa_simple_new(nullptr, "Show Crafter", PA_STREAM_PLAYBACK, nullptr, "Preview",
                                  &sampleFormat, nullptr, &attr, &err);
-        if (!m_stream) {
-            setError(std::string("Sound output: ") + pa_strerror(err));
-            return false;
-        }
-        return true;
+        if (!m_stream)
+            return {ErrorKind::Failed, std::string("Sound output: ") + pa_strerror(err)};
+        return {};
     }
     bool writeDevice(const uint8_t* data, size_t size) override {
         int err = 0;
         if (pa_simple_write(m_stream, data, size, &err) < 0) {
-            setError(std::string("Sound output: ") + pa_strerror(err));
+            fail({ErrorKind::Failed, std::string("Sound output: ") + pa_strerror(err)});
             return false;
         }
         return true;

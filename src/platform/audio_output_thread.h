@@ -19,14 +19,14 @@ namespace sc {
 // by start()).
 class AudioOutputThread : public AudioOutput {
 public:
-    bool start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
-               StoppedFunction stopped) override;
+    Status start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
+                 StoppedFunction stopped) override;
     void stop() override;
     bool isActive() const override { return m_active; }
-    const std::string& error() const override { return m_error; }
+    Status status() const override;
 
 protected:
-    virtual bool openDevice() = 0;
+    virtual Status openDevice() = 0;
     // Queues one buffer; blocks while the queue is full. False on a device error.
     virtual bool writeDevice(const uint8_t* data, size_t size) = 0;
     // Waits until everything queued has played.
@@ -38,7 +38,8 @@ protected:
     const Format& format() const { return m_format; }
     size_t bufferBytes() const { return m_bufferBytes; }
     int bufferCount() const { return m_bufferCount; }
-    void setError(const std::string& text) { m_error = text; }
+    // Keeps the first failure while playing; later ones follow from it.
+    void fail(Status failure);
     // Sleeps until `until` or until stop() is called; false when stopped.
     bool waitOrAbort(std::chrono::steady_clock::time_point until);
 
@@ -58,7 +59,8 @@ private:
     std::atomic<bool> m_active{false};
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
-    std::string m_error;
+    mutable std::mutex m_statusMutex; // status() is read off the output thread
+    Status m_status;
 };
 
 } // namespace sc

@@ -167,14 +167,30 @@ int64_t VideoWriter::audioFrames() const {
     return m_impl ? m_impl->audioWritten : m_audioFrames;
 }
 
-bool VideoWriter::fail(VideoWriterError error, const std::string& text) {
+namespace {
+
+ErrorKind errorKind(VideoWriterError error) {
+    switch (error) {
+    case VideoWriterError::BadParameters:
+    case VideoWriterError::NoEncoder:
+        return ErrorKind::Unsupported;
+    case VideoWriterError::WriteFailed:
+        return ErrorKind::Io;
+    default:
+        return ErrorKind::Failed;
+    }
+}
+
+} // namespace
+
+Status VideoWriter::fail(VideoWriterError error, const std::string& text) {
     if (m_error == VideoWriterError::None) {
         m_error = error;
-        m_errorText = text;
+        m_status = Status(errorKind(error), text);
     }
     if (m_impl)
         m_impl->broken = true;
-    return false;
+    return m_status;
 }
 
 void VideoWriter::abort() {
@@ -191,11 +207,11 @@ void VideoWriter::abort() {
 
 // ---- Phase 1 to 3: streams, encoders, header --------------------------------
 
-bool VideoWriter::open(const std::filesystem::path& file, VideoContainer container,
+Status VideoWriter::open(const std::filesystem::path& file, VideoContainer container,
                        const VideoParams& video, const AudioParams& audio) {
     abort();
     m_error = VideoWriterError::None;
-    m_errorText.clear();
+    m_status = Status();
     m_videoFrames = m_audioFrames = 0;
     m_impl = std::make_unique<Impl>();
     Impl& d = *m_impl;
@@ -396,7 +412,7 @@ bool VideoWriter::open(const std::filesystem::path& file, VideoContainer contain
     if ((rc = avformat_write_header(oc, options.address())) < 0)
         return fail(VideoWriterError::WriteFailed, "Cannot write the file header: " + avError(rc));
     d.headerWritten = true;
-    return true;
+    return {};
 }
 
 // ---- Phase 4: the send/receive loop -----------------------------------------
@@ -432,7 +448,7 @@ int encodeAndWrite(AVFormatContext* oc, OutputStream& os, AVFrame* frame, AVPack
 
 } // namespace
 
-bool VideoWriter::addVideoFrame(const uint8_t* bgra, int stride, int64_t pts) {
+Status VideoWriter::addVideoFrame(const uint8_t* bgra, int stride, int64_t pts) {
     if (!isOpen())
         return fail(VideoWriterError::WrongOrder, "The video file is not open.");
     Impl& d = *m_impl;
@@ -458,10 +474,10 @@ bool VideoWriter::addVideoFrame(const uint8_t* bgra, int stride, int64_t pts) {
                     "Video: " + what + ": " + avError(rc));
     d.lastVideoPts = pts;
     ++d.videoWritten;
-    return true;
+    return {};
 }
 
-bool VideoWriter::addVideoFrameYuv420(const uint8_t* const planes[3], const int strides[3],
+Status VideoWriter::addVideoFrameYuv420(const uint8_t* const planes[3], const int strides[3],
                                       int64_t pts) {
     if (!isOpen())
         return fail(VideoWriterError::WrongOrder, "The video file is not open.");
@@ -489,7 +505,7 @@ bool VideoWriter::addVideoFrameYuv420(const uint8_t* const planes[3], const int 
         return fail(VideoWriterError::EncodeFailed, "Video: " + what + ": " + avError(rc));
     d.lastVideoPts = pts;
     ++d.videoWritten;
-    return true;
+    return {};
 }
 
 namespace {
@@ -540,14 +556,14 @@ int drainAudio(AVFormatContext* oc, OutputStream& os, AVPacket* packet, bool dra
 
 } // namespace
 
-bool VideoWriter::addAudio(const int16_t* samples, int frames) {
+Status VideoWriter::addAudio(const int16_t* samples, int frames) {
     if (!isOpen())
         return fail(VideoWriterError::WrongOrder, "The video file is not open.");
     Impl& d = *m_impl;
     if (!d.hasAudio)
         return fail(VideoWriterError::WrongOrder, "The video file has no sound.");
     if (frames <= 0)
-        return true;
+        return {};
     if (!samples)
         return fail(VideoWriterError::BadParameters, "No samples.");
     OutputStream& os = d.audio;
@@ -576,12 +592,12 @@ bool VideoWriter::addAudio(const int16_t* samples, int frames) {
     std::string what;
     if ((rc = drainAudio(d.output.get(), os, d.packet.get(), false, d.audioWritten, what)) < 0)
         return fail(VideoWriterError::EncodeFailed, "Sound: " + what + ": " + avError(rc));
-    return true;
+    return {};
 }
 
 // ---- Phase 5 and 6: flush and trailer ---------------------------------------
 
-bool VideoWriter::finish() {
+Status VideoWriter::finish() {
     if (!isOpen())
         return fail(VideoWriterError::WrongOrder, "The video file is not open.");
     Impl& d = *m_impl;
@@ -627,7 +643,7 @@ bool VideoWriter::finish() {
     d.fileOpened = false;
     d.headerWritten = false;
     m_impl.reset();
-    return true;
+    return {};
 }
 
 } // namespace sc

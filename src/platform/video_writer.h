@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/rgb_yuv.h"
 
 #include <cstdint>
@@ -67,7 +68,8 @@ struct AudioParams {
     int encoderSampleRate = 0;
 };
 
-// What went wrong, with the text of the library call that failed.
+// What went wrong, beside the Status that carries the text of the library
+// call that failed.
 enum class VideoWriterError {
     None,
     BadParameters, // sizes, rates or a codec the container cannot hold
@@ -82,8 +84,8 @@ enum class VideoWriterError {
 // phases of FFmpeg's own muxing example: open() adds the streams, opens the
 // encoders and writes the header; addVideoFrame() and addAudio() encode and
 // interleave; finish() flushes the encoders and writes the trailer. Every
-// library call is checked: a failure returns false with error() and
-// errorText(), and the writer then accepts only abort() or its destruction,
+// library call is checked: a failure returns its error (errorCode() names
+// its kind), and the writer then accepts only abort() or its destruction,
 // which both delete the unfinished file. No GUI, no threads; one writer is
 // used by one thread at a time.
 //
@@ -102,27 +104,27 @@ public:
     // The file extension of a container, with its dot.
     static const char* extension(VideoContainer container);
 
-    bool open(const std::filesystem::path& file, VideoContainer container, const VideoParams& video,
-              const AudioParams& audio = {});
+    Status open(const std::filesystem::path& file, VideoContainer container,
+                const VideoParams& video, const AudioParams& audio = {});
 
     // One picture of 32-bit pixels (blue in the lowest byte, rows `stride`
     // bytes apart) of the opened size; pts in frames, each above the one
     // before. The writer converts it for the codec (BT.601).
-    bool addVideoFrame(const uint8_t* bgra, int stride, int64_t pts);
+    Status addVideoFrame(const uint8_t* bgra, int stride, int64_t pts);
     // One picture already in studio-range (full-range for MJPEG) planar
     // 4:2:0 of the opened size; not for RawBgr24.
-    bool addVideoFrameYuv420(const uint8_t* const planes[3], const int strides[3], int64_t pts);
+    Status addVideoFrameYuv420(const uint8_t* const planes[3], const int strides[3], int64_t pts);
     // Interleaved 16-bit samples of the opened rate and channel count,
     // following those given before.
-    bool addAudio(const int16_t* samples, int frames);
+    Status addAudio(const int16_t* samples, int frames);
     // Flushes, writes the trailer and closes the file.
-    bool finish();
+    Status finish();
     // Closes and deletes the unfinished file.
     void abort();
 
     bool isOpen() const;
-    VideoWriterError error() const { return m_error; }
-    const std::string& errorText() const { return m_errorText; }
+    // The code of the first failure since open(); None while all went well.
+    VideoWriterError errorCode() const { return m_error; }
     // Pictures and sound sample frames written (of the finished file after
     // finish()).
     int64_t videoFrames() const;
@@ -130,11 +132,12 @@ public:
 
 private:
     struct Impl;
-    bool fail(VideoWriterError error, const std::string& text);
+    // Keeps the first failure and answers it: later calls fail as it did.
+    Status fail(VideoWriterError error, const std::string& text);
 
     std::unique_ptr<Impl> m_impl;
     VideoWriterError m_error = VideoWriterError::None;
-    std::string m_errorText;
+    Status m_status;
     int64_t m_videoFrames = 0;
     int64_t m_audioFrames = 0;
 };

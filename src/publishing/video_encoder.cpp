@@ -45,8 +45,11 @@ Status TKVideoEncoder::beginWriting() {
     m_lastPicture = QImage();
     std::error_code ec;
     std::filesystem::remove(m_file, ec);
-    if (!m_writer.open(m_file, m_container, m_video, m_audio))
-        return failure(m_writer.errorText());
+    if (Status opened = m_writer.open(m_file, m_container, m_video, m_audio); !opened) {
+        std::lock_guard lock(m_mutex);
+        m_error = opened.message();
+        return failure(m_error);
+    }
     const int cw = (m_video.width + 1) / 2;
     const int ch = (m_video.height + 1) / 2;
     m_strides[0] = m_video.width;
@@ -100,7 +103,7 @@ bool TKVideoEncoder::writeAudioSample(const int16_t* samples, int frames) {
 }
 
 void TKVideoEncoder::encode(Sample& s) {
-    bool ok = true;
+    Status ok;
     if (!s.video) {
         ok = m_writer.addAudio(s.samples.data(),
                                int(s.samples.size()) / std::max(1, m_audio.channels));
@@ -126,7 +129,7 @@ void TKVideoEncoder::encode(Sample& s) {
         std::lock_guard lock(m_mutex);
         ++m_failed;
         if (m_error.empty())
-            m_error = m_writer.errorText();
+            m_error = ok.message();
     }
 }
 
@@ -162,13 +165,13 @@ void TKVideoEncoder::stopThread() {
 Status TKVideoEncoder::finish() {
     stopThread();
     if (failedSamples() > 0 || !m_writer.isOpen()) {
-        const std::string reason = m_error.empty() ? m_writer.errorText() : m_error;
+        const std::string reason = m_error;
         m_writer.abort();
         return failure(reason);
     }
-    if (!m_writer.finish()) {
+    if (Status finished = m_writer.finish(); !finished) {
         ++m_failed;
-        const std::string reason = m_writer.errorText();
+        const std::string reason = finished.message();
         m_writer.abort();
         return failure(reason);
     }

@@ -14,13 +14,11 @@ namespace sc {
 
 // --- MP3 ---
 
-int KMp3LameAudioFile::open(const std::filesystem::path& file) {
+Status KMp3LameAudioFile::open(const std::filesystem::path& file) {
     close();
-    m_errorText.clear();
-    if (!m_decoder.openFile(file)) {
-        m_errorText = m_decoder.status().message();
-        return -1;
-    }
+    m_code = 0;
+    if (!m_decoder.openFile(file))
+        return refuse(-1, m_decoder.status().kind(), m_decoder.status().message());
     m_format = {};
     m_format.channels = 1;
     m_format.samplesPerSec = static_cast<uint32_t>(m_decoder.sampleRate());
@@ -28,7 +26,7 @@ int KMp3LameAudioFile::open(const std::filesystem::path& file) {
     m_blockSize = 4608;
     m_dataSize = m_decoder.lengthSamples() * 2;
     m_frame.assign(2 * Mp3Decoder::kMaxFrameSamples, 0);
-    return 0;
+    return {};
 }
 
 void KMp3LameAudioFile::close() {
@@ -87,11 +85,38 @@ void KMp3LameAudioFile::seek(int64_t position) {
 
 // --- WAV ---
 
-int KWavPcmAudioFile::open(const std::filesystem::path& file) {
-    m_errorText.clear();
-    const int r = m_wav.open(file);
-    if (r != 0)
-        return r;
+namespace {
+
+ErrorKind waveOpenKind(int code) {
+    switch (code) {
+    case kWaveCannotOpen:
+        return ErrorKind::Io;
+    case kWaveUnsupported:
+        return ErrorKind::Unsupported;
+    case kWaveFmtShortRead:
+        return ErrorKind::Truncated;
+    default:
+        return ErrorKind::Malformed;
+    }
+}
+
+std::string waveOpenText(int code) {
+    switch (code) {
+    case kWaveCannotOpen:
+        return "The sound file cannot be opened.";
+    case kWaveUnsupported:
+        return "The sound file is not PCM of 1 or 2 channels and 8 or 16 bits.";
+    default:
+        return "Corrupted file or wrong file format";
+    }
+}
+
+} // namespace
+
+Status KWavPcmAudioFile::open(const std::filesystem::path& file) {
+    m_code = 0;
+    if (const int r = m_wav.open(file); r != 0)
+        return refuse(r, waveOpenKind(r), waveOpenText(r));
     m_format = {};
     m_format.channels = m_wav.format().channels;
     m_format.samplesPerSec = m_wav.format().samplesPerSec;
@@ -99,7 +124,7 @@ int KWavPcmAudioFile::open(const std::filesystem::path& file) {
     m_format.extraSize = m_wav.format().extraSize;
     m_blockSize = 0;
     m_dataSize = m_wav.dataSize();
-    return 0;
+    return {};
 }
 
 bool KWavPcmAudioFile::read(uint8_t* buffer, size_t& size) {
@@ -117,23 +142,23 @@ void KWavPcmAudioFile::seek(int64_t position) {
 
 // --- raw ---
 
-int KRawAudioFile::open(const std::filesystem::path& file) {
+Status KRawAudioFile::open(const std::filesystem::path& file) {
     close();
-    m_errorText.clear();
+    m_code = 0;
     m_file = std::fopen(file.c_str(), "rb");
     struct stat st {};
     if (!m_file || fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_errorText = std::strerror(m_file ? EISDIR : errno);
+        const int error = m_file ? EISDIR : errno;
         close();
-        return -1;
+        return refuse(-1, error == ENOENT ? ErrorKind::Missing : ErrorKind::Io,
+                      std::strerror(error));
     }
     uint8_t header[6];
     const bool whole = std::fread(header, 1, 6, m_file) == 6;
     const uint16_t rate = whole ? getLE<uint16_t>(header + 4) : 0;
     if (!whole || std::memcmp(header, "AERF", 4) != 0 || rate == 0) {
-        m_errorText = "Corrupted file or wrong file format";
         close();
-        return -2;
+        return refuse(-2, ErrorKind::Malformed, "Corrupted file or wrong file format");
     }
     m_format = {};
     m_format.channels = 1;
@@ -143,7 +168,7 @@ int KRawAudioFile::open(const std::filesystem::path& file) {
     // A trailing odd byte is not a sample.
     m_dataSize = (static_cast<int64_t>(st.st_size) - 6) & ~int64_t(1);
     m_position = 0;
-    return 0;
+    return {};
 }
 
 void KRawAudioFile::close() {

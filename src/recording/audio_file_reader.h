@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/mp3_decoder.h"
 #include "recording/wave_file.h"
 
@@ -21,8 +22,9 @@ public:
 
     virtual int64_t getPosition() = 0;
     virtual void seek(int64_t position) = 0;
-    // 0, or a negative code of the reader (errorText() may say more).
-    virtual int open(const std::filesystem::path& file) = 0;
+    // Ok, or why the file cannot be played; code() then holds the reader's
+    // negative code.
+    virtual Status open(const std::filesystem::path& file) = 0;
     virtual void close() = 0;
     const TWaveFormatEx& getFormat() const { return m_format; }
     // Fills up to `size` bytes of buffer and sets `size` to the bytes
@@ -33,24 +35,31 @@ public:
     int blockSize() const { return m_blockSize; }
     // Bytes of sample data: the end position.
     int64_t dataSize() const { return m_dataSize; }
-    const std::string& errorText() const { return m_errorText; }
+    // 0, or the reader's negative code of the last failed open().
+    int code() const { return m_code; }
 
 protected:
+    // The failure of open(): keeps the code and answers the error.
+    Status refuse(int code, ErrorKind kind, std::string message) {
+        m_code = code;
+        return {kind, std::move(message)};
+    }
+
     int m_blockSize = 0;
     int64_t m_dataSize = 0;
-    std::string m_errorText;
+    int m_code = 0;
     // Channels, rate and bits per sample; the other fields stay 0.
     TWaveFormatEx m_format;
 };
 
 // MP3, MP2, MP1 and MPG audio, decoded and mixed to mono 16-bit at the file's
-// rate. open() gives -1 with errorText() when the file cannot be read or
-// holds no MPEG audio.
+// rate. open() fails with code -1 and the decoder's text when the file
+// cannot be read or holds no MPEG audio.
 class KMp3LameAudioFile final : public KBaseAudioFile {
 public:
     int64_t getPosition() override { return m_position; }
     void seek(int64_t position) override;
-    int open(const std::filesystem::path& file) override;
+    Status open(const std::filesystem::path& file) override;
     void close() override;
     bool read(uint8_t* buffer, size_t& size) override;
 
@@ -63,13 +72,13 @@ private:
 };
 
 // PCM WAV: the raw bytes of the "data" chunk in the file's own format.
-// open() gives the codes -1 .. -8 of WaveOpenResult.
+// open() fails with the codes -1 .. -8 of WaveOpenResult.
 class KWavPcmAudioFile final : public KBaseAudioFile {
 public:
     int64_t getPosition() override { return m_wav.position(); }
     // Rounded down to a whole sample frame.
     void seek(int64_t position) override;
-    int open(const std::filesystem::path& file) override;
+    Status open(const std::filesystem::path& file) override;
     void close() override { m_wav.close(); }
     bool read(uint8_t* buffer, size_t& size) override;
 
@@ -78,7 +87,7 @@ private:
 };
 
 // The raw sample file: "AERF", a 16-bit little-endian rate, then mono 16-bit
-// samples. open() gives -1 when the file cannot be opened (errorText() = the
+// samples. open() fails with code -1 when the file cannot be opened (the
 // system's message) and -2 for another marker or a rate of 0 ("Corrupted
 // file or wrong file format").
 class KRawAudioFile final : public KBaseAudioFile {
@@ -87,7 +96,7 @@ public:
     int64_t getPosition() override { return m_position; }
     // Kept even.
     void seek(int64_t position) override;
-    int open(const std::filesystem::path& file) override;
+    Status open(const std::filesystem::path& file) override;
     void close() override;
     bool read(uint8_t* buffer, size_t& size) override;
 

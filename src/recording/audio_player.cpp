@@ -16,9 +16,9 @@ KAudioPlayer::~KAudioPlayer() {
     m_output->stop();
 }
 
-int KAudioPlayer::open(const std::filesystem::path& file) {
+Status KAudioPlayer::open(const std::filesystem::path& file) {
     if (m_opened)
-        return 0;
+        return {};
     m_output->stop();
     m_reader.reset();
     const std::string ext = lowerAscii(file.extension().string());
@@ -30,8 +30,8 @@ int KAudioPlayer::open(const std::filesystem::path& file) {
     else
         reader = std::make_unique<KWavPcmAudioFile>();
     m_reader = std::move(reader);
-    if (const int r = m_reader->open(file))
-        return r;
+    if (Status opened = m_reader->open(file); !opened)
+        return opened;
     const auto& fmt = m_reader->getFormat();
     m_format.sampleRate = static_cast<int>(fmt.samplesPerSec);
     m_format.bitsPerSample = fmt.bitsPerSample;
@@ -39,30 +39,28 @@ int KAudioPlayer::open(const std::filesystem::path& file) {
     m_bufferCount = std::clamp(static_cast<int>(fmt.samplesPerSec / 2000), 2, 64);
     m_bufferSize = static_cast<size_t>(std::max(m_reader->blockSize(), 512));
     m_opened = true;
-    return 0;
+    return {};
 }
 
-int KAudioPlayer::play(PositionCallback callback) {
+Status KAudioPlayer::play(PositionCallback callback) {
     // While playing, the output thread reads the callback: it stays.
     if (m_output->isActive())
-        return 0;
+        return {};
     m_callback = std::move(callback);
     if (!m_opened)
-        return 0;
+        return {};
     {
         std::lock_guard lock(m_readerMutex);
         if (m_reader->getPosition() >= m_reader->dataSize())
-            return 0;
+            return {};
     }
     m_playing = true;
-    if (!m_output->start(
-            m_format, m_bufferSize, m_bufferCount,
-            [this](uint8_t* buffer, size_t size) { return fill(buffer, size); },
-            [this] { stopped(); })) {
+    Status started = m_output->start(
+        m_format, m_bufferSize, m_bufferCount,
+        [this](uint8_t* buffer, size_t size) { return fill(buffer, size); }, [this] { stopped(); });
+    if (!started)
         m_playing = false;
-        return -1;
-    }
-    return 0;
+    return started;
 }
 
 size_t KAudioPlayer::fill(uint8_t* buffer, size_t size) {

@@ -32,14 +32,15 @@ public:
     KAudioPlayer& operator=(const KAudioPlayer&) = delete;
 
     // Picks the reader by the lower-case extension (".mpg", ".mp1", ".mp2",
-    // ".mp3": MP3; ".raw": raw; anything else: WAV) and opens the file. 0 on
-    // success; the reader's code otherwise, and the player stays closed. On a
-    // player already open it does nothing and returns 0.
-    int open(const std::filesystem::path& file);
-    // Starts playback from the reader's position: 0, or -1 when the output
-    // cannot be started (error() says why). At the end of the data, or when
-    // not open, nothing starts and the result is 0.
-    int play(PositionCallback callback);
+    // ".mp3": MP3; ".raw": raw; anything else: WAV) and opens the file. On
+    // failure the reader's error (reader()->code() holds its code), and the
+    // player stays closed. On a player already open it does nothing and
+    // answers ok.
+    Status open(const std::filesystem::path& file);
+    // Starts playback from the reader's position; an error when the output
+    // cannot be started. At the end of the data, or when not open, nothing
+    // starts and the answer is ok.
+    Status play(PositionCallback callback);
     // Moves the reader; ignored beyond dataSize().
     void seek(int64_t position);
     // Stops the output at once, waits until it has stopped, closes the reader.
@@ -50,7 +51,8 @@ public:
     int64_t dataSize() const { return m_reader ? m_reader->dataSize() : 0; }
     // The reader of the last open(); it stays until the next open().
     KBaseAudioFile* reader() const { return m_reader.get(); }
-    const std::string& error() const { return m_output->error(); }
+    // The output's first failure since the last play().
+    Status status() const { return m_output->status(); }
 
     int bufferCount() const { return m_bufferCount; }
     size_t bufferSize() const { return m_bufferSize; }

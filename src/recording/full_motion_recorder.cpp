@@ -86,25 +86,25 @@ TFMRec::~TFMRec() {
     removeHook();
 }
 
-bool TFMRec::installHook() {
+Status TFMRec::installHook() {
     std::lock_guard control(m_control);
     if (m_hook && m_hook->isInstalled())
-        return true;
-    m_error.clear();
+        return {};
+    m_status = Status();
     m_hook = m_devices.inputHook ? m_devices.inputHook() : nullptr;
     if (!m_hook)
-        return true;
+        return {};
     // Keys are never listened to here.
     const InputHookStatus status =
         m_hook->install(false, [this](const InputEvent& e) { onInput(e); });
     if (status == InputHookStatus::Failed) {
-        m_error = "The mouse clicks of the desktop cannot be recorded.";
         m_hook.reset();
-        return false;
+        return m_status =
+                   Status(ErrorKind::Failed, "The mouse clicks of the desktop cannot be recorded.");
     }
     if (status == InputHookStatus::Unavailable)
         m_hook.reset();
-    return true;
+    return {};
 }
 
 void TFMRec::removeHook() {
@@ -147,23 +147,20 @@ void TFMRec::setTextTemplates(const TTextTemplate* templates) {
     m_templateActions = [templates](int group) { return templates->getItemCount(group) > 0; };
 }
 
-bool TFMRec::prepare() {
+Status TFMRec::prepare() {
     std::lock_guard control(m_control);
     if (m_prepared || m_started)
-        return true;
-    m_error.clear();
-    if (m_rate <= 0) {
-        m_error = "The capture rate must be at least 1 frame per second.";
-        return false;
-    }
-    if (holdsInterruptedRecording(m_folder)) {
-        m_error = "The folder holds a recording that was cut off; recover or discard it first.";
-        return false;
-    }
-    if (Status begun = m_session.begin(m_folder, m_rect, m_rate, monotonicUs()); !begun) {
-        m_error = begun.message();
-        return false;
-    }
+        return {};
+    m_status = Status();
+    if (m_rate <= 0)
+        return m_status = Status(ErrorKind::Unsupported,
+                                 "The capture rate must be at least 1 frame per second.");
+    if (holdsInterruptedRecording(m_folder))
+        return m_status = Status(
+                   ErrorKind::Failed,
+                   "The folder holds a recording that was cut off; recover or discard it first.");
+    if (Status begun = m_session.begin(m_folder, m_rect, m_rate, monotonicUs()); !begun)
+        return m_status = begun;
 
     TCursorRecorder::Options options;
     options.captureRect = m_rect;
@@ -178,12 +175,11 @@ bool TFMRec::prepare() {
     if (prepared)
         prepared = m_mouse->prepare();
     if (!prepared) {
-        m_error = prepared.message();
         discardPrepared();
-        return false;
+        return m_status = prepared;
     }
     m_prepared = true;
-    return true;
+    return {};
 }
 
 void TFMRec::discardPrepared() {
@@ -197,12 +193,12 @@ void TFMRec::discardPrepared() {
     m_prepared = false;
 }
 
-bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
+Status TFMRec::start(std::shared_ptr<TakeClock> clock) {
     std::lock_guard control(m_control);
     if (m_started)
-        return true;
-    if (!prepare())
-        return false;
+        return {};
+    if (Status prepared = prepare(); !prepared)
+        return prepared;
     // The threads were made on a clock of their own; the take's shared one
     // replaces it before anything reads it.
     if (clock) {
@@ -214,12 +210,11 @@ bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
     if (started)
         started = m_mouse->start();
     if (!started) {
-        m_error = started.message();
         m_mouse.reset();
         m_video.reset();
         m_session.end();
         m_prepared = false;
-        return false;
+        return m_status = started;
     }
     {
         std::lock_guard lock(m_mouseMutex);
@@ -229,7 +224,7 @@ bool TFMRec::start(std::shared_ptr<TakeClock> clock) {
     m_timerStop = false;
     m_timer = std::thread([this] { timerLoop(); });
     m_started = true;
-    return true;
+    return {};
 }
 
 void TFMRec::setPaused(bool paused) {
@@ -247,13 +242,13 @@ void TFMRec::setPaused(bool paused) {
     m_timerWake.notify_all();
 }
 
-bool TFMRec::stop() {
+Status TFMRec::stop() {
     std::lock_guard control(m_control);
     if (!m_started) {
         // Prepared for a take that never began: nothing of it stays.
         if (m_prepared)
             discardPrepared();
-        return m_error.empty();
+        return m_status;
     }
     // A paused take is resumed first, so its pause is counted.
     setPaused(false);
@@ -284,14 +279,14 @@ bool TFMRec::stop() {
     const Status videoStopped = m_video->stop(end);
     const bool mouseOk = mouseStopped.ok();
     const bool videoOk = videoStopped.ok();
-    m_error = !videoOk ? videoStopped.message() : mouseStopped.message();
+    m_status = !videoOk ? videoStopped : mouseStopped;
     // Only a complete take gives up its session: otherwise the next start
     // finds it cut off and offers to recover it.
     if (mouseOk && videoOk)
         m_session.end();
     else
         m_session.abandon();
-    return mouseOk && videoOk;
+    return m_status;
 }
 
 bool TFMRec::isStarted() const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
 #include "platform/input_hook.h"
 #include "recording/mouse_thread.h"
 #include "recording/recording_recovery.h"
@@ -69,30 +70,30 @@ public:
 
     // Listens to the desktop's clicks (never to keys). True also when the
     // desktop offers no global input: the take then records the pointer by
-    // polling only. False (with error) when listening could not be started.
-    bool installHook();
+    // polling only. An error when listening could not be started.
+    Status installHook();
     // Creates the take's files before it begins (the file system may take
-    // its time, and none of it should fall into the take). False (with
-    // error) when the files cannot be created or the folder holds a cut-off
+    // its time, and none of it should fall into the take). An error when
+    // the files cannot be created or the folder holds a cut-off
     // take not yet recovered. Stop (or the destructor) deletes them again
     // when the take never starts.
-    bool prepare();
+    Status prepare();
     // Starts the threads on `clock` (a clock of its own without one),
     // preparing first when that has not been done. A clock that has not
     // started yet starts with the first copy of the screen, so the first
     // frame, the cursor and sound recorded on the same clock begin at the
-    // same moment. False (with error) as for prepare, and when the screen
-    // cannot be copied.
-    bool start(std::shared_ptr<TakeClock> clock = nullptr);
+    // same moment. An error as for prepare, and when the screen cannot be
+    // copied.
+    Status start(std::shared_ptr<TakeClock> clock = nullptr);
     void setPaused(bool paused);
     // Ends the take; when it returns "rec.sc60" with its index, "rec.fmc"
-    // and "rec.mrk" are complete. False (with error) when a file could not
-    // be written; the take's logs then stay for recovery.
-    bool stop();
+    // and "rec.mrk" are complete. An error when a file could not be
+    // written; the take's logs then stay for recovery. Without a take it
+    // answers the failure of the last prepare, if any.
+    Status stop();
 
     bool isStarted() const;
     bool isPaused() const;
-    const std::string& error() const { return m_error; }
     VideoStats videoStats() const;
     std::shared_ptr<TakeClock> clock() const { return m_clock; }
     const QRect& captureRect() const { return m_rect; }
@@ -127,7 +128,7 @@ private:
     bool m_prepared = false;
     bool m_started = false;
     bool m_paused = false;
-    std::string m_error;
+    Status m_status; // of the last prepare, start or stop
 
     std::mutex m_mouseMutex; // the hook's listener reads m_mouse under it
     TMouseThread* m_mouseForHook = nullptr;

@@ -38,6 +38,10 @@ int64_t samplesAt(int64_t elapsedUs, int rate) {
     return int64_t(std::llround(double(elapsedUs) * rate / 1e6));
 }
 
+Status writeFailure(const std::filesystem::path& file) {
+    return {ErrorKind::Io, "Cannot write \"" + file.string() + "\": " + std::strerror(errno)};
+}
+
 bool writeAt(int fd, const void* data, size_t size, uint64_t offset) {
     const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
@@ -142,18 +146,16 @@ TMFAudioRecorderThread::~TMFAudioRecorderThread() {
     stop();
 }
 
-bool TMFAudioRecorderThread::start() {
+Status TMFAudioRecorderThread::start() {
     if (!m_capture) {
-        m_error = "No sound capture";
-        return false;
+        m_status = Status(ErrorKind::Failed, "No sound capture");
+        return m_status;
     }
     AudioCapture* capture = m_capture.get();
-    const bool ok = capture->start(m_source, [this, capture](const AudioCaptureBlock& block) {
+    m_status = capture->start(m_source, [this, capture](const AudioCaptureBlock& block) {
         handleBlock(block, capture->sampleRate(), capture->channels());
     });
-    if (!ok)
-        m_error = capture->error();
-    return ok;
+    return m_status;
 }
 
 void TMFAudioRecorderThread::stop() {
@@ -312,15 +314,17 @@ TMFAudioSaver::~TMFAudioSaver() {
         ::close(m_fd);
 }
 
-bool TMFAudioSaver::open(const std::filesystem::path& file) {
+Status TMFAudioSaver::open(const std::filesystem::path& file) {
     m_file = file;
     m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) {
-        m_error = "Cannot create \"" + file.string() + "\": " + std::strerror(errno);
-        return false;
+        m_status = Status(ErrorKind::Io, "Cannot create \"" + file.string() + "\": " +
+                                             std::strerror(errno));
+        return m_status;
     }
     m_dataBytes = 0;
-    return writeHeader();
+    writeHeader();
+    return m_status;
 }
 
 void TMFAudioSaver::start() {
@@ -344,14 +348,13 @@ void TMFAudioSaver::run() {
 }
 
 bool TMFAudioSaver::drain() {
-    if (m_fd < 0 || m_failed)
+    if (m_fd < 0 || !m_status)
         return false;
     bool wrote = false;
     while (m_buffer.readBlock(m_block.data())) {
         const size_t bytes = m_block.size() * 2;
         if (!writeAt(m_fd, m_block.data(), bytes, kRecWaveHeaderBytes + m_dataBytes)) {
-            m_error = "Cannot write \"" + m_file.string() + "\": " + std::strerror(errno);
-            m_failed = true;
+            m_status = writeFailure(m_file);
             return false;
         }
         m_dataBytes += bytes;
@@ -366,14 +369,14 @@ bool TMFAudioSaver::writeHeader() {
     const uint32_t data = uint32_t(std::min<uint64_t>(m_dataBytes, 0xFFFFFFFFull - 38));
     const auto header = recordingWaveHeader(uint32_t(m_rate), data);
     if (!writeAt(m_fd, header.data(), header.size(), 0)) {
-        m_error = "Cannot write \"" + m_file.string() + "\": " + std::strerror(errno);
-        m_failed = true;
+        if (m_status)
+            m_status = writeFailure(m_file);
         return false;
     }
     return true;
 }
 
-bool TMFAudioSaver::finish(int64_t endPosition) {
+Status TMFAudioSaver::finish(int64_t endPosition) {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -384,16 +387,13 @@ bool TMFAudioSaver::finish(int64_t endPosition) {
     if (m_pad)
         m_pad(endPosition);
     drain();
-    const bool ok = writeHeader() && !m_failed;
+    writeHeader();
     if (m_fd >= 0) {
-        if (::close(m_fd) != 0 && ok) {
-            m_error = "Cannot write \"" + m_file.string() + "\": " + std::strerror(errno);
-            m_fd = -1;
-            return false;
-        }
+        if (::close(m_fd) != 0 && m_status)
+            m_status = writeFailure(m_file);
         m_fd = -1;
     }
-    return ok;
+    return m_status;
 }
 
 // ---- TMFAudioRecorder ----------------------------------------------------------------
@@ -413,14 +413,12 @@ void TMFAudioRecorder::setParams(int mode, int sampleRate, const std::filesystem
     m_file = fileName;
 }
 
-bool TMFAudioRecorder::start(std::shared_ptr<TakeClock> clock) {
+Status TMFAudioRecorder::start(std::shared_ptr<TakeClock> clock) {
     if (m_started)
-        return true;
-    m_error.clear();
-    if (!m_file.empty() && holdsInterruptedRecording(m_file.parent_path())) {
-        m_error = "The folder holds a recording that was cut off; recover or discard it first.";
-        return false;
-    }
+        return {};
+    if (!m_file.empty() && holdsInterruptedRecording(m_file.parent_path()))
+        return {ErrorKind::Failed,
+                "The folder holds a recording that was cut off; recover or discard it first."};
     const bool ownClock = !clock;
     m_clock = ownClock ? std::make_shared<TakeClock>() : std::move(clock);
     if (ownClock)
@@ -453,24 +451,23 @@ bool TMFAudioRecorder::start(std::shared_ptr<TakeClock> clock) {
                 if (m_loopback)
                     m_loopback->padTo(position);
             });
-        if (!m_saver->open(m_file)) {
-            m_error = m_saver->error();
+        if (Status opened = m_saver->open(m_file); !opened) {
             m_saver.reset();
             m_microphone.reset();
             m_loopback.reset();
             m_buffer.reset();
-            return false;
+            return opened;
         }
     }
-    // A source that cannot start records silence; its error stays readable.
+    // A source that cannot start records silence; its status keeps why.
     if (m_microphone)
-        m_microphone->start();
+        (void)m_microphone->start();
     if (m_loopback)
-        m_loopback->start();
+        (void)m_loopback->start();
     if (m_saver)
         m_saver->start();
     m_started = true;
-    return true;
+    return {};
 }
 
 void TMFAudioRecorder::setPaused(bool paused) {
@@ -484,9 +481,9 @@ void TMFAudioRecorder::setPaused(bool paused) {
         m_clock->resume(monotonicUs());
 }
 
-bool TMFAudioRecorder::stop() {
+Status TMFAudioRecorder::stop() {
     if (!m_started)
-        return true;
+        return {};
     const int64_t end =
         m_clock->started() ? samplesAt(m_clock->elapsedUs(monotonicUs()), m_rate) : 0;
     if (m_microphone)
@@ -495,21 +492,18 @@ bool TMFAudioRecorder::stop() {
         m_loopback->stop();
     if (m_paused)
         m_buffer->setPaused(false);
-    bool ok = true;
-    if (m_saver) {
-        ok = m_saver->finish(end);
-        if (!ok)
-            m_error = m_saver->error();
-    }
+    Status finished;
+    if (m_saver)
+        finished = m_saver->finish(end);
     m_started = false;
-    return ok;
+    return finished;
 }
 
 std::vector<std::string> TMFAudioRecorder::sourceErrors() const {
     std::vector<std::string> errors;
     for (const auto* t : {m_microphone.get(), m_loopback.get()})
-        if (t && !t->error().empty())
-            errors.push_back(t->error());
+        if (t && !t->status().ok())
+            errors.push_back(t->status().message());
     return errors;
 }
 

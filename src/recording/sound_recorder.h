@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/audio_capture.h"
+#include "platform/error.h"
 #include "recording/circle_buffer.h"
 #include "recording/take_clock.h"
 
@@ -98,10 +99,11 @@ public:
                            std::shared_ptr<TakeClock> clock, LevelFunction level);
     ~TMFAudioRecorderThread();
 
-    // False (the source then records nothing) when the capture cannot start.
-    bool start();
+    // An error (the source then records nothing) when the capture cannot
+    // start; status() keeps it.
+    Status start();
     void stop();
-    const std::string& error() const { return m_error; }
+    Status status() const { return m_status; }
 
     // Fills silence up to a take position (samples) that sound should have
     // reached by now.
@@ -130,7 +132,7 @@ private:
     int m_rate;
     std::shared_ptr<TakeClock> m_clock;
     LevelFunction m_level;
-    std::string m_error;
+    Status m_status;
 
     mutable std::mutex m_mutex; // everything below
     TMFAudioConverter m_converter;
@@ -163,13 +165,15 @@ public:
     ~TMFAudioSaver();
 
     // Creates the file (replacing one of that name) with an empty header.
-    bool open(const std::filesystem::path& file);
+    Status open(const std::filesystem::path& file);
     void start();
     // Pads to `endPosition`, writes the whole blocks left and the final
     // header, and closes the file.
-    bool finish(int64_t endPosition);
+    Status finish(int64_t endPosition);
     uint64_t dataBytes() const { return m_dataBytes; }
-    const std::string& error() const { return m_error; }
+    // The first failure to write, also of the saver's own passes; read it
+    // after finish().
+    Status status() const { return m_status; }
 
 private:
     void run();
@@ -184,8 +188,7 @@ private:
     std::filesystem::path m_file;
     uint64_t m_dataBytes = 0;
     std::vector<int16_t> m_block;
-    std::string m_error;
-    bool m_failed = false;
+    Status m_status;
 
     std::thread m_thread;
     std::mutex m_mutex;
@@ -223,19 +226,18 @@ public:
     // Starts the captures and the saver. Sound is placed on `clock`, which
     // the take's other recorders share; without one the recorder starts a
     // clock of its own now. A source that cannot be captured records
-    // silence. False (nothing runs) when the file cannot be created or the
-    // folder holds a take that was cut off and is not recovered yet.
-    bool start(std::shared_ptr<TakeClock> clock = nullptr);
+    // silence. An error (nothing runs) when the file cannot be created or
+    // the folder holds a take that was cut off and is not recovered yet.
+    Status start(std::shared_ptr<TakeClock> clock = nullptr);
     // While paused the sources' sound is dropped (and the clock paused).
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
     // Ends the captures, then the saver, which pads the file to the moment
-    // of the stop and writes its final header. False when the file could
+    // of the stop and writes its final header. An error when the file could
     // not be written.
-    bool stop();
+    Status stop();
     bool isStarted() const { return m_started; }
 
-    const std::string& error() const { return m_error; }
     // Errors of sources that record nothing.
     std::vector<std::string> sourceErrors() const;
     // Silence that stands for lost sound, in samples.
@@ -251,7 +253,6 @@ private:
     std::filesystem::path m_file;
     std::string m_inputName;
     LevelFunction m_onLevel;
-    std::string m_error;
     bool m_started = false;
     bool m_paused = false;
 

@@ -42,11 +42,10 @@ bool TakeController::prepare(int method, const QRect& area) {
     m_recorder = m_recorders ? m_recorders(method, area) : nullptr;
     if (!m_recorder)
         return false;
-    if (!m_recorder->prepare()) {
-        const std::string error = m_recorder->error();
+    if (Status prepared = m_recorder->prepare(); !prepared) {
         m_recorder.reset();
-        if (!error.empty())
-            emit problem(QString::fromStdString(error));
+        if (!prepared.message().empty())
+            emit problem(QString::fromStdString(prepared.message()));
         return false;
     }
     m_state = State::Prepared;
@@ -84,9 +83,10 @@ void TakeController::start() {
         if (m_state != State::Starting)
             return; // stopped during the countdown
     }
-    if (!m_recorder || !m_recorder->start(clock)) {
-        if (m_recorder && !m_recorder->error().empty())
-            emit problem(QString::fromStdString(m_recorder->error()));
+    const Status begun = m_recorder ? m_recorder->start(clock) : Status(ErrorKind::Failed, {});
+    if (!begun) {
+        if (!begun.message().empty())
+            emit problem(QString::fromStdString(begun.message()));
         // Stopping ends what did start.
         m_state = State::Recording;
         stop();
@@ -118,8 +118,8 @@ void TakeController::startSound(const std::shared_ptr<TakeClock>& clock) {
         if (mic)
             recorder->setInputName(m_sound.microphoneInput);
         recorder->setOnLevel(level(mic));
-        if (!recorder->start(clock)) {
-            emit problem(QString::fromStdString(recorder->error()));
+        if (Status begun = recorder->start(clock); !begun) {
+            emit problem(QString::fromStdString(begun.message()));
             recorder.reset();
         }
     };
@@ -159,9 +159,9 @@ void TakeController::stop() {
     auto endSound = [&end](std::unique_ptr<TMFAudioRecorder>& recorder, const QString& what) {
         if (!recorder)
             return;
-        if (!recorder->stop())
+        if (Status saved = recorder->stop(); !saved)
             end.soundProblems << QStringLiteral("%1 could not be saved: %2")
-                                     .arg(what, QString::fromStdString(recorder->error()));
+                                     .arg(what, QString::fromStdString(saved.message()));
         for (const std::string& error : recorder->sourceErrors())
             end.soundProblems << QStringLiteral("%1 was not recorded: %2")
                                      .arg(what, QString::fromStdString(error));
@@ -171,9 +171,9 @@ void TakeController::stop() {
     endSound(m_soundRecorder, QStringLiteral("The system sound"));
     if (m_recorder) {
         end.hadRecorder = true;
-        end.stopped = m_recorder->stop();
-        if (!end.stopped)
-            end.error = m_recorder->error();
+        const Status stopped = m_recorder->stop();
+        end.stopped = stopped.ok();
+        end.error = stopped.message();
         m_recorder.reset();
     }
     m_state = State::Stopped;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/error.h"
+
 #include <QObject>
 #include <QRect>
 #include <QStringList>
@@ -20,14 +22,13 @@ class TakeClock;
 class CaptureRecorder {
 public:
     virtual ~CaptureRecorder() = default;
-    // Listens to the desktop; false (with error()) when it cannot.
-    virtual bool prepare() = 0;
-    virtual bool start(std::shared_ptr<TakeClock> clock) = 0;
+    // Listens to the desktop; an error when it cannot.
+    virtual Status prepare() = 0;
+    virtual Status start(std::shared_ptr<TakeClock> clock) = 0;
     virtual void setPaused(bool paused) = 0;
     // Ends the take. Take shots: the shots are imported and the answer is
     // the import's.
-    virtual bool stop() = 0;
-    virtual std::string error() const = 0;
+    virtual Status stop() = 0;
 };
 
 // The sound a take records beside its pictures.

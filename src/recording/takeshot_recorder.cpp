@@ -711,19 +711,18 @@ int TTSRec::failedWrites() const {
     return m_shared->failedWrites;
 }
 
-bool TTSRec::prepare() {
+Status TTSRec::prepare() {
     if (m_prepared)
-        return true;
-    m_error.clear();
+        return {};
     const uint16_t shortcut = m_options.takeShotHotkey;
     m_hotkeys->setCallback([this](int id) { handleHotkey(id); });
     if (m_hotkeys->registerHotkey(kTakeShotHotkeyId, shortcut & 0xFF, hotkeyModifiers(shortcut)) !=
         HotkeyStatus::Registered) {
-        m_error = "The hotkey(" + shortCutToDisplayText(shortcut) +
-                  ") is not available.\n\nYou can either try another hotkey or close the "
-                  "application which is using it.";
         m_hotkeys->unregisterHotkey(kTakeShotHotkeyId);
-        return false;
+        return {ErrorKind::Failed,
+                "The hotkey(" + shortCutToDisplayText(shortcut) +
+                    ") is not available.\n\nYou can either try another hotkey or close the "
+                    "application which is using it."};
     }
     // Without the mouse and keyboard an automatic take would record nothing
     // but hotkey shots, so it does not start.
@@ -731,12 +730,12 @@ bool TTSRec::prepare() {
         m_hook->install(m_options.recordKeystrokes, [this](const InputEvent& event) {
             handleHookEvent(event);
         }) != InputHookStatus::Installed) {
-        m_error = "Mouse clicks and key presses cannot be recorded on this desktop.";
         m_hotkeys->unregisterHotkey(kTakeShotHotkeyId);
-        return false;
+        return {ErrorKind::Unsupported,
+                "Mouse clicks and key presses cannot be recorded on this desktop."};
     }
     m_prepared = true;
-    return true;
+    return {};
 }
 
 void TTSRec::releaseInput() {
@@ -745,11 +744,10 @@ void TTSRec::releaseInput() {
     m_prepared = false;
 }
 
-bool TTSRec::start(std::shared_ptr<TakeClock> clock) {
+Status TTSRec::start(std::shared_ptr<TakeClock> clock) {
     std::lock_guard control(m_control);
     if (m_recording || m_shotThread)
-        return false;
-    m_error.clear();
+        return {ErrorKind::Failed, {}};
     {
         std::lock_guard lock(m_shared->listMutex);
         m_shared->list.take();
@@ -767,8 +765,7 @@ bool TTSRec::start(std::shared_ptr<TakeClock> clock) {
         m_shotThread->start();
     } catch (const std::system_error&) {
         shutDownThreads();
-        m_error = "The recording threads cannot be started.";
-        return false;
+        return {ErrorKind::Failed, "The recording threads cannot be started."};
     }
     waitAndReset(m_mouseThread->ready(), m_shotThread->ready(), kStartWaitMs);
     m_paused = false;
@@ -777,7 +774,7 @@ bool TTSRec::start(std::shared_ptr<TakeClock> clock) {
     requestMouseShot(kShotClickNone, QPoint(capture.left() + capture.width() / 2,
                                             capture.top() + capture.height() / 2));
     requestShot(kShotFull, 90);
-    return true;
+    return {};
 }
 
 void TTSRec::setPaused(bool paused) {

@@ -3,6 +3,7 @@
 
 #include "common/changed_rects.h"
 #include "platform/accessibility.h"
+#include "platform/error.h"
 #include "recording/recording_files.h"
 #include "recording/take_clock.h"
 
@@ -143,17 +144,16 @@ public:
     void setCallbacks(Callbacks callbacks);
 
     // Registers the take-shot hotkey and, with autoRecording, starts
-    // listening to the mouse and keyboard. False, with error() for the
-    // user and nothing held, when either fails.
-    bool prepare();
-    const std::string& error() const { return m_error; }
+    // listening to the mouse and keyboard. An error for the user, and
+    // nothing held, when either fails.
+    Status prepare();
 
     // Starts the threads on clock (started now unless it runs already; a
     // clock of its own without one), so that sound recorded beside the shots
-    // shares their times. False (with error()) when they cannot start.
+    // shares their times. An error when they cannot start (or run already).
     // Start, pause and stop may be called from any thread but the
     // recorder's own callbacks.
-    bool start(std::shared_ptr<TakeClock> clock = nullptr);
+    Status start(std::shared_ptr<TakeClock> clock = nullptr);
     void setPaused(bool paused);
     // Ends the threads, trims the click that stopped the recording and hands
     // the list to the import callback; answers the import's result (false
@@ -198,7 +198,6 @@ private:
     // Guards the thread objects against requests from other threads.
     std::mutex m_threadsMutex;
     std::mutex m_control; // start, pause, stop
-    std::string m_error;
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_paused{false};
     bool m_prepared = false;

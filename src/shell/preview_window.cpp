@@ -285,8 +285,8 @@ void TFlashPlayerForm::startNarration() {
             },
             Qt::QueuedConnection);
     });
-    if (!m_recorder->start()) {
-        m_recordError = QString::fromStdString(m_recorder->error());
+    if (Status started = m_recorder->start(); !started) {
+        m_recordError = QString::fromStdString(started.message());
         m_recorder.reset();
         TMessageBoxEx::show(tr("The narration cannot be recorded: %1").arg(m_recordError), kMbOk,
                             kMbIconWarning);
@@ -297,8 +297,8 @@ void TFlashPlayerForm::startNarration() {
 void TFlashPlayerForm::stopNarration() {
     if (!m_recorder)
         return;
-    if (!m_recorder->stop())
-        m_recordError = QString::fromStdString(m_recorder->error());
+    if (Status stopped = m_recorder->stop(); !stopped)
+        m_recordError = QString::fromStdString(stopped.message());
     m_recorder.reset();
     m_meter->setValue(0);
 }

@@ -90,7 +90,7 @@ bool TKClipMixer::start() {
     format.sampleRate = kRate;
     format.channels = 1;
     format.bitsPerSample = 16;
-    const bool ok = m_output->start(
+    const Status ok = m_output->start(
         format, kBufferSamples * 2, kBufferCount,
         [this](uint8_t* buffer, size_t size) {
             const size_t count = size / 2;
@@ -101,7 +101,7 @@ bool TKClipMixer::start() {
         },
         [] {});
     if (!ok) {
-        m_error = m_output->error();
+        m_error = ok.message();
         return false;
     }
     m_started = true;

@@ -99,7 +99,7 @@ TKNarration::TKNarration(TKTimeline& timeline, QObject* parent)
 TKNarration::~TKNarration() {
     ++m_run;
     if (m_recorder)
-        m_recorder->stop();
+        (void)m_recorder->stop();
     endClock();
     if (m_job) {
         // The work only touches files; its result has no one to go to.
@@ -162,8 +162,8 @@ bool TKNarration::start() {
     // The clock starts once the capture runs, so that the sound the server
     // delivered before is left out and sample 0 is the start frame's.
     m_takeClock = std::make_shared<TakeClock>();
-    if (!m_recorder->start(m_takeClock)) {
-        const QString why = QString::fromStdString(m_recorder->error());
+    if (Status started = m_recorder->start(m_takeClock); !started) {
+        const QString why = QString::fromStdString(started.message());
         m_recorder.reset();
         m_takeClock.reset();
         fail(tr("The narration cannot be recorded: %1").arg(why));
@@ -234,8 +234,9 @@ void TKNarration::stop() {
         return;
     TKTimeline& t = m_timeline;
     ++m_run;
-    const bool written = m_recorder->stop();
-    const std::string recordError = m_recorder->error();
+    const Status stopped = m_recorder->stop();
+    const bool written = stopped.ok();
+    const std::string recordError = stopped.message();
     m_recorder.reset();
     m_takeClock.reset();
     endClock();

@@ -147,15 +147,14 @@ namespace {
 // A microphone whose sound the test hands over.
 class FakeMicrophone final : public AudioCapture {
 public:
-    bool start(const AudioCaptureSource&, Callback callback) override {
+    Status start(const AudioCaptureSource&, Callback callback) override {
         m_callback = std::move(callback);
-        return true;
+        return {};
     }
     void stop() override { m_callback = nullptr; }
     bool isActive() const override { return bool(m_callback); }
     int sampleRate() const override { return 22050; }
     int channels() const override { return 1; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "fake"; }
     // One second of a voice-like tone, stamped as heard now.
     void speak() {
@@ -170,7 +169,6 @@ public:
 
 private:
     Callback m_callback;
-    std::string m_error;
 };
 
 } // namespace

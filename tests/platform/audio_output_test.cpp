@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio_output.h"
 #include "synth_audio.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +94,10 @@ TEST(AudioOutput, RefusesFormatsItCannotPlay) {
     Feeder f;
     for (const AudioOutput::Format fmt :
          {AudioOutput::Format{0, 1, 16}, {22050, 3, 16}, {22050, 1, 24}, {22050, 0, 8}}) {
-        EXPECT_FALSE(out->start(fmt, 512, 4, f.fill(), f.stopped()));
-        EXPECT_FALSE(out->error().empty());
+        const Status refused = out->start(fmt, 512, 4, f.fill(), f.stopped());
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(refused.message().empty());
+        EXPECT_EQ(out->status(), refused);
         EXPECT_FALSE(out->isActive());
     }
     EXPECT_EQ(f.fills, 0);
@@ -153,7 +156,7 @@ TEST(AudioOutput, PlaysThroughSoundServer) {
     samplesOut.insert(samplesOut.end(), tone.begin(), tone.end());
     f.data = test::pcm16(samplesOut);
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(out->start({22050, 1, 16}, 4608, 11, f.fill(), f.stopped())) << out->error();
+    ASSERT_TRUE(test::isOk(out->start({22050, 1, 16}, 4608, 11, f.fill(), f.stopped())));
     // Three seconds of sound; a loaded machine can slow the null sink down.
     EXPECT_TRUE(waitFor([&] { return !out->isActive(); }, 40s));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 2800ms);

@@ -2,6 +2,7 @@
 #include "platform/video_writer.h"
 
 #include "media_probe.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <QImage>
@@ -91,15 +92,13 @@ TEST_P(VideoWriterFiles, TenSecondsAtTwelveFramesGiveTenSecondsAtTwelve) {
     VideoParams video{c.video, kW, kH, kFps, 1};
     if (c.video == VideoCodec::Wmv2)
         video.bitRate = int64_t(std::nearbyint(kW * kH * 3.0 * kFps / 10));
-    ASSERT_TRUE(writer.open(file, c.container, video, AudioParams{c.audio, kRate, 2}))
-        << writer.errorText();
+    ASSERT_TRUE(test::isOk(writer.open(file, c.container, video, AudioParams{c.audio, kRate, 2})));
     QImage picture(kW, kH, QImage::Format_RGB32);
     std::vector<int16_t> tone;
     int64_t sample = 0;
     for (int f = 0; f < kFrames; ++f) {
         picture.fill(qRgb(f * 2, 255 - f * 2, 64));
-        ASSERT_TRUE(writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), f))
-            << writer.errorText();
+        ASSERT_TRUE(test::isOk(writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), f)));
         const int64_t end = int64_t(f + 1) * kRate / kFps;
         tone.clear();
         for (; sample < end; ++sample) {
@@ -107,9 +106,9 @@ TEST_P(VideoWriterFiles, TenSecondsAtTwelveFramesGiveTenSecondsAtTwelve) {
             tone.push_back(v);
             tone.push_back(v);
         }
-        ASSERT_TRUE(writer.addAudio(tone.data(), int(tone.size() / 2))) << writer.errorText();
+        ASSERT_TRUE(test::isOk(writer.addAudio(tone.data(), int(tone.size() / 2))));
     }
-    ASSERT_TRUE(writer.finish()) << writer.errorText();
+    ASSERT_TRUE(test::isOk(writer.finish()));
     EXPECT_EQ(writer.videoFrames(), kFrames);
     EXPECT_GE(writer.audioFrames(), 10 * kRate);
     test::keepArtifact(file, std::string("VideoWriter.") + c.videoName + file.extension().string());
@@ -151,9 +150,8 @@ TEST(VideoWriter, Mp4IsMainProfileWithItsIndexAtTheFront) {
     test::TempDir dir;
     const fs::path file = dir / "front.mp4";
     VideoWriter writer;
-    ASSERT_TRUE(writer.open(file, VideoContainer::Mp4, VideoParams{VideoCodec::H264, 64, 48, 30, 1},
-                            AudioParams{AudioCodec::Aac, 48000, 1}))
-        << writer.errorText();
+    ASSERT_TRUE(test::isOk(writer.open(file, VideoContainer::Mp4, VideoParams{VideoCodec::H264, 64, 48, 30, 1},
+                            AudioParams{AudioCodec::Aac, 48000, 1})));
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     std::vector<int16_t> silence(1600);
@@ -161,7 +159,7 @@ TEST(VideoWriter, Mp4IsMainProfileWithItsIndexAtTheFront) {
         ASSERT_TRUE(writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), f));
         ASSERT_TRUE(writer.addAudio(silence.data(), 1600));
     }
-    ASSERT_TRUE(writer.finish()) << writer.errorText();
+    ASSERT_TRUE(test::isOk(writer.finish()));
     EXPECT_EQ(test::probeMedia(file.string())["profile"], "Main");
     const std::vector<uint8_t> bytes = test::readFile(file);
     const std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 4096));
@@ -182,7 +180,7 @@ TEST(VideoWriter, RawPicturesKeepTheirOrientationAndColours) {
     for (int x = 0; x < 33; ++x)
         picture.setPixel(x, 0, qRgb(250, 0, 0)); // the top row red
     ASSERT_TRUE(writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), 0));
-    ASSERT_TRUE(writer.finish()) << writer.errorText();
+    ASSERT_TRUE(test::isOk(writer.finish()));
     const QImage shot = test::decodeVideoFrame(file.string(), 0, 33, 17);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixel(5, 0), qRgb(250, 0, 0));
@@ -200,8 +198,8 @@ TEST(VideoWriter, TakesPicturesAlreadyInYuv) {
     const uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
     const int strides[3] = {32, 16, 16};
     for (int f = 0; f < 10; ++f)
-        ASSERT_TRUE(writer.addVideoFrameYuv420(planes, strides, f)) << writer.errorText();
-    ASSERT_TRUE(writer.finish()) << writer.errorText();
+        ASSERT_TRUE(test::isOk(writer.addVideoFrameYuv420(planes, strides, f)));
+    ASSERT_TRUE(test::isOk(writer.finish()));
     const QImage shot = test::decodeVideoFrame(file.string(), 0.5, 32, 16);
     ASSERT_FALSE(shot.isNull());
     EXPECT_NEAR(qRed(shot.pixel(16, 8)), 255, 8);
@@ -214,21 +212,22 @@ TEST(VideoWriter, RefusesWhatTheCodecsCannotTakeAndLeavesNoFile) {
     VideoWriter writer;
     EXPECT_FALSE(writer.open(dir / "a.mp4", VideoContainer::Mp4,
                              VideoParams{VideoCodec::H264, 33, 20, 12, 1}));
-    EXPECT_EQ(writer.error(), VideoWriterError::BadParameters);
+    EXPECT_EQ(writer.errorCode(), VideoWriterError::BadParameters);
     EXPECT_FALSE(fs::exists(dir / "a.mp4"));
     EXPECT_FALSE(writer.open(dir / "b.avi", VideoContainer::Avi,
                              VideoParams{VideoCodec::Mjpeg, 0, 20, 12, 1}));
-    EXPECT_EQ(writer.error(), VideoWriterError::BadParameters);
+    EXPECT_EQ(writer.errorCode(), VideoWriterError::BadParameters);
     EXPECT_FALSE(writer.open(dir / "c.avi", VideoContainer::Avi,
                              VideoParams{VideoCodec::Mjpeg, 32, 20, 0, 1}));
-    EXPECT_FALSE(writer.open(dir / "no/such/folder/d.avi", VideoContainer::Avi,
-                             VideoParams{VideoCodec::Mjpeg, 32, 20, 12, 1}));
-    EXPECT_EQ(writer.error(), VideoWriterError::OpenFailed);
-    EXPECT_FALSE(writer.errorText().empty());
+    const Status unwritable = writer.open(dir / "no/such/folder/d.avi", VideoContainer::Avi,
+                                          VideoParams{VideoCodec::Mjpeg, 32, 20, 12, 1});
+    EXPECT_FALSE(unwritable);
+    EXPECT_EQ(writer.errorCode(), VideoWriterError::OpenFailed);
+    EXPECT_FALSE(unwritable.message().empty());
     // Calls out of order.
     VideoWriter unopened;
     EXPECT_FALSE(unopened.addAudio(nullptr, 0));
-    EXPECT_EQ(unopened.error(), VideoWriterError::WrongOrder);
+    EXPECT_EQ(unopened.errorCode(), VideoWriterError::WrongOrder);
     EXPECT_FALSE(unopened.finish());
 }
 
@@ -245,7 +244,7 @@ TEST(VideoWriter, AnAbortedOrFailedFileIsDeleted) {
         EXPECT_TRUE(fs::exists(file));
         // A time stamp that goes back fails and leaves the writer broken.
         EXPECT_FALSE(writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), 3));
-        EXPECT_EQ(writer.error(), VideoWriterError::WrongOrder);
+        EXPECT_EQ(writer.errorCode(), VideoWriterError::WrongOrder);
         EXPECT_FALSE(writer.finish());
     }
     EXPECT_FALSE(fs::exists(file));

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clip_fixtures.h"
 #include "recording/audio_file_reader.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
 using namespace sc;
 
 namespace {
+
+// The reader's code of an open: 0 when it succeeds.
+int openCode(KBaseAudioFile& file, const std::filesystem::path& path) {
+    return file.open(path) ? 0 : file.code();
+}
 
 std::vector<uint8_t> readAll(KBaseAudioFile& f, size_t chunk) {
     std::vector<uint8_t> out;
@@ -41,7 +47,7 @@ TEST(KWavPcmAudioFile, GivesTheDataChunkAndItsFormat) {
                                                    {"LIST", {1, 2, 3}},
                                                    {"data", pcm}}));
     KWavPcmAudioFile f;
-    ASSERT_EQ(f.open(dir / "a.wav"), 0);
+    ASSERT_EQ(openCode(f, dir / "a.wav"), 0);
     EXPECT_EQ(f.getFormat().channels, 2);
     EXPECT_EQ(f.getFormat().samplesPerSec, 44100u);
     EXPECT_EQ(f.getFormat().bitsPerSample, 16);
@@ -65,11 +71,11 @@ TEST(KWavPcmAudioFile, GivesTheDataChunkAndItsFormat) {
 TEST(KWavPcmAudioFile, OpenCodesOfDamagedFiles) {
     test::TempDir dir;
     KWavPcmAudioFile f;
-    EXPECT_EQ(f.open(dir / "missing.wav"), -1);
+    EXPECT_EQ(openCode(f, dir / "missing.wav"), -1);
     test::writeFile(dir / "x.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
-    EXPECT_EQ(f.open(dir / "x.wav"), -3);
+    EXPECT_EQ(openCode(f, dir / "x.wav"), -3);
     test::writeFile(dir / "x.wav", test::riffWave({{"fmt ", test::fmtBody(1, 22050, 16)}}));
-    EXPECT_EQ(f.open(dir / "x.wav"), -8);
+    EXPECT_EQ(openCode(f, dir / "x.wav"), -8);
     // A chunk size near 4 GiB must not be trusted.
     auto huge = test::riffWave({{"fmt ", test::fmtBody(1, 22050, 16)}, {"data", {0, 0}}});
     huge[huge.size() - 6] = 0xF0;
@@ -77,7 +83,7 @@ TEST(KWavPcmAudioFile, OpenCodesOfDamagedFiles) {
     huge[huge.size() - 4] = 0xFF;
     huge[huge.size() - 3] = 0xFF;
     test::writeFile(dir / "x.wav", huge);
-    EXPECT_EQ(f.open(dir / "x.wav"), -8);
+    EXPECT_EQ(openCode(f, dir / "x.wav"), -8);
 }
 
 TEST(KRawAudioFile, ReadsSamplesAfterTheHeader) {
@@ -87,7 +93,7 @@ TEST(KRawAudioFile, ReadsSamplesAfterTheHeader) {
     bytes.push_back(0x55); // a trailing odd byte is no sample
     test::writeFile(dir / "a.raw", bytes);
     KRawAudioFile f;
-    ASSERT_EQ(f.open(dir / "a.raw"), 0);
+    ASSERT_EQ(openCode(f, dir / "a.raw"), 0);
     EXPECT_EQ(f.getFormat().channels, 1);
     EXPECT_EQ(f.getFormat().samplesPerSec, 16000u);
     EXPECT_EQ(f.getFormat().bitsPerSample, 16);
@@ -111,12 +117,15 @@ TEST(KRawAudioFile, RefusesOtherFiles) {
     for (const auto& c : cases) {
         test::writeFile(dir / "x.raw", c.bytes);
         KRawAudioFile f;
-        EXPECT_EQ(f.open(dir / "x.raw"), -2) << c.name;
-        EXPECT_EQ(f.errorText(), "Corrupted file or wrong file format") << c.name;
+        const Status refused = f.open(dir / "x.raw");
+        EXPECT_EQ(f.code(), -2) << c.name;
+        EXPECT_EQ(refused.message(), "Corrupted file or wrong file format") << c.name;
     }
     KRawAudioFile f;
-    EXPECT_EQ(f.open(dir / "none.raw"), -1);
-    EXPECT_FALSE(f.errorText().empty());
+    const Status missing = f.open(dir / "none.raw");
+    EXPECT_EQ(f.code(), -1);
+    EXPECT_EQ(missing.kind(), ErrorKind::Missing);
+    EXPECT_FALSE(missing.message().empty());
 }
 
 TEST(KMp3LameAudioFile, StereoClipPlaysAsMonoAndHonoursTheReadSize) {
@@ -124,7 +133,7 @@ TEST(KMp3LameAudioFile, StereoClipPlaysAsMonoAndHonoursTheReadSize) {
     const auto l = test::tone(400, 22050, 22050), r = test::tone(400, 22050, 22050, 0.25);
     test::writeMp3(dir / "s.mp3", test::interleave(l, r), 22050, 2, 96);
     KMp3LameAudioFile f;
-    ASSERT_EQ(f.open(dir / "s.mp3"), 0) << f.errorText();
+    ASSERT_TRUE(test::isOk(f.open(dir / "s.mp3")));
     EXPECT_EQ(f.getFormat().channels, 1);
     EXPECT_EQ(f.getFormat().samplesPerSec, 22050u);
     EXPECT_EQ(f.getFormat().bitsPerSample, 16);
@@ -150,7 +159,8 @@ TEST(KMp3LameAudioFile, FailureIsMinusOneWithAText) {
     test::TempDir dir;
     test::writeFile(dir / "x.mp3", std::vector<uint8_t>(4000, 0));
     KMp3LameAudioFile f;
-    EXPECT_EQ(f.open(dir / "x.mp3"), -1);
-    EXPECT_FALSE(f.errorText().empty());
-    EXPECT_EQ(f.open(dir / "missing.mp3"), -1);
+    const Status refused = f.open(dir / "x.mp3");
+    EXPECT_EQ(f.code(), -1);
+    EXPECT_FALSE(refused.message().empty());
+    EXPECT_EQ(openCode(f, dir / "missing.mp3"), -1);
 }

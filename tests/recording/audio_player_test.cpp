@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clip_fixtures.h"
 #include "recording/audio_player.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,10 @@ public:
     explicit CapturingOutput(std::shared_ptr<Capture> c, bool fail = false)
         : m_capture(std::move(c)), m_fail(fail) {}
     ~CapturingOutput() override { stop(); }
-    bool start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
-               StoppedFunction stopped) override {
-        if (m_fail) {
-            m_error = "device refused";
-            return false;
-        }
+    Status start(const Format& format, size_t bufferBytes, int bufferCount, FillFunction fill,
+                 StoppedFunction stopped) override {
+        if (m_fail)
+            return m_status = Status(ErrorKind::Failed, "device refused");
         stop();
         m_capture->format = format;
         m_capture->bufferBytes = bufferBytes;
@@ -56,7 +55,7 @@ public:
             stopped();
             m_active = false;
         });
-        return true;
+        return {};
     }
     void stop() override {
         m_abort = true;
@@ -64,7 +63,7 @@ public:
             m_thread.join();
     }
     bool isActive() const override { return m_active; }
-    const std::string& error() const override { return m_error; }
+    Status status() const override { return m_status; }
     std::string backendName() const override { return "capture"; }
     bool m_slow = false;
 
@@ -73,7 +72,7 @@ private:
     bool m_fail;
     std::thread m_thread;
     std::atomic<bool> m_abort{false}, m_active{false};
-    std::string m_error;
+    Status m_status;
 };
 
 struct Positions {
@@ -111,10 +110,10 @@ TEST(KAudioPlayer, PlaysStereoWaveAsItIsAndReportsPositions) {
                     test::riffWave({{"fmt ", test::fmtBody(2, 44100, 16)}, {"data", pcm}}));
     auto capture = std::make_shared<Capture>();
     KAudioPlayer player(std::make_unique<CapturingOutput>(capture));
-    ASSERT_EQ(player.open(dir / "a.wav"), 0);
+    ASSERT_TRUE(test::isOk(player.open(dir / "a.wav")));
     EXPECT_TRUE(player.isOpen());
     Positions pos;
-    ASSERT_EQ(player.play(pos.callback()), 0);
+    ASSERT_TRUE(test::isOk(player.play(pos.callback())));
     ASSERT_TRUE(waitFor([&] { return pos.stopped(); }));
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(capture->format.sampleRate, 44100);
@@ -155,7 +154,8 @@ TEST(KAudioPlayer, PicksTheReaderByExtension) {
     for (const auto& c : cases) {
         auto capture = std::make_shared<Capture>();
         KAudioPlayer player(std::make_unique<CapturingOutput>(capture));
-        EXPECT_EQ(player.open(dir / c.name), c.code) << c.name;
+        const Status opened = player.open(dir / c.name);
+        EXPECT_EQ(opened ? 0 : player.reader()->code(), c.code) << c.name;
         EXPECT_EQ(player.isOpen(), c.code == 0) << c.name;
         if (c.size >= 0 && c.code == 0) {
             EXPECT_EQ(player.dataSize(), c.size) << c.name;
@@ -163,13 +163,13 @@ TEST(KAudioPlayer, PicksTheReaderByExtension) {
     }
     auto capture = std::make_shared<Capture>();
     KAudioPlayer player(std::make_unique<CapturingOutput>(capture));
-    ASSERT_EQ(player.open(dir / "m.MP3"), 0);
+    ASSERT_TRUE(test::isOk(player.open(dir / "m.MP3")));
     EXPECT_NE(dynamic_cast<KMp3LameAudioFile*>(player.reader()), nullptr);
     EXPECT_EQ(capture->starts, 0);
     EXPECT_EQ(player.bufferSize(), 4608u);
     EXPECT_EQ(player.bufferCount(), 11);
     // A second open on an open player is ignored.
-    EXPECT_EQ(player.open(dir / "A.RAW"), 0);
+    EXPECT_TRUE(test::isOk(player.open(dir / "A.RAW")));
     EXPECT_NE(dynamic_cast<KMp3LameAudioFile*>(player.reader()), nullptr);
 }
 
@@ -179,15 +179,15 @@ TEST(KAudioPlayer, AtTheEndOrClosedNothingStarts) {
     auto capture = std::make_shared<Capture>();
     KAudioPlayer player(std::make_unique<CapturingOutput>(capture));
     Positions pos;
-    EXPECT_EQ(player.play(pos.callback()), 0); // never opened
-    EXPECT_NE(player.open(dir / "missing.wav"), 0);
+    EXPECT_TRUE(test::isOk(player.play(pos.callback()))); // never opened
+    EXPECT_FALSE(player.open(dir / "missing.wav"));
     EXPECT_FALSE(player.isOpen());
-    EXPECT_EQ(player.play(pos.callback()), 0);
-    ASSERT_EQ(player.open(dir / "a.wav"), 0);
+    EXPECT_TRUE(test::isOk(player.play(pos.callback())));
+    ASSERT_TRUE(test::isOk(player.open(dir / "a.wav")));
     player.seek(player.dataSize() + 2); // ignored
     EXPECT_EQ(player.reader()->getPosition(), 0);
     player.seek(player.dataSize());
-    EXPECT_EQ(player.play(pos.callback()), 0);
+    EXPECT_TRUE(test::isOk(player.play(pos.callback())));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(capture->starts, 0);
     EXPECT_TRUE(pos.calls.empty());
@@ -200,9 +200,9 @@ TEST(KAudioPlayer, CloseStopsPlaybackAndWaits) {
     auto out = std::make_unique<CapturingOutput>(capture);
     out->m_slow = true;
     KAudioPlayer player(std::move(out));
-    ASSERT_EQ(player.open(dir / "a.wav"), 0);
+    ASSERT_TRUE(test::isOk(player.open(dir / "a.wav")));
     Positions pos;
-    ASSERT_EQ(player.play(pos.callback()), 0);
+    ASSERT_TRUE(test::isOk(player.play(pos.callback())));
     EXPECT_TRUE(player.isPlaying());
     std::this_thread::sleep_for(30ms);
     player.close();
@@ -213,13 +213,13 @@ TEST(KAudioPlayer, CloseStopsPlaybackAndWaits) {
     EXPECT_LT(int64_t(capture->bytes.size()), 22050 * 40);
 }
 
-TEST(KAudioPlayer, DeviceRefusalIsMinusOne) {
+TEST(KAudioPlayer, DeviceRefusalIsTheOutputsError) {
     test::TempDir dir;
     test::writeFile(dir / "a.wav", test::wav16(test::tone(300, 22050, 1000), 1, 22050));
     KAudioPlayer player(std::make_unique<CapturingOutput>(std::make_shared<Capture>(), true));
-    ASSERT_EQ(player.open(dir / "a.wav"), 0);
-    EXPECT_EQ(player.play({}), -1);
-    EXPECT_EQ(player.error(), "device refused");
+    ASSERT_TRUE(test::isOk(player.open(dir / "a.wav")));
+    EXPECT_EQ(player.play({}).message(), "device refused");
+    EXPECT_EQ(player.status().message(), "device refused");
     EXPECT_FALSE(player.isPlaying());
 }
 
@@ -230,10 +230,10 @@ TEST(KAudioPlayer, DefaultOutputPlaysAClipToItsEnd) {
     test::EnvGuard server("PULSE_SERVER", "unix:" + (dir / "none").string());
     test::writeMp3(dir / "a.mp3", test::tone(300, 22050, 22050 / 4), 22050, 1);
     KAudioPlayer player;
-    ASSERT_EQ(player.open(dir / "a.mp3"), 0);
+    ASSERT_TRUE(test::isOk(player.open(dir / "a.mp3")));
     Positions pos;
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(player.play(pos.callback()), 0);
+    ASSERT_TRUE(test::isOk(player.play(pos.callback())));
     ASSERT_TRUE(waitFor([&] { return pos.stopped(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
     std::lock_guard lock(pos.mutex);

@@ -11,6 +11,7 @@
 #include "recording/recording_files.h"
 #include "recording/sound_recorder.h"
 #include "recording_test_support.h"
+#include "status_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +101,13 @@ inline void recordScriptedTake(const std::filesystem::path& dir, ScriptedTake& t
     TMFAudioRecorder system, microphone;
     system.setParams(kSoundModeSystem, 22050, dir / kRecSystemSoundFile);
     microphone.setParams(kSoundModeMicrophone, 22050, dir / kRecMicrophoneFile);
-    ASSERT_TRUE(system.start(take.clock)) << system.error();
-    ASSERT_TRUE(microphone.start(take.clock)) << microphone.error();
+    ASSERT_TRUE(test::isOk(system.start(take.clock)));
+    ASSERT_TRUE(test::isOk(microphone.start(take.clock)));
     TFMRec rec(dir, false, take.area, 10);
     rec.setInsertCursors(true);
     rec.setAutoMark(true);
-    ASSERT_TRUE(rec.installHook()) << rec.error();
-    ASSERT_TRUE(rec.start(take.clock)) << rec.error();
+    ASSERT_TRUE(test::isOk(rec.installHook()));
+    ASSERT_TRUE(test::isOk(rec.start(take.clock)));
 
     const QPoint target = take.app.button.center();
     for (int i = 1; i <= 5; ++i) {
@@ -132,9 +133,9 @@ inline void recordScriptedTake(const std::filesystem::path& dir, ScriptedTake& t
     take.toneMs = take.clock->elapsedMs(toneUs);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    ASSERT_TRUE(system.stop()) << system.error();
-    ASSERT_TRUE(microphone.stop()) << microphone.error();
-    ASSERT_TRUE(rec.stop()) << rec.error();
+    ASSERT_TRUE(test::isOk(system.stop()));
+    ASSERT_TRUE(test::isOk(microphone.stop()));
+    ASSERT_TRUE(test::isOk(rec.stop()));
 }
 
 // The click's take time lies where it was made, give or take a frame for

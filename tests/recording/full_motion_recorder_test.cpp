@@ -234,7 +234,7 @@ TEST(FullMotionRecorder, TakeWritesFramesCursorAndMarks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rec.setPaused(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    ASSERT_TRUE(rec.stop()) << rec.error();
+    ASSERT_TRUE(test::isOk(rec.stop()));
     EXPECT_FALSE(rec.isStarted());
     {
         std::lock_guard lock(timesMutex);
@@ -277,7 +277,7 @@ TEST(FullMotionRecorder, PreparedTakeBeginsWithItsFirstFrame) {
     TFMRec rec(dir.path(), false, kArea, 20, desk.devices());
     rec.setInsertCursors(true);
     ASSERT_TRUE(rec.installHook());
-    ASSERT_TRUE(rec.prepare()) << rec.error();
+    ASSERT_TRUE(test::isOk(rec.prepare()));
     for (const char* made :
          {kRecSessionFile, kRecFrameJournalFile, kRecCursorJournalFile, kRecMarksFile})
         EXPECT_TRUE(std::filesystem::exists(dir / made)) << made;
@@ -289,7 +289,7 @@ TEST(FullMotionRecorder, PreparedTakeBeginsWithItsFirstFrame) {
 
     auto clock = std::make_shared<TakeClock>();
     const int64_t before = monotonicUs();
-    ASSERT_TRUE(rec.start(clock)) << rec.error();
+    ASSERT_TRUE(test::isOk(rec.start(clock)));
     ASSERT_TRUE(clock->started());
     EXPECT_GE(clock->originUs(), before);
     // The pointer moves once the take has looked at it.
@@ -298,7 +298,7 @@ TEST(FullMotionRecorder, PreparedTakeBeginsWithItsFirstFrame) {
         desk.pointerX = 150 + i * 5;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
-    ASSERT_TRUE(rec.stop()) << rec.error();
+    ASSERT_TRUE(test::isOk(rec.stop()));
 
     TKFMFile store;
     ASSERT_TRUE(readStore(dir.path(), store));
@@ -356,7 +356,7 @@ TEST(FullMotionRecorder, ClicksOnRolesWithoutATemplateTextMakeNoMark) {
     desk.hook->send(InputEventKind::LeftDown, 230, 160);
     desk.hook->send(InputEventKind::LeftUp, 230, 160);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(rec.stop()) << rec.error();
+    ASSERT_TRUE(test::isOk(rec.stop()));
 
     TKStream s;
     ASSERT_TRUE(s.loadFromFile(dir / kRecMarksFile));
@@ -392,9 +392,10 @@ TEST(FullMotionRecorder, NoScreenMeansNoTake) {
     FullMotionDevices devices = desk.devices();
     devices.grabbers = [] { return std::unique_ptr<ScreenGrabber>(); };
     TFMRec rec(dir.path(), false, kArea, 10, devices);
-    ASSERT_TRUE(rec.installHook());
-    EXPECT_FALSE(rec.start());
-    EXPECT_FALSE(rec.error().empty());
+    ASSERT_TRUE(test::isOk(rec.installHook()));
+    const Status refused = rec.start();
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.message().empty());
     EXPECT_FALSE(rec.isStarted());
     EXPECT_FALSE(std::filesystem::exists(dir / kRecSessionFile));
     EXPECT_FALSE(holdsInterruptedRecording(dir.path()));
@@ -553,7 +554,7 @@ TEST(SoundServerX11, SystemSoundAndInputsOfTheServer) {
     EXPECT_EQ(capture->backendName(), "pulse");
     AudioCaptureSource source{AudioCaptureSource::Kind::Input, "no-such-source"};
     // An unknown input falls back to the default one.
-    ASSERT_TRUE(capture->start(source, [](const AudioCaptureBlock&) {})) << capture->error();
+    ASSERT_TRUE(test::isOk(capture->start(source, [](const AudioCaptureBlock&) {})));
     EXPECT_GT(capture->sampleRate(), 0);
     capture->stop();
     EXPECT_FALSE(capture->isActive());
@@ -571,11 +572,11 @@ TEST(SoundServerX11, TheDefaultInputIsAMicrophoneNotAnOutputsMonitor) {
     std::mutex mutex;
     int peak = 0;
     AudioCaptureSource source{AudioCaptureSource::Kind::Input, ""};
-    ASSERT_TRUE(capture->start(source, [&](const AudioCaptureBlock& block) {
+    ASSERT_TRUE(test::isOk(capture->start(source, [&](const AudioCaptureBlock& block) {
         std::lock_guard lock(mutex);
         for (size_t i = 0; i < block.frames * size_t(capture->channels()); ++i)
             peak = std::max(peak, std::abs(int(block.samples[i])));
-    })) << capture->error();
+    })));
     const bool heard = test::waitUntil(
         [&] {
             std::lock_guard lock(mutex);

@@ -30,15 +30,18 @@ int main(int argc, char** argv) {
     sc::TMFAudioRecorder audio;
     if (sound) {
         audio.setParams(sc::kSoundModeSystem, 22050, folder / sc::kRecSystemSoundFile);
-        if (!audio.start(clock)) {
-            std::fprintf(stderr, "sound: %s\n", audio.error().c_str());
+        if (sc::Status started = audio.start(clock); !started) {
+            std::fprintf(stderr, "sound: %s\n", started.message().c_str());
             return 1;
         }
     }
     sc::TFMRec recorder(folder, false, area, rate);
     recorder.setInsertCursors(true);
-    if (!recorder.installHook() || !recorder.start(clock)) {
-        std::fprintf(stderr, "recorder: %s\n", recorder.error().c_str());
+    sc::Status started = recorder.installHook();
+    if (started)
+        started = recorder.start(clock);
+    if (!started) {
+        std::fprintf(stderr, "recorder: %s\n", started.message().c_str());
         return 1;
     }
     std::printf("RECORDING\n");
@@ -46,6 +49,6 @@ int main(int argc, char** argv) {
     char buffer[64];
     while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
-    audio.stop();
+    (void)audio.stop();
     return recorder.stop() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "recording/recording_files.h"
 #include "recording/recording_recovery.h"
 #include "recording/wave_file.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,15 @@ using test::TempDir;
 class FakeCapture final : public AudioCapture {
 public:
     FakeCapture(int rate, int channels) : m_rate(rate), m_channels(channels) {}
-    bool start(const AudioCaptureSource& source, Callback callback) override {
+    Status start(const AudioCaptureSource& source, Callback callback) override {
         m_source = source;
         m_callback = std::move(callback);
-        return m_startOk;
+        return m_startOk ? Status() : Status(ErrorKind::Failed, "no device");
     }
     void stop() override { m_callback = nullptr; }
     bool isActive() const override { return bool(m_callback); }
     int sampleRate() const override { return m_rate; }
     int channels() const override { return m_channels; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "fake"; }
 
     void deliver(const std::vector<int16_t>& samples, int64_t timeUs) {
@@ -44,7 +44,6 @@ public:
     }
     AudioCaptureSource m_source;
     bool m_startOk = true;
-    std::string m_error = "no device";
 
 private:
     int m_rate, m_channels;
@@ -316,14 +315,14 @@ TEST(SoundRecorder, WritesAWaveFilePaddedToTheStop) {
     auto clock = std::make_shared<TakeClock>();
     const int64_t origin = monotonicUs();
     clock->start(origin);
-    ASSERT_TRUE(f.recorder.start(clock));
+    ASSERT_TRUE(test::isOk(f.recorder.start(clock)));
     ASSERT_EQ(f.captures.size(), 1u);
     EXPECT_EQ(f.captures[0]->m_source.kind, AudioCaptureSource::Kind::SystemSound);
     // 200 ms of loud sound starting 100 ms into the take.
     std::vector<int16_t> loud(8820 * 2, 32700);
     f.captures[0]->deliver(loud, origin + 100'000);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(f.recorder.stop());
+    ASSERT_TRUE(test::isOk(f.recorder.stop()));
     ASSERT_FALSE(levels.empty());
     EXPECT_EQ(levels.back(), 100);
 
@@ -351,11 +350,11 @@ TEST(SoundRecorder, EmptyRecordingAndRefusedStart) {
         f.recorder.setParams(kSoundModeMicrophone, 22050, dir / "rec.wav");
         f.recorder.setInputName("mic-2");
         // A take clock that has not started yet: nothing is recorded.
-        ASSERT_TRUE(f.recorder.start(std::make_shared<TakeClock>()));
+        ASSERT_TRUE(test::isOk(f.recorder.start(std::make_shared<TakeClock>())));
         EXPECT_EQ(f.captures[0]->m_source.kind, AudioCaptureSource::Kind::Input);
         EXPECT_EQ(f.captures[0]->m_source.name, "mic-2");
         f.captures[0]->deliver(std::vector<int16_t>(4410, 5), monotonicUs());
-        ASSERT_TRUE(f.recorder.stop());
+        ASSERT_TRUE(test::isOk(f.recorder.stop()));
         const std::vector<uint8_t> bytes = test::readFile(dir / "rec.wav");
         ASSERT_EQ(bytes.size(), 46u);
         EXPECT_EQ(bytes[4] | bytes[5] | bytes[6] | bytes[7], 0);
@@ -373,9 +372,9 @@ TEST(SoundRecorder, EmptyRecordingAndRefusedStart) {
             return c;
         });
         failing.setParams(kSoundModeMicrophone, 22050, dir / "rec.wav");
-        ASSERT_TRUE(failing.start());
+        ASSERT_TRUE(test::isOk(failing.start()));
         EXPECT_EQ(failing.sourceErrors(), std::vector<std::string>{"no device"});
-        EXPECT_TRUE(failing.stop());
+        EXPECT_TRUE(test::isOk(failing.stop()));
     }
     {
         // A cut-off take in the folder is never overwritten.
@@ -387,8 +386,9 @@ TEST(SoundRecorder, EmptyRecordingAndRefusedStart) {
         }
         RecorderFixture f;
         f.recorder.setParams(kSoundModeSystem, 22050, dir / "recsc.wav");
-        EXPECT_FALSE(f.recorder.start());
-        EXPECT_FALSE(f.recorder.error().empty());
+        const Status refused = f.recorder.start();
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(refused.message().empty());
         EXPECT_EQ(test::readFile(dir / "recsc.wav"), (std::vector<uint8_t>{1, 2, 3}));
     }
 }

@@ -45,39 +45,43 @@ struct Calls {
 class FakeRecorder : public CaptureRecorder {
 public:
     explicit FakeRecorder(Calls& calls) : m_calls(calls) {}
-    bool prepare() override {
+    Status prepare() override {
         ++m_calls.prepared;
-        return m_calls.prepareOk;
+        return answer(m_calls.prepareOk);
     }
-    bool start(std::shared_ptr<TakeClock>) override {
+    Status start(std::shared_ptr<TakeClock>) override {
         ++m_calls.started;
-        return m_calls.startOk;
+        return answer(m_calls.startOk);
     }
     void setPaused(bool paused) override { ++(paused ? m_calls.pauses : m_calls.resumes); }
-    bool stop() override {
+    Status stop() override {
         ++m_calls.stopped;
-        return m_calls.stopOk;
+        return answer(m_calls.stopOk);
     }
-    std::string error() const override { return m_calls.error; }
 
 private:
+    Status answer(bool ok) const {
+        return ok ? Status() : Status(ErrorKind::Failed, m_calls.error);
+    }
+
     Calls& m_calls;
 };
 
 // A sound source that starts and stays silent.
 class SilentCapture final : public AudioCapture {
 public:
-    bool start(const AudioCaptureSource&, Callback) override { return m_active = true; }
+    Status start(const AudioCaptureSource&, Callback) override {
+        m_active = true;
+        return {};
+    }
     void stop() override { m_active = false; }
     bool isActive() const override { return m_active; }
     int sampleRate() const override { return 22050; }
     int channels() const override { return 1; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "silent"; }
 
 private:
     bool m_active = false;
-    std::string m_error;
 };
 
 // A controller on a fake recorder, every announcement kept in order.

@@ -12,6 +12,7 @@
 #include "platform/monotonic_clock.h"
 #include "platform/screen_grabber.h"
 #include "platform/virtual_keys.h"
+#include "status_assert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -263,16 +264,18 @@ TEST(TakeShot, PrepareHoldsTheHotkeyAndTheHook) {
     }
     {
         Harness h({}, HotkeyStatus::InUse);
-        EXPECT_FALSE(h.recorder->prepare());
-        EXPECT_EQ(h.recorder->error().rfind("The hotkey(", 0), 0u) << h.recorder->error();
-        EXPECT_NE(h.recorder->error().find(") is not available."), std::string::npos);
+        const Status refused = h.recorder->prepare();
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.message().rfind("The hotkey(", 0), 0u) << refused.message();
+        EXPECT_NE(refused.message().find(") is not available."), std::string::npos);
         EXPECT_FALSE(h.hook->isInstalled());
     }
     {
         // Without the mouse and keyboard a take would record nothing.
         Harness h({}, HotkeyStatus::Registered, InputHookStatus::Unavailable);
-        EXPECT_FALSE(h.recorder->prepare());
-        EXPECT_FALSE(h.recorder->error().empty());
+        const Status refused = h.recorder->prepare();
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(refused.message().empty());
         EXPECT_TRUE(h.hotkeys->held.empty());
     }
     {
@@ -292,7 +295,7 @@ TEST(TakeShot, ClicksGiveCursorShotsAndTheScreenAfterThem) {
     ok.state = 0;
     ok.location = QRect(120, 70, 40, 20);
     h.desktop->setElement(ok);
-    h.recorder->start();
+    ASSERT_TRUE(test::isOk(h.recorder->start()));
     ASSERT_TRUE(h.waitStored(kShotFull, 1));
 
     h.desktop->paint(QRect(120, 70, 20, 20), 0xFFFFFFFF);
@@ -342,7 +345,7 @@ TEST(TakeShot, ClicksGiveCursorShotsAndTheScreenAfterThem) {
 TEST(TakeShot, TypingGivesBandsAfterARepeatedFullShot) {
     Harness h;
     ASSERT_TRUE(h.recorder->prepare());
-    h.recorder->start();
+    ASSERT_TRUE(test::isOk(h.recorder->start()));
     ASSERT_TRUE(h.waitStored(kShotFull, 1));
     h.click(140, 90); // no change: only the cursor shot
     sleepMs(150);
@@ -400,7 +403,7 @@ TEST(TakeShot, BusyPointerDelaysTheShotUntilItSettles) {
     Harness h;
     ASSERT_TRUE(h.recorder->prepare());
     h.desktop->setBusy(true);
-    h.recorder->start();
+    ASSERT_TRUE(test::isOk(h.recorder->start()));
     sleepMs(400);
     EXPECT_EQ(h.storedCount(), 0u);
     const int64_t normal = monotonicMs();
@@ -416,7 +419,7 @@ TEST(TakeShot, PausedTimeIsLeftOutAndEventsIgnored) {
     Harness h;
     ASSERT_TRUE(h.recorder->prepare());
     const int64_t started = monotonicMs();
-    h.recorder->start();
+    ASSERT_TRUE(test::isOk(h.recorder->start()));
     ASSERT_TRUE(h.waitStored(kShotFull, 1));
     h.recorder->setPaused(true);
     EXPECT_TRUE(h.recorder->isPaused());
@@ -437,7 +440,7 @@ TEST(TakeShot, PausedTimeIsLeftOutAndEventsIgnored) {
 TEST(TakeShot, HotkeyShootsAtThePointer) {
     Harness h;
     ASSERT_TRUE(h.recorder->prepare());
-    h.recorder->start();
+    ASSERT_TRUE(test::isOk(h.recorder->start()));
     ASSERT_TRUE(h.waitStored(kShotFull, 1));
     h.desktop->paint(QRect(100, 50, 50, 50), 0xFFFFFFFF);
     h.hotkeys->callback_(TTSRec::kTakeShotHotkeyId);
@@ -453,7 +456,7 @@ TEST(TakeShot, HotkeyShootsAtThePointer) {
 TEST(TakeShot, TheStopClickAndWhatFollowsAreTrimmed) {
     Harness h;
     ASSERT_TRUE(h.recorder->prepare());
-    h.recorder->start();
+    ASSERT_TRUE(test::isOk(h.recorder->start()));
     ASSERT_TRUE(h.waitStored(kShotFull, 1));
     h.desktop->paint(QRect(100, 50, 50, 50), 0xFFFFFFFF);
     h.click(130, 80);
@@ -550,8 +553,8 @@ TEST(TakeShotX11, ClickRecordsTheScreenAndThePoint) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(5), [&] { return fullShots >= count; });
     };
-    ASSERT_TRUE(recorder.prepare()) << recorder.error();
-    recorder.start();
+    ASSERT_TRUE(test::isOk(recorder.prepare()));
+    ASSERT_TRUE(test::isOk(recorder.start()));
     ASSERT_TRUE(waitFull(1));
 
     window->draw(pattern(13), 120, 90);
@@ -620,8 +623,8 @@ TEST(TakeShotAtspiX11, TypingRecordsTheCaretOfTheForeignField) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(8), [&] { return counter >= count; });
     };
-    ASSERT_TRUE(recorder.prepare()) << recorder.error();
-    recorder.start();
+    ASSERT_TRUE(test::isOk(recorder.prepare()));
+    ASSERT_TRUE(test::isOk(recorder.start()));
     ASSERT_TRUE(waitFor(fullShots, 1));
     ASSERT_EQ(test::runProgram({"xdotool", "type", "--delay", "30", "WW"}), 0);
     ASSERT_TRUE(waitFor(pieces, 1));

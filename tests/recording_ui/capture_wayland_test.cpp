@@ -48,14 +48,13 @@ class ClockSpy : public CaptureRecorder {
 public:
     ClockSpy(std::unique_ptr<CaptureRecorder> inner, std::shared_ptr<TakeClock>& clock)
         : m_inner(std::move(inner)), m_clock(clock) {}
-    bool prepare() override { return m_inner->prepare(); }
-    bool start(std::shared_ptr<TakeClock> clock) override {
+    Status prepare() override { return m_inner->prepare(); }
+    Status start(std::shared_ptr<TakeClock> clock) override {
         m_clock = clock;
         return m_inner->start(std::move(clock));
     }
     void setPaused(bool paused) override { m_inner->setPaused(paused); }
-    bool stop() override { return m_inner->stop(); }
-    std::string error() const override { return m_inner->error(); }
+    Status stop() override { return m_inner->stop(); }
 
 private:
     std::unique_ptr<CaptureRecorder> m_inner;

@@ -85,22 +85,25 @@ struct RecorderLog {
 class FakeRecorder : public CaptureRecorder {
 public:
     explicit FakeRecorder(RecorderLog& log) : m_log(log) {}
-    bool prepare() override {
+    Status prepare() override {
         ++m_log.prepared;
-        return !m_log.prepareFails;
+        return answer(!m_log.prepareFails);
     }
-    bool start(std::shared_ptr<TakeClock>) override {
+    Status start(std::shared_ptr<TakeClock>) override {
         ++m_log.started;
-        return true;
+        return {};
     }
     void setPaused(bool paused) override { ++(paused ? m_log.pauses : m_log.resumes); }
-    bool stop() override {
+    Status stop() override {
         ++m_log.stopped;
-        return m_log.stopAnswer;
+        return answer(m_log.stopAnswer);
     }
-    std::string error() const override { return m_log.prepareFails ? "no hook" : ""; }
 
 private:
+    Status answer(bool ok) const {
+        return ok ? Status() : Status(ErrorKind::Failed, m_log.prepareFails ? "no hook" : "");
+    }
+
     RecorderLog& m_log;
 };
 

@@ -41,11 +41,9 @@ public:
         return [s] { return std::make_unique<FakeMicrophone>(s); };
     }
 
-    bool start(const AudioCaptureSource&, Callback callback) override {
-        if (m_shared->refuse) {
-            m_error = "The microphone is unplugged.";
-            return false;
-        }
+    Status start(const AudioCaptureSource&, Callback callback) override {
+        if (m_shared->refuse)
+            return {ErrorKind::Failed, "The microphone is unplugged."};
         m_running = true;
         const int64_t origin = monotonicUs();
         m_shared->startUs = origin;
@@ -76,7 +74,7 @@ public:
                 n += int64_t(kBlock);
             }
         });
-        return true;
+        return {};
     }
     void stop() override {
         m_running = false;
@@ -86,14 +84,12 @@ public:
     bool isActive() const override { return m_running; }
     int sampleRate() const override { return kRate; }
     int channels() const override { return 1; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "fake"; }
 
 private:
     std::shared_ptr<Shared> m_shared;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
-    std::string m_error;
 };
 
 // The first sample louder than `level`, as milliseconds into the samples;

@@ -39,7 +39,7 @@ public:
             return false;
         AudioCaptureSource source;
         source.kind = AudioCaptureSource::Kind::SystemSound;
-        return m_capture->start(source, [this](const AudioCaptureBlock& block) {
+        const Status started = m_capture->start(source, [this](const AudioCaptureBlock& block) {
             std::lock_guard lock(m_mutex);
             const int channels = m_capture->channels();
             for (size_t f = 0; f < block.frames; ++f) {
@@ -50,6 +50,7 @@ public:
                                     int16_t(sum / channels)});
             }
         });
+        return started.ok();
     }
     void stop() { m_capture->stop(); }
 

@@ -119,8 +119,8 @@ EncodeResult encodeRecording(const EncodeJob& job, const std::function<void(doub
     if (sound)
         audio = {plan.audio, int(wave.format.sampleRate), int(wave.format.channels)};
     VideoWriter writer;
-    if (!writer.open(job.output, plan.container, video, audio))
-        return failed(writer.errorText());
+    if (Status written = writer.open(job.output, plan.container, video, audio); !written)
+        return failed(written.message());
 
     const int64_t channels = wave.format.channels;
     const int64_t rate = wave.format.sampleRate;
@@ -142,8 +142,8 @@ EncodeResult encodeRecording(const EncodeJob& job, const std::function<void(doub
                 return failed("A recorded picture has another size than the first.");
             shown = record;
         }
-        if (!writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), n))
-            return failed(writer.errorText());
+        if (Status written = writer.addVideoFrame(picture.constBits(), int(picture.bytesPerLine()), n); !written)
+            return failed(written.message());
         if (sound) {
             // The sound up to the end of this picture; none beyond the video.
             const int64_t until = std::min(soundFrames, (n + 1) * rate / fps);
@@ -152,16 +152,16 @@ EncodeResult encodeRecording(const EncodeJob& job, const std::function<void(doub
                 const size_t want = samples.size() * sizeof(int16_t);
                 if (std::fread(samples.data(), 1, want, sound.get()) != want)
                     return failed("Cannot read " + job.wavFile.string());
-                if (!writer.addAudio(samples.data(), int(until - soundDone)))
-                    return failed(writer.errorText());
+                if (Status written = writer.addAudio(samples.data(), int(until - soundDone)); !written)
+                    return failed(written.message());
                 soundDone = until;
             }
         }
         if (progress)
             progress(double(n + 1) / pictures);
     }
-    if (!writer.finish())
-        return failed(writer.errorText());
+    if (Status written = writer.finish(); !written)
+        return failed(written.message());
     result.ok = true;
     result.pictures = pictures;
     return result;

@@ -461,8 +461,8 @@ void TCharacterDirectSpeakFrame::playSound(QAbstractButton* at, const std::files
         model.setMouth(v.viseme, v.weight, v.secondViseme, v.secondWeight);
     };
     m_player = std::make_unique<KAudioPlayer>();
-    if (m_player->open(file) == 0)
-        m_player->play({});
+    if (m_player->open(file))
+        (void)m_player->play({});
     updateButtons();
     runPreview(at, m_playStart + n, [this, file] {
         if (m_player)

@@ -126,7 +126,7 @@ void TCharacterSpeakSoundFrame::editSound() {
 
 TCharacterSpeakSoundFrame::~TCharacterSpeakSoundFrame() {
     if (m_recorder)
-        m_recorder->stop();
+        (void)m_recorder->stop();
     if (m_stop)
         hideCharacterStopButton(m_stop);
 }
@@ -155,7 +155,7 @@ void TCharacterSpeakSoundFrame::setCharacter(TKCharacter* character) {
     if (character == m_character)
         return;
     if (m_recorder) {
-        m_recorder->stop();
+        (void)m_recorder->stop();
         m_recorder.reset();
     }
     if (m_stop)
@@ -217,8 +217,8 @@ void TCharacterSpeakSoundFrame::startRecording() {
     m_recorder = captureFactory ? std::make_unique<TMFAudioRecorder>(captureFactory)
                                 : std::make_unique<TMFAudioRecorder>();
     m_recorder->setParams(kSoundModeMicrophone, 22050, wavFile());
-    if (!m_recorder->start()) {
-        pImportInfo->setText(QString::fromStdString(m_recorder->error()));
+    if (Status started = m_recorder->start(); !started) {
+        pImportInfo->setText(QString::fromStdString(started.message()));
         pImportInfo->show();
         m_recorder.reset();
         return;
@@ -233,8 +233,9 @@ void TCharacterSpeakSoundFrame::stopRecording() {
     if (m_stop)
         hideCharacterStopButton(m_stop);
     m_stop = nullptr;
-    const bool written = m_recorder->stop();
-    const std::string recordError = m_recorder->error();
+    const Status stopped = m_recorder->stop();
+    const bool written = stopped.ok();
+    const std::string recordError = stopped.message();
     m_recorder.reset();
     const std::filesystem::path wav = wavFile(), mp3 = preparedFile();
     runJob([wav, mp3, written, recordError]() -> Status {

@@ -370,7 +370,7 @@ void TAEForm::play() {
     AudioOutput::Format format;
     format.sampleRate = m_session.sampleRate();
     // The samples do not change while playing (the edits are disabled).
-    const bool started = m_output && m_output->start(
+    const Status started = m_output ? m_output->start(
         format, kOutputBufferBytes, kOutputBuffers,
         [this, &samples, first, end](uint8_t* buffer, size_t size) -> size_t {
             const int64_t next = first + m_played.load();
@@ -386,11 +386,11 @@ void TAEForm::play() {
                 if (m_mode == 2)
                     stopAll();
             }, Qt::QueuedConnection);
-        });
+        }) : Status(ErrorKind::Failed, {});
     if (!started) {
         m_mode = 0;
         showMessage(tr("Cannot start playing. Error: %1")
-                        .arg(m_output ? QString::fromStdString(m_output->error()) : QString()));
+                        .arg(QString::fromStdString(started.message())));
         m_output.reset();
     } else {
         m_marker->start();
@@ -430,9 +430,9 @@ void TAEForm::startRecording() {
             },
             Qt::QueuedConnection);
     });
-    if (!m_recorder->start()) {
+    if (Status started = m_recorder->start(); !started) {
         showMessage(tr("Cannot create temporary file. Error = %1")
-                        .arg(QString::fromStdString(m_recorder->error())));
+                        .arg(QString::fromStdString(started.message())));
         m_recorder.reset();
         return;
     }
@@ -451,7 +451,7 @@ void TAEForm::stopAll() {
             m_session.setCursor(m_cursorBefore);
     } else if (m_mode == 1) {
         m_mode = 0;
-        const bool written = m_recorder->stop();
+        const bool written = m_recorder->stop().ok();
         m_recorder.reset();
         const fs::path take = m_session.workFolder() / "pcmrecord.wav";
         std::vector<int16_t> recorded;

@@ -273,7 +273,7 @@ TAudioItemFrame::~TAudioItemFrame() {
     m_playing = true;
     setPlaying(false);
     if (m_recorder)
-        m_recorder->stop();
+        (void)m_recorder->stop();
     m_recorder.reset();
     delete m_playerWindow.data();
 }
@@ -400,7 +400,7 @@ void TAudioItemFrame::setPlaying(bool playing) {
         const TAudioListServices& services = audioListServices();
         m_player = std::make_unique<KAudioPlayer>(services.output ? services.output()
                                                                   : createAudioOutput());
-        if (m_player->open(m_item.file()) != 0) {
+        if (!m_player->open(m_item.file())) {
             m_player.reset();
             return;
         }
@@ -411,7 +411,7 @@ void TAudioItemFrame::setPlaying(bool playing) {
         m_pPlay->show();
         m_length = m_player->dataSize();
         QPointer<TAudioItemFrame> self(this);
-        m_player->play([this](int64_t position, int64_t total) {
+        (void)m_player->play([this](int64_t position, int64_t total) {
             // The output's thread: the row is told through its own queue.
             QMetaObject::invokeMethod(
                 this, [this, position, total] { onPosition(position, total); },
@@ -600,8 +600,8 @@ void TAudioItemFrame::setRecording(bool recording) {
                 },
                 Qt::QueuedConnection);
         });
-        if (!m_recorder->start()) {
-            const QString why = QString::fromStdString(m_recorder->error());
+        if (Status started = m_recorder->start(); !started) {
+            const QString why = QString::fromStdString(started.message());
             m_recorder.reset();
             TMessageBoxEx::show(tr("The sound cannot be recorded: %1").arg(why), kMbOk,
                                 kMbIconError);
@@ -624,7 +624,7 @@ void TAudioItemFrame::setRecording(bool recording) {
     m_recording = false;
     m_vuMeter->setValue(0);
     if (m_recorder) {
-        m_recorder->stop();
+        (void)m_recorder->stop();
         m_recorder.reset();
     }
     m_btPlay->setToolTip(tr("Play"));

@@ -48,11 +48,16 @@ public:
     }
     // The take's files are made here, before the countdown, so that the
     // take begins at once when it ends.
-    bool prepare() override { return m_rec.installHook() && m_rec.prepare(); }
-    bool start(std::shared_ptr<TakeClock> clock) override { return m_rec.start(std::move(clock)); }
+    Status prepare() override {
+        if (Status hooked = m_rec.installHook(); !hooked)
+            return hooked;
+        return m_rec.prepare();
+    }
+    Status start(std::shared_ptr<TakeClock> clock) override {
+        return m_rec.start(std::move(clock));
+    }
     void setPaused(bool paused) override { m_rec.setPaused(paused); }
-    bool stop() override { return m_rec.stop(); }
-    std::string error() const override { return m_rec.error(); }
+    Status stop() override { return m_rec.stop(); }
 
 private:
     TFMRec m_rec;
@@ -99,11 +104,15 @@ public:
         cb.import = std::move(import);
         m_rec.setCallbacks(std::move(cb));
     }
-    bool prepare() override { return m_rec.prepare(); }
-    bool start(std::shared_ptr<TakeClock> clock) override { return m_rec.start(std::move(clock)); }
+    Status prepare() override { return m_rec.prepare(); }
+    Status start(std::shared_ptr<TakeClock> clock) override {
+        return m_rec.start(std::move(clock));
+    }
     void setPaused(bool paused) override { m_rec.setPaused(paused); }
-    bool stop() override { return m_rec.stop(); }
-    std::string error() const override { return m_rec.error(); }
+    // A failed import has said why already.
+    Status stop() override {
+        return m_rec.stop() ? Status() : Status(ErrorKind::Failed, {});
+    }
 
 private:
     TTSRec m_rec;

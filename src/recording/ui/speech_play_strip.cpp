@@ -78,14 +78,14 @@ bool TTTSPlayStrip::play(const std::filesystem::path& file) {
     auto player = outputFactory() ? std::make_unique<KAudioPlayer>(outputFactory()())
                                   : std::make_unique<KAudioPlayer>();
     // An empty sound would never report its end.
-    if (player->open(file) != 0 || player->dataSize() <= 0)
+    if (!player->open(file) || player->dataSize() <= 0)
         return false;
     m_position = 0;
     m_length = player->dataSize();
     const quint64 run = ++m_run;
     QPointer<TTTSPlayStrip> self(this);
     // The callback runs on the output's thread: hand the position over.
-    const int started = player->play([self, run](int64_t position, int64_t length) {
+    const Status started = player->play([self, run](int64_t position, int64_t length) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, position, length, run] {
@@ -94,7 +94,7 @@ bool TTTSPlayStrip::play(const std::filesystem::path& file) {
             },
             Qt::QueuedConnection);
     });
-    if (started != 0) {
+    if (!started) {
         player->close();
         ++m_run;
         return false;

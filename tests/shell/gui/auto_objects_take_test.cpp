@@ -21,6 +21,7 @@
 #include "recording/take_clock.h"
 #include "ruffle_check.h"
 #include "shell_gui_support.h"
+#include "status_assert.h"
 
 #include <QAction>
 #include <QJsonObject>
@@ -118,8 +119,8 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
         TFMRec rec(work, false, area, 10);
         rec.setInsertCursors(true);
         rec.setAutoMark(true);
-        ASSERT_TRUE(rec.installHook()) << rec.error();
-        ASSERT_TRUE(rec.start(clock)) << rec.error();
+        ASSERT_TRUE(test::isOk(rec.installHook()));
+        ASSERT_TRUE(test::isOk(rec.start(clock)));
         for (const QRect& target : {app.button, app.edit}) {
             const QPoint from = QCursor::pos();
             for (int i = 1; i <= 5; ++i) {
@@ -130,7 +131,7 @@ TEST(AutoObjectsTake, ClicksOfATakeBecomeBalloonsHighlightsAndZonesThatWaitInThe
             xdotool({QStringLiteral("click"), QStringLiteral("1")});
             QTest::qWait(400);
         }
-        ASSERT_TRUE(rec.stop()) << rec.error();
+        ASSERT_TRUE(test::isOk(rec.stop()));
     }
 
     // The take becomes a project, opened in the program's window.

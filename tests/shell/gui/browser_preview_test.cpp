@@ -52,7 +52,7 @@ int statusOf(quint16 port, const QByteArray& path) {
 class ToneCapture final : public AudioCapture {
 public:
     ~ToneCapture() override { stop(); }
-    bool start(const AudioCaptureSource&, Callback callback) override {
+    Status start(const AudioCaptureSource&, Callback callback) override {
         m_run = true;
         m_thread = std::thread([this, callback] {
             std::vector<int16_t> block(735);
@@ -65,7 +65,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(33));
             }
         });
-        return true;
+        return {};
     }
     void stop() override {
         m_run = false;
@@ -75,13 +75,11 @@ public:
     bool isActive() const override { return m_run; }
     int sampleRate() const override { return 22050; }
     int channels() const override { return 1; }
-    const std::string& error() const override { return m_error; }
     std::string backendName() const override { return "tone"; }
 
 private:
     std::atomic<bool> m_run{false};
     std::thread m_thread;
-    std::string m_error;
 };
 
 class BrowserPreview : public test::WiredMainWindow {

@@ -74,7 +74,7 @@ public:
             return false;
         AudioCaptureSource source;
         source.kind = AudioCaptureSource::Kind::SystemSound;
-        return m_capture->start(source, [this](const AudioCaptureBlock& block) {
+        const Status started = m_capture->start(source, [this](const AudioCaptureBlock& block) {
             std::lock_guard lock(m_mutex);
             const int channels = m_capture->channels();
             for (size_t f = 0; f < block.frames; ++f)
@@ -82,6 +82,7 @@ public:
                     {block.timeUs + int64_t(f) * 1'000'000 / m_capture->sampleRate(),
                      block.samples[f * size_t(channels)]});
         });
+        return started.ok();
     }
     void stop() { m_capture->stop(); }
     int64_t onsetAfterUs(int64_t afterUs, int level) {

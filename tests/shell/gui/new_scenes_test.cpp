@@ -276,10 +276,10 @@ TEST_F(NewScenes, AFailedOrCancelledVideoImportLeavesNoMovieAndSaysSo) {
 class TakeWritingRecorder : public CaptureRecorder {
 public:
     TakeWritingRecorder(fs::path work, int& stops) : m_work(std::move(work)), m_stops(stops) {}
-    bool prepare() override { return true; }
-    bool start(std::shared_ptr<TakeClock>) override { return true; }
+    Status prepare() override { return {}; }
+    Status start(std::shared_ptr<TakeClock>) override { return {}; }
     void setPaused(bool) override {}
-    bool stop() override {
+    Status stop() override {
         ++m_stops;
         TKFMFile store;
         store.setFileName((m_work / kRecFrameStoreBase).string());
@@ -288,10 +288,9 @@ public:
                      .addFrame(test::testFrame(320, 200, i), TKFrameRecord::kFormatRaw,
                                1.0 + 10 * i)
                      .ok())
-                return false;
-        return store.saveIndex().ok();
+                return {ErrorKind::Failed, {}};
+        return store.saveIndex().ok() ? Status() : Status(ErrorKind::Failed, {});
     }
-    std::string error() const override { return {}; }
 
 private:
     fs::path m_work;
