@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/colour_utils.h"
 #include "common/program_context.h"
 #include "flash/swf_font.h"
 #include "model/observer_list.h"
@@ -43,7 +44,7 @@ struct TExtHTMLInfo {
     std::string fileName = "untitled";
     // Relative to the HTML template folder, or a path the user approved.
     std::string templatePath = "template.html";
-    uint32_t pageColor = 0x004A4A4A;
+    TColor pageColor{0x004A4A4A};
     // 0 "Do not adjust size", 1 "Automatically fit to browser window",
     // 2 "Custom size".
     uint8_t sizeMode = 0;
@@ -63,7 +64,7 @@ struct TKMp4Options {
     bool customSize = false;
     int32_t width = 640;
     int32_t height = 480;
-    uint32_t backgroundColor = 0;
+    TColor backgroundColor = clBlack;
     bool noAudio = false;
 };
 
@@ -73,7 +74,7 @@ struct TKVideoOptions {
     bool customSize = false;
     int32_t width = 640;
     int32_t height = 480;
-    uint32_t backgroundColor = 0;
+    TColor backgroundColor = clBlack;
     bool noAudio = false;
     bool useCompressors = true;
     std::string videoCompressor = "MJPEG Compressor";
@@ -236,9 +237,9 @@ struct TKProjectSettings {
 
     // Canvas background.
     uint8_t backgroundType = 0; // 2 = picture
-    uint32_t backgroundColor1 = 0x00956500;
-    uint32_t backgroundColor2 = 0x00C08000;
-    uint32_t backgroundColor3 = 0x00956500;
+    TColor backgroundColor1{0x00956500};
+    TColor backgroundColor2{0x00C08000};
+    TColor backgroundColor3{0x00956500};
     // Relative to the wallpapers folder with "\" separators, or "custom".
     std::string backgroundPicture = "Abstract\\Abstract 01.jpg";
 
@@ -365,9 +366,9 @@ public:
 // The canvas background as the project gives it to the canvas.
 struct TKCanvasBackground {
     uint8_t type = 0;
-    uint32_t color1 = 0;
-    uint32_t color2 = 0;
-    uint32_t color3 = 0;
+    TColor color1;
+    TColor color2;
+    TColor color3;
     QImage picture; // null unless type 2 and the file loaded
 };
 

@@ -2,6 +2,7 @@
 // "project.sc": the project settings record.
 #include "model/project.h"
 
+#include "common/colour_utils.h"
 #include "common/text_utils.h"
 #include "common/typed_stream.h"
 
@@ -91,7 +92,7 @@ enum class Enc : uint8_t {
     Boolean,     // bool as the stream's boolean
     Integer,     // int32
     IntegerFlag, // bool as an integer 0/1
-    Colour,      // uint32 as an integer
+    Colour,      // TColor, its stored value as an integer
     Word,        // uint16
     RoundedWord, // float rounded to a uint16
     Set,         // byte set: count byte, then the members
@@ -127,7 +128,7 @@ constexpr Gate between(int from, int to) {
 using P = TKProjectSettings;
 template <class T> using Get = T& (*)(P&);
 using Access = std::variant<std::monostate, Get<std::string>, Get<int32_t>, Get<uint8_t>, Get<bool>,
-                            Get<uint32_t>, Get<uint16_t>, Get<float>, Get<TKByteSet>,
+                            Get<TColor>, Get<uint16_t>, Get<float>, Get<TKByteSet>,
                             Get<std::vector<int32_t>>, Get<P>>;
 
 struct Row {
@@ -150,7 +151,7 @@ constexpr RowOf<Enc::ByteFlag, bool> byteFlag;
 constexpr RowOf<Enc::Boolean, bool> boolean;
 constexpr RowOf<Enc::Integer, int32_t> integer;
 constexpr RowOf<Enc::IntegerFlag, bool> integerFlag;
-constexpr RowOf<Enc::Colour, uint32_t> colour;
+constexpr RowOf<Enc::Colour, TColor> colour;
 constexpr RowOf<Enc::Word, uint16_t> word;
 constexpr RowOf<Enc::RoundedWord, float> roundedWord;
 constexpr RowOf<Enc::Set, TKByteSet> byteSet;
@@ -393,7 +394,7 @@ void writeRow(TKStream& s, const Row& row, P& p) {
         s.writeInteger(field<bool>(row, p) ? 1 : 0);
         break;
     case Enc::Colour:
-        s.writeInteger(int32_t(field<uint32_t>(row, p)));
+        s.writeInteger(int32_t(field<TColor>(row, p).value()));
         break;
     case Enc::Word:
         s.writeWord(field<uint16_t>(row, p));
@@ -463,7 +464,7 @@ Status readRow(TKStream& s, const Row& row, P& p, bool keep) {
         field<bool>(row, into) = s.readInteger() != 0;
         break;
     case Enc::Colour:
-        field<uint32_t>(row, into) = uint32_t(s.readInteger());
+        field<TColor>(row, into) = TColor(uint32_t(s.readInteger()));
         break;
     case Enc::Word:
         field<uint16_t>(row, into) = s.readWord();

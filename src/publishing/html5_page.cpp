@@ -177,7 +177,7 @@ std::string html5Page(const TKProject& project, std::string page, const std::str
     const std::string style =
         "<link rel=\"stylesheet\" type=\"text/css\" href=\"html5sc.css\"/>\r\n\t"
         "<style type=\"text/css\">body { background-color: " +
-        colorToHtml(TColor(html.pageColor)) + "; }</style>";
+        colorToHtml(html.pageColor) + "; }</style>";
     page = replaceFirstNoCase(std::move(page), "<!--STYLE-->", style);
     page = replaceFirstNoCase(std::move(page), "<!--SCRIPT-->",
                               "<script type=\"text/javascript\" src=\"html5sc.js\"></script>");

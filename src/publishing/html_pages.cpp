@@ -200,7 +200,7 @@ std::string flashHtmlPage(const TKProject& project, std::string page, bool mp4Sh
     const TExtSWFInfo& swf = project.settings().swfInfo;
     std::string width, height;
     flashPageSize(project, mp4Shell, width, height);
-    const std::string colour = colorToHtml(TColor(swf.html.pageColor));
+    const std::string colour = colorToHtml(swf.html.pageColor);
     const bool fit = swf.html.sizeMode == 1;
 
     page = replaceAllNoCase(std::move(page), "<!--NAME-->", htmlEscape(project.name()));

@@ -96,10 +96,10 @@ std::string backgroundLabel(const TKProject& project) {
     std::string label =
         num(project.width()) + "," + num(project.height()) + "," + num(s.backgroundType) + ",";
     if (s.backgroundType == 0)
-        label += "0x" + colorToHex(colorToRGB(TColor(s.backgroundColor1))) + ",";
+        label += "0x" + colorToHex(colorToRGB(s.backgroundColor1)) + ",";
     else
-        label += "0x" + colorToHex(colorToRGB(TColor(s.backgroundColor2))) + ",0x" +
-                 colorToHex(colorToRGB(TColor(s.backgroundColor3))) + ",";
+        label += "0x" + colorToHex(colorToRGB(s.backgroundColor2)) + ",0x" +
+                 colorToHex(colorToRGB(s.backgroundColor3)) + ",";
     return label + kBlockEnd;
 }
 

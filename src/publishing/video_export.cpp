@@ -25,9 +25,8 @@ int roundUpTo(int side, int multiple) {
     return side % multiple == 0 ? side : side - side % multiple + multiple;
 }
 
-QRgb opaqueColour(uint32_t windowsColour) {
-    return qRgb(int(windowsColour & 0xFF), int((windowsColour >> 8) & 0xFF),
-                int((windowsColour >> 16) & 0xFF));
+QRgb opaqueColour(TColor colour) {
+    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
 }
 
 bool contains(const std::string& text, const char* part) {

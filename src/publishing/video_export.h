@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/colour_utils.h"
 #include "platform/error.h"
 #include "platform/video_writer.h"
 
@@ -21,7 +22,7 @@ struct TKVideoOutput {
     VideoContainer container = VideoContainer::Mp4;
     VideoParams video;
     AudioParams audio;
-    uint32_t backgroundColor = 0; // Windows colour of the border
+    TColor backgroundColor; // colour of the border
     bool noAudio = false;
     bool mp4 = false; // an MP4 of formats 8 and 9, finished for fast start
 };

@@ -19,9 +19,8 @@ namespace sc {
 
 namespace {
 
-QRgb opaque(uint32_t windowsColour) {
-    return qRgb(int(windowsColour & 0xFF), int((windowsColour >> 8) & 0xFF),
-                int((windowsColour >> 16) & 0xFF));
+QRgb opaque(TColor colour) {
+    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
 }
 
 // 0 .. count-1 in the runtime's fixed pseudo-random order.

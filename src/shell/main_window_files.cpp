@@ -370,7 +370,7 @@ TKProject* TMainForm::addNewProject(const QString& name, int width, int height, 
     project->setSize(width, height);
     project->settings().orgWidth = project->width();
     project->settings().orgHeight = project->height();
-    project->settings().backgroundColor1 = background.value();
+    project->settings().backgroundColor1 = background;
     programSettings().setLastProjectWidth(width);
     programSettings().setLastProjectHeight(height);
     m_projects.setCurrentIndex(m_projects.count() - 1);

@@ -58,7 +58,7 @@ const std::vector<FieldChange>& fieldChanges() {
         {"description", [](auto& s) { s.description = "two\nlines"; }},
         {"orgWidth", [](auto& s) { s.orgWidth = 1280; }},
         {"size", [](auto& s) { s.width = 1024, s.height = 768; }},
-        {"background", [](auto& s) { s.backgroundType = 2, s.backgroundColor3 = 0x123456; }},
+        {"background", [](auto& s) { s.backgroundType = 2, s.backgroundColor3 = TColor(0x123456); }},
         {"backgroundPicture", [](auto& s) { s.backgroundPicture = "custom"; }},
         {"preloader", [](auto& s) { s.preloader = true, s.preloaderPercent = 40; }},
         {"buttons", [](auto& s) { s.showPlayButton = true, s.showReplayButton = false; }},

@@ -28,8 +28,8 @@ TEST(Project, NewProjectHasTheDocumentedDefaults) {
     EXPECT_EQ(p->height(), 480);
     EXPECT_FLOAT_EQ(s.zoom, 1.0f);
     EXPECT_TRUE(s.shrinkToFit);
-    EXPECT_EQ(s.backgroundColor1, 0x00956500u);
-    EXPECT_EQ(s.backgroundColor2, 0x00C08000u);
+    EXPECT_EQ(s.backgroundColor1.value(), 0x00956500u);
+    EXPECT_EQ(s.backgroundColor2.value(), 0x00C08000u);
     EXPECT_EQ(s.backgroundPicture, "Abstract\\Abstract 01.jpg");
     EXPECT_EQ(s.imageCompression, 2);
     EXPECT_EQ(s.jpegQuality, 90);

@@ -90,7 +90,7 @@ TEST(Html5Page, VideoBlockStyleAndScriptReplaceTheirMarkers) {
     TKProjectSettings& s = sample.project->settings();
     s.name = "A <demo>";
     s.swfInfo.fileName = "my movie";
-    s.swfInfo.html.pageColor = 0x00332211;
+    s.swfInfo.html.pageColor = TColor(0x00332211);
     const std::string page = html5Page(*sample.project,
                                        "<!--name-->|<!--STYLE-->|<!--Script-->|<!--MOVIE-->|"
                                        "<!--MOVIE-->|<!--NAME-->",

@@ -54,7 +54,7 @@ TEST(HtmlPages, EmbedAndStyleOfTheSizeModes) {
     TKProjectSettings& s = project.settings();
     s.playerBarStyle = "(none)";
     s.swfInfo.fileName = "movie";
-    s.swfInfo.html.pageColor = 0x00332211;
+    s.swfInfo.html.pageColor = TColor(0x00332211);
     const std::string embed =
         "<embed id=\"media\" src=\"movie.swf\" width=\"320\" height=\"240\" quality=\"best\" "
         "bgcolor=\"#112233\" allowScriptAccess=\"always\" allowFullScreen=\"true\" "

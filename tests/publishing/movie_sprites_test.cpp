@@ -24,11 +24,11 @@ TEST(MovieSprites, BackgroundLabels) {
     project.setSize(320, 240);
     TKProjectSettings& s = project.settings();
     s.backgroundType = 0;
-    s.backgroundColor1 = 0x00332211; // 0x00BBGGRR
+    s.backgroundColor1 = TColor(0x00332211); // 0x00BBGGRR
     EXPECT_EQ(backgroundLabel(project), "320,240,0,0x112233,$sc$");
     s.backgroundType = 1;
-    s.backgroundColor2 = 0x000000FF;
-    s.backgroundColor3 = 0x00FF0000;
+    s.backgroundColor2 = TColor(0x000000FF);
+    s.backgroundColor3 = TColor(0x00FF0000);
     EXPECT_EQ(backgroundLabel(project), "320,240,1,0xFF0000,0x0000FF,$sc$");
     s.backgroundType = 2;
     EXPECT_EQ(backgroundLabel(project), "");

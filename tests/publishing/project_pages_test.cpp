@@ -370,9 +370,9 @@ TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
         EXPECT_EQ(asked.mid(2), QStringList({QStringLiteral("Abstract"), QStringLiteral(".jpg")}));
         EXPECT_EQ(project.settings().backgroundPicture, "Abstract\\Abstract 02.jpg");
         page.modeButton(1)->click();
-        page.setColours(0x0000FF, 0x000000, 0xFFFFFF);
+        page.setColours(TColor(0x0000FF), TColor(0x000000), TColor(0xFFFFFF));
         EXPECT_EQ(project.settings().backgroundType, 1);
-        EXPECT_EQ(project.settings().backgroundColor2, 0x000000u);
+        EXPECT_EQ(project.settings().backgroundColor2.value(), 0x000000u);
         // A preset gives both gradient colours: the first cell, white into
         // silver, read a little inside its top and bottom.
         page.presets()->press();
@@ -380,9 +380,9 @@ TEST(ProjectPages, WatermarkAndBackgroundKeepTheirPictures) {
         auto* presets = page.presets()->popup()->findChild<TGradientsFrame*>();
         ASSERT_TRUE(presets);
         ASSERT_TRUE(presets->pick(QPoint(10, 10)));
-        EXPECT_EQ(project.settings().backgroundColor2, 0xF9F9F9u);
-        EXPECT_EQ(project.settings().backgroundColor3, 0xC5C5C5u);
-        EXPECT_EQ(project.settings().backgroundColor1, 0x0000FFu);
+        EXPECT_EQ(project.settings().backgroundColor2.value(), 0xF9F9F9u);
+        EXPECT_EQ(project.settings().backgroundColor3.value(), 0xC5C5C5u);
+        EXPECT_EQ(project.settings().backgroundColor1.value(), 0x0000FFu);
         EXPECT_FALSE(page.presets()->popup()->isVisible()) << "the pick closes the popup";
     }
     const QImage g = gradientPreview(clBlack, clWhite, 4, 256);

@@ -170,8 +170,8 @@ TEST(VideoTransitions, GradientBackgroundBlendsDownToTheBottomColour) {
     TKProject project{test::testContext()};
     project.setSize(64, 480);
     project.settings().backgroundType = 1;
-    project.settings().backgroundColor2 = 0x000000FF; // red at the top
-    project.settings().backgroundColor3 = 0x00FF0000; // blue at the bottom
+    project.settings().backgroundColor2 = TColor(0x000000FF); // red at the top
+    project.settings().backgroundColor3 = TColor(0x00FF0000); // blue at the bottom
     const QImage b = projectBackground(project);
     ASSERT_EQ(b.size(), QSize(64, 480));
     EXPECT_EQ(b.pixel(0, 0), qRgb(255, 0, 0));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/bitmap_layer.h"
+#include "common/colour_utils.h"
 #include "common/layer_hit_test.h"
 #include "common/ui/canvas_geometry.h"
 #include "common/ui/display_list.h"
@@ -167,14 +168,14 @@ public:
     int32_t frameFillKind() const { return m_frameFillKind; }
     void setFrameFillKind(int32_t v) { m_frameFillKind = v; }
     // Windows colour of the solid fill
-    uint32_t frameColor() const { return m_frameColor; }
-    void setFrameColor(uint32_t v) { m_frameColor = v; }
+    TColor frameColor() const { return m_frameColor; }
+    void setFrameColor(TColor v) { m_frameColor = v; }
     // Windows colour
-    uint32_t gradientTopColor() const { return m_gradientTopColor; }
-    void setGradientTopColor(uint32_t v) { m_gradientTopColor = v; }
+    TColor gradientTopColor() const { return m_gradientTopColor; }
+    void setGradientTopColor(TColor v) { m_gradientTopColor = v; }
     // Windows colour
-    uint32_t gradientBottomColor() const { return m_gradientBottomColor; }
-    void setGradientBottomColor(uint32_t v) { m_gradientBottomColor = v; }
+    TColor gradientBottomColor() const { return m_gradientBottomColor; }
+    void setGradientBottomColor(TColor v) { m_gradientBottomColor = v; }
     // --- character, ghost and watermark ---
     bool characterVisible() const { return m_characterVisible; }
     void setCharacterVisible(bool v) { m_characterVisible = v; }
@@ -566,9 +567,9 @@ private:
     int32_t m_gridSize = 8;
     uint32_t m_marginColor = 0xB4646464u;
     int32_t m_frameFillKind = 0;
-    uint32_t m_frameColor = 0;
-    uint32_t m_gradientTopColor = 0x808080u;
-    uint32_t m_gradientBottomColor = 0;
+    TColor m_frameColor;
+    TColor m_gradientTopColor{0x808080u};
+    TColor m_gradientBottomColor;
     // Character, ghost and watermark
     bool m_characterVisible = false;
     TFloatRect m_characterBounds = TFloatRect{0.0f, 0.0f, 250.0f, 400.0f};

@@ -104,9 +104,9 @@ void T3DScene::drawFrameFill() {
     const float k = kPixelsPerWorldUnit;
     const float w = float(m_frameWidth) / 2.0f / k, h = float(m_frameHeight) / 2.0f / k;
     const uint32_t top =
-        colorToArgb(TColor(m_frameFillKind == 1 ? m_gradientTopColor : m_frameColor));
+        colorToArgb(m_frameFillKind == 1 ? m_gradientTopColor : m_frameColor);
     const uint32_t bottom =
-        colorToArgb(TColor(m_frameFillKind == 1 ? m_gradientBottomColor : m_frameColor));
+        colorToArgb(m_frameFillKind == 1 ? m_gradientBottomColor : m_frameColor);
     m_deviceWorld = TMatrix4::identity();
     recordColor(
         TPrimitive::TriangleStrip,

@@ -302,7 +302,7 @@ public:
 
     QRadioButton* modeButton(int mode) const { return m_modes[size_t(mode)]; }
     QLabel* preview() const { return m_preview; }
-    void setColours(uint32_t solid, uint32_t gradient1, uint32_t gradient2);
+    void setColours(TColor solid, TColor gradient1, TColor gradient2);
     // The gradient presets popup of the gradient sheet.
     TPopupForm* presets() const { return m_presets; }
     // What "Gallery" does after its browser: a picture of the gallery
@@ -322,7 +322,7 @@ private:
     TPopupForm* m_presets = nullptr;
     QWidget* m_sheets[3] = {};
     QLabel* m_preview;
-    uint32_t m_colours[3] = {};
+    std::array<TColor, 3> m_colours{};
     std::string m_wallpaper;
 };
 

@@ -254,8 +254,7 @@ TProjGFrame::TProjGFrame(QWidget* parent, TKProject& project) : TProjectPage(par
     connect(m_presets, &TPopupForm::formPopupActivate, this, [this](TPopupWindow* popup) {
         auto* page = new TGradientsFrame;
         page->onChosen = [this, page] {
-            setColours(m_colours[0], fromQColor(page->firstColour()).value(),
-                       fromQColor(page->secondColour()).value());
+            setColours(m_colours[0], fromQColor(page->firstColour()), fromQColor(page->secondColour()));
             m_presets->popupDeactivated();
         };
         popup->hostPage(page);
@@ -332,7 +331,7 @@ void TProjGFrame::store() {
     drawPreview();
 }
 
-void TProjGFrame::setColours(uint32_t solid, uint32_t gradient1, uint32_t gradient2) {
+void TProjGFrame::setColours(TColor solid, TColor gradient1, TColor gradient2) {
     m_colours[0] = solid;
     m_colours[1] = gradient1;
     m_colours[2] = gradient2;
@@ -341,11 +340,11 @@ void TProjGFrame::setColours(uint32_t solid, uint32_t gradient1, uint32_t gradie
 
 void TProjGFrame::pickColour(int which) {
     setTag(1);
-    const QColor chosen = QColorDialog::getColor(qcolour(TColor(m_colours[which])), this);
+    const QColor chosen = QColorDialog::getColor(qcolour(m_colours[size_t(which)]), this);
     setTag(0);
     if (!chosen.isValid())
         return;
-    m_colours[which] = rgbColor(chosen.red(), chosen.green(), chosen.blue()).value();
+    m_colours[size_t(which)] = rgbColor(chosen.red(), chosen.green(), chosen.blue());
     store();
 }
 
@@ -397,9 +396,9 @@ void TProjGFrame::drawPreview() {
         m_sheets[s]->setVisible(s == mode);
     QImage picture(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
     if (mode == 0) {
-        picture.fill(qcolour(TColor(m_colours[0])));
+        picture.fill(qcolour(m_colours[0]));
     } else if (mode == 1) {
-        picture = gradientPreview(TColor(m_colours[1]), TColor(m_colours[2]), kPreviewWidth,
+        picture = gradientPreview(m_colours[1], m_colours[2], kPreviewWidth,
                                   kPreviewHeight);
     } else {
         QImage wallpaper;

@@ -631,7 +631,7 @@ void TExportForm::loadSettings() {
     m_htmlSizeModes[std::min<size_t>(s.swfInfo.html.sizeMode, 2)]->setChecked(true);
     m_htmlSize->setValue({s.swfInfo.html.width, s.swfInfo.html.height});
     m_htmlSize->setAdjustable(s.swfInfo.html.sizeMode == 2);
-    m_htmlColor->setSelectedColor(TColor(s.swfInfo.html.pageColor));
+    m_htmlColor->setSelectedColor(s.swfInfo.html.pageColor);
     m_lms->setChecked(s.lmsData.enabled);
     (s.lmsData.scorm ? m_scorm : m_aicc)->setChecked(true);
     m_lmsZip->setChecked(s.lmsData.zip);
@@ -645,7 +645,7 @@ void TExportForm::loadSettings() {
     m_videoSize->setValue({s.videoOptions.width, s.videoOptions.height});
     m_videoAdjust->setChecked(s.videoOptions.customSize);
     m_videoSize->setAdjustable(s.videoOptions.customSize);
-    m_videoBackground->setSelectedColor(TColor(s.videoOptions.backgroundColor));
+    m_videoBackground->setSelectedColor(s.videoOptions.backgroundColor);
     // A compressor this build does not have falls back to the first.
     for (auto [combo, name] : {std::pair{m_aviVideoCompressor, &s.videoOptions.videoCompressor},
                                std::pair{m_aviAudioCompressor, &s.videoOptions.audioCompressor}})
@@ -900,7 +900,7 @@ void TExportForm::storeSettings() {
             s.swfInfo.html.sizeMode = mode;
     s.swfInfo.html.width = m_htmlSize->value().width();
     s.swfInfo.html.height = m_htmlSize->value().height();
-    s.swfInfo.html.pageColor = m_htmlColor->selectedColor().value();
+    s.swfInfo.html.pageColor = m_htmlColor->selectedColor();
     s.lmsData.enabled = m_lms->isChecked();
     s.lmsData.scorm = m_scorm->isChecked();
     s.lmsData.zip = m_lmsZip->isChecked();
@@ -920,7 +920,7 @@ void TExportForm::storeSettings() {
     s.videoOptions.customSize = m_videoAdjust->isChecked();
     s.videoOptions.width = m_videoSize->value().width();
     s.videoOptions.height = m_videoSize->value().height();
-    s.videoOptions.backgroundColor = m_videoBackground->selectedColor().value();
+    s.videoOptions.backgroundColor = m_videoBackground->selectedColor();
     s.videoOptions.useCompressors = m_aviCompress->isChecked();
     if (m_aviVideoCompressor->count() > 0)
         s.videoOptions.videoCompressor = m_aviVideoCompressor->currentText().toStdString();

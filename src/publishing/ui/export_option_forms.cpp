@@ -125,11 +125,11 @@ TH264OptionsForm::TH264OptionsForm(TKProject& project, QWidget* parent)
     });
     connect(background, &QPushButton::clicked, this, [this] {
         const QColor c =
-            QColorDialog::getColor(QColor(int(m_background & 0xFF), int((m_background >> 8) & 0xFF),
-                                          int((m_background >> 16) & 0xFF)),
+            QColorDialog::getColor(QColor(redOf(m_background), greenOf(m_background),
+                                          blueOf(m_background)),
                                    this);
         if (c.isValid())
-            m_background = uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+            m_background = rgbColor(c.red(), c.green(), c.blue());
     });
 
     auto* qualityRow = new QHBoxLayout;

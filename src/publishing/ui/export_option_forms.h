@@ -49,7 +49,7 @@ public:
 
 private:
     TKProject& m_project;
-    uint32_t m_background = 0;
+    TColor m_background;
     QSlider* m_quality;
     QCheckBox* m_adjust;
     QSpinBox* m_width;

@@ -109,7 +109,7 @@ protected:
 
 TEST_F(CanvasRender, LayersLandOnTheirPixels) {
     canvas->setFrameSize(320, 240);
-    canvas->setFrameColor(0x00000000);
+    canvas->setFrameColor(TColor(0x00000000));
     addLayer({-100, -50, -40, -10}, solid(60, 40, 0xFFFF0000));            // pixel for pixel
     addLayer({20, 20, 60, 60}, solid(40, 40, 0xFF00FF00)).setOpacity(128); // half opaque
     auto& turned = addLayer({60, -10, 140, 10}, solid(80, 20, 0xFF0000FF));
@@ -135,7 +135,7 @@ TEST_F(CanvasRender, LayersLandOnTheirPixels) {
 
 TEST_F(CanvasRender, InvertedShapesFillTheFrameOutsideOnly) {
     canvas->setFrameSize(200, 160);
-    canvas->setFrameColor(0x00000000);
+    canvas->setFrameColor(TColor(0x00000000));
     auto& rect = addLayer<ShapeLayer>({-30, -20, 30, 20}, QImage());
     rect.inverted = true;
     QImage out;
@@ -180,7 +180,7 @@ TEST_F(CanvasRender, TurnedBackgroundMatchesAnIndependentPerspectiveWarp) {
         GTEST_SKIP() << "ImageMagick is not installed";
     const int fw = 480, fh = 360, bw = 320, bh = 240;
     canvas->setFrameSize(fw, fh);
-    canvas->setFrameColor(0x00203040);
+    canvas->setFrameColor(TColor(0x00203040));
     const QImage bg = backgroundPicture(bw, bh);
     setBackground(bg);
     canvas->setRotationX(-12);
@@ -290,7 +290,7 @@ TEST_F(CanvasRender, CursorPathHighlightAndClickRing) {
 TEST_F(CanvasRender, WindowShowsEditingAidsThatExportsLeaveOut) {
     canvas->resize(480, 360);
     canvas->setFrameSize(320, 240);
-    canvas->setFrameColor(0x00FFFFFF);
+    canvas->setFrameColor(TColor(0x00FFFFFF));
     canvas->setShowGrid(true);
     canvas->updateFrameGrid();
     auto& layer = addLayer({-50, -25, 50, 25}, solid(100, 50, 0xFF0000FF));
@@ -317,7 +317,7 @@ TEST_F(CanvasRender, WindowShowsEditingAidsThatExportsLeaveOut) {
 TEST_F(CanvasRender, RenderingOnAWorkerWhileTheWindowRepaints) {
     canvas->resize(320, 240);
     canvas->setFrameSize(320, 240);
-    canvas->setFrameColor(0x00000000);
+    canvas->setFrameColor(TColor(0x00000000));
     auto& layer = addLayer({-100, -20, -60, 20}, solid(40, 40, 0xFFFF0000));
     canvas->show();
     std::atomic<bool> done{false};

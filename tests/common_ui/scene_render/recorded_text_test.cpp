@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(canvas->createDevices()) << canvas->errorDetail().toStdString();
         canvas->setActive(true);
         canvas->setFrameSize(terminal.width, terminal.height);
-        canvas->setFrameColor(0x00808080);
+        canvas->setFrameColor(TColor(0x00808080));
         view = std::make_unique<TSceneCanvasView>(*canvas);
         owner.folder = dir.path();
         owner.view = view.get();

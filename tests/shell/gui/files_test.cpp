@@ -240,7 +240,7 @@ TEST_F(ProjectCommands, SaveRunsAsAJobAndRequestsMeanwhileAreRefused) {
 TEST_F(ProjectCommands, RecordingTheScreenMakesAMovieOnTheRecordingBackground) {
     TColor background;
     shellCommands().recordScreen = [&](TKProject& project) {
-        background = TColor(project.settings().backgroundColor1);
+        background = project.settings().backgroundColor1;
         return false;
     };
     window->action(QStringLiteral("ActionRecordScreen"))->trigger();
