@@ -384,6 +384,37 @@ TEST(AudioList, APlayedItemRunsToItsEndInThePlayerWindow) {
     EXPECT_FALSE(row->isPlaying());
 }
 
+// An output that refuses to start.
+class RefusingOutput final : public AudioOutput {
+public:
+    Status start(const Format&, size_t, int, FillFunction, StoppedFunction) override {
+        return m_status = Status(ErrorKind::Failed, "device refused");
+    }
+    void stop() override {}
+    bool isActive() const override { return false; }
+    Status status() const override { return m_status; }
+    std::string backendName() const override { return "refusing"; }
+
+private:
+    Status m_status;
+};
+
+TEST(AudioList, APlayTheDeviceRefusesIsToldAndTheRowStaysStill) {
+    Panel p;
+    test::TempDir dir;
+    test::writeToneClip(dir / "tone.mp3", 0.3);
+    p.frame = TAudioFrame::showForCollection(&p.host, dir.path());
+    TAudioItemFrame* row = p.list().item(0)->row();
+    audioListServices().output = [] { return std::make_unique<RefusingOutput>(); };
+    test::MessageBoxAnswers boxes;
+    row->playButton()->click();
+    EXPECT_FALSE(row->isPlaying());
+    EXPECT_EQ(row->playButton()->toolTip(), "Play");
+    EXPECT_EQ(row->playerWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 1; }, 5000));
+    EXPECT_TRUE(boxes.lastText().contains("device refused")) << boxes.lastText().toStdString();
+}
+
 TEST(AudioList, ALongCaptionIsShortenedWithTheWholeInItsHint) {
     Panel p;
     test::TempDir dir;

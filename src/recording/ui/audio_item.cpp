@@ -400,8 +400,26 @@ void TAudioItemFrame::setPlaying(bool playing) {
         const TAudioListServices& services = audioListServices();
         m_player = std::make_unique<KAudioPlayer>(services.output ? services.output()
                                                                   : createAudioOutput());
-        if (!m_player->open(m_item.file())) {
+        const auto refused = [this](const Status& why) {
             m_player.reset();
+            TMessageBoxEx::show(
+                tr("The sound cannot be played: %1").arg(QString::fromStdString(why.message())),
+                kMbOk, kMbIconError);
+        };
+        if (Status opened = m_player->open(m_item.file()); !opened) {
+            refused(opened);
+            return;
+        }
+        m_length = m_player->dataSize();
+        const Status started = m_player->play([this](int64_t position, int64_t total) {
+            // The output's thread: the row is told through its own queue.
+            QMetaObject::invokeMethod(
+                this, [this, position, total] { onPosition(position, total); },
+                Qt::QueuedConnection);
+        });
+        if (!started) {
+            m_player->close();
+            refused(started);
             return;
         }
         m_playing = true;
@@ -409,14 +427,6 @@ void TAudioItemFrame::setPlaying(bool playing) {
         m_btPlay->setIcon(glyphIcon(1));
         m_shPlay->resize(0, m_shPlay->height());
         m_pPlay->show();
-        m_length = m_player->dataSize();
-        QPointer<TAudioItemFrame> self(this);
-        (void)m_player->play([this](int64_t position, int64_t total) {
-            // The output's thread: the row is told through its own queue.
-            QMetaObject::invokeMethod(
-                this, [this, position, total] { onPosition(position, total); },
-                Qt::QueuedConnection);
-        });
         showInPlayerWindow(m_pPlay);
         return;
     }
@@ -624,7 +634,11 @@ void TAudioItemFrame::setRecording(bool recording) {
     m_recording = false;
     m_vuMeter->setValue(0);
     if (m_recorder) {
-        (void)m_recorder->stop();
+        // What was recorded before a failure is still taken below.
+        if (Status stopped = m_recorder->stop(); !stopped)
+            TMessageBoxEx::show(tr("The recording could not be finished: %1")
+                                    .arg(QString::fromStdString(stopped.message())),
+                                kMbOk, kMbIconError);
         m_recorder.reset();
     }
     m_btPlay->setToolTip(tr("Play"));
