@@ -56,19 +56,8 @@ bool TKButton::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
         placeEventSprites(*this, movie, *s1, *s2, kEventRollOver, kRollOverDepth, back);
     showFrames(*s1, *s2);
 
-    const uint16_t id1 = s1->characterId();
-    const uint16_t id2 = s2->characterId();
-    movie.addObject(std::move(s1));
-    movie.addObject(std::make_unique<FCTSymbolClass>(id1, "scbutton"));
-    movie.addObject(std::move(s2));
-    movie.addObject(std::make_unique<FCTSymbolClass>(id2, "scbutton"));
-    if (m_attached) {
-        placeCharacter(screenSprite, swfDepth(), id1, pixelTranslation(cx, cy));
-        setSwfCharacterId(id2);
-    } else {
-        placeCharacter(backgroundSprite, swfDepth(), id2, pixelTranslation(cx, cy));
-        setSwfCharacterId(id1);
-    }
+    const auto ids = addTwinSprites(movie, std::move(s1), std::move(s2), "scbutton");
+    placeFollowingTwin(*this, screenSprite, backgroundSprite, ids, pixelTranslation(cx, cy));
     return true;
 }
 

@@ -87,12 +87,7 @@ bool TKClickZone::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
         placeEventSprites(*this, movie, *s1, *s2, e, uint16_t(2 + e), std::nullopt);
     showFrames(*s1, *s2);
 
-    const uint16_t id1 = s1->characterId();
-    const uint16_t id2 = s2->characterId();
-    movie.addObject(std::move(s1));
-    movie.addObject(std::make_unique<FCTSymbolClass>(id1, "scclickzone"));
-    movie.addObject(std::move(s2));
-    movie.addObject(std::make_unique<FCTSymbolClass>(id2, "scclickzone"));
+    const auto [id1, id2] = addTwinSprites(movie, std::move(s1), std::move(s2), "scclickzone");
     placeCharacter(screenSprite, swfDepth(), id1, std::nullopt);
     placeCharacter(backgroundSprite, swfDepth(), id2, std::nullopt);
     setSwfCharacterId(id1);

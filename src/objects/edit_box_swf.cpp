@@ -147,19 +147,8 @@ bool TKEdit::defineSwfCharacters(TKMovie& movie, FDTSprite& screenSprite,
     showFrame(*s1);
     showFrame(*s2);
 
-    const uint16_t id1 = s1->characterId();
-    const uint16_t id2 = s2->characterId();
-    movie.addObject(std::move(s1));
-    movie.addObject(std::make_unique<FCTSymbolClass>(id1, "scedit"));
-    movie.addObject(std::move(s2));
-    movie.addObject(std::make_unique<FCTSymbolClass>(id2, "scedit"));
-    if (m_attached) {
-        placeCharacter(screenSprite, swfDepth(), id1, pixelTranslation(cx, cy));
-        setSwfCharacterId(id2);
-    } else {
-        placeCharacter(backgroundSprite, swfDepth(), id2, pixelTranslation(cx, cy));
-        setSwfCharacterId(id1);
-    }
+    const auto ids = addTwinSprites(movie, std::move(s1), std::move(s2), "scedit");
+    placeFollowingTwin(*this, screenSprite, backgroundSprite, ids, pixelTranslation(cx, cy));
     return true;
 }
 

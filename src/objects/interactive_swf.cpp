@@ -54,4 +54,27 @@ FMatrix pixelTranslation(int64_t x, int64_t y) {
     return FMatrix::translation(twips(x), twips(y));
 }
 
+std::pair<uint16_t, uint16_t> addTwinSprites(TKMovie& movie, std::unique_ptr<FDTSprite> first,
+                                             std::unique_ptr<FDTSprite> second,
+                                             const char* className) {
+    const uint16_t id1 = first->characterId();
+    const uint16_t id2 = second->characterId();
+    movie.addObject(std::move(first));
+    movie.addObject(std::make_unique<FCTSymbolClass>(id1, className));
+    movie.addObject(std::move(second));
+    movie.addObject(std::make_unique<FCTSymbolClass>(id2, className));
+    return {id1, id2};
+}
+
+void placeFollowingTwin(TKBase& object, FDTSprite& screenSprite, FDTSprite& backgroundSprite,
+                        std::pair<uint16_t, uint16_t> ids, const FMatrix& matrix) {
+    if (object.attached()) {
+        placeCharacter(screenSprite, object.swfDepth(), ids.first, matrix);
+        object.setSwfCharacterId(ids.second);
+    } else {
+        placeCharacter(backgroundSprite, object.swfDepth(), ids.second, matrix);
+        object.setSwfCharacterId(ids.first);
+    }
+}
+
 } // namespace sc

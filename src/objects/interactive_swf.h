@@ -9,8 +9,10 @@
 #include "flash/swf_records.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace sc {
 
@@ -37,5 +39,17 @@ void placeCharacter(FDTSprite& sprite, uint16_t depth, uint16_t id,
 
 // The translation to (x, y) pixels.
 FMatrix pixelTranslation(int64_t x, int64_t y);
+
+// Adds the finished twins to the movie, each bound to className; answers
+// their ids (first, second).
+std::pair<uint16_t, uint16_t> addTwinSprites(TKMovie& movie, std::unique_ptr<FDTSprite> first,
+                                             std::unique_ptr<FDTSprite> second,
+                                             const char* className);
+
+// Places the twin that follows the object at its depth and at matrix: the
+// first in the screen sprite for an attached object, else the second in
+// the background sprite; the other one is the object's character.
+void placeFollowingTwin(TKBase& object, FDTSprite& screenSprite, FDTSprite& backgroundSprite,
+                        std::pair<uint16_t, uint16_t> ids, const FMatrix& matrix);
 
 } // namespace sc

@@ -150,15 +150,21 @@ TEST_F(WindowListX11, ActiveWindowWithAndWithoutTheWindowManagersWord) {
     ASSERT_TRUE(waitUntil([&] { return m_list->activeWindow() == window->window(); }));
 
     // Without _NET_ACTIVE_WINDOW the focus tells. The window manager may still
-    // be handling the activation and write the word again, so delete it until
-    // it stays away.
-    ASSERT_TRUE(waitUntil([&] {
+    // be handling the activation and write the word again at any moment, so
+    // the reading counts only when the word was away before and after it.
+    const auto wordAway = [&] {
+        return cardinals(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", XA_WINDOW).empty();
+    };
+    NativeWindow read = 0;
+    EXPECT_TRUE(waitUntil([&] {
         XDeleteProperty(dpy, DefaultRootWindow(dpy),
                         XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
         XSync(dpy, False);
-        return cardinals(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", XA_WINDOW).empty();
-    }));
-    EXPECT_EQ(m_list->activeWindow(), window->window());
+        if (!wordAway())
+            return false;
+        read = m_list->activeWindow();
+        return wordAway() && read == window->window();
+    })) << "read " << read << " for " << window->window();
 }
 
 TEST_F(WindowListX11, VanishedWindowIsAnError) {

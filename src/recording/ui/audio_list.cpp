@@ -157,12 +157,10 @@ void TAudioList::loadBackground(TKProject& project) {
     updateButtons();
 }
 
-void TAudioList::loadSlide(TKSlide& slide) {
-    m_slide = &slide;
-    slide.sortAudioClipsByStart();
+template <class Clip, class Entries> void TAudioList::loadClips(const Entries& entries) {
     TAudioItem* remembered = nullptr;
-    for (const auto& entry : slide.audioItems()) {
-        auto* clip = dynamic_cast<TKAudio*>(entry.get());
+    for (const auto& entry : entries) {
+        auto* clip = dynamic_cast<Clip*>(entry.get());
         if (!clip)
             continue;
         TAudioItem* item = addItem(QString::fromStdString(clip->name()), clip->getFileName());
@@ -178,24 +176,16 @@ void TAudioList::loadSlide(TKSlide& slide) {
     updateButtons();
 }
 
+void TAudioList::loadSlide(TKSlide& slide) {
+    m_slide = &slide;
+    slide.sortAudioClipsByStart();
+    loadClips<TKAudio>(slide.audioItems());
+}
+
 void TAudioList::loadEvent(TKBase& object, int event) {
     m_object = &object;
     m_event = event;
-    TAudioItem* remembered = nullptr;
-    for (const auto& entry : object.event(event).audioClips) {
-        auto* clip = dynamic_cast<TKAudioEvent*>(entry.get());
-        if (!clip)
-            continue;
-        TAudioItem* item = addItem(QString::fromStdString(clip->name()), clip->getFileName());
-        item->attach(clip);
-        item->setDurationText(QString::fromStdString(clip->getDurationText()));
-        if (clip->selected())
-            remembered = item;
-    }
-    m_frame.m_vRangeBar->setValue(0);
-    for (const auto& item : m_items)
-        item->setActive(item.get() == remembered);
-    updateButtons();
+    loadClips<TKAudioEvent>(object.event(event).audioClips);
 }
 
 void TAudioList::loadCollection() {

@@ -144,6 +144,8 @@ public:
     void clipsChanged();
 
 private:
+    // Lists the clips of a scene or an event, the one selected last active.
+    template <class Clip, class Entries> void loadClips(const Entries& entries);
     void setBusyFor(bool busy);
 
     TAudioFrame& m_frame;
