@@ -115,19 +115,19 @@ double plainFfmpeg(const RunFolder& run, int fps, const fs::path& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    sc::test::TestMovieSpec spec;
-    spec.seconds = 60;
-    spec.fps = 12;
-    spec.width = 640;
-    spec.height = 480;
-    spec.stopCapture = true;
+    sc::test::TestMovieLayout layout;
+    layout.seconds = 60;
+    layout.fps = 12;
+    layout.width = 640;
+    layout.height = 480;
+    layout.stopCapture = true;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
-            spec.seconds = std::max(2, std::atoi(argv[i + 1]));
+            layout.seconds = std::max(2, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--fps") == 0)
-            spec.fps = std::max(1, std::atoi(argv[i + 1]));
+            layout.fps = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--size") == 0)
-            std::sscanf(argv[i + 1], "%dx%d", &spec.width, &spec.height);
+            std::sscanf(argv[i + 1], "%dx%d", &layout.width, &layout.height);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     const fs::path movie = work / "movie.swf";
     {
-        const std::vector<uint8_t> bytes = sc::test::buildTestMovie(spec);
+        const std::vector<uint8_t> bytes = sc::test::buildTestMovie(layout);
         std::ofstream(movie, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
@@ -162,22 +162,22 @@ int main(int argc, char** argv) {
         form.prompts().error = [](const QString& e) {
             std::fprintf(stderr, "error: %s\n", e.toLocal8Bit().constData());
         };
-        form.resize(spec.width + 100, spec.height + 200);
+        form.resize(layout.width + 100, layout.height + 200);
         form.show();
 
-        std::printf("movie: %d s, %d fps, %d x %d\n", spec.seconds, spec.fps, spec.width,
-                    spec.height);
+        std::printf("movie: %d s, %d fps, %d x %d\n", layout.seconds, layout.fps, layout.width,
+                    layout.height);
         QSignalSpy recorded(&form, &TMainForm::recordingFinished);
         QElapsedTimer total;
         total.start();
         form.openFromCommandLine({QString::fromStdString(movie.string())});
-        if (!waitFor([&] { return recorded.count() > 0; }, (spec.seconds + 120) * 1000)) {
+        if (!waitFor([&] { return recorded.count() > 0; }, (layout.seconds + 120) * 1000)) {
             std::fprintf(stderr, "the recording did not end\n");
             return 1;
         }
         const double recording = seconds(total);
         std::printf("recording: %.2f s (%.3f x the movie); %lld grabs, %lld dropped\n", recording,
-                    recording / spec.seconds, (long long)form.session()->grabs(),
+                    recording / layout.seconds, (long long)form.session()->grabs(),
                     (long long)form.session()->droppedPictures());
         const struct {
             const char* button;
@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
             if (std::strcmp(o.file, "out.mp4") == 0)
                 mp4 = encode;
             std::printf("encode %s: %.2f s (%.3f x the movie); conversion %.3f x the movie\n",
-                        o.file, encode, encode / spec.seconds, (recording + encode) / spec.seconds);
+                        o.file, encode, encode / layout.seconds,
+                        (recording + encode) / layout.seconds);
         }
-        const double plain = plainFfmpeg(run, spec.fps, work / "plain.mp4");
+        const double plain = plainFfmpeg(run, layout.fps, work / "plain.mp4");
         std::printf("plain ffmpeg, same pictures and sound to MP4: %.2f s; ours %.2f s (%.2f x)\n",
                     plain, mp4, plain > 0 ? mp4 / plain : 0.0);
     }

@@ -77,47 +77,49 @@ struct Shapes {
     uint16_t square = 0;
 };
 
-Shapes addShapes(FObjCollection& movie, const TestMovieSpec& spec) {
+Shapes addShapes(FObjCollection& movie, const TestMovieLayout& layout) {
     Shapes shapes;
     for (size_t i = 0; i < kColours.size(); ++i)
-        shapes.backgrounds[i] = addRectangle(movie, spec.width, spec.height, colourOf(kColours[i]));
+        shapes.backgrounds[i] =
+            addRectangle(movie, layout.width, layout.height, colourOf(kColours[i]));
     shapes.square = addRectangle(movie, kSquare, kSquare, FColor(255, 255, 255));
     return shapes;
 }
 
-size_t colourIndex(const TestMovieSpec& spec, int frame) {
-    return size_t(frame / spec.fps) % kColours.size();
+size_t colourIndex(const TestMovieLayout& layout, int frame) {
+    return size_t(frame / layout.fps) % kColours.size();
 }
 
-std::vector<uint8_t> save(FObjCollection& movie, const TestMovieSpec& spec) {
+std::vector<uint8_t> save(FObjCollection& movie, const TestMovieLayout& layout) {
     std::vector<uint8_t> bytes;
     // No bytes when the movie cannot be built; the callers check for them.
-    if (!movie.saveToBuffer(bytes, Twips::fromPixels(spec.width), Twips::fromPixels(spec.height),
-                            uint8_t(spec.fps), false))
+    if (!movie.saveToBuffer(bytes, Twips::fromPixels(layout.width),
+                            Twips::fromPixels(layout.height), uint8_t(layout.fps), false))
         return {};
     return bytes;
 }
 
 } // namespace
 
-QRgb testMovieBackground(const TestMovieSpec& spec, int frame) {
-    return kColours[colourIndex(spec, frame)];
+QRgb testMovieBackground(const TestMovieLayout& layout, int frame) {
+    return kColours[colourIndex(layout, frame)];
 }
 
-int testMovieSquareX(const TestMovieSpec&, int frame) {
+int testMovieSquareX(const TestMovieLayout&, int frame) {
     return frame * 2;
 }
 
-std::vector<uint8_t> buildTestMovie(const TestMovieSpec& spec) {
+std::vector<uint8_t> buildTestMovie(const TestMovieLayout& layout) {
     FObjCollection movie;
     movie.setVersion(8);
     movie.addObject(std::make_unique<FCTSetBackgroundColor>(FColor(0, 0, 0)));
-    const Shapes shapes = addShapes(movie, spec);
-    const int frames = spec.fps * spec.seconds;
-    const int toneFrame = spec.toneStart < 0 ? -1 : int(std::lround(spec.toneStart * spec.fps));
+    const Shapes shapes = addShapes(movie, layout);
+    const int frames = layout.fps * layout.seconds;
+    const int toneFrame =
+        layout.toneStart < 0 ? -1 : int(std::lround(layout.toneStart * layout.fps));
     if (toneFrame >= 0) {
         // An uncompressed 16-bit mono sound from the tone's start to the end.
-        const int samples = int((spec.seconds - spec.toneStart) * kSoundRate);
+        const int samples = int((layout.seconds - layout.toneStart) * kSoundRate);
         std::vector<uint8_t> body;
         putU16(body, 1000);
         body.push_back((3 << 4) | (3 << 2) | (1 << 1)); // little-endian PCM, 44 kHz, 16 bit, mono
@@ -130,16 +132,16 @@ std::vector<uint8_t> buildTestMovie(const TestMovieSpec& spec) {
         movie.addObject(std::make_unique<RawTag>(SwfTag::DefineSound, std::move(body)));
     }
     for (int f = 0; f < frames; ++f) {
-        if (f == 0 || colourIndex(spec, f) != colourIndex(spec, f - 1))
-            movie.addObject(place(f > 0, 1, shapes.backgrounds[colourIndex(spec, f)], 0, 0));
+        if (f == 0 || colourIndex(layout, f) != colourIndex(layout, f - 1))
+            movie.addObject(place(f > 0, 1, shapes.backgrounds[colourIndex(layout, f)], 0, 0));
         movie.addObject(
-            place(f > 0, 2, f == 0 ? shapes.square : 0, testMovieSquareX(spec, f), kSquareY));
+            place(f > 0, 2, f == 0 ? shapes.square : 0, testMovieSquareX(layout, f), kSquareY));
         if (f == toneFrame)
             movie.addObject(std::make_unique<RawTag>(SwfTag::StartSound,
                                                      std::vector<uint8_t>{0xE8, 0x03, 0x00}));
         if (f == frames - 1) {
             std::vector<uint8_t> actions;
-            if (spec.stopCapture) {
+            if (layout.stopCapture) {
                 const std::string url = "FSCommand:stopcapture";
                 actions.push_back(0x83); // GetURL
                 putU16(actions, uint32_t(url.size() + 2));
@@ -153,19 +155,19 @@ std::vector<uint8_t> buildTestMovie(const TestMovieSpec& spec) {
         }
         movie.addObject(std::make_unique<FCTShowFrame>());
     }
-    return save(movie, spec);
+    return save(movie, layout);
 }
 
-std::vector<uint8_t> buildTestMovieStill(const TestMovieSpec& spec, int frame) {
+std::vector<uint8_t> buildTestMovieStill(const TestMovieLayout& layout, int frame) {
     FObjCollection movie;
     movie.setVersion(8);
     movie.addObject(std::make_unique<FCTSetBackgroundColor>(FColor(0, 0, 0)));
-    const Shapes shapes = addShapes(movie, spec);
-    movie.addObject(place(false, 1, shapes.backgrounds[colourIndex(spec, frame)], 0, 0));
-    movie.addObject(place(false, 2, shapes.square, testMovieSquareX(spec, frame), kSquareY));
+    const Shapes shapes = addShapes(movie, layout);
+    movie.addObject(place(false, 1, shapes.backgrounds[colourIndex(layout, frame)], 0, 0));
+    movie.addObject(place(false, 2, shapes.square, testMovieSquareX(layout, frame), kSquareY));
     movie.addObject(std::make_unique<RawTag>(SwfTag::DoAction, std::vector<uint8_t>{0x07, 0x00}));
     movie.addObject(std::make_unique<FCTShowFrame>());
-    return save(movie, spec);
+    return save(movie, layout);
 }
 
 } // namespace sc::test

@@ -12,7 +12,7 @@ namespace sc::test {
 // frame from the left, a 440 Hz tone starts at toneStart seconds and lasts
 // to the end; the last frame stops the movie and sends the FSCommand
 // "stopcapture".
-struct TestMovieSpec {
+struct TestMovieLayout {
     int width = 320;
     int height = 240;
     int fps = 12;
@@ -21,13 +21,13 @@ struct TestMovieSpec {
     bool stopCapture = true;
 };
 
-std::vector<uint8_t> buildTestMovie(const TestMovieSpec& spec);
+std::vector<uint8_t> buildTestMovie(const TestMovieLayout& layout);
 // A movie of one frame that shows what frame `frame` of the test movie
 // shows, and stays.
-std::vector<uint8_t> buildTestMovieStill(const TestMovieSpec& spec, int frame);
+std::vector<uint8_t> buildTestMovieStill(const TestMovieLayout& layout, int frame);
 // The colour of the stage in frame `frame`.
-QRgb testMovieBackground(const TestMovieSpec& spec, int frame);
+QRgb testMovieBackground(const TestMovieLayout& layout, int frame);
 // The left edge of the square in frame `frame`.
-int testMovieSquareX(const TestMovieSpec& spec, int frame);
+int testMovieSquareX(const TestMovieLayout& layout, int frame);
 
 } // namespace sc::test

@@ -157,7 +157,7 @@ QWidget* TKTimelineTransformationFrame::buildEditor() {
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setVerticalSpacing(2);
-    struct Spec {
+    struct ValueControls {
         int code;
         const char* reset;
         const char* resetHint;
@@ -167,7 +167,7 @@ QWidget* TKTimelineTransformationFrame::buildEditor() {
         const char* value;
         const char* valueHint;
     };
-    const Spec specs[] = {
+    const ValueControls controls[] = {
         {kTransformCodeRotationY, "btY", "RotateY", "GaugeBarY",
          "RotateY - Right Mouse Button + Drag", -45, 45, "ButtonY", "Rotation Y"},
         {kTransformCodeRotationX, "btX", "RotateX", "GaugeBarX",
@@ -185,7 +185,7 @@ QWidget* TKTimelineTransformationFrame::buildEditor() {
         {kTransformCodePan, "btPan", "Pan", nullptr, nullptr, 0, 0, "ButtonPan", "Offset"},
     };
     int line = 0;
-    for (const Spec& s : specs) {
+    for (const ValueControls& s : controls) {
         Row& row = m_rows[size_t(s.code)];
         row.reset = new QToolButton(page);
         row.reset->setObjectName(QString::fromLatin1(s.reset));

@@ -46,10 +46,10 @@ TEST(ConverterProgram, RecordsItsCommandLineMovieInAPrivateFolderAndKeepsOtherRu
     fs::create_directories(stale);
     std::ofstream(stale / "_rec.sc60") << "old";
     std::ofstream(temp / "reelcast-Dead01.lock") << "999999 1 gone\n";
-    TestMovieSpec spec;
-    spec.seconds = 30;
-    spec.stopCapture = false;
-    writeMovie(movies / "Long Movie.SWF", buildTestMovie(spec));
+    TestMovieLayout layout;
+    layout.seconds = 30;
+    layout.stopCapture = false;
+    writeMovie(movies / "Long Movie.SWF", buildTestMovie(layout));
 
     Program first(temp.path(), config.path(),
                   {QString::fromStdString((movies / "Long Movie.SWF").string())});

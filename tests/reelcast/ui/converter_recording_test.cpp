@@ -27,9 +27,9 @@ constexpr int kCheckedFrames[] = {6, 42, 78, 102};
 TEST(ConverterRecording, ATwelveFrameMovieBecomesTenSecondsOfVideoInEachFormat) {
     SKIP_WITHOUT_PLAYER();
     ConverterFixture f;
-    const TestMovieSpec spec; // 320 x 240, 12 fps, 10 s, tone from 2 s
+    const TestMovieLayout layout; // 320 x 240, 12 fps, 10 s, tone from 2 s
     const fs::path movie = f.base / "known animation.swf";
-    writeMovie(movie, buildTestMovie(spec));
+    writeMovie(movie, buildTestMovie(layout));
     keepArtifact(movie, "ConverterRecording.movie.swf");
 
     ASSERT_TRUE(f.record(movie)) << (f.errors.isEmpty() ? "" : f.errors.first().toStdString());
@@ -63,7 +63,7 @@ TEST(ConverterRecording, ATwelveFrameMovieBecomesTenSecondsOfVideoInEachFormat) 
     // The player's own pictures of the checked frames.
     std::map<int, QImage> reference;
     for (int frame : kCheckedFrames)
-        reference[frame] = playerPicture(buildTestMovieStill(spec, frame), QSize(320, 240));
+        reference[frame] = playerPicture(buildTestMovieStill(layout, frame), QSize(320, 240));
 
     const struct {
         const char* button;
@@ -113,11 +113,11 @@ TEST(ConverterRecording, ATwelveFrameMovieBecomesTenSecondsOfVideoInEachFormat) 
 TEST(ConverterRecording, ExportsAgainOnlyWhenAnOptionChanged) {
     SKIP_WITHOUT_PLAYER();
     ConverterFixture f;
-    TestMovieSpec spec;
-    spec.seconds = 2;
-    spec.toneStart = -1;
+    TestMovieLayout layout;
+    layout.seconds = 2;
+    layout.toneStart = -1;
     const fs::path movie = f.base / "short.SWF"; // the extension in capitals
-    writeMovie(movie, buildTestMovie(spec));
+    writeMovie(movie, buildTestMovie(layout));
     ASSERT_TRUE(f.record(movie));
     // The output page with all its options, as the user sees it.
     f.form->findChild<QToolButton*>("btMoreOptions")->setChecked(true);
@@ -150,10 +150,10 @@ TEST(ConverterRecording, ExportsAgainOnlyWhenAnOptionChanged) {
 TEST(ConverterRecording, CropsThatLeaveNoPictureAreRefused) {
     SKIP_WITHOUT_PLAYER();
     ConverterFixture f;
-    TestMovieSpec spec;
-    spec.seconds = 1;
-    spec.toneStart = -1;
-    writeMovie(f.base / "m.swf", buildTestMovie(spec));
+    TestMovieLayout layout;
+    layout.seconds = 1;
+    layout.toneStart = -1;
+    writeMovie(f.base / "m.swf", buildTestMovie(layout));
     ASSERT_TRUE(f.record(f.base / "m.swf"));
     f.form->findChild<QLineEdit*>("edCropLeft")->setText("200");
     f.form->findChild<QLineEdit*>("edCropRight")->setText("120");
@@ -174,11 +174,11 @@ TEST(ConverterRecording, CropsThatLeaveNoPictureAreRefused) {
 TEST(ConverterRecording, ClosingDuringAnEncodingCancelsItAndKeepsTheWindow) {
     SKIP_WITHOUT_PLAYER();
     ConverterFixture f;
-    TestMovieSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.seconds = 3;
-    writeMovie(f.base / "big.swf", buildTestMovie(spec));
+    TestMovieLayout layout;
+    layout.width = 640;
+    layout.height = 480;
+    layout.seconds = 3;
+    writeMovie(f.base / "big.swf", buildTestMovie(layout));
     ASSERT_TRUE(f.record(f.base / "big.swf"));
     f.form->findChild<QRadioButton*>("rbMP4")->click();
     f.saveAs = QString::fromStdString((f.base / "cancelled.mp4").string());
@@ -197,10 +197,10 @@ TEST(ConverterRecording, ClosingDuringAnEncodingCancelsItAndKeepsTheWindow) {
 TEST(ConverterRecording, TheUploaderGetsTheEncodedVideo) {
     SKIP_WITHOUT_PLAYER();
     ConverterFixture f;
-    TestMovieSpec spec;
-    spec.seconds = 1;
-    spec.toneStart = -1;
-    writeMovie(f.base / "up.swf", buildTestMovie(spec));
+    TestMovieLayout layout;
+    layout.seconds = 1;
+    layout.toneStart = -1;
+    writeMovie(f.base / "up.swf", buildTestMovie(layout));
     ASSERT_TRUE(f.record(f.base / "up.swf"));
     // The uploader is built beside the programs, so the button shows.
     EXPECT_TRUE(f.form->findChild<QToolButton*>("btYouTube")->isVisible());
